@@ -1,0 +1,50 @@
+#include "tables.h"
+
+namespace schema {
+
+namespace {
+const QString statusDateIndex = QStringLiteral("CREATE INDEX status_date ON inventory_status_info (date)");
+}
+
+const QList<const sql::TableInfo*>& allSchemaEntities()
+{
+    static const QList<const sql::TableInfo*> tables{
+        &sql::tableInfo<category_info>(),
+        &sql::tableInfo<product_info>(),
+        &sql::tableInfo<preference_info>(),
+        &sql::tableInfo<specification_info>(),
+        &sql::tableInfo<image_info>(),
+        &sql::tableInfo<client_info>(),
+        &sql::tableInfo<inventory_doc_info>(),
+        &sql::tableInfo<inventory_info>(),
+        &sql::tableInfo<batch_specification_schema_info>(),
+        &sql::tableInfo<batch_specification_info>(),
+        &sql::tableInfo<inventory_status_info>(),
+        &sql::tableInfo<product_schema_info>(),
+    };
+    return tables;
+}
+
+void onCreate(sql::Connection& connection)
+{
+    for (const sql::TableInfo* table : allSchemaEntities())
+        connection.execute(table->createSql());
+    connection.execute(statusDateIndex);
+}
+
+void onUpgrade(sql::Connection& connection, int from, int to)
+{
+    if (from >= to)
+        return;
+    if (from < 2) {
+        connection.execute(sql::tableInfo<client_info>().createSql());
+        connection.execute(sql::tableInfo<inventory_doc_info>().addColumnSql(u"client_id"));
+    }
+    if (from < 3)
+        connection.execute(sql::tableInfo<batch_specification_info>().addColumnSql(u"order"));
+    if (from < 4)
+        connection.execute(statusDateIndex);
+    // Version 5 changed no table; the file is only stamped with the new version.
+}
+
+} // namespace schema

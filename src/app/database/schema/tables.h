@@ -1,0 +1,31 @@
+#pragma once
+
+// Every table of the database, in the order the schema creates them.
+#include "batch_specification_info.h"
+#include "batch_specification_schema_info.h"
+#include "category_info.h"
+#include "client_info.h"
+#include "image_info.h"
+#include "inventory_doc_info.h"
+#include "inventory_info.h"
+#include "inventory_status_info.h"
+#include "preference_info.h"
+#include "product_info.h"
+#include "product_schema_info.h"
+#include "specification_info.h"
+
+#include "platform/sql/connection.h"
+
+#include <QList>
+
+namespace schema {
+
+// The twelve tables in creation order.
+const QList<const sql::TableInfo*>& allSchemaEntities();
+
+// The schema version the file is stamped with, and the steps that bring older files to it.
+inline constexpr int schemaVersion = 5;
+void onCreate(sql::Connection& connection);
+void onUpgrade(sql::Connection& connection, int from, int to);
+
+} // namespace schema

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "app/utils/constants.h"
+#include "platform/sql/connection.h"
+
+#include <QString>
+
+// The row sync-state rules every table follows, written once over any record with an `id`
+// and an `action` column. They run on the worker, inside the caller's statement or transaction.
+namespace SyncState {
+
+// The state a saved row gets: create for a new row; update for a changed one, except that a
+// row never uploaded stays create.
+inline ActionTypes forSave(std::optional<ActionTypes> stored)
+{
+    if (!stored)
+        return ActionTypes::create;
+    return *stored == ActionTypes::create ? ActionTypes::create : ActionTypes::update;
+}
+
+// The stored state of the row with `id`; none when there is no such row.
+template <sql::Record R>
+ActionTypes get(sql::Connection& c, const QString& id)
+{
+    const auto row = c.selectSingleOrNull<R>(QStringLiteral("\"id\" = ?"), {id});
+    return row ? enumFromIndex<ActionTypes>(row->action) : ActionTypes::none;
+}
+
+// Writes the `action` column alone; returns the number of rows changed.
+template <sql::Record R>
+int set(sql::Connection& c, const QString& id, ActionTypes action)
+{
+    return c.update(sql::Companion<R>().set(&R::action, enumIndex(action)), QStringLiteral("\"id\" = ?"), {id});
+}
+
+template <sql::Record R>
+int removeById(sql::Connection& c, const QString& id)
+{
+    return c.remove<R>(QStringLiteral("\"id\" = ?"), {id});
+}
+
+// Rows waiting for upload: every state above none.
+template <sql::Record R>
+QList<R> pending(sql::Connection& c)
+{
+    return c.select<R>(QStringLiteral("\"action\" > 0"));
+}
+
+// A row the server never saw is deleted outright; any other gets state delete. A missing row
+// changes nothing. Returns the number of rows changed.
+template <sql::Record R>
+int markDeleted(sql::Connection& c, const QString& id)
+{
+    if (get<R>(c, id) == ActionTypes::create)
+        return removeById<R>(c, id);
+    return set<R>(c, id, ActionTypes::delete_);
+}
+
+// The filter of the readers that serve screens, reports and engines: no deleted or
+// downloading rows.
+inline const QString live = QStringLiteral("\"action\" < 3");
+
+} // namespace SyncState

@@ -1,0 +1,277 @@
+#include "connection.h"
+
+#include <sqlite3.h>
+
+#include <QStringList>
+
+namespace sql {
+
+namespace {
+
+// Resets a cached statement however the step ends, so it can be reused.
+struct StatementReset {
+    sqlite3_stmt* statement;
+    ~StatementReset()
+    {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+    }
+};
+
+QVariant columnValue(sqlite3_stmt* statement, int i)
+{
+    switch (sqlite3_column_type(statement, i)) {
+    case SQLITE_INTEGER: return qint64(sqlite3_column_int64(statement, i));
+    case SQLITE_FLOAT: return sqlite3_column_double(statement, i);
+    case SQLITE_TEXT:
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, i)),
+                                 sqlite3_column_bytes(statement, i));
+    case SQLITE_BLOB: {
+        const void* data = sqlite3_column_blob(statement, i);
+        return QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(statement, i));
+    }
+    default: return {};
+    }
+}
+
+} // namespace
+
+Connection::Connection(sqlite3* handle) : m_db(handle) {}
+
+Connection::~Connection()
+{
+    for (sqlite3_stmt* statement : std::as_const(m_statements))
+        sqlite3_finalize(statement);
+    sqlite3_close_v2(m_db);
+}
+
+void Connection::fail(const QString& context, int code) const
+{
+    const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+    throw SqlError(QStringLiteral("%1 (%2)").arg(message, context), code & 0xff);
+}
+
+sqlite3_stmt* Connection::prepare(const QString& sql)
+{
+    if (sqlite3_stmt* cached = m_statements.value(sql))
+        return cached;
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray text = sql.toUtf8();
+    const int rc = sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+    if (rc != SQLITE_OK)
+        fail(sql, rc);
+    m_statements.insert(sql, statement);
+    return statement;
+}
+
+void Connection::bindAll(sqlite3_stmt* statement, const QVariantList& binds, const QString& sql)
+{
+    if (sqlite3_bind_parameter_count(statement) != binds.size()) {
+        throw SqlError(QStringLiteral("The statement takes %1 values, %2 given (%3)")
+                           .arg(sqlite3_bind_parameter_count(statement)).arg(binds.size()).arg(sql));
+    }
+    for (int i = 0; i < binds.size(); ++i) {
+        const QVariant& v = binds.at(i);
+        int rc = SQLITE_OK;
+        if (!v.isValid() || v.isNull()) {
+            rc = sqlite3_bind_null(statement, i + 1);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Long:
+            case QMetaType::Short:
+                rc = sqlite3_bind_int64(statement, i + 1, v.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(statement, i + 1, v.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray bytes = v.toByteArray();
+                rc = sqlite3_bind_blob64(statement, i + 1, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QByteArray text = v.toString().toUtf8();
+                rc = sqlite3_bind_text64(statement, i + 1, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
+                                         SQLITE_UTF8);
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            fail(sql, rc);
+    }
+}
+
+int Connection::execute(const QString& sql, const QVariantList& binds)
+{
+    sqlite3_stmt* statement = prepare(sql);
+    StatementReset reset{statement};
+    bindAll(statement, binds, sql);
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        fail(sql, rc);
+    return sqlite3_changes(m_db);
+}
+
+void Connection::executeScript(const QString& sql)
+{
+    char* error = nullptr;
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(error ? error : sqlite3_errstr(rc));
+        sqlite3_free(error);
+        throw SqlError(QStringLiteral("%1 (%2)").arg(message, sql), rc & 0xff);
+    }
+}
+
+QList<SqlRow> Connection::query(const QString& sql, const QVariantList& binds)
+{
+    sqlite3_stmt* statement = prepare(sql);
+    StatementReset reset{statement};
+    bindAll(statement, binds, sql);
+
+    const int count = sqlite3_column_count(statement);
+    QStringList names;
+    names.reserve(count);
+    for (int i = 0; i < count; ++i)
+        names << QString::fromUtf8(sqlite3_column_name(statement, i));
+    const auto columns = std::make_shared<const QStringList>(std::move(names));
+
+    QList<SqlRow> rows;
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        QVariantList values;
+        values.reserve(count);
+        for (int i = 0; i < count; ++i)
+            values.append(columnValue(statement, i));
+        rows.append(SqlRow(columns, std::move(values)));
+    }
+    if (rc != SQLITE_DONE)
+        fail(sql, rc);
+    return rows;
+}
+
+QVariant Connection::queryValue(const QString& sql, const QVariantList& binds)
+{
+    const QList<SqlRow> rows = query(sql, binds);
+    return rows.isEmpty() || rows.first().size() == 0 ? QVariant() : rows.first().value(0);
+}
+
+QString Connection::selectSql(const TableInfo& table, const QString& clause)
+{
+    QString sql = QLatin1String("SELECT * FROM ") + quoted(table.name);
+    if (!clause.isEmpty())
+        sql += QLatin1String(" WHERE ") + clause;
+    return sql;
+}
+
+QString Connection::insertSql(const TableInfo& table, const ColumnValues& values, OnConflict conflict) const
+{
+    QStringList columns;
+    QStringList placeholders;
+    for (const ColumnValue& v : values) {
+        columns << quoted(v.column);
+        placeholders << QStringLiteral("?");
+    }
+    QString sql = conflict == OnConflict::Replace ? QLatin1String("INSERT OR REPLACE INTO ") : QLatin1String("INSERT INTO ");
+    sql += quoted(table.name);
+    sql += columns.isEmpty() ? QStringLiteral(" DEFAULT VALUES")
+                             : QStringLiteral(" (%1) VALUES (%2)").arg(columns.join(QLatin1String(", ")),
+                                                                      placeholders.join(QLatin1String(", ")));
+    if (conflict == OnConflict::Update) {
+        const QString key = table.primaryKey();
+        QStringList assignments;
+        for (const ColumnValue& v : values) {
+            if (v.column != key)
+                assignments << QStringLiteral("%1 = excluded.%1").arg(quoted(v.column));
+        }
+        sql += QStringLiteral(" ON CONFLICT(%1) DO ").arg(quoted(key));
+        sql += assignments.isEmpty() ? QStringLiteral("NOTHING") : QLatin1String("UPDATE SET ") + assignments.join(QLatin1String(", "));
+    }
+    return sql;
+}
+
+void Connection::writeValues(const TableInfo& table, const ColumnValues& values, OnConflict conflict)
+{
+    const quint64 written = table.validateIntegrity(values, WriteKind::Insert);
+    // Values come in column order from records and companions, so the written set names the text.
+    auto [entry, isNew] = m_insertSql.try_emplace({&table, written, conflict});
+    if (isNew)
+        entry->second = insertSql(table, values, conflict);
+    QVariantList binds;
+    binds.reserve(values.size());
+    for (const ColumnValue& v : values)
+        binds << v.value;
+    execute(entry->second, binds);
+}
+
+int Connection::updateValues(const TableInfo& table, const ColumnValues& values, const QString& where,
+                             const QVariantList& binds)
+{
+    table.validateIntegrity(values, WriteKind::Update);
+    if (values.isEmpty())
+        return 0;
+    QStringList assignments;
+    QVariantList allBinds;
+    for (const ColumnValue& v : values) {
+        assignments << quoted(v.column) + QLatin1String(" = ?");
+        allBinds << v.value;
+    }
+    allBinds << binds;
+    QString sql = QStringLiteral("UPDATE %1 SET %2").arg(quoted(table.name), assignments.join(QLatin1String(", ")));
+    if (!where.isEmpty())
+        sql += QLatin1String(" WHERE ") + where;
+    return execute(sql, allBinds);
+}
+
+int Connection::deleteWhere(const TableInfo& table, const QString& where, const QVariantList& binds)
+{
+    QString sql = QLatin1String("DELETE FROM ") + quoted(table.name);
+    if (!where.isEmpty())
+        sql += QLatin1String(" WHERE ") + where;
+    return execute(sql, binds);
+}
+
+int Connection::userVersion()
+{
+    return queryValue(QStringLiteral("PRAGMA user_version")).toInt();
+}
+
+void Connection::setUserVersion(int version)
+{
+    // PRAGMA takes no bound parameters; the version is our own integer.
+    executeScript(QStringLiteral("PRAGMA user_version = %1;").arg(version));
+}
+
+void Connection::begin()
+{
+    executeScript(m_depth == 0 ? QStringLiteral("BEGIN;") : QStringLiteral("SAVEPOINT level%1;").arg(m_depth));
+    ++m_depth;
+}
+
+void Connection::commit()
+{
+    --m_depth;
+    executeScript(m_depth == 0 ? QStringLiteral("COMMIT;") : QStringLiteral("RELEASE level%1;").arg(m_depth));
+}
+
+void Connection::rollback()
+{
+    --m_depth;
+    if (m_depth == 0) {
+        if (!sqlite3_get_autocommit(m_db))
+            sqlite3_exec(m_db, "ROLLBACK;", nullptr, nullptr, nullptr);
+    } else {
+        const QByteArray level = QByteArray::number(m_depth);
+        sqlite3_exec(m_db, "ROLLBACK TO level" + level + "; RELEASE level" + level + ";", nullptr, nullptr, nullptr);
+    }
+}
+
+} // namespace sql

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "companion.h"
+#include "record.h"
+#include "sql_row.h"
+
+#include <QHash>
+#include <QVariantList>
+#include <map>
+#include <optional>
+#include <tuple>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace sql {
+
+enum class OnConflict { Fail, Replace, Update };
+
+// The open engine connection. Lives on the database worker thread and is only ever used there;
+// values always reach the engine as bound parameters.
+class Connection {
+public:
+    explicit Connection(sqlite3* handle);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Runs one statement; returns the number of rows it changed.
+    int execute(const QString& sql, const QVariantList& binds = {});
+    // Runs several statements without parameters (schema scripts, pragmas).
+    void executeScript(const QString& sql);
+    QList<SqlRow> query(const QString& sql, const QVariantList& binds = {});
+    // The first column of the first row, or an invalid QVariant when there is no row.
+    QVariant queryValue(const QString& sql, const QVariantList& binds = {});
+
+    // Runs `body` inside a transaction (a savepoint when one is already open): everything it
+    // did is undone when it throws, and the error goes on to the caller.
+    template <class F>
+    auto transaction(F&& body) -> decltype(body())
+    {
+        begin();
+        try {
+            if constexpr (std::is_void_v<decltype(body())>) {
+                body();
+                commit();
+            } else {
+                auto result = body();
+                commit();
+                return result;
+            }
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+
+    // Typed writes; each runs the integrity check of its table first.
+    void writeValues(const TableInfo& table, const ColumnValues& values, OnConflict conflict);
+    int updateValues(const TableInfo& table, const ColumnValues& values, const QString& where, const QVariantList& binds);
+    int deleteWhere(const TableInfo& table, const QString& where, const QVariantList& binds);
+
+    template <Record R>
+    void insert(const R& record) { writeValues(tableInfo<R>(), toValues(record), OnConflict::Fail); }
+    template <Record R>
+    void insert(const Companion<R>& companion) { writeValues(tableInfo<R>(), companion.values(), OnConflict::Fail); }
+    // On a conflict of the primary key, updates the stored row with the written (non-empty) values.
+    template <Record R>
+    void upsert(const R& record) { writeValues(tableInfo<R>(), toValues(record), OnConflict::Update); }
+    // On a conflict of the primary key, replaces the whole stored row; empty fields become NULL.
+    template <Record R>
+    void insertOrReplace(const R& record) { writeValues(tableInfo<R>(), toValues(record), OnConflict::Replace); }
+    template <Record R>
+    int update(const Companion<R>& companion, const QString& where, const QVariantList& binds = {})
+    {
+        return updateValues(tableInfo<R>(), companion.values(), where, binds);
+    }
+    template <Record R>
+    int remove(const QString& where, const QVariantList& binds = {}) { return deleteWhere(tableInfo<R>(), where, binds); }
+
+    // SELECT * FROM the record's table WHERE `clause` (which may carry ORDER BY and LIMIT).
+    template <Record R>
+    QList<R> select(const QString& clause = {}, const QVariantList& binds = {})
+    {
+        QList<R> records;
+        const QList<SqlRow> rows = query(selectSql(tableInfo<R>(), clause), binds);
+        records.reserve(rows.size());
+        for (const SqlRow& row : rows)
+            records.append(fromRow<R>(row));
+        return records;
+    }
+    // Exactly one row, else an error.
+    template <Record R>
+    R selectSingle(const QString& clause, const QVariantList& binds = {})
+    {
+        auto rows = select<R>(clause, binds);
+        if (rows.size() != 1)
+            throw SqlError(QStringLiteral("Expected exactly one row of %1, found %2").arg(tableInfo<R>().name).arg(rows.size()));
+        return rows.first();
+    }
+    // One row or none; several rows are an error.
+    template <Record R>
+    std::optional<R> selectSingleOrNull(const QString& clause, const QVariantList& binds = {})
+    {
+        auto rows = select<R>(clause, binds);
+        if (rows.size() > 1)
+            throw SqlError(QStringLiteral("Expected at most one row of %1, found %2").arg(tableInfo<R>().name).arg(rows.size()));
+        return rows.isEmpty() ? std::nullopt : std::optional<R>(rows.first());
+    }
+
+    int userVersion();
+    void setUserVersion(int version);
+
+    sqlite3* handle() const { return m_db; }
+
+private:
+    static QString selectSql(const TableInfo& table, const QString& clause);
+    sqlite3_stmt* prepare(const QString& sql);
+    void bindAll(sqlite3_stmt* statement, const QVariantList& binds, const QString& sql);
+    [[noreturn]] void fail(const QString& context, int code) const;
+
+    void begin();
+    void commit();
+    void rollback();
+
+    QString insertSql(const TableInfo& table, const ColumnValues& values, OnConflict conflict) const;
+
+    sqlite3* m_db;
+    QHash<QString, sqlite3_stmt*> m_statements;
+    // The INSERT text per table, written columns and conflict rule, so bulk writes build it once.
+    std::map<std::tuple<const TableInfo*, quint64, OnConflict>, QString> m_insertSql;
+    int m_depth = 0;
+};
+
+} // namespace sql

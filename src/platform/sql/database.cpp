@@ -1,0 +1,78 @@
+#include "database.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace sql {
+
+Database::Database(OpenOptions options) : m_options(std::move(options))
+{
+    m_worker.setMaxThreadCount(1);
+    m_worker.setExpiryTimeout(-1);
+}
+
+Database::~Database()
+{
+    m_worker.waitForDone();
+    m_connection.reset();
+}
+
+QCoro::Task<void> Database::close()
+{
+    co_await QtConcurrent::run(&m_worker, [this] { m_connection.reset(); });
+}
+
+Connection& Database::open()
+{
+    if (m_connection)
+        return *m_connection;
+
+    const QString path = m_options.path();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    // The key is asked for before the file is touched, so a refused key leaves no file behind.
+    const QString key = m_options.key ? m_options.key() : QString();
+
+    sqlite3* handle = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(handle);
+        throw SqlError(QStringLiteral("The database %1 cannot be opened: %2").arg(path, message), rc);
+    }
+    auto connection = std::make_unique<Connection>(handle);
+
+    if (!key.isEmpty()) {
+        // The key pragma must be the first statement on the connection. Keys are checked to be
+        // letters and digits only before they get here, so the quoting cannot be escaped.
+        connection->executeScript(QStringLiteral("PRAGMA key = \"%1\";").arg(key));
+    }
+    try {
+        connection->queryValue(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    } catch (const SqlError& error) {
+        if (error.engineCode() == SQLITE_NOTADB)
+            throw DatabaseKeyError(QStringLiteral("The database cannot be opened with this key"), SQLITE_NOTADB);
+        throw;
+    }
+
+    connection->transaction([&] {
+        const int version = connection->userVersion();
+        if (version == 0) {
+            if (m_options.onCreate)
+                m_options.onCreate(*connection);
+        } else if (version < m_options.schemaVersion && m_options.onUpgrade) {
+            m_options.onUpgrade(*connection, version, m_options.schemaVersion);
+        }
+        if (m_options.beforeOpen)
+            m_options.beforeOpen(*connection);
+        if (version < m_options.schemaVersion)
+            connection->setUserVersion(m_options.schemaVersion);
+    });
+
+    m_connection = std::move(connection);
+    return *m_connection;
+}
+
+} // namespace sql

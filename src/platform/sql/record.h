@@ -1,0 +1,111 @@
+#pragma once
+
+#include "column.h"
+#include "table_info.h"
+
+#include <QHashFunctions>
+#include <QJsonObject>
+#include <QStringList>
+#include <tuple>
+
+namespace sql {
+
+// The declaration of one table: its SQL name, the names of its record and companion, and its
+// columns in order. Each record type specialises Schema<R> with one of these.
+template <class R, class... Cols>
+struct TableDef {
+    const char* name;
+    const char* recordName;
+    const char* companionName;
+    std::tuple<Cols...> columns;
+
+    static constexpr std::size_t columnCount = sizeof...(Cols);
+
+    template <class F>
+    void forEachColumn(F&& f) const
+    {
+        std::apply([&](const auto&... c) { (f(c), ...); }, columns);
+    }
+};
+
+template <class R, class... Cols>
+constexpr TableDef<R, Cols...> table(const char* name, const char* recordName, const char* companionName, Cols... cols)
+{
+    return TableDef<R, Cols...>{name, recordName, companionName, std::tuple<Cols...>(cols...)};
+}
+
+// Specialised next to every record: `static constexpr auto table = sql::table<R>(...)`.
+template <class R>
+struct Schema;
+
+template <class R>
+concept Record = requires { Schema<R>::table; };
+
+template <Record R>
+const TableInfo& tableInfo()
+{
+    static const TableInfo info = [] {
+        TableInfo t;
+        t.name = QLatin1String(Schema<R>::table.name);
+        t.recordName = QLatin1String(Schema<R>::table.recordName);
+        t.companionName = QLatin1String(Schema<R>::table.companionName);
+        Schema<R>::table.forEachColumn([&](const auto& c) { t.columns << c.spec; });
+        return t;
+    }();
+    return info;
+}
+
+// Every field that is not empty; empty optional fields are left out, so an upsert keeps what
+// the stored row holds there.
+template <Record R>
+ColumnValues toValues(const R& record)
+{
+    ColumnValues values;
+    values.reserve(Schema<R>::table.columnCount);
+    Schema<R>::table.forEachColumn([&](const auto& c) {
+        if (!c.isEmpty(record))
+            values.append({QLatin1String(c.spec.name), c.toSql(record)});
+    });
+    return values;
+}
+
+// Reads a record from a result row; in a joined select each column is under "prefix.column".
+template <Record R>
+R fromRow(const SqlRow& row, QStringView prefix = {})
+{
+    R record{};
+    Schema<R>::table.forEachColumn([&](const auto& c) {
+        const QString name = prefix.isEmpty() ? QString::fromLatin1(c.spec.name)
+                                              : prefix.toString() + QLatin1Char('.') + QLatin1String(c.spec.name);
+        c.fromSql(record, row.value(name));
+    });
+    return record;
+}
+
+// "category_info(id: x, name: y, ...)"; empty values print as null.
+template <Record R>
+QString toText(const R& record)
+{
+    QStringList parts;
+    Schema<R>::table.forEachColumn([&](const auto& c) { parts << QLatin1String(c.spec.field) + QLatin1String(": ") + c.text(record); });
+    return QLatin1String(Schema<R>::table.recordName) + QLatin1Char('(') + parts.join(QLatin1String(", ")) + QLatin1Char(')');
+}
+
+// The record's own JSON form: camelCase keys, date-times in milliseconds, empty fields null.
+template <Record R>
+QJsonObject toJson(const R& record)
+{
+    QJsonObject json;
+    Schema<R>::table.forEachColumn([&](const auto& c) { json.insert(QLatin1String(c.spec.field), c.json(record)); });
+    return json;
+}
+
+template <Record R>
+size_t recordHash(const R& record, size_t seed = 0)
+{
+    QtPrivate::QHashCombine combine;
+    Schema<R>::table.forEachColumn([&](const auto& c) { seed = combine(seed, c.toSql(record).toString()); });
+    return seed;
+}
+
+} // namespace sql

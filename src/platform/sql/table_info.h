@@ -1,0 +1,39 @@
+#pragma once
+
+#include "column.h"
+#include "sql_row.h"
+
+#include <QList>
+#include <QString>
+
+namespace sql {
+
+enum class WriteKind { Insert, Update };
+
+// The untyped description of one table: what DDL generation and the integrity check need.
+struct TableInfo {
+    QString name;
+    QString recordName;
+    QString companionName;
+    QList<ColumnSpec> columns;
+
+    const ColumnSpec* find(QStringView column) const;
+    QString primaryKey() const;
+
+    // CREATE TABLE with every column in order, its constraints and the primary key.
+    QString createSql() const;
+    // The definition of one column as CREATE TABLE and ALTER TABLE ADD COLUMN spell it.
+    static QString columnSql(const ColumnSpec& column);
+    QString addColumnSql(QStringView column) const;
+
+    // Refuses a write whose values break a length check, or an insert that lacks a required
+    // column, with an InvalidDataError naming every offending column. Throws before any SQL runs.
+    // Values come in column order, each column at most once (as records and companions give
+    // them). Returns the set of written columns as a bit mask of their positions.
+    quint64 validateIntegrity(const ColumnValues& values, WriteKind kind) const;
+};
+
+// Quotes an identifier for SQL ("order" is a keyword and a column name here).
+QString quoted(QStringView identifier);
+
+} // namespace sql

@@ -1,0 +1,103 @@
+#include "app/database/connection/native.h"
+#include "app/database/inventory_app_database.h"
+#include "fixtures/await.h"
+#include "fixtures/raw_file.h"
+#include "fixtures/temp_app_folder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString key = QStringLiteral("Mig4ration12");
+
+// Turns a current file back into what version `version` held: version 1 had no clients, no
+// document client and no specification order; the index came with version 4.
+void downgrade(sql::Connection& c, int version)
+{
+    if (version < 4)
+        c.executeScript(QStringLiteral("DROP INDEX status_date;"));
+    if (version < 3)
+        c.executeScript(QStringLiteral("ALTER TABLE batch_specification_info DROP COLUMN \"order\";"));
+    if (version < 2) {
+        c.executeScript(QStringLiteral("DROP TABLE client_info;"));
+        c.executeScript(QStringLiteral("ALTER TABLE inventory_doc_info DROP COLUMN client_id;"));
+    }
+    c.setUserVersion(version);
+}
+
+// One row in each table a version-1 file has, written as that version's columns allow.
+void fillVersion1Rows(sql::Connection& c)
+{
+    c.executeScript(QStringLiteral(
+        "INSERT INTO category_info VALUES ('cat', 'Metals', 0, 0);"
+        "INSERT INTO product_info VALUES ('prd', 'Rod', 'P_001', NULL, 1, 0, 1, 4, 0, 1700000000, NULL, 'cat');"
+        "INSERT INTO preference_info VALUES ('lastDocNumber', 'DOC_007', NULL, 1);"
+        "INSERT INTO specification_info VALUES ('spc', 'Grade', 'A', 0, 'prd');"
+        "INSERT INTO image_info VALUES ('img', x'0102', NULL, 1, 'prd');"
+        "INSERT INTO inventory_doc_info (id, inventory_date, type, dc_no, action) VALUES ('doc', 1700000000, 0, 'DC1', 0);"
+        "INSERT INTO inventory_info VALUES ('inv', 'B1', 0, 'prd', 'doc');"
+        "INSERT INTO batch_specificationschema_info VALUES ('sch', 'Heat', '[]', 1, 0, 0, 0);"
+        "INSERT INTO batch_specification_info (id, value, action, selected, inventory_id, schema_id)"
+        " VALUES ('bsp', 'H42', 0, 1, 'inv', 'sch');"
+        "INSERT INTO inventory_status_info VALUES ('sts', '[15,15]', 0, '[1.0,2.5]', 0, '', 1700000000, 0, 'inv', 'sts');"
+        "INSERT INTO product_schema_info VALUES ('bom', 2.5, 0, 0, 'prd', 'prd');"));
+}
+
+} // namespace
+
+class Migration : public ::testing::TestWithParam<int> {};
+
+TEST_P(Migration, AnOlderFileOpensAsVersion5WithEveryRowKept)
+{
+    const int version = GetParam();
+    TempAppFolder folder;
+    qputenv("TARN_DB_KEY", key.toUtf8());
+    // A current file, made by the application, then taken back to the old version's shape.
+    await(InventoryAppDatabase::instance().run([](sql::Connection& c) { return c.userVersion(); }));
+    InventoryAppDatabase::resetInstance();
+    {
+        RawFile file(databaseFile(), key);
+        downgrade(*file, version);
+        fillVersion1Rows(*file);
+        if (version > 1)
+            file->executeScript(QStringLiteral("INSERT INTO client_info (id, name, type, action) VALUES ('cli', 'Acme', 0, 0);"));
+    }
+
+    const int opened = await(InventoryAppDatabase::instance().run([](sql::Connection& c) { return c.userVersion(); }));
+    EXPECT_EQ(opened, 5);
+    InventoryAppDatabase::resetInstance();
+
+    RawFile file(databaseFile(), key);
+    EXPECT_EQ(file.tables().size(), 12);
+    EXPECT_TRUE(file.columns(QStringLiteral("inventory_doc_info")).endsWith(QStringLiteral("client_id TEXT")));
+    EXPECT_TRUE(file.columns(QStringLiteral("batch_specification_info")).contains(QStringLiteral("order INTEGER")));
+    EXPECT_EQ(file->queryValue(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'status_date'")).toInt(), 1);
+    for (const QString& table : {"category_info", "product_info", "preference_info", "specification_info", "image_info",
+                                 "inventory_doc_info", "inventory_info", "batch_specificationschema_info",
+                                 "batch_specification_info", "inventory_status_info", "product_schema_info"}) {
+        EXPECT_EQ(file->queryValue(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table)).toInt(), 1) << table.toStdString();
+    }
+    EXPECT_EQ(file->queryValue(QStringLiteral("SELECT count(*) FROM client_info")).toInt(), version == 1 ? 0 : 1);
+    EXPECT_EQ(file->queryValue(QStringLiteral("SELECT unit_value FROM inventory_status_info")).toString(), QStringLiteral("[1.0,2.5]"));
+    EXPECT_FALSE(file->queryValue(QStringLiteral("SELECT \"order\" FROM batch_specification_info")).isValid())
+        << "rows of an older file get no place in the order";
+}
+
+INSTANTIATE_TEST_SUITE_P(FromEachOlderVersion, Migration, ::testing::Values(1, 2, 3, 4));
+
+TEST(Migration, AFileStampedNewerRunsNoStep)
+{
+    TempAppFolder folder;
+    qputenv("TARN_DB_KEY", key.toUtf8());
+    await(InventoryAppDatabase::instance().run([](sql::Connection& c) { return c.userVersion(); }));
+    InventoryAppDatabase::resetInstance();
+    {
+        RawFile file(databaseFile(), key);
+        file->executeScript(QStringLiteral("DROP INDEX status_date;"));
+        file->setUserVersion(6);
+    }
+    EXPECT_EQ(await(InventoryAppDatabase::instance().run([](sql::Connection& c) { return c.userVersion(); })), 6);
+    InventoryAppDatabase::resetInstance();
+    RawFile file(databaseFile(), key);
+    EXPECT_EQ(file->queryValue(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'status_date'")).toInt(), 0);
+}

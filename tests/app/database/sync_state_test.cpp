@@ -1,0 +1,64 @@
+#include "app/database/inventory_app_database.h"
+#include "app/database/schema/tables.h"
+#include "app/database/sync_state.h"
+#include "fixtures/await.h"
+#include "fixtures/temp_app_folder.h"
+
+#include <gtest/gtest.h>
+
+TEST(SyncState, MarkDeletedRemovesNeverUploadedRowsAndFlagsTheRest)
+{
+    TempAppFolder folder;
+    qputenv("TARN_DB_KEY", "Sync1State23");
+    auto& db = InventoryAppDatabase::instance();
+
+    struct Case {
+        ActionTypes stored;
+        bool rowRemains;
+    };
+    const QList<Case> cases{{ActionTypes::create, false}, {ActionTypes::none, true}, {ActionTypes::update, true}, {ActionTypes::delete_, true}};
+    for (const Case& k : cases) {
+        const QString id = enumName(k.stored);
+        await(db.run([&](sql::Connection& c) {
+            c.insert(client_info{id, "Acme", int(ClientType::customer), enumIndex(k.stored)});
+            SyncState::markDeleted<client_info>(c, id);
+        }));
+        const auto state = await(db.run([&](sql::Connection& c) {
+            return c.selectSingleOrNull<client_info>(QStringLiteral("id = ?"), {id});
+        }));
+        EXPECT_EQ(state.has_value(), k.rowRemains) << id.toStdString();
+        if (state)
+            EXPECT_EQ(state->action, enumIndex(ActionTypes::delete_)) << id.toStdString();
+    }
+    EXPECT_EQ(await(db.run([](sql::Connection& c) { return SyncState::markDeleted<client_info>(c, QStringLiteral("missing")); })), 0);
+}
+
+TEST(SyncState, DeletedAndDownloadingRowsWaitForUploadButAreNotLive)
+{
+    TempAppFolder folder;
+    qputenv("TARN_DB_KEY", "Sync1State23");
+    auto& db = InventoryAppDatabase::instance();
+    await(db.run([](sql::Connection& c) {
+        for (ActionTypes a : {ActionTypes::none, ActionTypes::create, ActionTypes::update, ActionTypes::delete_, ActionTypes::download})
+            c.insert(image_info{enumName(a), std::nullopt, std::nullopt, enumIndex(a), "p1"});
+    }));
+    auto ids = [](const QList<image_info>& rows) {
+        QStringList out;
+        for (const auto& r : rows)
+            out << r.id;
+        out.sort();
+        return out;
+    };
+    EXPECT_EQ(ids(await(db.run([](sql::Connection& c) { return c.select<image_info>(SyncState::live); }))),
+              (QStringList{"create", "none", "update"}));
+    EXPECT_EQ(ids(await(db.run([](sql::Connection& c) { return SyncState::pending<image_info>(c); }))),
+              (QStringList{"create", "delete", "download", "update"}));
+}
+
+TEST(SyncState, ASavedRowKeepsCreateUntilUploaded)
+{
+    EXPECT_EQ(SyncState::forSave(std::nullopt), ActionTypes::create);
+    EXPECT_EQ(SyncState::forSave(ActionTypes::create), ActionTypes::create);
+    EXPECT_EQ(SyncState::forSave(ActionTypes::none), ActionTypes::update);
+    EXPECT_EQ(SyncState::forSave(ActionTypes::update), ActionTypes::update);
+}
