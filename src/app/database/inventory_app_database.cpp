@@ -2,6 +2,8 @@
 
 #include "app/database/connection/native.h"
 
+#include <QDebug>
+
 namespace {
 std::unique_ptr<InventoryAppDatabase>& slot()
 {
@@ -23,4 +25,36 @@ InventoryAppDatabase& InventoryAppDatabase::instance()
 void InventoryAppDatabase::resetInstance()
 {
     slot().reset();
+}
+
+void InventoryAppDatabase::removeListener(OnDBListener* listener)
+{
+    m_listeners.removeOne(listener);
+}
+
+void InventoryAppDatabase::notifyListeners(ListenerTables table, const QString& id, ListenerEvents event, std::any object)
+{
+    // Queued behind every event already posted, so deliveries keep the order of notification.
+    QMetaObject::invokeMethod(
+        &m_deliveries,
+        [this, table, id, event, object = std::move(object)] { deliver(table, id, event, object); },
+        Qt::QueuedConnection);
+}
+
+void InventoryAppDatabase::deliver(ListenerTables table, const QString& id, ListenerEvents event, const std::any& object)
+{
+    // A copy, so the walk survives a handler that registers or removes a listener; one removed
+    // meanwhile is skipped, since it may be gone.
+    const QList<OnDBListener*> listeners = m_listeners;
+    for (OnDBListener* listener : listeners) {
+        if (!m_listeners.contains(listener) || !listener->listenTables().contains(table))
+            continue;
+        try {
+            listener->onDBUpdate(table, id, event, object);
+        } catch (const std::exception& error) {
+            qWarning().noquote() << "A database listener failed on" << enumText(table) << "event:" << error.what();
+        } catch (...) {
+            qWarning().noquote() << "A database listener failed on" << enumText(table) << "event";
+        }
+    }
 }

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "app/database/on_db_listener.h"
 #include "platform/sql/database.h"
 
+#include <QObject>
+
+#include <any>
 #include <memory>
 
-// The application's one database: the encrypted file, its worker and (later) its listeners.
+// The application's one database: the encrypted file, its worker and its change listeners.
 // Made at its first use and kept for the rest of the process.
 class InventoryAppDatabase {
 public:
@@ -23,6 +27,22 @@ public:
 
     sql::Database& database() { return m_database; }
 
+    // Registration: a plain append (the same listener may stand twice) and the removal of its
+    // first entry; removing one that is not registered changes nothing.
+    void addListener(OnDBListener* listener) { m_listeners.append(listener); }
+    void removeListener(OnDBListener* listener);
+    const QList<OnDBListener*>& listeners() const { return m_listeners; }
+
+    // Queues one delivery on the UI thread's event loop and returns at once. The delivery walks
+    // the listeners as they stand when it runs and calls each one that hears `table`, in order
+    // of registration. A listener that throws is logged; the others still hear the event.
+    // Callers notify only after their write has committed.
+    void notifyListeners(ListenerTables table, const QString& id, ListenerEvents event, std::any object = {});
+
 private:
+    void deliver(ListenerTables table, const QString& id, ListenerEvents event, const std::any& object);
+
     sql::Database m_database;
+    QList<OnDBListener*> m_listeners;
+    QObject m_deliveries;  // deliveries still queued are dropped with the database
 };

@@ -72,10 +72,10 @@ TEST_P(Migration, AnOlderFileOpensAsVersion5WithEveryRowKept)
     EXPECT_TRUE(file.columns(QStringLiteral("inventory_doc_info")).endsWith(QStringLiteral("client_id TEXT")));
     EXPECT_TRUE(file.columns(QStringLiteral("batch_specification_info")).contains(QStringLiteral("order INTEGER")));
     EXPECT_EQ(file->queryValue(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'status_date'")).toInt(), 1);
-    for (const QString& table : {"category_info", "product_info", "preference_info", "specification_info", "image_info",
+    for (const char* table : {"category_info", "product_info", "preference_info", "specification_info", "image_info",
                                  "inventory_doc_info", "inventory_info", "batch_specificationschema_info",
                                  "batch_specification_info", "inventory_status_info", "product_schema_info"}) {
-        EXPECT_EQ(file->queryValue(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table)).toInt(), 1) << table.toStdString();
+        EXPECT_EQ(file->queryValue(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(QLatin1String(table))).toInt(), 1) << table;
     }
     EXPECT_EQ(file->queryValue(QStringLiteral("SELECT count(*) FROM client_info")).toInt(), version == 1 ? 0 : 1);
     EXPECT_EQ(file->queryValue(QStringLiteral("SELECT unit_value FROM inventory_status_info")).toString(), QStringLiteral("[1.0,2.5]"));
