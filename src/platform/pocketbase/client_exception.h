@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QNetworkReply>
+#include <QString>
+#include <QUrl>
+#include <exception>
+#include <string>
+
+namespace pb {
+
+// A failed exchange with the record server: HTTP status 400 or more, or no usable response.
+class ClientException : public std::exception {
+public:
+    ClientException(QUrl url, int statusCode, QJsonObject response, bool isAbort, QString originalError,
+                    QNetworkReply::NetworkError networkError = QNetworkReply::NoError);
+
+    const char* what() const noexcept override { return m_what.c_str(); }
+
+    QUrl url() const { return m_url; }
+    int statusCode() const { return m_statusCode; }  // 0 when no response came
+    QJsonObject response() const { return m_response; }  // the decoded body when it was a JSON object
+    bool isAbort() const { return m_isAbort; }
+    QString originalError() const { return m_originalError; }
+    QNetworkReply::NetworkError networkError() const { return m_networkError; }
+
+private:
+    QUrl m_url;
+    int m_statusCode;
+    QJsonObject m_response;
+    bool m_isAbort;
+    QString m_originalError;
+    QNetworkReply::NetworkError m_networkError;
+    std::string m_what;
+};
+
+} // namespace pb

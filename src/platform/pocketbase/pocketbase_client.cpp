@@ -1,0 +1,136 @@
+#include "pocketbase_client.h"
+
+#include "realtime_service.h"
+#include "record_service.h"
+
+#include <QCoroNetworkReply>
+#include <QHttpMultiPart>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkReply>
+
+namespace pb {
+
+PocketBaseClient::PocketBaseClient(const QUrl& baseUrl, QString lang, QObject* parent)
+    : QObject(parent), m_lang(std::move(lang))
+{
+    QString origin = baseUrl.toString();
+    while (origin.endsWith(QLatin1Char('/')))
+        origin.chop(1);
+    m_baseUrl = QUrl(origin);
+}
+
+PocketBaseClient::~PocketBaseClient() = default;
+
+RecordService& PocketBaseClient::collection(const QString& name)
+{
+    auto& service = m_collections[name];
+    if (!service)
+        service = std::make_shared<RecordService>(*this, name);
+    return *service;
+}
+
+RealtimeService& PocketBaseClient::realtime()
+{
+    if (!m_realtime)
+        m_realtime = std::make_unique<RealtimeService>(*this);
+    return *m_realtime;
+}
+
+QUrl PocketBaseClient::fileUrl(const RecordModel& record, const QString& fileName) const
+{
+    if (fileName.isEmpty() || record.id.isEmpty())
+        return {};
+    const auto encode = [](const QString& part) { return QString::fromLatin1(QUrl::toPercentEncoding(part)); };
+    return QUrl(m_baseUrl.toString() + QStringLiteral("/api/files/") + encode(record.collectionId) + QLatin1Char('/')
+                    + encode(record.id) + QLatin1Char('/') + encode(fileName),
+                QUrl::StrictMode);
+}
+
+QNetworkRequest PocketBaseClient::request(const QString& path, const QueryParams& query) const
+{
+    QString relative = path;
+    while (relative.startsWith(QLatin1Char('/')))
+        relative.remove(0, 1);
+    QString address = m_baseUrl.toString() + QLatin1Char('/') + relative;
+    QStringList pairs;
+    for (const auto& [key, value] : query)
+        pairs << QString::fromLatin1(QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value));
+    if (!pairs.isEmpty())
+        address += QLatin1Char('?') + pairs.join(QLatin1Char('&'));
+    const QUrl url(address, QUrl::StrictMode);
+    QNetworkRequest request(url);
+    request.setRawHeader("Accept-Language", m_lang.toUtf8());
+    if (m_authStore.isValid())
+        request.setRawHeader("Authorization", m_authStore.token().toUtf8());
+    return request;
+}
+
+QCoro::Task<QJsonValue> PocketBaseClient::send(QByteArray method, QString path, QueryParams query,
+                                               std::optional<QJsonObject> body, QList<FilePart> files)
+{
+    QNetworkRequest req = request(path, query);
+    req.setTransferTimeout(transferTimeoutMs);
+
+    QNetworkReply* raw = nullptr;
+    if (!files.isEmpty()) {
+        auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+        const QJsonObject fields = body.value_or(QJsonObject{});
+        for (auto it = fields.begin(); it != fields.end(); ++it) {
+            QHttpPart part;
+            part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                           QStringLiteral("form-data; name=\"%1\"").arg(it.key()));
+            const QJsonValue v = it.value();
+            QByteArray value;
+            if (v.isString())
+                value = v.toString().toUtf8();
+            else if (v.isObject())
+                value = QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact);
+            else if (v.isArray())
+                value = QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact);
+            else if (v.isBool())
+                value = v.toBool() ? "true" : "false";
+            else if (v.isDouble())
+                value = QByteArray::number(v.toDouble(), 'g', 17);
+            part.setBody(value);
+            multipart->append(part);
+        }
+        for (const FilePart& file : files) {
+            QHttpPart part;
+            part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                           QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"").arg(file.field, file.fileName));
+            part.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
+            part.setBody(file.bytes);
+            multipart->append(part);
+        }
+        raw = m_network.sendCustomRequest(req, method, multipart);
+        multipart->setParent(raw);
+    } else if (body) {
+        req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        raw = m_network.sendCustomRequest(req, method, QJsonDocument(*body).toJson(QJsonDocument::Compact));
+    } else {
+        raw = m_network.sendCustomRequest(req, method);
+    }
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(raw, [](QNetworkReply* r) { r->deleteLater(); });
+    co_await reply.get();
+
+    const QByteArray bytes = reply->readAll();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    QJsonValue decoded;
+    if (!bytes.isEmpty())
+        decoded = parseError.error == QJsonParseError::NoError ? (document.isObject() ? QJsonValue(document.object())
+                                                                                       : QJsonValue(document.array()))
+                                                               : QJsonValue(QString::fromUtf8(bytes));
+
+    // A response with an HTTP status below 400 is a success even when the reply reports an error
+    // of its own; anything else (no response, a broken one, 400 and up) is a failure.
+    if (status >= 400 || (status == 0 && reply->error() != QNetworkReply::NoError)) {
+        throw ClientException(reply->url(), status, decoded.toObject(), reply->error() == QNetworkReply::OperationCanceledError,
+                              reply->errorString(), reply->error());
+    }
+    co_return decoded;
+}
+
+} // namespace pb

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "record_service.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace pb {
+
+// The server's event stream (/api/realtime): one connection carrying every subscription. A
+// dropped connection is opened again after a short wait, with all its subscriptions; then
+// `reconnected` tells that events may have been missed meanwhile.
+class RealtimeService : public QObject {
+    Q_OBJECT
+public:
+    explicit RealtimeService(PocketBaseClient& client);
+    ~RealtimeService() override;
+
+    // Adds a listener of `topic` ("collection/*"); completes once the server has the
+    // subscription. Listeners stay for the life of the client.
+    QCoro::Task<void> subscribe(QString topic, RealtimeCallback callback);
+
+    bool isConnected() const { return !m_clientId.isEmpty(); }
+    QString clientId() const { return m_clientId; }
+
+    static constexpr int reconnectDelayMs = 1000;
+
+Q_SIGNALS:
+    void connected();
+    void reconnected();
+
+private:
+    void connectStream();
+    void onData();
+    void onStreamEnded();
+    void handleEvent(const QString& name, const QByteArray& data);
+    QCoro::Task<void> submitSubscriptions();
+
+    PocketBaseClient& m_client;
+    QPointer<QNetworkReply> m_stream;
+    QByteArray m_buffer;
+    QString m_eventName;
+    QByteArray m_eventData;
+    QString m_clientId;
+    bool m_everConnected = false;
+    QMultiHash<QString, RealtimeCallback> m_listeners;
+    QStringList m_topics;  // in order of first subscription
+    QTimer m_reconnect;
+};
+
+} // namespace pb

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "pocketbase_client.h"
+
+namespace pb {
+
+struct RealtimeEvent {
+    QString action;  // "create", "update" or "delete"
+    std::optional<RecordModel> record;
+};
+using RealtimeCallback = std::function<void(const RealtimeEvent&)>;
+
+// The records API of one collection.
+class RecordService {
+public:
+    RecordService(PocketBaseClient& client, QString name) : m_client(client), m_name(std::move(name)) {}
+
+    QString name() const { return m_name; }
+
+    QCoro::Task<ResultList> getList(int page = 1, int perPage = 30, QString filter = {});
+    // Every matching record: pages of 500 until one comes back short.
+    QCoro::Task<QList<RecordModel>> getFullList(QString filter = {}, QString fields = {});
+    QCoro::Task<RecordModel> create(QJsonObject body);
+    // A JSON body, or multipart form data with the body's fields and the file parts.
+    QCoro::Task<RecordModel> update(QString id, QJsonObject body, QList<FilePart> files = {});
+
+    // Auth collections: signs in and saves the token and record in the client's auth store.
+    QCoro::Task<RecordAuth> authWithPassword(QString identity, QString password);
+    QCoro::Task<void> requestVerification(QString email);
+
+    // Realtime events of `topic` ("*" for every record) of this collection.
+    QCoro::Task<void> subscribe(QString topic, RealtimeCallback callback);
+
+    static constexpr int fullListPageSize = 500;
+
+private:
+    QString recordsPath() const;
+
+    PocketBaseClient& m_client;
+    QString m_name;
+};
+
+} // namespace pb
