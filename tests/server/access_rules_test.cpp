@@ -1,0 +1,115 @@
+#include "fixtures/await.h"
+#include "fixtures/pocketbase_server.h"
+#include "platform/pocketbase/record_service.h"
+
+#include <QJsonArray>
+#include <gtest/gtest.h>
+
+using namespace pb;
+
+namespace {
+
+// An owner who signed up, was verified and recorded a company: a signed-in client.
+struct Owner {
+    std::unique_ptr<PocketBaseClient> client;
+    QString companyId;
+};
+
+Owner registerOwner(PocketBaseServer& server, const QString& email)
+{
+    Owner owner{std::make_unique<PocketBaseClient>(server.baseUrl()), {}};
+    auto& users = owner.client->collection(QStringLiteral("users"));
+    const RecordModel user = await(users.create({{QStringLiteral("name"), QStringLiteral("Owner")},
+                                                 {QStringLiteral("email"), email},
+                                                 {QStringLiteral("password"), QStringLiteral("password-1")},
+                                                 {QStringLiteral("passwordConfirm"), QStringLiteral("password-1")},
+                                                 {QStringLiteral("account_type"), 0}}));
+    server.admin("PATCH", QStringLiteral("/api/collections/users/records/") + user.id, {{QStringLiteral("verified"), true}});
+    await(users.authWithPassword(email, QStringLiteral("password-1")));
+    const RecordModel company = await(owner.client->collection(QStringLiteral("company_info"))
+                                          .create({{QStringLiteral("company_name"), QStringLiteral("Acme")}, {QStringLiteral("type"), 0}}));
+    owner.companyId = company.id;
+    await(users.update(user.id, {{QStringLiteral("company_id"), company.id}}));
+    await(users.authWithPassword(email, QStringLiteral("password-1")));  // the token's record now has the company
+    return owner;
+}
+
+QString userId(const Owner& owner) { return owner.client->authStore().model()->id; }
+
+} // namespace
+
+TEST(ServerCollections, KeepTheClientsIdsAndJsonColumnsComeBackAsJson)
+{
+    PocketBaseServer server;
+    Owner owner = registerOwner(server, QStringLiteral("owner@one.test"));
+    auto& statuses = owner.client->collection(QStringLiteral("inventory_status_info"));
+    const RecordModel created = await(statuses.create({{QStringLiteral("id"), QStringLiteral("abcdefghij12345")},
+                                                       {QStringLiteral("user_id"), userId(owner)},
+                                                       {QStringLiteral("states_map"), QStringLiteral("[1,1,3]")},
+                                                       {QStringLiteral("unit_value"), QStringLiteral("[1.0,2.5,0.5]")},
+                                                       {QStringLiteral("parent_status_Id"), QStringLiteral("abcdefghij12345")},
+                                                       {QStringLiteral("date"), QStringLiteral("2024-05-01T04:50:30.000Z")},
+                                                       {QStringLiteral("used"), 0.0}}));
+    EXPECT_EQ(created.id, QStringLiteral("abcdefghij12345"));
+    EXPECT_EQ(created.data.value(QStringLiteral("states_map")).toArray(), (QJsonArray{1, 1, 3}));
+    EXPECT_TRUE(created.data.value(QStringLiteral("unit_value")).isArray());
+    EXPECT_EQ(created.data.value(QStringLiteral("isdeleted")), QJsonValue(false));
+    EXPECT_EQ(created.getStringValue(QStringLiteral("date")), QStringLiteral("2024-05-01 04:50:30.000Z"));
+
+    const RecordModel doc = await(owner.client->collection(QStringLiteral("inventory_doc_info"))
+                                      .create({{QStringLiteral("user_id"), userId(owner)}, {QStringLiteral("dc_no"), QStringLiteral("DOC_001")},
+                                               {QStringLiteral("details"), QStringLiteral("{\"items\":[]}")}}));
+    EXPECT_TRUE(doc.data.value(QStringLiteral("details")).isObject());
+    EXPECT_TRUE(doc.data.value(QStringLiteral("extras")).isNull());
+}
+
+TEST(ServerCollections, CompaniesAreKeptApart)
+{
+    PocketBaseServer server;
+    Owner first = registerOwner(server, QStringLiteral("owner@one.test"));
+    Owner second = registerOwner(server, QStringLiteral("owner@two.test"));
+    auto& firstClients = first.client->collection(QStringLiteral("client_info"));
+    auto& secondClients = second.client->collection(QStringLiteral("client_info"));
+
+    const RecordModel mine = await(firstClients.create({{QStringLiteral("user_id"), userId(first)}, {QStringLiteral("name"), QStringLiteral("Buyer")}}));
+    EXPECT_EQ(await(firstClients.getFullList()).size(), 1);
+    EXPECT_TRUE(await(secondClients.getFullList()).isEmpty()) << "another company lists nothing of ours";
+    EXPECT_THROW(await(secondClients.update(mine.id, {{QStringLiteral("name"), QStringLiteral("Taken")}})), ClientException);
+    EXPECT_THROW(await(secondClients.create({{QStringLiteral("user_id"), userId(first)}, {QStringLiteral("name"), QStringLiteral("Forged")}})),
+                 ClientException)
+        << "nobody writes in another user's name";
+    EXPECT_EQ(await(second.client->collection(QStringLiteral("company_info")).getFullList()).size(), 1)
+        << "an owner sees only their own company";
+
+    PocketBaseClient anonymous(server.baseUrl());
+    EXPECT_TRUE(await(anonymous.collection(QStringLiteral("client_info")).getFullList()).isEmpty());
+    EXPECT_THROW(await(anonymous.collection(QStringLiteral("client_info")).create({{QStringLiteral("user_id"), userId(first)}})), ClientException);
+}
+
+TEST(ServerCollections, UsersCannotRaiseTheirOwnRights)
+{
+    PocketBaseServer server;
+    Owner owner = registerOwner(server, QStringLiteral("owner@one.test"));
+    auto& users = owner.client->collection(QStringLiteral("users"));
+    // The owner adds a user to the company; that user cannot change their rights or company.
+    await(users.create({{QStringLiteral("username"), QStringLiteral("worker1")}, {QStringLiteral("password"), QStringLiteral("password-2")},
+                        {QStringLiteral("passwordConfirm"), QStringLiteral("password-2")}, {QStringLiteral("name"), QStringLiteral("Worker")},
+                        {QStringLiteral("account_type"), 4}, {QStringLiteral("company_id"), owner.companyId},
+                        {QStringLiteral("access"), QJsonObject{{QStringLiteral("inventory"), 2}}}}));
+    PocketBaseClient worker(server.baseUrl());
+    const RecordAuth auth = await(worker.collection(QStringLiteral("users")).authWithPassword(QStringLiteral("worker1"), QStringLiteral("password-2")));
+    EXPECT_THROW(await(worker.collection(QStringLiteral("users")).update(auth.record.id, {{QStringLiteral("access"), QJsonObject{{QStringLiteral("inventory"), 15}}}})),
+                 ClientException);
+    EXPECT_THROW(await(worker.collection(QStringLiteral("users")).update(auth.record.id, {{QStringLiteral("account_type"), 0}})), ClientException);
+    EXPECT_THROW(await(worker.collection(QStringLiteral("users")).update(auth.record.id, {{QStringLiteral("company_id"), QStringLiteral("zzzzzzzzzzzzzzz")}})),
+                 ClientException);
+    EXPECT_NO_THROW(await(worker.collection(QStringLiteral("users")).update(auth.record.id, {{QStringLiteral("name"), QStringLiteral("Worker One")}})));
+    // An outsider cannot sign up straight into a company.
+    PocketBaseClient outsider(server.baseUrl());
+    EXPECT_THROW(await(outsider.collection(QStringLiteral("users")).create({{QStringLiteral("username"), QStringLiteral("sneak")},
+                                                                            {QStringLiteral("password"), QStringLiteral("password-3")},
+                                                                            {QStringLiteral("passwordConfirm"), QStringLiteral("password-3")},
+                                                                            {QStringLiteral("account_type"), 4},
+                                                                            {QStringLiteral("company_id"), owner.companyId}})),
+                 ClientException);
+}
