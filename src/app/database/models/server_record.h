@@ -1,0 +1,79 @@
+#pragma once
+
+#include "app/database/schema/tables.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <stdexcept>
+
+// How rows travel to and from the record server. Each synchronised table declares its record
+// once (the keys, the columns they come from and how each value is carried); one pair of
+// conversions serves them all.
+namespace ServerRecord {
+
+// How one value is carried on the wire.
+enum class Wire {
+    Text,             // required text
+    OptionalText,     // text or null
+    ClientText,       // text, required on the way in; "" comes back as null
+    Integer,          // required integer
+    Number,           // any number, read as a real
+    NumericText,      // a number or a numeric text, read as a real
+    Boolean,          // required true/false
+    Date,             // ISO-8601 UTC with milliseconds out; ISO-8601 (T or blank, optional zone) in
+    JsonText,         // stored JSON text sent as is; the received JSON value re-encoded compactly
+    OptionalJsonText, // as JsonText, but left out when the column is null and null when absent
+    UnitValueText,    // a text stays as it is; a list becomes "[" + its elements joined by ", " + "]"
+    OrderOrZero,      // integer or null; a null goes out as 0
+    SentOnly,         // sent from the row; never read back (the row takes its default)
+};
+
+struct Field {
+    const char* key;
+    const char* column;
+    Wire wire;
+};
+
+enum class DeletedKey { WhenDeleting, Always, Never };
+
+struct Mapping {
+    const char* collection;
+    QList<Field> fields;
+    DeletedKey deleted = DeletedKey::WhenDeleting;
+    const char* createdColumn = nullptr;  // a column taken from the server's own `created` time
+};
+
+// An incoming record that lacks a required key or holds a value of another type.
+class TypeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+template <class R>
+const Mapping& mappingOf();
+
+// The user whose id every outgoing record carries; fails when nobody is signed in.
+QString signedInUserId();
+
+QJsonObject toRecordValues(const sql::TableInfo& table, const sql::ColumnValues& values, const Mapping& mapping, bool deleting);
+sql::SqlRow fromRecordValues(const sql::TableInfo& table, const QJsonObject& record, const Mapping& mapping);
+
+// Row -> the record a push sends; `deleting` marks it `isdeleted`.
+template <sql::Record R>
+QJsonObject toRecord(const R& row, bool deleting = false)
+{
+    return toRecordValues(sql::tableInfo<R>(), sql::toValues(row), mappingOf<R>(), deleting);
+}
+
+// A server record (its flat JSON form) -> the row, with sync state none.
+template <sql::Record R>
+R fromRecord(const QJsonObject& record)
+{
+    return sql::fromRow<R>(fromRecordValues(sql::tableInfo<R>(), record, mappingOf<R>()));
+}
+
+// Dates on the wire.
+QString toWireDate(const QDateTime& date);
+QDateTime fromWireDate(const QString& text);  // invalid when the text is no ISO-8601 date-time
+
+} // namespace ServerRecord
