@@ -1,5 +1,7 @@
 #include "inventory_stage_manager.h"
 
+#include "platform/core/ordered_entries.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -86,14 +88,7 @@ StageEntry StageEntry::of(Stages stage, const QString& name)
     return StageEntry{stage, name, enumIndex(stage), StageName::icon(stage), StageName::color(stage)};
 }
 
-const QList<Stages>* StageTransitions::allowedFrom(Stages from) const
-{
-    for (const auto& [key, allowed] : entries) {
-        if (key == from)
-            return &allowed;
-    }
-    return nullptr;
-}
+const QList<Stages>* StageTransitions::allowedFrom(Stages from) const { return findEntry(entries, from); }
 
 const StageTransitions InventoryStages::purchaseTransitions{{
     {S::purchaseStaging, {S::purchaseStaging, S::purchaseStock, S::purchaseStagingCancelled}},
