@@ -11,4 +11,9 @@ double toDecimalPlaces(double x);
 // x with exactly two digits after the decimal point, correctly rounded from the stored double.
 QString toDecimalPlacesString(double x);
 
+// The shortest text that reads back as x, always with a decimal point or an exponent: 1.0, 2.5,
+// 0.33, 1e+21. Plain digits from 1e-6 up to 1e21, an exponent outside. "nan", "inf", "-inf" for
+// values that are not finite.
+QString toShortestString(double x);
+
 } // namespace DoubleExtension

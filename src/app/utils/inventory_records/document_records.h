@@ -1,0 +1,82 @@
+#pragma once
+
+#include "app/database/schema/batch_specification_info.h"
+#include "app/database/schema/inventory_doc_info.h"
+#include "app/database/schema/inventory_info.h"
+#include "app/database/schema/inventory_status_info.h"
+#include "app/utils/constants.h"
+#include "app/utils/inventory_records/bom_records.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+// The records a new document or a header edit is prepared from and into. Plain values, made per
+// operation and handed over whole.
+
+// One product line of the add-document form.
+struct DocProduct {
+    QString id;  // of the batch row to create, made when the line is added
+    QString productCode;
+    QString productName;
+    QString pkgMultiplier;  // the product's package multiplier, as text
+    ProductType productType = ProductType::purchase;
+    QString qty = QStringLiteral("1");      // the quantity field's text
+    int count = 1;                          // the piece count the form shows
+    QString measure = QStringLiteral("1");  // the measure field's text, in `unit`
+    QString productId;
+    QString batchNo;
+    QList<batch_specification_info> batchSpecifications;
+    int baseUnit = 0;  // the product's UnitCategory index
+    int unit = 0;      // a unit index within the base unit's category
+    QList<BillOfMaterialItemForUI> billOfMaterials;
+
+    bool operator==(const DocProduct&) const = default;
+};
+
+// The header and lines of a document to prepare.
+struct DocumentData {
+    QDateTime date;
+    DocTypes type = DocTypes::inward;
+    QString dcNo;
+    QString invoiceNo;
+    QString poNo;
+    QList<DocProduct> products;
+    QString note;
+    std::optional<QString> clientId;
+    std::optional<QString> vehicleNo;
+
+    bool operator==(const DocumentData&) const = default;
+};
+
+// The prepared rows of one line: its batch, the batch's first snapshot, the snapshots its
+// production made of raw-material batches, and its batch specifications.
+struct InventoryEntryItem {
+    inventory_info inventory;
+    inventory_status_info inventoryStatus;
+    QList<inventory_status_info> bomInventoryStatus;
+    QList<batch_specification_info> batchSpecifications;
+
+    bool operator==(const InventoryEntryItem&) const = default;
+};
+
+// The result of preparing a new document.
+struct DocumentResponse {
+    bool success = false;
+    QString message;
+    QList<InventoryEntryItem> items;
+    std::optional<inventory_doc_info> doc;  // none when the checks refused before it was built
+
+    bool operator==(const DocumentResponse&) const = default;
+};
+
+// The result of preparing a header edit.
+struct UpdateDocumentResponse {
+    bool success = false;
+    QString message;
+    std::optional<inventory_doc_info> doc;
+    QList<inventory_status_info> statuses;
+
+    bool operator==(const UpdateDocumentResponse&) const = default;
+};

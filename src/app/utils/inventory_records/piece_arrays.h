@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/utils/inventory_stage_manager.h"
+
+#include <QList>
+#include <QString>
+
+// The per-piece arrays of a status row, one element per piece in piece-number order (piece n at
+// position n-1): `statesMap` holds stage indices, `unitValue` the remaining measures in the default
+// unit of the product's unit category.
+//
+// Written compactly by hand ([13,13,13], [1.0,2.5]): every measure keeps its decimal point, which
+// Qt's JSON writer would drop. Read with a JSON parser, so rows from the server ("[1, 2]") read as
+// well as our own ("[1.0,2.0]"). Reading fails with std::invalid_argument.
+namespace PieceArrays {
+
+QString statesMapToJson(const QList<Stages>& stages);
+// Every element a whole number from 0 to 19.
+QList<Stages> statesMapFromJson(const QString& json);
+// Every element a whole number; not checked against the stages.
+QList<int> stageIndicesFromJson(const QString& json);
+
+// Each measure in its shortest form with a decimal point (1.0, 2.5, 0.33). A measure that is not
+// finite has no JSON form and fails with std::domain_error.
+QString unitValueToJson(const QList<double>& measures);
+// Every element any JSON number (1, 1.0, 1e0), taken as a double.
+QList<double> unitValueFromJson(const QString& json);
+
+// A measure as it is stored: rounded to the nearest hundredth of its exact value, an exact half
+// away from zero (0.125 -> 0.13, 0.015 -> 0.01 since 0.015 is stored just below). Fails with
+// std::domain_error when the measure is not finite.
+double roundMeasure(double measure);
+
+} // namespace PieceArrays

@@ -1,0 +1,65 @@
+#include "app/utils/inventory_records/piece_arrays.h"
+
+#include <gtest/gtest.h>
+#include <limits>
+
+using namespace PieceArrays;
+
+TEST(PieceArrays, StagesAreWrittenCompactlyAndReadBack)
+{
+    const QList<Stages> fg{Stages::saleFG, Stages::saleFG, Stages::saleFG};
+    EXPECT_EQ(statesMapToJson(fg), QStringLiteral("[4,4,4]"));
+    EXPECT_EQ(statesMapToJson({Stages::none, Stages::purchaseStaging, Stages::saleReturn}), QStringLiteral("[0,13,19]"));
+    EXPECT_EQ(statesMapToJson({}), QStringLiteral("[]"));
+    EXPECT_EQ(statesMapFromJson(QStringLiteral("[4,4,4]")), fg);
+    // The server's re-encoding and a foreign writer's decimals read the same as our own text.
+    EXPECT_EQ(statesMapFromJson(QStringLiteral("[ 4, 4.0, 4e0 ]")), fg);
+    EXPECT_TRUE(statesMapFromJson(QStringLiteral("[]")).isEmpty());
+    // Whole numbers outside the stages are readable as indices, not as stages.
+    EXPECT_EQ(stageIndicesFromJson(QStringLiteral("[-1,-1]")), (QList<int>{-1, -1}));
+}
+
+TEST(PieceArrays, MeasuresAreWrittenInShortestFormWithADecimalPoint)
+{
+    struct Case { QList<double> measures; QString text; };
+    for (const Case& k : {Case{{1.0, 2.5}, QStringLiteral("[1.0,2.5]")},
+                          Case{{0.5, 0.5, 0.5}, QStringLiteral("[0.5,0.5,0.5]")},
+                          Case{{0.0, 0.33, 100000.0}, QStringLiteral("[0.0,0.33,100000.0]")},
+                          Case{{0.1 + 0.2}, QStringLiteral("[0.30000000000000004]")},
+                          Case{{1e21, 1e-7}, QStringLiteral("[1e+21,1e-07]")},
+                          Case{{}, QStringLiteral("[]")}}) {
+        EXPECT_EQ(unitValueToJson(k.measures), k.text);
+        EXPECT_EQ(unitValueFromJson(k.text), k.measures) << k.text.toStdString();
+    }
+    for (double bad : {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()})
+        EXPECT_THROW(unitValueToJson({1.0, bad}), std::domain_error);
+}
+
+TEST(PieceArrays, MeasuresFromTheServerReadAsOurOwn)
+{
+    const QList<double> expected{1.0, 2.0};
+    for (const char* text : {"[1, 2]", "[1.0, 2.0]", "[1.0,2.0]", "[1,2]", "[1e0, 0.2e1]"})
+        EXPECT_EQ(unitValueFromJson(QString::fromLatin1(text)), expected) << text;
+}
+
+TEST(PieceArrays, MalformedArraysFailToRead)
+{
+    for (const char* text : {"", "[1,2", "{\"a\":1}", "3", "[\"1\"]", "[null]", "[[1]]", "[true]"}) {
+        EXPECT_THROW(unitValueFromJson(QString::fromLatin1(text)), std::invalid_argument) << text;
+        EXPECT_THROW(statesMapFromJson(QString::fromLatin1(text)), std::invalid_argument) << text;
+    }
+    for (const char* text : {"[1.5]", "[3e9]", "[20]", "[-1]"})
+        EXPECT_THROW(statesMapFromJson(QString::fromLatin1(text)), std::invalid_argument) << text;
+}
+
+TEST(PieceArrays, MeasuresRoundToTheHundredthOfTheirExactValue)
+{
+    struct Case { double in; double out; };
+    for (const Case& k : {Case{0.125, 0.13}, Case{-0.125, -0.13}, Case{1.0, 1.0}, Case{0.0025, 0.0},
+                          Case{2.5, 2.5}, Case{0.015, 0.01}, Case{1.005, 1.0}, Case{2.675, 2.67},
+                          Case{0.375, 0.38}, Case{0.3333333, 0.33}, Case{123456.789, 123456.79}}) {
+        EXPECT_EQ(roundMeasure(k.in), k.out) << k.in;
+    }
+    EXPECT_EQ(unitValueToJson({roundMeasure(0.125), roundMeasure(1.0)}), QStringLiteral("[0.13,1.0]"));
+    EXPECT_THROW(roundMeasure(std::numeric_limits<double>::quiet_NaN()), std::domain_error);
+}
