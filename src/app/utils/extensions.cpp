@@ -1,5 +1,7 @@
 #include "extensions.h"
 
+#include "platform/sql/column.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -27,17 +29,7 @@ QString toDecimalPlacesString(double x)
 
 QString toShortestString(double x)
 {
-    if (!std::isfinite(x))
-        return std::isnan(x) ? QStringLiteral("nan") : x > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
-    const double magnitude = std::fabs(x);
-    const bool plain = magnitude == 0.0 || (magnitude >= 1e-6 && magnitude < 1e21);
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, x,
-                                      plain ? std::chars_format::fixed : std::chars_format::scientific);
-    QString text = QString::fromLatin1(buffer, qsizetype(result.ptr - buffer));
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
-        text += QLatin1String(".0");
-    return text;
+    return sql::doubleText(x);
 }
 
 } // namespace DoubleExtension

@@ -2,15 +2,24 @@
 
 #include <QStringList>
 
+#include <charconv>
+#include <cmath>
+
 namespace sql {
 
-QString doubleText(double v)
+QString doubleText(double x)
 {
-    QString text = QString::number(v, 'g', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) && !text.contains(QLatin1String("inf"))
-        && !text.contains(QLatin1String("nan"))) {
+    if (!std::isfinite(x))
+        return std::isnan(x) ? QStringLiteral("nan") : x > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+    // Plain digits for everyday magnitudes, an exponent only for the very small and very large.
+    const double magnitude = std::fabs(x);
+    const bool plain = magnitude == 0.0 || (magnitude >= 1e-6 && magnitude < 1e21);
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, x,
+                                      plain ? std::chars_format::fixed : std::chars_format::scientific);
+    QString text = QString::fromLatin1(buffer, qsizetype(result.ptr - buffer));
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
         text += QLatin1String(".0");
-    }
     return text;
 }
 
