@@ -91,6 +91,7 @@ QList<Row> DocumentManager::calculateReverseBoM(sql::Connection& c, const QStrin
 
 QCoro::Task<QList<Row>> DocumentManager::calculateReverseBoM(QString batchId)
 {
-    co_return co_await InventoryAppDatabase::instance().run(
-        [batchId](sql::Connection& c) { return calculateReverseBoM(c, batchId); });
+    // By reference: the parameter lives in this coroutine's frame until the await ends (and
+    // GCC 12 destroys a by-value capture of a lambda in a co_await expression twice).
+    co_return co_await InventoryAppDatabase::instance().run([&](sql::Connection& c) { return calculateReverseBoM(c, batchId); });
 }

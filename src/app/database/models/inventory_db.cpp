@@ -9,6 +9,9 @@
 
 #include <stdexcept>
 
+// The lambdas handed to the worker capture by reference: the coroutine's parameters live in
+// its frame until the await ends (and GCC 12 destroys a by-value capture of a lambda in a
+// co_await expression twice).
 namespace {
 
 InventoryAppDatabase& db()
@@ -52,12 +55,12 @@ void InventoryDB::markInventoryDeleted(sql::Connection& c, const QString& id, in
 
 QCoro::Task<int> InventoryDB::setInventoryAction(QString id, ActionTypes action)
 {
-    co_return co_await db().run([=](sql::Connection& c) { return SyncState::set<inventory_info>(c, id, action); });
+    co_return co_await db().run([&](sql::Connection& c) { return SyncState::set<inventory_info>(c, id, action); });
 }
 
 QCoro::Task<int> InventoryDB::deleteInventoryById(QString id)
 {
-    co_return co_await db().run([=](sql::Connection& c) { return SyncState::removeById<inventory_info>(c, id); });
+    co_return co_await db().run([&](sql::Connection& c) { return SyncState::removeById<inventory_info>(c, id); });
 }
 
 QCoro::Task<QList<inventory_info>> InventoryDB::getUnSyncedInventory()
@@ -67,12 +70,12 @@ QCoro::Task<QList<inventory_info>> InventoryDB::getUnSyncedInventory()
 
 QCoro::Task<void> InventoryDB::markInventoryDeleted(QString id, int action)
 {
-    co_await db().run([=](sql::Connection& c) { markInventoryDeleted(c, id, action); });
+    co_await db().run([&](sql::Connection& c) { markInventoryDeleted(c, id, action); });
 }
 
 QCoro::Task<void> InventoryDB::bulkUpsertInventory(QList<inventory_info> rows)
 {
-    co_await db().transaction([rows](sql::Connection& c) {
+    co_await db().transaction([&](sql::Connection& c) {
         for (const inventory_info& row : rows)
             c.upsert(row);
     });
@@ -84,24 +87,24 @@ QCoro::Task<void> InventoryDB::upsertInventoryFromServer(QList<QJsonObject> reco
 {
     for (const QJsonObject& record : std::as_const(records)) {
         const inventory_info row = fromServerRecord(record);
-        co_await db().run([row](sql::Connection& c) { c.upsert(row); });
+        co_await db().run([&](sql::Connection& c) { c.upsert(row); });
     }
     db().notifyListeners(ListenerTables::inventory_info, QString(), ListenerEvents::bulk);
 }
 
 QCoro::Task<std::optional<inventory_info>> InventoryDB::getInventoryById(QString id)
 {
-    co_return co_await db().run([=](sql::Connection& c) { return c.selectSingleOrNull<inventory_info>(liveById, {id}); });
+    co_return co_await db().run([&](sql::Connection& c) { return c.selectSingleOrNull<inventory_info>(liveById, {id}); });
 }
 
 QCoro::Task<std::optional<inventory_doc_info>> InventoryDB::getInventoryDoc(QString id)
 {
-    co_return co_await db().run([=](sql::Connection& c) { return c.selectSingleOrNull<inventory_doc_info>(liveById, {id}); });
+    co_return co_await db().run([&](sql::Connection& c) { return c.selectSingleOrNull<inventory_doc_info>(liveById, {id}); });
 }
 
 QCoro::Task<bool> InventoryDB::addDocument(inventory_doc_info document, QList<InventoryEntryItem> entries)
 {
-    co_await db().transaction([&document, &entries](sql::Connection& c) {
+    co_await db().transaction([&](sql::Connection& c) {
         c.upsert(document);
         for (const InventoryEntryItem& entry : std::as_const(entries)) {
             c.upsert(entry.inventory);
@@ -118,7 +121,7 @@ QCoro::Task<bool> InventoryDB::addDocument(inventory_doc_info document, QList<In
 
 QCoro::Task<bool> InventoryDB::writeDocumentWithStatus(inventory_doc_info document, QList<inventory_status_info> statusRows)
 {
-    co_await db().transaction([&document, &statusRows](sql::Connection& c) {
+    co_await db().transaction([&](sql::Connection& c) {
         c.upsert(document);
         for (const inventory_status_info& row : std::as_const(statusRows))
             c.upsert(row);
@@ -142,7 +145,7 @@ QCoro::Task<void> InventoryDB::markDeleteDocumentTransaction(QString documentId)
     struct Outcome {
         std::optional<inventory_doc_info> document;  // the live row before it was marked
     };
-    const Outcome outcome = co_await db().transaction([documentId](sql::Connection& c) {
+    const Outcome outcome = co_await db().transaction([&](sql::Connection& c) {
         const QList<inventory_info> batches = c.select<inventory_info>(QStringLiteral("\"inventory_doc_id\" = ?"), {documentId});
 
         // The material is given back first: the consumptions are found through the batches' own

@@ -7,6 +7,9 @@
 
 using Row = inventory_status_info;
 
+// The lambdas handed to the worker capture by reference: the coroutine's parameters live in
+// its frame until the await ends (and GCC 12 destroys a by-value capture of a lambda in a
+// co_await expression twice).
 namespace {
 
 // History order, newest first (see the class comment).
@@ -59,12 +62,13 @@ std::optional<Row> InventoryStatusDB::getPrevInventoryStatusInHistory(sql::Conne
 QList<Row> InventoryStatusDB::getBoMInventoryStatus(sql::Connection& c, const QString& batchId)
 {
     // The batch's own rows name themselves; a consumption row of another batch names the
-    // production row that caused it. Sync states are not looked at: a deletion asks this of
-    // rows it is about to mark.
+    // production row that caused it. The batch's own consumption rows are no productions: a
+    // material batch gets nothing, rather than the production rows of the batches that drew
+    // on it. Sync states are not looked at: a deletion asks this of rows it is about to mark.
     return readRows(c.query(QStringLiteral(
                                 "SELECT DISTINCT child.*, child.rowid AS history_position FROM \"inventory_status_info\" parent"
                                 " JOIN \"inventory_status_info\" child ON child.\"parent_status_id\" = parent.\"parent_status_id\""
-                                " WHERE parent.\"inventory_id\" = ? AND child.\"inventory_id\" <> ?"
+                                " WHERE parent.\"inventory_id\" = ? AND parent.\"id\" = parent.\"parent_status_id\" AND child.\"inventory_id\" <> ?"
                                 " ORDER BY child.\"date\", child.\"used\", history_position"),
                             {batchId, batchId}));
 }
@@ -79,17 +83,17 @@ void InventoryStatusDB::addInventoryStatus(sql::Connection& c, const QList<Row>&
 
 QCoro::Task<QList<Row>> InventoryStatusDB::getInventoryStatusByInventoryId(QString batchId, std::optional<QDateTime> startDate)
 {
-    co_return co_await db().run([=](sql::Connection& c) { return getInventoryStatusByInventoryId(c, batchId, startDate); });
+    co_return co_await db().run([&](sql::Connection& c) { return getInventoryStatusByInventoryId(c, batchId, startDate); });
 }
 
 QCoro::Task<std::optional<Row>> InventoryStatusDB::getLatestInventoryStatusByInventoryId(QString batchId)
 {
-    co_return co_await db().run([=](sql::Connection& c) { return getLatestInventoryStatusByInventoryId(c, batchId); });
+    co_return co_await db().run([&](sql::Connection& c) { return getLatestInventoryStatusByInventoryId(c, batchId); });
 }
 
 QCoro::Task<std::optional<Row>> InventoryStatusDB::getPrevInventoryStatusByTime(QString batchId, QDateTime time)
 {
-    co_return co_await db().run([=](sql::Connection& c) {
+    co_return co_await db().run([&](sql::Connection& c) {
         return c.selectSingleOrNull<Row>(QStringLiteral("\"inventory_id\" = ? AND ") + SyncState::live + QStringLiteral(" AND \"date\" < ?")
                                              + newestFirst + QStringLiteral(" LIMIT 1"),
                                          {batchId, sql::ValueTraits<QDateTime>::toSql(time)});
@@ -98,7 +102,7 @@ QCoro::Task<std::optional<Row>> InventoryStatusDB::getPrevInventoryStatusByTime(
 
 QCoro::Task<std::optional<Row>> InventoryStatusDB::getPrevInventoryStatus(QString statusId, QString batchId)
 {
-    co_return co_await db().run([=](sql::Connection& c) {
+    co_return co_await db().run([&](sql::Connection& c) {
         return c.selectSingleOrNull<Row>(
             QStringLiteral("\"date\" < (SELECT \"date\" FROM \"inventory_status_info\" WHERE \"id\" = ?) AND \"inventory_id\" = ?")
                 + newestFirst + QStringLiteral(" LIMIT 1"),
@@ -108,17 +112,17 @@ QCoro::Task<std::optional<Row>> InventoryStatusDB::getPrevInventoryStatus(QStrin
 
 QCoro::Task<std::optional<Row>> InventoryStatusDB::getPrevInventoryStatusInHistory(QString statusId, QString batchId)
 {
-    co_return co_await db().run([=](sql::Connection& c) { return getPrevInventoryStatusInHistory(c, statusId, batchId); });
+    co_return co_await db().run([&](sql::Connection& c) { return getPrevInventoryStatusInHistory(c, statusId, batchId); });
 }
 
 QCoro::Task<std::optional<Row>> InventoryStatusDB::getInventoryStatusById(QString statusId)
 {
-    co_return co_await db().run([=](sql::Connection& c) { return c.selectSingleOrNull<Row>(QStringLiteral("\"id\" = ?"), {statusId}); });
+    co_return co_await db().run([&](sql::Connection& c) { return c.selectSingleOrNull<Row>(QStringLiteral("\"id\" = ?"), {statusId}); });
 }
 
 QCoro::Task<bool> InventoryStatusDB::isInventoryUsedAsBoM(QString batchId)
 {
-    co_return co_await db().run([=](sql::Connection& c) {
+    co_return co_await db().run([&](sql::Connection& c) {
         return c.queryValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM \"inventory_status_info\" i1"
                                            " JOIN \"inventory_status_info\" i2 ON i2.\"id\" = i1.\"parent_status_id\""
                                            " WHERE i1.\"inventory_id\" = ? AND i1.\"id\" <> i1.\"parent_status_id\")"),
@@ -129,19 +133,19 @@ QCoro::Task<bool> InventoryStatusDB::isInventoryUsedAsBoM(QString batchId)
 
 QCoro::Task<QList<Row>> InventoryStatusDB::getBoMInventoryStatus(QString batchId)
 {
-    co_return co_await db().run([=](sql::Connection& c) { return getBoMInventoryStatus(c, batchId); });
+    co_return co_await db().run([&](sql::Connection& c) { return getBoMInventoryStatus(c, batchId); });
 }
 
 QCoro::Task<void> InventoryStatusDB::addInventoryStatus(QList<Row> rows)
 {
-    co_await db().run([rows](sql::Connection& c) { addInventoryStatus(c, rows); });
+    co_await db().run([&](sql::Connection& c) { addInventoryStatus(c, rows); });
     db().notifyListeners(ListenerTables::inventory_status_info, QString(), ListenerEvents::upsert);
 }
 
 QCoro::Task<bool> InventoryStatusDB::bulkUpsertInventoryStatus(QList<Row> rows)
 {
     try {
-        co_await db().run([rows](sql::Connection& c) { addInventoryStatus(c, rows); });
+        co_await db().run([&](sql::Connection& c) { addInventoryStatus(c, rows); });
     } catch (const std::exception& error) {
         qWarning().noquote() << "Status rows from the server were not stored:" << error.what();
         co_return false;
@@ -153,17 +157,17 @@ QCoro::Task<bool> InventoryStatusDB::bulkUpsertInventoryStatus(QList<Row> rows)
 
 QCoro::Task<int> InventoryStatusDB::setInventoryStatusAction(QString statusId, ActionTypes action)
 {
-    co_return co_await db().run([=](sql::Connection& c) { return SyncState::set<Row>(c, statusId, action); });
+    co_return co_await db().run([&](sql::Connection& c) { return SyncState::set<Row>(c, statusId, action); });
 }
 
 QCoro::Task<int> InventoryStatusDB::deleteInventoryStatusById(QString statusId)
 {
-    co_return co_await db().run([=](sql::Connection& c) { return SyncState::removeById<Row>(c, statusId); });
+    co_return co_await db().run([&](sql::Connection& c) { return SyncState::removeById<Row>(c, statusId); });
 }
 
 QCoro::Task<int> InventoryStatusDB::markInventoryStatusDeleted(QString statusId)
 {
-    co_return co_await db().run([=](sql::Connection& c) { return SyncState::markDeleted<Row>(c, statusId); });
+    co_return co_await db().run([&](sql::Connection& c) { return SyncState::markDeleted<Row>(c, statusId); });
 }
 
 QCoro::Task<QList<Row>> InventoryStatusDB::getUnSyncedInventoryStatus()
