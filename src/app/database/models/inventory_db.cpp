@@ -1,0 +1,175 @@
+#include "inventory_db.h"
+
+#include "app/database/inventory_app_database.h"
+#include "app/database/models/inventory_doc_db.h"
+#include "app/database/models/inventory_status_db.h"
+#include "app/database/schema/batch_specification_info.h"
+#include "app/database/sync_state.h"
+#include "app/utils/document_manager.h"
+
+#include <stdexcept>
+
+// The lambdas handed to the worker capture by reference: the coroutine's parameters live in
+// its frame until the await ends (and GCC 12 destroys a by-value capture of a lambda in a
+// co_await expression twice).
+namespace {
+
+InventoryAppDatabase& db()
+{
+    return InventoryAppDatabase::instance();
+}
+
+const QString byId = QStringLiteral("\"id\" = ?");
+const QString liveById = byId + QStringLiteral(" AND ") + SyncState::live;
+const QString liveOfBatch = QStringLiteral("\"inventory_id\" = ? AND ") + SyncState::live;
+
+QString textField(const QJsonObject& record, const char* key)
+{
+    const QJsonValue value = record.value(QLatin1String(key));
+    if (!value.isString())
+        throw std::invalid_argument(std::string("Batch record: ") + key + " is not text");
+    return value.toString();
+}
+
+inventory_info fromServerRecord(const QJsonObject& record)
+{
+    return inventory_info{textField(record, "id"), textField(record, "batch_no"), enumIndex(ActionTypes::none),
+                          textField(record, "product_id"), textField(record, "inventory_doc_id")};
+}
+
+} // namespace
+
+InventoryDB& InventoryDB::instance()
+{
+    static InventoryDB object;
+    return object;
+}
+
+void InventoryDB::markInventoryDeleted(sql::Connection& c, const QString& id, int action)
+{
+    if (action == enumIndex(ActionTypes::create))
+        SyncState::removeById<inventory_info>(c, id);
+    else
+        SyncState::set<inventory_info>(c, id, ActionTypes::delete_);
+}
+
+QCoro::Task<int> InventoryDB::setInventoryAction(QString id, ActionTypes action)
+{
+    co_return co_await db().run([&](sql::Connection& c) { return SyncState::set<inventory_info>(c, id, action); });
+}
+
+QCoro::Task<int> InventoryDB::deleteInventoryById(QString id)
+{
+    co_return co_await db().run([&](sql::Connection& c) { return SyncState::removeById<inventory_info>(c, id); });
+}
+
+QCoro::Task<QList<inventory_info>> InventoryDB::getUnSyncedInventory()
+{
+    co_return co_await db().run([](sql::Connection& c) { return SyncState::pending<inventory_info>(c); });
+}
+
+QCoro::Task<void> InventoryDB::markInventoryDeleted(QString id, int action)
+{
+    co_await db().run([&](sql::Connection& c) { markInventoryDeleted(c, id, action); });
+}
+
+QCoro::Task<void> InventoryDB::bulkUpsertInventory(QList<inventory_info> rows)
+{
+    co_await db().transaction([&](sql::Connection& c) {
+        for (const inventory_info& row : rows)
+            c.upsert(row);
+    });
+    for (const inventory_info& row : std::as_const(rows))
+        db().notifyListeners(ListenerTables::inventory_info, row.id, ListenerEvents::upsert, row);
+}
+
+QCoro::Task<void> InventoryDB::upsertInventoryFromServer(QList<QJsonObject> records)
+{
+    for (const QJsonObject& record : std::as_const(records)) {
+        const inventory_info row = fromServerRecord(record);
+        co_await db().run([&](sql::Connection& c) { c.upsert(row); });
+    }
+    db().notifyListeners(ListenerTables::inventory_info, QString(), ListenerEvents::bulk);
+}
+
+QCoro::Task<std::optional<inventory_info>> InventoryDB::getInventoryById(QString id)
+{
+    co_return co_await db().run([&](sql::Connection& c) { return c.selectSingleOrNull<inventory_info>(liveById, {id}); });
+}
+
+QCoro::Task<std::optional<inventory_doc_info>> InventoryDB::getInventoryDoc(QString id)
+{
+    co_return co_await db().run([&](sql::Connection& c) { return c.selectSingleOrNull<inventory_doc_info>(liveById, {id}); });
+}
+
+QCoro::Task<bool> InventoryDB::addDocument(inventory_doc_info document, QList<InventoryEntryItem> entries)
+{
+    co_await db().transaction([&](sql::Connection& c) {
+        c.upsert(document);
+        for (const InventoryEntryItem& entry : std::as_const(entries)) {
+            c.upsert(entry.inventory);
+            c.upsert(entry.inventoryStatus);
+            for (const inventory_status_info& consumption : entry.bomInventoryStatus)
+                c.upsert(consumption);
+            for (const batch_specification_info& specification : entry.batchSpecifications)
+                c.upsert(specification);
+        }
+    });
+    db().notifyListeners(ListenerTables::inventory_doc_info, document.id, ListenerEvents::upsert, document);
+    co_return true;
+}
+
+QCoro::Task<bool> InventoryDB::writeDocumentWithStatus(inventory_doc_info document, QList<inventory_status_info> statusRows)
+{
+    co_await db().transaction([&](sql::Connection& c) {
+        c.upsert(document);
+        for (const inventory_status_info& row : std::as_const(statusRows))
+            c.upsert(row);
+    });
+    db().notifyListeners(ListenerTables::inventory_doc_info, document.id, ListenerEvents::upsert, document);
+    co_return true;
+}
+
+QCoro::Task<bool> InventoryDB::updateDocument(inventory_doc_info document, QList<inventory_status_info> statusRows)
+{
+    co_return co_await writeDocumentWithStatus(std::move(document), std::move(statusRows));
+}
+
+QCoro::Task<bool> InventoryDB::addDispatchOrReturnEntry(inventory_doc_info document, QList<inventory_status_info> statusRows)
+{
+    co_return co_await writeDocumentWithStatus(std::move(document), std::move(statusRows));
+}
+
+QCoro::Task<void> InventoryDB::markDeleteDocumentTransaction(QString documentId)
+{
+    struct Outcome {
+        std::optional<inventory_doc_info> document;  // the live row before it was marked
+    };
+    const Outcome outcome = co_await db().transaction([&](sql::Connection& c) {
+        const QList<inventory_info> batches = c.select<inventory_info>(QStringLiteral("\"inventory_doc_id\" = ?"), {documentId});
+
+        // The material is given back first: the consumptions are found through the batches' own
+        // status rows, which the marking below removes when they were never uploaded. Each
+        // reversal sees the ones prepared before it, so two productions that drew on one
+        // material batch both give their share back.
+        QList<inventory_status_info> reverse;
+        for (const inventory_info& batch : batches)
+            reverse += DocumentManager::calculateReverseBoM(c, batch.id, reverse);
+
+        for (const inventory_info& batch : batches) {
+            for (const batch_specification_info& specification : c.select<batch_specification_info>(liveOfBatch, {batch.id}))
+                SyncState::markDeleted<batch_specification_info>(c, specification.id);
+            for (const inventory_status_info& status : c.select<inventory_status_info>(liveOfBatch, {batch.id}))
+                SyncState::markDeleted<inventory_status_info>(c, status.id);
+            markInventoryDeleted(c, batch.id, batch.action);
+        }
+        Outcome result{InventroyDocDB::markDocStatusDeleted(c, documentId)};
+        InventoryStatusDB::addInventoryStatus(c, reverse);
+        return result;
+    });
+
+    db().notifyListeners(ListenerTables::inventory_doc_info, documentId, ListenerEvents::delete_,
+                         outcome.document ? std::any(*outcome.document) : std::any());
+    db().notifyListeners(ListenerTables::inventory_status_info, QString(), ListenerEvents::upsert);
+    db().notifyListeners(ListenerTables::inventory_doc_info, documentId, ListenerEvents::delete_);
+}

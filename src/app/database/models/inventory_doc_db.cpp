@@ -1,0 +1,78 @@
+#include "inventory_doc_db.h"
+
+#include "app/database/inventory_app_database.h"
+#include "app/database/sync_state.h"
+
+using Row = inventory_doc_info;
+
+// The lambdas handed to the worker capture by reference: the coroutine's parameters live in
+// its frame until the await ends (and GCC 12 destroys a by-value capture of a lambda in a
+// co_await expression twice).
+namespace {
+InventoryAppDatabase& db()
+{
+    return InventoryAppDatabase::instance();
+}
+
+const QString byId = QStringLiteral("\"id\" = ?");
+} // namespace
+
+InventroyDocDB& InventroyDocDB::instance()
+{
+    static InventroyDocDB object;
+    return object;
+}
+
+std::optional<Row> InventroyDocDB::markDocStatusDeleted(sql::Connection& c, const QString& id)
+{
+    const auto live = c.selectSingleOrNull<Row>(byId + QStringLiteral(" AND ") + SyncState::live, {id});
+    SyncState::markDeleted<Row>(c, id);
+    return live;
+}
+
+QCoro::Task<int> InventroyDocDB::updateInventoryDocAction(QString id, int action)
+{
+    co_return co_await db().run([&](sql::Connection& c) { return SyncState::set<Row>(c, id, enumFromIndex<ActionTypes>(action)); });
+}
+
+QCoro::Task<void> InventroyDocDB::setAction(QString id)
+{
+    co_await db().run([&](sql::Connection& c) { SyncState::set<Row>(c, id, ActionTypes::delete_); });
+}
+
+QCoro::Task<int> InventroyDocDB::deleteInventoryDoc(QString id)
+{
+    co_return co_await db().run([&](sql::Connection& c) { return SyncState::removeById<Row>(c, id); });
+}
+
+QCoro::Task<QList<Row>> InventroyDocDB::getUnSyncedInventoryDoc()
+{
+    co_return co_await db().run([](sql::Connection& c) { return SyncState::pending<Row>(c); });
+}
+
+QCoro::Task<void> InventroyDocDB::upsertInventoryDocInfo(Row document)
+{
+    co_await db().run([&](sql::Connection& c) { c.upsert(document); });
+    db().notifyListeners(ListenerTables::inventory_doc_info, document.id, ListenerEvents::upsert, document);
+}
+
+QCoro::Task<void> InventroyDocDB::bulkUpsertInventoryDoc(QList<Row> documents)
+{
+    co_await db().transaction([&](sql::Connection& c) {
+        for (const Row& document : documents)
+            c.insertOrReplace(document);
+    });
+    for (const Row& document : std::as_const(documents))
+        db().notifyListeners(ListenerTables::inventory_doc_info, document.id, ListenerEvents::bulk, document);
+}
+
+QCoro::Task<QList<Row>> InventroyDocDB::getInventoryDocsByClientId(QString clientId)
+{
+    co_return co_await db().run([&](sql::Connection& c) { return c.select<Row>(QStringLiteral("\"client_id\" = ?"), {clientId}); });
+}
+
+QCoro::Task<void> InventroyDocDB::markDocStatusDeleted(QString id)
+{
+    const auto before = co_await db().run([&](sql::Connection& c) { return markDocStatusDeleted(c, id); });
+    db().notifyListeners(ListenerTables::inventory_doc_info, id, ListenerEvents::delete_, before ? std::any(*before) : std::any());
+}

@@ -1,0 +1,176 @@
+#include "inventory_status_db.h"
+
+#include "app/database/inventory_app_database.h"
+#include "app/database/sync_state.h"
+
+#include <QDebug>
+
+using Row = inventory_status_info;
+
+// The lambdas handed to the worker capture by reference: the coroutine's parameters live in
+// its frame until the await ends (and GCC 12 destroys a by-value capture of a lambda in a
+// co_await expression twice).
+namespace {
+
+// History order, newest first (see the class comment).
+const QString newestFirst = QStringLiteral(" ORDER BY \"date\" DESC, \"used\" DESC, rowid DESC");
+
+InventoryAppDatabase& db()
+{
+    return InventoryAppDatabase::instance();
+}
+
+QList<Row> readRows(const QList<sql::SqlRow>& rows)
+{
+    QList<Row> records;
+    records.reserve(rows.size());
+    for (const sql::SqlRow& row : rows)
+        records.append(sql::fromRow<Row>(row));
+    return records;
+}
+
+} // namespace
+
+QList<Row> InventoryStatusDB::getInventoryStatusByInventoryId(sql::Connection& c, const QString& batchId,
+                                                             const std::optional<QDateTime>& startDate)
+{
+    if (startDate) {
+        return c.select<Row>(QStringLiteral("\"inventory_id\" = ? AND ") + SyncState::live + QStringLiteral(" AND \"date\" >= ?")
+                                 + newestFirst,
+                             {batchId, sql::ValueTraits<QDateTime>::toSql(*startDate)});
+    }
+    return c.select<Row>(QStringLiteral("\"inventory_id\" = ? AND ") + SyncState::live + newestFirst, {batchId});
+}
+
+std::optional<Row> InventoryStatusDB::getLatestInventoryStatusByInventoryId(sql::Connection& c, const QString& batchId)
+{
+    return c.selectSingleOrNull<Row>(QStringLiteral("\"inventory_id\" = ?") + newestFirst + QStringLiteral(" LIMIT 1"), {batchId});
+}
+
+std::optional<Row> InventoryStatusDB::getPrevInventoryStatusInHistory(sql::Connection& c, const QString& statusId,
+                                                                     const QString& batchId)
+{
+    // A row value comparison walks the same order as newestFirst; no row with the id gives
+    // NULL, so no answer.
+    return c.selectSingleOrNull<Row>(
+        QStringLiteral("(\"date\", \"used\", rowid) < (SELECT \"date\", \"used\", rowid FROM \"inventory_status_info\" WHERE \"id\" = ?)"
+                       " AND \"inventory_id\" = ?")
+            + newestFirst + QStringLiteral(" LIMIT 1"),
+        {statusId, batchId});
+}
+
+QList<Row> InventoryStatusDB::getBoMInventoryStatus(sql::Connection& c, const QString& batchId)
+{
+    // The batch's own rows name themselves; a consumption row of another batch names the
+    // production row that caused it. The batch's own consumption rows are no productions: a
+    // material batch gets nothing, rather than the production rows of the batches that drew
+    // on it. Sync states are not looked at: a deletion asks this of rows it is about to mark.
+    return readRows(c.query(QStringLiteral(
+                                "SELECT DISTINCT child.*, child.rowid AS history_position FROM \"inventory_status_info\" parent"
+                                " JOIN \"inventory_status_info\" child ON child.\"parent_status_id\" = parent.\"parent_status_id\""
+                                " WHERE parent.\"inventory_id\" = ? AND parent.\"id\" = parent.\"parent_status_id\" AND child.\"inventory_id\" <> ?"
+                                " ORDER BY child.\"date\", child.\"used\", history_position"),
+                            {batchId, batchId}));
+}
+
+void InventoryStatusDB::addInventoryStatus(sql::Connection& c, const QList<Row>& rows)
+{
+    c.transaction([&] {
+        for (const Row& row : rows)
+            c.insertOrReplace(row);
+    });
+}
+
+QCoro::Task<QList<Row>> InventoryStatusDB::getInventoryStatusByInventoryId(QString batchId, std::optional<QDateTime> startDate)
+{
+    co_return co_await db().run([&](sql::Connection& c) { return getInventoryStatusByInventoryId(c, batchId, startDate); });
+}
+
+QCoro::Task<std::optional<Row>> InventoryStatusDB::getLatestInventoryStatusByInventoryId(QString batchId)
+{
+    co_return co_await db().run([&](sql::Connection& c) { return getLatestInventoryStatusByInventoryId(c, batchId); });
+}
+
+QCoro::Task<std::optional<Row>> InventoryStatusDB::getPrevInventoryStatusByTime(QString batchId, QDateTime time)
+{
+    co_return co_await db().run([&](sql::Connection& c) {
+        return c.selectSingleOrNull<Row>(QStringLiteral("\"inventory_id\" = ? AND ") + SyncState::live + QStringLiteral(" AND \"date\" < ?")
+                                             + newestFirst + QStringLiteral(" LIMIT 1"),
+                                         {batchId, sql::ValueTraits<QDateTime>::toSql(time)});
+    });
+}
+
+QCoro::Task<std::optional<Row>> InventoryStatusDB::getPrevInventoryStatus(QString statusId, QString batchId)
+{
+    co_return co_await db().run([&](sql::Connection& c) {
+        return c.selectSingleOrNull<Row>(
+            QStringLiteral("\"date\" < (SELECT \"date\" FROM \"inventory_status_info\" WHERE \"id\" = ?) AND \"inventory_id\" = ?")
+                + newestFirst + QStringLiteral(" LIMIT 1"),
+            {statusId, batchId});
+    });
+}
+
+QCoro::Task<std::optional<Row>> InventoryStatusDB::getPrevInventoryStatusInHistory(QString statusId, QString batchId)
+{
+    co_return co_await db().run([&](sql::Connection& c) { return getPrevInventoryStatusInHistory(c, statusId, batchId); });
+}
+
+QCoro::Task<std::optional<Row>> InventoryStatusDB::getInventoryStatusById(QString statusId)
+{
+    co_return co_await db().run([&](sql::Connection& c) { return c.selectSingleOrNull<Row>(QStringLiteral("\"id\" = ?"), {statusId}); });
+}
+
+QCoro::Task<bool> InventoryStatusDB::isInventoryUsedAsBoM(QString batchId)
+{
+    co_return co_await db().run([&](sql::Connection& c) {
+        return c.queryValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM \"inventory_status_info\" i1"
+                                           " JOIN \"inventory_status_info\" i2 ON i2.\"id\" = i1.\"parent_status_id\""
+                                           " WHERE i1.\"inventory_id\" = ? AND i1.\"id\" <> i1.\"parent_status_id\")"),
+                            {batchId})
+            .toBool();
+    });
+}
+
+QCoro::Task<QList<Row>> InventoryStatusDB::getBoMInventoryStatus(QString batchId)
+{
+    co_return co_await db().run([&](sql::Connection& c) { return getBoMInventoryStatus(c, batchId); });
+}
+
+QCoro::Task<void> InventoryStatusDB::addInventoryStatus(QList<Row> rows)
+{
+    co_await db().run([&](sql::Connection& c) { addInventoryStatus(c, rows); });
+    db().notifyListeners(ListenerTables::inventory_status_info, QString(), ListenerEvents::upsert);
+}
+
+QCoro::Task<bool> InventoryStatusDB::bulkUpsertInventoryStatus(QList<Row> rows)
+{
+    try {
+        co_await db().run([&](sql::Connection& c) { addInventoryStatus(c, rows); });
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "Status rows from the server were not stored:" << error.what();
+        co_return false;
+    }
+    for (const Row& row : std::as_const(rows))
+        db().notifyListeners(ListenerTables::inventory_status_info, row.inventoryId, ListenerEvents::upsert);
+    co_return true;
+}
+
+QCoro::Task<int> InventoryStatusDB::setInventoryStatusAction(QString statusId, ActionTypes action)
+{
+    co_return co_await db().run([&](sql::Connection& c) { return SyncState::set<Row>(c, statusId, action); });
+}
+
+QCoro::Task<int> InventoryStatusDB::deleteInventoryStatusById(QString statusId)
+{
+    co_return co_await db().run([&](sql::Connection& c) { return SyncState::removeById<Row>(c, statusId); });
+}
+
+QCoro::Task<int> InventoryStatusDB::markInventoryStatusDeleted(QString statusId)
+{
+    co_return co_await db().run([&](sql::Connection& c) { return SyncState::markDeleted<Row>(c, statusId); });
+}
+
+QCoro::Task<QList<Row>> InventoryStatusDB::getUnSyncedInventoryStatus()
+{
+    co_return co_await db().run([](sql::Connection& c) { return SyncState::pending<Row>(c); });
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/database/schema/inventory_status_info.h"
+#include "app/utils/constants.h"
+#include "platform/sql/connection.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <optional>
+
+// The status rows: dated snapshots of the stage and remaining measure of every piece of a
+// batch. A light object: make one where it is needed; it keeps nothing between calls and
+// reaches the process-wide database on every call.
+//
+// Rows of one batch that share a date are taken in the order of the batch's history: a
+// consumption only ever raises `used`, and of rows alike in both the one written later comes
+// later. "Newest" and "previous in history" below follow that order.
+class InventoryStatusDB {
+public:
+    // Live rows of the batch, newest first; with `startDate` only those dated at or after it.
+    QCoro::Task<QList<inventory_status_info>> getInventoryStatusByInventoryId(QString batchId,
+                                                                              std::optional<QDateTime> startDate = std::nullopt);
+    // The newest row of the batch, whatever its sync state.
+    QCoro::Task<std::optional<inventory_status_info>> getLatestInventoryStatusByInventoryId(QString batchId);
+    // The newest live row of the batch dated strictly before `time`.
+    QCoro::Task<std::optional<inventory_status_info>> getPrevInventoryStatusByTime(QString batchId, QDateTime time);
+    // The newest row of the batch dated strictly before the row `statusId`, whatever its sync
+    // state; a row of the same date is never the answer.
+    QCoro::Task<std::optional<inventory_status_info>> getPrevInventoryStatus(QString statusId, QString batchId);
+    // The row just before `statusId` in the batch's history, also when both share a date.
+    QCoro::Task<std::optional<inventory_status_info>> getPrevInventoryStatusInHistory(QString statusId, QString batchId);
+    QCoro::Task<std::optional<inventory_status_info>> getInventoryStatusById(QString statusId);
+    // Whether some production whose status row is still stored consumed pieces of the batch.
+    QCoro::Task<bool> isInventoryUsedAsBoM(QString batchId);
+    // The consumption rows of other batches made by the productions of this batch.
+    QCoro::Task<QList<inventory_status_info>> getBoMInventoryStatus(QString batchId);
+
+    // Writes the rows whole (insert-or-replace) in one transaction; listeners hear once.
+    QCoro::Task<void> addInventoryStatus(QList<inventory_status_info> rows);
+    // Rows from the server, in one transaction; false when it failed (nothing is written then).
+    QCoro::Task<bool> bulkUpsertInventoryStatus(QList<inventory_status_info> rows);
+
+    QCoro::Task<int> setInventoryStatusAction(QString statusId, ActionTypes action);
+    QCoro::Task<int> deleteInventoryStatusById(QString statusId);
+    // Removes a row never uploaded, else flags it deleted; returns the rows changed.
+    QCoro::Task<int> markInventoryStatusDeleted(QString statusId);
+    QCoro::Task<QList<inventory_status_info>> getUnSyncedInventoryStatus();
+
+    // The same operations on the worker, for callers already inside a statement or transaction.
+    static QList<inventory_status_info> getInventoryStatusByInventoryId(sql::Connection& c, const QString& batchId,
+                                                                        const std::optional<QDateTime>& startDate = std::nullopt);
+    static std::optional<inventory_status_info> getLatestInventoryStatusByInventoryId(sql::Connection& c, const QString& batchId);
+    static std::optional<inventory_status_info> getPrevInventoryStatusInHistory(sql::Connection& c, const QString& statusId,
+                                                                                const QString& batchId);
+    static QList<inventory_status_info> getBoMInventoryStatus(sql::Connection& c, const QString& batchId);
+    static void addInventoryStatus(sql::Connection& c, const QList<inventory_status_info>& rows);
+};

@@ -1,0 +1,67 @@
+#include "app/database/models/inventory_db.h"
+#include "app/database/models/inventory_doc_db.h"
+#include "app/database/models/inventory_status_db.h"
+#include "inventory_store.h"
+
+#include <functional>
+
+using Notifications = InventoryStore;
+
+// Who hears what of each write of the documents, batches and status rows; writes of the sync
+// state alone and removals by id are heard by nobody.
+TEST_F(Notifications, EachWriteIsHeardAsItsTableGivesIt)
+{
+    const auto d1 = doc("d1", DocTypes::outward);
+    const auto d2 = doc("d2", DocTypes::inward);
+    const auto b1 = batch("b1", "d2");
+    const auto b2 = batch("b2", "d2");
+    auto row = [](const char* id) { return status(QLatin1String(id), "b1", "[15]", "[1.0]", 0, at(1)); };
+    const auto DOC = ListenerTables::inventory_doc_info;
+    const auto BATCH = ListenerTables::inventory_info;
+    const auto STATUS = ListenerTables::inventory_status_info;
+    const auto upsert = ListenerEvents::upsert;
+
+    auto& docs = InventroyDocDB::instance();
+    auto& batches = InventoryDB::instance();
+    struct Case {
+        const char* operation;
+        std::function<void()> call;
+        QList<Heard> expected;
+    };
+    const QList<Case> cases{
+        {"upsertInventoryDocInfo", [&] { await(docs.upsertInventoryDocInfo(d1)); }, {{DOC, "d1", upsert, d1.toString()}}},
+        {"bulkUpsertInventoryDoc", [&] { await(docs.bulkUpsertInventoryDoc({d1, d2})); },
+         {{DOC, "d1", ListenerEvents::bulk, d1.toString()}, {DOC, "d2", ListenerEvents::bulk, d2.toString()}}},
+        {"addDocument", [&] { await(batches.addDocument(d2, {{b1, row("r1"), {}, {}}})); }, {{DOC, "d2", upsert, d2.toString()}}},
+        {"updateDocument", [&] { await(batches.updateDocument(d2, {row("r1")})); }, {{DOC, "d2", upsert, d2.toString()}}},
+        {"addDispatchOrReturnEntry", [&] { await(batches.addDispatchOrReturnEntry(d1, {row("r2")})); },
+         {{DOC, "d1", upsert, d1.toString()}}},
+        {"bulkUpsertInventory", [&] { await(batches.bulkUpsertInventory({b1, b2})); },
+         {{BATCH, "b1", upsert, b1.toString()}, {BATCH, "b2", upsert, b2.toString()}}},
+        {"addInventoryStatus", [&] { await(InventoryStatusDB().addInventoryStatus({row("r3"), row("r4")})); }, {{STATUS, "", upsert, "none"}}},
+        {"addInventoryStatus of nothing", [&] { await(InventoryStatusDB().addInventoryStatus({})); }, {{STATUS, "", upsert, "none"}}},
+        {"bulkUpsertInventoryStatus, the batch's id per row",
+         [&] { EXPECT_TRUE(await(InventoryStatusDB().bulkUpsertInventoryStatus({row("r5"), row("r6"), row("r7")}))); },
+         {{STATUS, "b1", upsert, "none"}, {STATUS, "b1", upsert, "none"}, {STATUS, "b1", upsert, "none"}}},
+        {"bulkUpsertInventoryStatus of nothing", [&] { EXPECT_TRUE(await(InventoryStatusDB().bulkUpsertInventoryStatus({}))); }, {}},
+        {"sync-state writes and removals",
+         [&] {
+             await(docs.updateInventoryDocAction("d1", 0));
+             await(docs.setAction("d1"));
+             await(docs.deleteInventoryDoc("d1"));
+             await(batches.setInventoryAction("b1", ActionTypes::none));
+             await(batches.markInventoryDeleted("b2", enumIndex(ActionTypes::create)));
+             await(batches.markInventoryDeleted("b1", enumIndex(ActionTypes::none)));
+             await(batches.deleteInventoryById("b1"));
+             InventoryStatusDB statusDb;
+             await(statusDb.setInventoryStatusAction("r1", ActionTypes::none));
+             await(statusDb.markInventoryStatusDeleted("r2"));
+             await(statusDb.deleteInventoryStatusById("r3"));
+         },
+         {}},
+    };
+    for (const Case& k : cases) {
+        k.call();
+        EXPECT_EQ(heard(), k.expected) << k.operation;
+    }
+}
