@@ -3,8 +3,8 @@
 #include "app/database/inventory_app_database.h"
 #include "app/database/models/inventory_status_db.h"
 #include "app/utils/inventory_records/piece_arrays.h"
+#include "app/utils/utils.h"
 
-#include <QRandomGenerator>
 #include <stdexcept>
 
 using Row = inventory_status_info;
@@ -13,15 +13,6 @@ namespace {
 
 const QString reverseNote = QStringLiteral("Reverse BoM");
 
-QString newId()
-{
-    static const QString alphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789");
-    QString id;
-    id.reserve(15);
-    for (int i = 0; i < 15; ++i)
-        id += alphabet.at(int(QRandomGenerator::global()->bounded(36u)));
-    return id;
-}
 
 // The newest of `rows` that belongs to the batch.
 std::optional<Row> lastOfBatch(const QList<Row>& rows, const QString& batchId)
@@ -77,7 +68,7 @@ QList<Row> DocumentManager::calculateReverseBoM(sql::Connection& c, const QStrin
 
         const auto previous = InventoryStatusDB::getPrevInventoryStatusInHistory(c, consumption.id, material);
         Row reversal = previous ? giveBack(base, *previous, consumption) : base;
-        reversal.id = newId();
+        reversal.id = Utils::generateRandomString();
         reversal.parentStatusId = reversal.id;
         reversal.note = reverseNote;
         // Now, but always after the batch's newest row, so the reversal is the batch's current

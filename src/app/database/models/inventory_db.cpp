@@ -1,5 +1,7 @@
 #include "inventory_db.h"
 
+#include "app/database/models/server_mappings.h"
+
 #include "app/database/inventory_app_database.h"
 #include "app/database/models/inventory_doc_db.h"
 #include "app/database/models/inventory_status_db.h"
@@ -23,19 +25,7 @@ const QString byId = QStringLiteral("\"id\" = ?");
 const QString liveById = byId + QStringLiteral(" AND ") + SyncState::live;
 const QString liveOfBatch = QStringLiteral("\"inventory_id\" = ? AND ") + SyncState::live;
 
-QString textField(const QJsonObject& record, const char* key)
-{
-    const QJsonValue value = record.value(QLatin1String(key));
-    if (!value.isString())
-        throw std::invalid_argument(std::string("Batch record: ") + key + " is not text");
-    return value.toString();
-}
 
-inventory_info fromServerRecord(const QJsonObject& record)
-{
-    return inventory_info{textField(record, "id"), textField(record, "batch_no"), enumIndex(ActionTypes::none),
-                          textField(record, "product_id"), textField(record, "inventory_doc_id")};
-}
 
 } // namespace
 
@@ -86,7 +76,7 @@ QCoro::Task<void> InventoryDB::bulkUpsertInventory(QList<inventory_info> rows)
 QCoro::Task<void> InventoryDB::upsertInventoryFromServer(QList<QJsonObject> records)
 {
     for (const QJsonObject& record : std::as_const(records)) {
-        const inventory_info row = fromServerRecord(record);
+        const inventory_info row = InventoryInfoExtended::toInventoryInfo(record);
         co_await db().run([&](sql::Connection& c) { c.upsert(row); });
     }
     db().notifyListeners(ListenerTables::inventory_info, QString(), ListenerEvents::bulk);
