@@ -1,3 +1,4 @@
+#include "app/database/models/server_mappings.h"
 #include "app/database/models/inventory_db.h"
 #include "production_scenario.h"
 
@@ -127,7 +128,7 @@ TEST_F(Batches, ServerRecordsAreUpsertedInTurnUntilOneIsMalformed)
     for (const char* bad : {R"({"id":"x","batch_no":7,"product_id":"p","inventory_doc_id":"d"})",
                             R"({"id":"x","batch_no":"N","product_id":"p"})",
                             R"({"id":null,"batch_no":"N","product_id":"p","inventory_doc_id":"d"})"}) {
-        EXPECT_THROW(await(batches.upsertInventoryFromServer({record("c"), record("x", bad)})), std::invalid_argument) << bad;
+        EXPECT_THROW(await(batches.upsertInventoryFromServer({record("c"), record("x", bad)})), ServerRecord::TypeError) << bad;
         EXPECT_TRUE(stored<inventory_info>("c").has_value()) << "the rows before the bad record stay";
         EXPECT_TRUE(heard().isEmpty());
         run([](sql::Connection& c) { c.execute(QStringLiteral("DELETE FROM inventory_info WHERE id = 'c'")); });
