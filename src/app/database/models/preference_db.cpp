@@ -46,15 +46,16 @@ QCoro::Task<void> PreferenceDB::putString(Preferences key, std::optional<QString
                                .set(&preference_info::key, name)
                                .set(&preference_info::value, stored)
                                .set(&preference_info::action, enumIndex(synchronised ? ActionTypes::create : ActionTypes::none));
-    co_await InventoryAppDatabase::instance().run([companion](sql::Connection& c) { c.upsert(companion); });
-    notifyValue(name, value ? QVariant(*value) : QVariant());
+    co_await Prefs::upsert(companion);
+    const QVariant notified = value ? QVariant(*value) : QVariant();
+    notifyValue(name, notified);
     if (synchronised)
         pushPreference(name, value.value_or(QString()));
 }
 
 QCoro::Task<std::optional<QString>> PreferenceDB::getString(Preferences key, std::optional<QString> defaultValue)
 {
-    // (A braced list inside co_await trips the compiler, hence the named binds.)
+    // (GCC 12 refuses a braced list inside co_await, hence the named binds.)
     const QVariantList binds{enumName(key)};
     const auto row = co_await Prefs::row(byKey, binds);
     co_return row ? row->value : defaultValue;
@@ -117,5 +118,6 @@ QCoro::Task<QList<preference_info>> PreferenceDB::getUnsyncedPreferences()
 QCoro::Task<void> PreferenceDB::setPreferenceAction(QString name)
 {
     const auto companion = PreferenceInfoCompanion().set(&preference_info::action, enumIndex(ActionTypes::none));
-    co_await InventoryAppDatabase::instance().run([companion, name](sql::Connection& c) { return c.update(companion, byKey, {name}); });
+    const QVariantList binds{name};
+    co_await Prefs::update(companion, byKey, binds);
 }

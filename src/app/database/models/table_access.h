@@ -10,6 +10,10 @@
 // The operations the data-access objects share, written once over any record with an `id`
 // and an `action` column. Every call reaches the process-wide database when it runs (never a
 // cached one), and its values are copied into the statement, so a caller may drop the task.
+//
+// The statements are built here, outside any coroutine, on purpose: GCC 12 destroys a lambda
+// with captures, or a ?: temporary, twice when it stands inside a co_await expression. Callers
+// co_await these functions with plain arguments instead.
 template <sql::Record R>
 struct TableAccess {
     // A state change or mark-deleted: the rows it changed and the row as it stands afterwards
@@ -53,6 +57,18 @@ struct TableAccess {
             c.upsert(record);
             return lastRowid(c);
         });
+    }
+
+    // The same with a companion: exactly its present slots are written.
+    static QCoro::Task<void> upsert(sql::Companion<R> companion)
+    {
+        return db().run([companion](sql::Connection& c) { c.upsert(companion); });
+    }
+
+    // Writes the companion's present slots into the rows matching `where`; gives their number.
+    static QCoro::Task<int> update(sql::Companion<R> companion, QString where, QVariantList binds)
+    {
+        return db().run([companion, where, binds](sql::Connection& c) { return c.update(companion, where, binds); });
     }
 
     // The same, but every column is written: an empty optional field clears the stored value.
