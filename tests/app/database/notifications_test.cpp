@@ -283,3 +283,97 @@ TEST(Notifications, AFailedWriteReachesItsCallerAndNobodyHearsOfIt)
     }
     EXPECT_EQ(pushes.count(), 0);
 }
+
+namespace {
+
+Heard heard(const char* listener, ListenerTables table, const char* id)
+{
+    return {QLatin1String(listener), table, QLatin1String(id), ListenerEvents::upsert, QStringLiteral("none")};
+}
+
+// A listener whose handler fails.
+class FailingListener : public OnDBListener {
+public:
+    QList<ListenerTables> listenTables() const override { return {ListenerTables::client_info}; }
+    void onDBUpdate(ListenerTables, const QString&, ListenerEvents, const std::any&) override
+    {
+        throw std::runtime_error("handler broke");
+    }
+};
+
+QStringList& warnings()
+{
+    static QStringList list;
+    return list;
+}
+
+} // namespace
+
+TEST(Notifications, ListenersHearOnlyTheirTablesInOrderOfRegistration)
+{
+    EncryptedStore store;
+    QList<Heard> log;
+    RecordingListener products(QStringLiteral("products"), {ListenerTables::product_info}, log);
+    RecordingListener both(QStringLiteral("both"), {ListenerTables::product_info, ListenerTables::client_info}, log);
+    RecordingListener stranger(QStringLiteral("stranger"), {ListenerTables::client_info}, log);
+    products.registerWith(store.db());
+    both.registerWith(store.db());
+    both.registerWith(store.db());  // the same listener twice hears every event twice
+
+    store.db().notifyListeners(ListenerTables::client_info, QStringLiteral("k1"), ListenerEvents::upsert);
+    store.db().notifyListeners(ListenerTables::product_info, QStringLiteral("p1"), ListenerEvents::upsert);
+    store.settle();
+    EXPECT_EQ(log, (QList<Heard>{heard("both", ListenerTables::client_info, "k1"), heard("both", ListenerTables::client_info, "k1"),
+                                 heard("products", ListenerTables::product_info, "p1"), heard("both", ListenerTables::product_info, "p1"),
+                                 heard("both", ListenerTables::product_info, "p1")}));
+
+    // One removal takes one entry; removing a listener that is not registered changes nothing.
+    log.clear();
+    store.db().removeListener(&both);
+    store.db().removeListener(&stranger);
+    EXPECT_EQ(store.db().listeners(), (QList<OnDBListener*>{&products, &both}));
+    store.db().notifyListeners(ListenerTables::product_info, QStringLiteral("p2"), ListenerEvents::upsert);
+    store.settle();
+    EXPECT_EQ(log, (QList<Heard>{heard("products", ListenerTables::product_info, "p2"), heard("both", ListenerTables::product_info, "p2")}));
+}
+
+TEST(Notifications, ADeliveryReachesTheListenersRegisteredWhenItRuns)
+{
+    EncryptedStore store;
+    QList<Heard> log;
+    RecordingListener early(QStringLiteral("early"), {ListenerTables::client_info}, log);
+    RecordingListener late(QStringLiteral("late"), {ListenerTables::client_info}, log);
+    early.registerWith(store.db());
+
+    // Delivery is queued: the caller goes on before anybody hears, and the list as it stands
+    // then decides who does.
+    store.db().notifyListeners(ListenerTables::client_info, QStringLiteral("k1"), ListenerEvents::upsert);
+    EXPECT_TRUE(log.isEmpty());
+    late.registerWith(store.db());
+    store.db().removeListener(&early);
+    store.settle();
+    EXPECT_EQ(log, QList<Heard>{heard("late", ListenerTables::client_info, "k1")});
+}
+
+TEST(Notifications, AFailingListenerIsLoggedAndTheOthersStillHear)
+{
+    EncryptedStore store;
+    QList<Heard> log;
+    FailingListener failing;
+    RecordingListener after(QStringLiteral("after"), {ListenerTables::client_info}, log);
+    store.db().addListener(&failing);
+    after.registerWith(store.db());
+
+    warnings().clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        warnings() << text;
+    });
+    store.db().notifyListeners(ListenerTables::client_info, QStringLiteral("k1"), ListenerEvents::upsert);
+    store.settle();
+    qInstallMessageHandler(previous);
+    store.db().removeListener(&failing);
+
+    EXPECT_EQ(log, QList<Heard>{heard("after", ListenerTables::client_info, "k1")});
+    ASSERT_EQ(warnings().size(), 1);
+    EXPECT_TRUE(warnings().first().contains(QLatin1String("handler broke")));
+}
