@@ -9,6 +9,6 @@ SyncService& SyncService::instance()
 QCoro::Task<void> SyncService::setPreference(QString name, QString value, std::optional<QString> serverId)
 {
     Q_EMIT preferencePushRequested(name, value, serverId.value_or(QString()));
-    throw NotConnectedError("The preference " + name.toStdString() + " was not pushed: the record server is not connected");
+    throw NotConnectedError("The record server is not connected");
     co_return;
 }

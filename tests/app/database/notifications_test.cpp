@@ -43,14 +43,6 @@ batch_specification_schema_info shift(int action)
     return {QStringLiteral("s2"), QStringLiteral("Shift"), QStringLiteral("[]"), int(BatchSpecType::string), action, sales, false};
 }
 
-// The operation as a task of nothing (GCC mishandles braced lists inside co_await, so the
-// cases build their arguments outside a coroutine and hand the task here).
-template <class T>
-QCoro::Task<void> done(QCoro::Task<T> task)
-{
-    co_await std::move(task);
-}
-
 // The object of a preference notification as describe() prints it.
 QString prefMap(const QString& name, const QString& value, const char* type)
 {
@@ -69,7 +61,7 @@ struct NoticeCase {
     const char* name;
     ListenerTables table;
     std::function<void(sql::Connection&)> seed;
-    std::function<QCoro::Task<void>()> operation;
+    std::function<void()> operation;  // runs the operation to its end
     QList<Notice> heard;
     bool refusable;  // whether refusing writes to the case's table fails it (false where nothing is written there)
 };
@@ -82,121 +74,121 @@ const QList<NoticeCase>& noticeCases()
     static const QList<NoticeCase> cases{
         // categories
         {"upsertCategory", T::category_info, none,
-         [] { return done(CategoryDB::instance().upsertCategory(steel(created))); },
+         [] { await(CategoryDB::instance().upsertCategory(steel(created))); },
          {{"c1", E::upsert, steel(created).toString()}}, true},
         {"bulkUpsertCategory", T::category_info, [](sql::Connection& c) { c.insert(steel(created)); },
-         [] { return done(CategoryDB::instance().bulkUpsertCategory({steel(synced), brass(synced)})); },
+         [] { await(CategoryDB::instance().bulkUpsertCategory({steel(synced), brass(synced)})); },
          {{"c1", E::upsert, steel(synced).toString()}, {"c2", E::upsert, brass(synced).toString()}}, true},
         {"bulkUpsertCategory of nothing", T::category_info, none,
-         [] { return done(CategoryDB::instance().bulkUpsertCategory({})); }, {}, false},
+         [] { await(CategoryDB::instance().bulkUpsertCategory({})); }, {}, false},
         {"setCategoryAction none", T::category_info, [](sql::Connection& c) { c.insert(steel(created)); },
-         [] { return done(CategoryDB::instance().setCategoryAction("c1", ActionTypes::none)); },
+         [] { await(CategoryDB::instance().setCategoryAction("c1", ActionTypes::none)); },
          {{"c1", E::upsert, steel(synced).toString()}}, true},
         {"setCategoryAction delete", T::category_info, [](sql::Connection& c) { c.insert(steel(synced)); },
-         [] { return done(CategoryDB::instance().setCategoryAction("c1", ActionTypes::delete_)); },
+         [] { await(CategoryDB::instance().setCategoryAction("c1", ActionTypes::delete_)); },
          {{"c1", E::delete_, "none"}}, true},
         {"setCategoryAction of a missing row", T::category_info, none,
-         [] { return done(CategoryDB::instance().setCategoryAction("c1", ActionTypes::none)); }, {}, false},
+         [] { await(CategoryDB::instance().setCategoryAction("c1", ActionTypes::none)); }, {}, false},
         {"markCategoryDeleted of a new row", T::category_info, [](sql::Connection& c) { c.insert(steel(created)); },
-         [] { return done(CategoryDB::instance().markCategoryDeleted("c1")); }, {}, true},
+         [] { await(CategoryDB::instance().markCategoryDeleted("c1")); }, {}, true},
         {"markCategoryDeleted of an uploaded row", T::category_info, [](sql::Connection& c) { c.insert(steel(updated)); },
-         [] { return done(CategoryDB::instance().markCategoryDeleted("c1")); },
+         [] { await(CategoryDB::instance().markCategoryDeleted("c1")); },
          {{"c1", E::delete_, "none"}}, true},
         {"deleteCategoryById", T::category_info, [](sql::Connection& c) { c.insert(steel(synced)); },
-         [] { return done(CategoryDB::instance().deleteCategoryById("c1")); }, {}, true},
+         [] { await(CategoryDB::instance().deleteCategoryById("c1")); }, {}, true},
 
         // clients
         {"upsertClient", T::client_info, none,
-         [] { return done(ClientDB::instance().upsertClient(acme(created))); },
+         [] { await(ClientDB::instance().upsertClient(acme(created))); },
          {{"k1", E::upsert, acme(created).toString()}}, true},
         {"bulkUpsertClient", T::client_info, none,
-         [] { return done(ClientDB::instance().bulkUpsertClient({zenith(synced), acme(synced)})); },
+         [] { await(ClientDB::instance().bulkUpsertClient({zenith(synced), acme(synced)})); },
          {{"k2", E::upsert, zenith(synced).toString()}, {"k1", E::upsert, acme(synced).toString()}}, true},
         {"setClientAction none", T::client_info, [](sql::Connection& c) { c.insert(acme(updated)); },
-         [] { return done(ClientDB::instance().setClientAction("k1", ActionTypes::none)); },
+         [] { await(ClientDB::instance().setClientAction("k1", ActionTypes::none)); },
          {{"k1", E::upsert, acme(synced).toString()}}, true},
         {"setClientAction delete", T::client_info, [](sql::Connection& c) { c.insert(acme(synced)); },
-         [] { return done(ClientDB::instance().setClientAction("k1", ActionTypes::delete_)); }, {}, true},
+         [] { await(ClientDB::instance().setClientAction("k1", ActionTypes::delete_)); }, {}, true},
         {"setClientAction of a missing row", T::client_info, none,
-         [] { return done(ClientDB::instance().setClientAction("k1", ActionTypes::none)); }, {}, false},
+         [] { await(ClientDB::instance().setClientAction("k1", ActionTypes::none)); }, {}, false},
         {"deleteClientById of a missing row", T::client_info, none,
-         [] { return done(ClientDB::instance().deleteClientById("k1")); }, {{"k1", E::delete_, "none"}}, false},
+         [] { await(ClientDB::instance().deleteClientById("k1")); }, {{"k1", E::delete_, "none"}}, false},
         {"markClientAsDeleted of a new row", T::client_info, [](sql::Connection& c) { c.insert(acme(created)); },
-         [] { return done(ClientDB::instance().markClientAsDeleted("k1")); },
+         [] { await(ClientDB::instance().markClientAsDeleted("k1")); },
          {{"k1", E::delete_, "none"}, {"k1", E::delete_, "none"}}, true},
         {"markClientAsDeleted of an uploaded row", T::client_info, [](sql::Connection& c) { c.insert(acme(synced)); },
-         [] { return done(ClientDB::instance().markClientAsDeleted("k1")); },
+         [] { await(ClientDB::instance().markClientAsDeleted("k1")); },
          {{"k1", E::delete_, "none"}}, true},
         {"markClientAsDeleted of a missing row", T::client_info, none,
-         [] { return done(ClientDB::instance().markClientAsDeleted("k1")); },
+         [] { await(ClientDB::instance().markClientAsDeleted("k1")); },
          {{"k1", E::delete_, "none"}}, false},
 
         // batch specification schemas
         {"upsertBatchSpecificationSchema", T::batch_specification_schema_info, none,
-         [] { return done(BatchSpecificationschemaDB::instance().upsertBatchSpecificationSchema(grade(created))); },
+         [] { await(BatchSpecificationschemaDB::instance().upsertBatchSpecificationSchema(grade(created))); },
          {{"s1", E::upsert, grade(created).toString()}}, true},
         {"bulkUpsertBatchSpecificationSchema", T::batch_specification_schema_info, none,
-         [] { return done(BatchSpecificationschemaDB::instance().bulkUpsertBatchSpecificationSchema({grade(synced), shift(synced)})); },
+         [] { await(BatchSpecificationschemaDB::instance().bulkUpsertBatchSpecificationSchema({grade(synced), shift(synced)})); },
          {{"s1", E::upsert, grade(synced).toString()}, {"s2", E::upsert, shift(synced).toString()}}, true},
         {"setBatchSpecificationSchemaAction none", T::batch_specification_schema_info,
          [](sql::Connection& c) { c.insert(grade(created)); },
-         [] { return done(BatchSpecificationschemaDB::instance().setBatchSpecificationSchemaAction("s1", ActionTypes::none)); },
+         [] { await(BatchSpecificationschemaDB::instance().setBatchSpecificationSchemaAction("s1", ActionTypes::none)); },
          {{"s1", E::upsert, grade(synced).toString()}}, true},
         {"setBatchSpecificationSchemaAction delete", T::batch_specification_schema_info,
          [](sql::Connection& c) { c.insert(grade(synced)); },
-         [] { return done(BatchSpecificationschemaDB::instance().setBatchSpecificationSchemaAction("s1", ActionTypes::delete_)); },
+         [] { await(BatchSpecificationschemaDB::instance().setBatchSpecificationSchemaAction("s1", ActionTypes::delete_)); },
          {{"s1", E::delete_, "none"}}, true},
         {"setBatchSpecificationSchemaAction of a missing row", T::batch_specification_schema_info, none,
-         [] { return done(BatchSpecificationschemaDB::instance().setBatchSpecificationSchemaAction("s1", ActionTypes::none)); },
+         [] { await(BatchSpecificationschemaDB::instance().setBatchSpecificationSchemaAction("s1", ActionTypes::none)); },
          {}, false},
         {"deleteBatchSpecificationById of a missing row", T::batch_specification_schema_info, none,
-         [] { return done(BatchSpecificationschemaDB::instance().deleteBatchSpecificationById("s1")); },
+         [] { await(BatchSpecificationschemaDB::instance().deleteBatchSpecificationById("s1")); },
          {{"s1", E::delete_, "none"}}, false},
         {"markBatchSpecificationSchemaDeleted of a new row", T::batch_specification_schema_info,
          [](sql::Connection& c) { c.insert(grade(created)); },
-         [] { return done(BatchSpecificationschemaDB::instance().markBatchSpecificationSchemaDeleted("s1")); },
+         [] { await(BatchSpecificationschemaDB::instance().markBatchSpecificationSchemaDeleted("s1")); },
          {{"s1", E::delete_, "none"}, {"s1", E::delete_, "none"}}, true},
         {"markBatchSpecificationSchemaDeleted of an uploaded row", T::batch_specification_schema_info,
          [](sql::Connection& c) { c.insert(grade(synced)); },
-         [] { return done(BatchSpecificationschemaDB::instance().markBatchSpecificationSchemaDeleted("s1")); },
+         [] { await(BatchSpecificationschemaDB::instance().markBatchSpecificationSchemaDeleted("s1")); },
          {{"s1", E::delete_, "none"}, {"s1", E::delete_, "none"}}, true},
         {"markBatchSpecificationSchemaDeleted of a missing row", T::batch_specification_schema_info, none,
-         [] { return done(BatchSpecificationschemaDB::instance().markBatchSpecificationSchemaDeleted("s1")); },
+         [] { await(BatchSpecificationschemaDB::instance().markBatchSpecificationSchemaDeleted("s1")); },
          {{"s1", E::delete_, "none"}}, false},
 
         // preferences
         {"putString", T::preference_info, none,
-         [] { return done(PreferenceDB::instance().putString(Preferences::userToken, QStringLiteral("t0k"))); },
+         [] { await(PreferenceDB::instance().putString(Preferences::userToken, QStringLiteral("t0k"))); },
          {{"userToken", E::upsert, prefMap("userToken", "t0k", "QString")}}, true},
         {"putInt", T::preference_info, none,
-         [] { return done(PreferenceDB::instance().putInt(Preferences::labelType, 3)); },
+         [] { await(PreferenceDB::instance().putInt(Preferences::labelType, 3)); },
          {{"labelType", E::upsert, prefMap("labelType", "3", "QString")}, {"labelType", E::upsert, prefMap("labelType", "3", "int")}},
          true},
         {"putBoolean", T::preference_info, none,
-         [] { return done(PreferenceDB::instance().putBoolean(Preferences::isAutoBatchSelect, true)); },
+         [] { await(PreferenceDB::instance().putBoolean(Preferences::isAutoBatchSelect, true)); },
          {{"isAutoBatchSelect", E::upsert, prefMap("isAutoBatchSelect", "1", "QString")},
           {"isAutoBatchSelect", E::upsert, prefMap("isAutoBatchSelect", "true", "bool")}},
          true},
         {"putDate", T::preference_info, none,
-         [] { return done(PreferenceDB::instance().putDate(Preferences::lastSyncClient, QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 42), Qt::UTC))); },
+         [] { await(PreferenceDB::instance().putDate(Preferences::lastSyncClient, QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 42), Qt::UTC))); },
          {{"lastSyncClient", E::upsert, prefMap("lastSyncClient", "2024-03-05 14:07:09.042Z", "QString")},
           {"lastSyncClient", E::upsert, prefMap("lastSyncClient", "2024-03-05T14:07:09.042Z", "QDateTime")}},
          true},
         {"upsertPreference", T::preference_info, none,
-         [] { return done(PreferenceDB::instance().upsertPreference({QStringLiteral("saleStages"), QStringLiteral("[]"), QStringLiteral("r1"), 0})); },
+         [] { await(PreferenceDB::instance().upsertPreference({QStringLiteral("saleStages"), QStringLiteral("[]"), QStringLiteral("r1"), 0})); },
          {{"saleStages", E::upsert, preference_info{"saleStages", "[]", "r1", 0}.toString()}}, true},
         {"setPreferenceAction", T::preference_info,
          [](sql::Connection& c) { c.insert(preference_info{"lastDocNumber", "DOC_007", std::nullopt, created}); },
-         [] { return done(PreferenceDB::instance().setPreferenceAction("lastDocNumber")); }, {}, true},
+         [] { await(PreferenceDB::instance().setPreferenceAction("lastDocNumber")); }, {}, true},
 
         // tables nobody listens to: their writes are never announced
         {"upsertSpecification", T::product_info, none,
-         [] { return done(SpecificationDB::instance().upsertSpecification({"l1", "Colour", "Red", created, "p1"})); },
+         [] { await(SpecificationDB::instance().upsertSpecification({"l1", "Colour", "Red", created, "p1"})); },
          {}, false},
         {"markDeleteProductSchema", T::product_info, [](sql::Connection& c) { c.insert(product_schema_info{"m1", 2.5, 0, synced, "p1", "p2"}); },
-         [] { return done(ProductSchemaDB::instance().markDeleteProductSchema("m1")); }, {}, false},
+         [] { await(ProductSchemaDB::instance().markDeleteProductSchema("m1")); }, {}, false},
         {"bulkUpsertBatchSpecification", T::product_info, none,
-         [] { return done(BatchSpecificationDB::instance().bulkUpsertBatchSpecification({{"v1", "A", synced, true, 0, "b1", "s1"}})); },
+         [] { await(BatchSpecificationDB::instance().bulkUpsertBatchSpecification({{"v1", "A", synced, true, 0, "b1", "s1"}})); },
          {}, false},
     };
     return cases;
@@ -243,7 +235,7 @@ QList<Heard> runCase(const NoticeCase& k, bool refused, bool* failed)
 
     *failed = false;
     try {
-        await(k.operation());
+        k.operation();
     } catch (const sql::SqlError&) {
         *failed = true;
     }
