@@ -56,6 +56,19 @@ int markDeleted(sql::Connection& c, const QString& id)
     return set<R>(c, id, ActionTypes::delete_);
 }
 
+// Mark deleted for every row that matches `where` (a filter with `binds`), in one transaction:
+// the rows never uploaded go, all others get state delete, those already deleted included.
+template <sql::Record R>
+void markDeletedWhere(sql::Connection& c, const QString& where, const QVariantList& binds)
+{
+    const QVariantList withCreate = QVariantList(binds) << enumIndex(ActionTypes::create);
+    c.transaction([&] {
+        c.remove<R>(QStringLiteral("(%1) AND \"action\" = ?").arg(where), withCreate);
+        c.update(sql::Companion<R>().set(&R::action, enumIndex(ActionTypes::delete_)),
+                 QStringLiteral("(%1) AND \"action\" <> ?").arg(where), withCreate);
+    });
+}
+
 // The filter of the readers that serve screens, reports and engines: no deleted or
 // downloading rows.
 inline const QString live = QStringLiteral("\"action\" < 3");

@@ -36,6 +36,16 @@ public:
 
     Companion& setRowid(qint64 rowid) { m_rowid = rowid; return *this; }
 
+    // Every column of `record` present, an empty optional field as an explicit NULL: a write
+    // of it sets every column, clearing those the record leaves empty.
+    static Companion of(const R& record)
+    {
+        Companion companion;
+        std::size_t index = 0;
+        Schema<R>::table.forEachColumn([&](const auto& c) { companion.m_slots[index++] = c.toSql(record); });
+        return companion;
+    }
+
     ColumnValues values() const
     {
         ColumnValues values;

@@ -67,6 +67,9 @@ public:
     // On a conflict of the primary key, updates the stored row with the written (non-empty) values.
     template <Record R>
     void upsert(const R& record) { writeValues(tableInfo<R>(), toValues(record), OnConflict::Update); }
+    // The same with exactly the companion's present slots (a present NULL is written).
+    template <Record R>
+    void upsert(const Companion<R>& companion) { writeValues(tableInfo<R>(), companion.values(), OnConflict::Update); }
     // On a conflict of the primary key, replaces the whole stored row; empty fields become NULL.
     template <Record R>
     void insertOrReplace(const R& record) { writeValues(tableInfo<R>(), toValues(record), OnConflict::Replace); }

@@ -77,6 +77,16 @@ QString TableInfo::addColumnSql(QStringView column) const
     return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2;").arg(quoted(name), columnSql(*c));
 }
 
+QString TableInfo::prefixedColumns() const
+{
+    QStringList list;
+    for (const ColumnSpec& c : columns) {
+        const QString column = QString::fromLatin1(c.name);
+        list << QStringLiteral("%1.%2 AS %3").arg(quoted(name), quoted(column), quoted(name + QLatin1Char('.') + column));
+    }
+    return list.join(QLatin1String(", "));
+}
+
 quint64 TableInfo::validateIntegrity(const ColumnValues& values, WriteKind kind) const
 {
     QStringList problems;

@@ -25,6 +25,9 @@ struct TableInfo {
     // The definition of one column as CREATE TABLE and ALTER TABLE ADD COLUMN spell it.
     static QString columnSql(const ColumnSpec& column);
     QString addColumnSql(QStringView column) const;
+    // The select list of a joined select: each column as "table"."column" AS "table.column",
+    // the names under which fromRow(row, table name) reads it back.
+    QString prefixedColumns() const;
 
     // Refuses a write whose values break a length check, or an insert that lacks a required
     // column, with an InvalidDataError naming every offending column. Throws before any SQL runs.

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/database/schema/category_info.h"
+#include "app/utils/constants.h"
+
+#include <QCoroTask>
+
+#include <optional>
+
+// Product categories, one list per product type. Creations, deletions and state changes are
+// announced to the listeners of category_info.
+class CategoryDB {
+public:
+    static CategoryDB& instance();
+
+    // Live categories of both types, by name (binary order).
+    QCoro::Task<QList<category_info>> getCategories();
+    // Whatever its state.
+    QCoro::Task<std::optional<category_info>> getCategoriesById(QString id);
+    // Whether a live category of the type has a name containing `text` (lower-cased, untrimmed;
+    // LIKE semantics, so "%" and "_" in it are wildcards).
+    QCoro::Task<bool> isCategoryNameExists(QString text, int productType);
+    // Insert, or update all four columns of the stored row; then notify upsert.
+    QCoro::Task<void> upsertCategory(category_info category);
+    // A never-uploaded row is removed silently; any other gets state delete (notified).
+    QCoro::Task<int> markCategoryDeleted(QString id);
+    // Notifies the row read back: delete when the state set is delete, else upsert.
+    QCoro::Task<int> setCategoryAction(QString id, ActionTypes action);
+    QCoro::Task<int> deleteCategoryById(QString id);
+    QCoro::Task<ActionTypes> _getCategoryAction(QString id);
+    QCoro::Task<QList<category_info>> getUnSyncedCategory();
+    // One transaction of insert-or-replace; then one upsert notification per row, in order.
+    QCoro::Task<void> bulkUpsertCategory(QList<category_info> categories);
+};

@@ -1,0 +1,123 @@
+#include "preference_db.h"
+
+#include "app/connection/sync_service.h"
+#include "app/database/models/table_access.h"
+#include "app/utils/date_time_text.h"
+
+#include <QDebug>
+
+namespace {
+
+using Prefs = TableAccess<preference_info>;
+const QString byKey = QStringLiteral("\"key\" = ?");
+
+void notifyValue(const QString& name, const QVariant& value)
+{
+    Prefs::notify(ListenerTables::preference_info, name, ListenerEvents::upsert,
+                  QVariantMap{{QStringLiteral("key"), name}, {QStringLiteral("value"), value}});
+}
+
+// Reads the row just written and hands it to the sync service. Nobody waits for this: an
+// error is logged and the row stays pending for the next full push.
+QCoro::Task<void> pushPreference(QString name, QString value)
+{
+    try {
+        const preference_info row = co_await PreferenceDB::instance().getPrefbyKey(name);
+        co_await SyncService::instance().setPreference(name, value, row.id);
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "The preference" << name << "stays pending:" << error.what();
+    }
+}
+
+} // namespace
+
+PreferenceDB& PreferenceDB::instance()
+{
+    static PreferenceDB db;
+    return db;
+}
+
+QCoro::Task<void> PreferenceDB::putString(Preferences key, std::optional<QString> value)
+{
+    const QString name = enumName(key);
+    const bool synchronised = SyncPreferences::syncPrefList().contains(key);
+    const std::optional<QString> stored = value && !value->isEmpty() ? value : std::nullopt;
+    const auto companion = PreferenceInfoCompanion()
+                               .set(&preference_info::key, name)
+                               .set(&preference_info::value, stored)
+                               .set(&preference_info::action, enumIndex(synchronised ? ActionTypes::create : ActionTypes::none));
+    co_await Prefs::upsert(companion);
+    const QVariant notified = value ? QVariant(*value) : QVariant();
+    notifyValue(name, notified);
+    if (synchronised)
+        pushPreference(name, value.value_or(QString()));
+}
+
+QCoro::Task<std::optional<QString>> PreferenceDB::getString(Preferences key, std::optional<QString> defaultValue)
+{
+    // (GCC 12 refuses a braced list inside co_await, hence the named binds.)
+    const QVariantList binds{enumName(key)};
+    const auto row = co_await Prefs::row(byKey, binds);
+    co_return row ? row->value : defaultValue;
+}
+
+QCoro::Task<void> PreferenceDB::putTyped(Preferences key, QString text, QVariant value)
+{
+    co_await putString(key, text);
+    notifyValue(enumName(key), value);
+}
+
+QCoro::Task<void> PreferenceDB::putInt(Preferences key, int value)
+{
+    return putTyped(key, QString::number(value), value);
+}
+
+QCoro::Task<int> PreferenceDB::getInt(Preferences key, int defaultValue)
+{
+    const std::optional<QString> text = co_await getString(key);
+    if (!text)
+        co_return defaultValue;
+    bool ok = false;
+    const int value = text->toInt(&ok, 10);
+    if (!ok)
+        throw std::invalid_argument("The preference " + enumName(key).toStdString() + " holds no integer");
+    co_return value;
+}
+
+QCoro::Task<void> PreferenceDB::putBoolean(Preferences key, bool value)
+{
+    return putTyped(key, value ? QStringLiteral("1") : QStringLiteral("0"), value);
+}
+
+QCoro::Task<bool> PreferenceDB::getBoolean(Preferences key)
+{
+    co_return co_await getString(key) == QStringLiteral("1");
+}
+
+QCoro::Task<void> PreferenceDB::putDate(Preferences key, QDateTime value)
+{
+    return putTyped(key, DateTimeText::format(value), value);
+}
+
+QCoro::Task<preference_info> PreferenceDB::getPrefbyKey(QString name)
+{
+    return InventoryAppDatabase::instance().run([name](sql::Connection& c) { return c.selectSingle<preference_info>(byKey, {name}); });
+}
+
+QCoro::Task<void> PreferenceDB::upsertPreference(preference_info row)
+{
+    co_await Prefs::upsert(row);
+    Prefs::notify(ListenerTables::preference_info, row.key, ListenerEvents::upsert, row);
+}
+
+QCoro::Task<QList<preference_info>> PreferenceDB::getUnsyncedPreferences()
+{
+    return Prefs::pending();
+}
+
+QCoro::Task<void> PreferenceDB::setPreferenceAction(QString name)
+{
+    const auto companion = PreferenceInfoCompanion().set(&preference_info::action, enumIndex(ActionTypes::none));
+    const QVariantList binds{name};
+    co_await Prefs::update(companion, byKey, binds);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/database/models/preferences.h"
+#include "app/database/schema/preference_info.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QVariant>
+
+#include <optional>
+
+// The named values of preference_info. Every write is announced to the listeners of
+// preference_info; a write of a synchronised key is also marked for upload and pushed.
+class PreferenceDB {
+public:
+    static PreferenceDB& instance();
+
+    // Stores the value (none or empty stores NULL) with state create for a synchronised key,
+    // none for any other, keeping the row's server id; notifies upsert with a map "key" -> name,
+    // "value" -> the value. For a synchronised key it then starts, without waiting, the push
+    // of the stored row; a failure there is logged and leaves the row pending.
+    QCoro::Task<void> putString(Preferences key, std::optional<QString> value);
+    // The stored value; `defaultValue` when the key has no row; none when the row holds NULL.
+    QCoro::Task<std::optional<QString>> getString(Preferences key, std::optional<QString> defaultValue = std::nullopt);
+    // putString of the decimal text, then a second notification carrying the integer.
+    QCoro::Task<void> putInt(Preferences key, int value);
+    // `defaultValue` when nothing is stored; fails when the stored text is no decimal integer.
+    QCoro::Task<int> getInt(Preferences key, int defaultValue);
+    // putString of "1" or "0", then a second notification carrying the boolean.
+    QCoro::Task<void> putBoolean(Preferences key, bool value);
+    // True only for a stored "1".
+    QCoro::Task<bool> getBoolean(Preferences key);
+    // putString of the date text (DateTimeText), then a second notification carrying the date-time.
+    QCoro::Task<void> putDate(Preferences key, QDateTime value);
+    // The row whose key is `name`; fails when there is none.
+    QCoro::Task<preference_info> getPrefbyKey(QString name);
+    // A row from the server: upserted (empty fields keep the stored columns), then notified
+    // with the row.
+    QCoro::Task<void> upsertPreference(preference_info row);
+    // Rows waiting for upload.
+    QCoro::Task<QList<preference_info>> getUnsyncedPreferences();
+    // Clears the pending state of the row whose key is `name`; no notification.
+    QCoro::Task<void> setPreferenceAction(QString name);
+
+private:
+    // putString of `text`, then the second notification with the typed value.
+    QCoro::Task<void> putTyped(Preferences key, QString text, QVariant value);
+};

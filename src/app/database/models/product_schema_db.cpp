@@ -1,0 +1,69 @@
+#include "product_schema_db.h"
+
+#include "app/database/models/table_access.h"
+
+namespace {
+using Lines = TableAccess<product_schema_info>;
+const QString ofSaleProduct = QStringLiteral("\"sale_product\" = ?");
+} // namespace
+
+ProductSchemaDB& ProductSchemaDB::instance()
+{
+    static ProductSchemaDB db;
+    return db;
+}
+
+QCoro::Task<QList<product_schema_info>> ProductSchemaDB::getProductSchema(QString saleProductId)
+{
+    return Lines::rows(ofSaleProduct + QLatin1String(" AND ") + SyncState::live, {saleProductId});
+}
+
+QCoro::Task<QList<product_schema_info>> ProductSchemaDB::watchProductSchema(QString saleProductId)
+{
+    return getProductSchema(saleProductId);
+}
+
+QCoro::Task<std::optional<product_schema_info>> ProductSchemaDB::getProductSchemaById(QString id)
+{
+    return Lines::liveById(id);
+}
+
+QCoro::Task<void> ProductSchemaDB::upsertProductSchema(product_schema_info line)
+{
+    co_await Lines::upsert(line);
+}
+
+QCoro::Task<void> ProductSchemaDB::markDeleteProductSchema(QString id)
+{
+    co_await Lines::markDeleted(id);
+}
+
+QCoro::Task<void> ProductSchemaDB::markProductSchemaDeletedByProductId(QString saleProductId)
+{
+    return Lines::markDeletedWhere(ofSaleProduct, {saleProductId});
+}
+
+QCoro::Task<int> ProductSchemaDB::setProductSchemaAction(QString id, ActionTypes action)
+{
+    return Lines::setAction(id, action);
+}
+
+QCoro::Task<void> ProductSchemaDB::deleteProductSchemabyId(QString id)
+{
+    co_await Lines::removeById(id);
+}
+
+QCoro::Task<ActionTypes> ProductSchemaDB::_getProductSchema(QString id)
+{
+    return Lines::action(id);
+}
+
+QCoro::Task<QList<product_schema_info>> ProductSchemaDB::getUnsyncedProductSchemas()
+{
+    return Lines::pending();
+}
+
+QCoro::Task<void> ProductSchemaDB::bulkUpsertProductSchema(QList<product_schema_info> lines)
+{
+    return Lines::replaceAll(lines);
+}

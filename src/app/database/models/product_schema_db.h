@@ -1,0 +1,32 @@
+#pragma once
+
+#include "app/database/schema/product_schema_info.h"
+#include "app/utils/constants.h"
+
+#include <QCoroTask>
+
+#include <optional>
+
+// The bill-of-material lines of sale products. No write here is announced to listeners (a
+// product's save announces its product row).
+class ProductSchemaDB {
+public:
+    static ProductSchemaDB& instance();
+
+    // The sale product's live lines, in no set order.
+    QCoro::Task<QList<product_schema_info>> getProductSchema(QString saleProductId);
+    // The same read, once.
+    QCoro::Task<QList<product_schema_info>> watchProductSchema(QString saleProductId);
+    // Only while live.
+    QCoro::Task<std::optional<product_schema_info>> getProductSchemaById(QString id);
+    QCoro::Task<void> upsertProductSchema(product_schema_info line);
+    QCoro::Task<void> markDeleteProductSchema(QString id);
+    // Every line owned by the sale product (not those naming it as a component): removed when
+    // never uploaded, else state delete.
+    QCoro::Task<void> markProductSchemaDeletedByProductId(QString saleProductId);
+    QCoro::Task<int> setProductSchemaAction(QString id, ActionTypes action);
+    QCoro::Task<void> deleteProductSchemabyId(QString id);
+    QCoro::Task<ActionTypes> _getProductSchema(QString id);
+    QCoro::Task<QList<product_schema_info>> getUnsyncedProductSchemas();
+    QCoro::Task<void> bulkUpsertProductSchema(QList<product_schema_info> lines);
+};

@@ -1,0 +1,71 @@
+#include "specification_db.h"
+
+#include "app/database/models/table_access.h"
+
+namespace {
+using Lines = TableAccess<specification_info>;
+const QString ofProduct = QStringLiteral("\"product_id\" = ?");
+} // namespace
+
+SpecificationDB& SpecificationDB::instance()
+{
+    static SpecificationDB db;
+    return db;
+}
+
+QCoro::Task<QList<specification_info>> SpecificationDB::getProductSpecifications(QString productId)
+{
+    return Lines::rows(ofProduct + QLatin1String(" AND ") + SyncState::live, {productId});
+}
+
+QCoro::Task<QList<specification_info>> SpecificationDB::watchSpecifications(std::optional<QString> productId)
+{
+    if (!productId)
+        co_return QList<specification_info>{};
+    co_return co_await getProductSpecifications(*productId);
+}
+
+QCoro::Task<std::optional<specification_info>> SpecificationDB::getSpecificationById(QString id)
+{
+    return Lines::liveById(id);
+}
+
+QCoro::Task<QList<specification_info>> SpecificationDB::getUnSyncedSpecification()
+{
+    return Lines::pending();
+}
+
+QCoro::Task<int> SpecificationDB::setSpecificationAction(QString id, ActionTypes action)
+{
+    return Lines::setAction(id, action);
+}
+
+QCoro::Task<int> SpecificationDB::deleteSpecificationById(QString id)
+{
+    return Lines::removeById(id);
+}
+
+QCoro::Task<ActionTypes> SpecificationDB::_getSpecificationAction(QString id)
+{
+    return Lines::action(id);
+}
+
+QCoro::Task<int> SpecificationDB::markSpecificationDeleted(QString id)
+{
+    co_return (co_await Lines::markDeleted(id)).count;
+}
+
+QCoro::Task<void> SpecificationDB::markSpecificationDeletedByProductId(QString productId)
+{
+    return Lines::markDeletedWhere(ofProduct, {productId});
+}
+
+QCoro::Task<void> SpecificationDB::upsertSpecification(specification_info line)
+{
+    co_await Lines::upsert(line);
+}
+
+QCoro::Task<void> SpecificationDB::bulkUpsertSpecification(QList<specification_info> lines)
+{
+    return Lines::replaceAll(lines);
+}

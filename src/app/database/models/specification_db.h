@@ -1,0 +1,32 @@
+#pragma once
+
+#include "app/database/schema/specification_info.h"
+#include "app/utils/constants.h"
+
+#include <QCoroTask>
+
+#include <optional>
+
+// The specification lines of products. No write here is announced to listeners.
+class SpecificationDB {
+public:
+    static SpecificationDB& instance();
+
+    // The product's live lines, in no set order.
+    QCoro::Task<QList<specification_info>> getProductSpecifications(QString productId);
+    // The same; without a product id an empty list, and no statement runs.
+    QCoro::Task<QList<specification_info>> watchSpecifications(std::optional<QString> productId);
+    // Only while live.
+    QCoro::Task<std::optional<specification_info>> getSpecificationById(QString id);
+    QCoro::Task<QList<specification_info>> getUnSyncedSpecification();
+    QCoro::Task<int> setSpecificationAction(QString id, ActionTypes action);
+    QCoro::Task<int> deleteSpecificationById(QString id);
+    QCoro::Task<ActionTypes> _getSpecificationAction(QString id);
+    QCoro::Task<int> markSpecificationDeleted(QString id);
+    // Every line of the product: removed when never uploaded, else state delete.
+    QCoro::Task<void> markSpecificationDeletedByProductId(QString productId);
+    // Insert, or update the stored line. Already running when returned: the caller may drop
+    // the task or wait for it.
+    QCoro::Task<void> upsertSpecification(specification_info line);
+    QCoro::Task<void> bulkUpsertSpecification(QList<specification_info> lines);
+};

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "app/database/inventory_app_database.h"
+#include "app/database/sync_state.h"
+
+#include <QCoroTask>
+
+#include <optional>
+
+// The operations the data-access objects share, written once over any record with an `id`
+// and an `action` column. Every call reaches the process-wide database when it runs (never a
+// cached one), and its values are copied into the statement, so a caller may drop the task.
+//
+// The statements are built here, outside any coroutine, on purpose: GCC 12 destroys a lambda
+// with captures, or a ?: temporary, twice when it stands inside a co_await expression. Callers
+// co_await these functions with plain arguments instead.
+template <sql::Record R>
+struct TableAccess {
+    // A state change or mark-deleted: the rows it changed and the row as it stands afterwards
+    // (none when it is gone or never was).
+    struct Changed {
+        int count = 0;
+        std::optional<R> row;
+    };
+
+    static QCoro::Task<QList<R>> rows(QString clause, QVariantList binds = {})
+    {
+        return db().run([clause, binds](sql::Connection& c) { return c.select<R>(clause, binds); });
+    }
+
+    static QCoro::Task<std::optional<R>> row(QString clause, QVariantList binds = {})
+    {
+        return db().run([clause, binds](sql::Connection& c) { return c.selectSingleOrNull<R>(clause, binds); });
+    }
+
+    // Whatever its state.
+    static QCoro::Task<std::optional<R>> byId(QString id) { return row(byIdClause(), {id}); }
+    // Only while it is live (not deleted or downloading).
+    static QCoro::Task<std::optional<R>> liveById(QString id)
+    {
+        return row(byIdClause() + QLatin1String(" AND ") + SyncState::live, {id});
+    }
+
+    static QCoro::Task<bool> exists(QString clause, QVariantList binds)
+    {
+        return db().run([clause, binds](sql::Connection& c) {
+            const QString sql = QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE %2)").arg(sql::quoted(sql::tableInfo<R>().name), clause);
+            return c.queryValue(sql, binds).toBool();
+        });
+    }
+
+    // Inserts the row or, when its id is stored, updates the columns it carries (an empty
+    // optional field keeps the stored value). Gives the engine's last inserted row number.
+    static QCoro::Task<qint64> upsert(R record)
+    {
+        return db().run([record](sql::Connection& c) {
+            c.upsert(record);
+            return lastRowid(c);
+        });
+    }
+
+    // The same with a companion: exactly its present slots are written.
+    static QCoro::Task<void> upsert(sql::Companion<R> companion)
+    {
+        return db().run([companion](sql::Connection& c) { c.upsert(companion); });
+    }
+
+    // Writes the companion's present slots into the rows matching `where`; gives their number.
+    static QCoro::Task<int> update(sql::Companion<R> companion, QString where, QVariantList binds)
+    {
+        return db().run([companion, where, binds](sql::Connection& c) { return c.update(companion, where, binds); });
+    }
+
+    // The same, but every column is written: an empty optional field clears the stored value.
+    static QCoro::Task<qint64> upsertWhole(R record)
+    {
+        return db().run([record](sql::Connection& c) {
+            c.upsert(sql::Companion<R>::of(record));
+            return lastRowid(c);
+        });
+    }
+
+    // One transaction writing each row in list order with insert-or-replace: a stored row with
+    // the same id is replaced whole. A refused row fails the lot and nothing is stored.
+    static QCoro::Task<void> replaceAll(QList<R> records)
+    {
+        return db().transaction([records](sql::Connection& c) {
+            for (const R& record : records)
+                c.insertOrReplace(record);
+        });
+    }
+
+    static QCoro::Task<ActionTypes> action(QString id)
+    {
+        return db().run([id](sql::Connection& c) { return SyncState::get<R>(c, id); });
+    }
+
+    static QCoro::Task<int> setAction(QString id, ActionTypes action)
+    {
+        return db().run([id, action](sql::Connection& c) { return SyncState::set<R>(c, id, action); });
+    }
+
+    // The state change with the row read back in the same step, so what listeners are told is
+    // the row as this write left it.
+    static QCoro::Task<Changed> setActionReadBack(QString id, ActionTypes action)
+    {
+        return db().run([id, action](sql::Connection& c) {
+            const int count = SyncState::set<R>(c, id, action);
+            return Changed{count, c.selectSingleOrNull<R>(byIdClause(), {id})};
+        });
+    }
+
+    static QCoro::Task<int> removeById(QString id)
+    {
+        return db().run([id](sql::Connection& c) { return SyncState::removeById<R>(c, id); });
+    }
+
+    static QCoro::Task<QList<R>> pending()
+    {
+        return db().run([](sql::Connection& c) { return SyncState::pending<R>(c); });
+    }
+
+    // Removed when never uploaded, else flagged delete; `row` tells which (the flagged row, or
+    // none when it was removed or missing).
+    static QCoro::Task<Changed> markDeleted(QString id)
+    {
+        return db().run([id](sql::Connection& c) {
+            const int count = SyncState::markDeleted<R>(c, id);
+            return Changed{count, c.selectSingleOrNull<R>(byIdClause(), {id})};
+        });
+    }
+
+    static QCoro::Task<void> markDeletedWhere(QString where, QVariantList binds)
+    {
+        return db().run([where, binds](sql::Connection& c) { SyncState::markDeletedWhere<R>(c, where, binds); });
+    }
+
+    // Listeners hear of a write only once it has committed: call these after awaiting it.
+    static void notify(ListenerTables table, const QString& id, ListenerEvents event, std::any object = {})
+    {
+        db().notifyListeners(table, id, event, std::move(object));
+    }
+
+    // One notification per row, in list order, each carrying its row.
+    static void notifyEach(ListenerTables table, const QList<R>& records, ListenerEvents event)
+    {
+        for (const R& record : records)
+            notify(table, record.id, event, record);
+    }
+
+    // The rule of the tables that announce state changes: nothing when the row is gone; delete
+    // (without the row) when the state set was delete; otherwise upsert with the row read back.
+    static void notifyStateChange(ListenerTables table, const Changed& changed, ActionTypes action)
+    {
+        if (!changed.row)
+            return;
+        if (action == ActionTypes::delete_)
+            notify(table, changed.row->id, ListenerEvents::delete_);
+        else
+            notify(table, changed.row->id, ListenerEvents::upsert, *changed.row);
+    }
+
+private:
+    static InventoryAppDatabase& db() { return InventoryAppDatabase::instance(); }
+    static QString byIdClause() { return QStringLiteral("\"id\" = ?"); }
+    static qint64 lastRowid(sql::Connection& c) { return c.queryValue(QStringLiteral("SELECT last_insert_rowid()")).toLongLong(); }
+};

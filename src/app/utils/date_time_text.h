@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+// The stored text form of a date-time (preference bookmarks, saved forms):
+// "2024-03-05 14:07:09.042" for a local time, with "Z" behind it for a UTC time.
+namespace DateTimeText {
+
+// Local times keep their wall-clock form; any other time is written as UTC.
+QString format(const QDateTime& value);
+
+// Reads the form above and its ISO 8601 relatives: "T" for the space, fewer time fields,
+// up to six fraction digits (kept to milliseconds), "Z" or an offset such as "+05:30".
+// Without a zone the text is a local time; with one, the result is in UTC. None when the text
+// is no such date-time.
+std::optional<QDateTime> parse(const QString& text);
+
+} // namespace DateTimeText

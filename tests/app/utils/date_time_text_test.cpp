@@ -1,0 +1,41 @@
+#include "app/utils/date_time_text.h"
+
+#include <gtest/gtest.h>
+
+TEST(DateTimeText, LocalTimesKeepTheirClockAndOthersAreWrittenInUtc)
+{
+    const QDate day(2024, 3, 5);
+    EXPECT_EQ(DateTimeText::format(QDateTime(day, QTime(14, 7, 9, 42), Qt::LocalTime)), QStringLiteral("2024-03-05 14:07:09.042"));
+    EXPECT_EQ(DateTimeText::format(QDateTime(day, QTime(14, 7, 9, 42), Qt::UTC)), QStringLiteral("2024-03-05 14:07:09.042Z"));
+    // A fixed offset is written as the same instant in UTC.
+    EXPECT_EQ(DateTimeText::format(QDateTime(day, QTime(14, 7, 9), Qt::OffsetFromUTC, 5 * 3600 + 1800)),
+              QStringLiteral("2024-03-05 08:37:09.000Z"));
+    EXPECT_EQ(DateTimeText::format(QDateTime(QDate(987, 1, 2), QTime(3, 4, 5), Qt::UTC)), QStringLiteral("0987-01-02 03:04:05.000Z"));
+}
+
+TEST(DateTimeText, ReadsItsOwnFormAndItsIsoRelatives)
+{
+    const QDate day(2024, 3, 5);
+    struct Case {
+        const char* text;
+        std::optional<QDateTime> expected;
+    };
+    const QList<Case> cases{
+        {"2024-03-05 14:07:09.042", QDateTime(day, QTime(14, 7, 9, 42), Qt::LocalTime)},
+        {"2024-03-05 14:07:09.042Z", QDateTime(day, QTime(14, 7, 9, 42), Qt::UTC)},
+        {"2024-03-05T14:07:09.042123Z", QDateTime(day, QTime(14, 7, 9, 42), Qt::UTC)},
+        {"2024-03-05T14:07", QDateTime(day, QTime(14, 7), Qt::LocalTime)},
+        {"2024-03-05", QDateTime(day, QTime(0, 0), Qt::LocalTime)},
+        {"2024-03-05 14:07:09+05:30", QDateTime(day, QTime(8, 37, 9), Qt::UTC)},
+        {"2024-03-05 14:07:09.5-0100", QDateTime(day, QTime(15, 7, 9, 500), Qt::UTC)},
+        {"2024-02-30 10:00:00", std::nullopt},
+        {"2024-03-05 25:00:00", std::nullopt},
+        {"yesterday", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(DateTimeText::parse(QLatin1String(k.text)), k.expected) << k.text;
+
+    const QDateTime instant(day, QTime(23, 59, 59, 999), Qt::UTC);
+    EXPECT_EQ(DateTimeText::parse(DateTimeText::format(instant)), instant);
+}
