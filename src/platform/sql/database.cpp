@@ -21,7 +21,9 @@ Database::~Database()
 
 QCoro::Task<void> Database::close()
 {
-    co_await QtConcurrent::run(&m_worker, [this] { m_connection.reset(); });
+    // Built outside the co_await: GCC 12 destroys a capturing lambda written inside it twice.
+    QFuture<void> closed = QtConcurrent::run(&m_worker, [this] { m_connection.reset(); });
+    co_await closed;
 }
 
 Connection& Database::open()

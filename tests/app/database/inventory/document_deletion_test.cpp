@@ -82,7 +82,7 @@ TEST_F(DocumentDeletion, AProductionOfTwoLinesGivesBackAllItsMaterialUploadedOrN
         EXPECT_TRUE(stored<inventory_doc_info>("dm").has_value());
 
         const QString before = (uploaded ? doc("dp", DocTypes::internal, ActionTypes::none) : productionDoc).toString();
-        EXPECT_EQ(heard(), (QList<Heard>{{ListenerTables::inventory_doc_info, "dp", ListenerEvents::delete_, before},
+        EXPECT_EQ(heard(), (QList<InventoryHeard>{{ListenerTables::inventory_doc_info, "dp", ListenerEvents::delete_, before},
                                          {ListenerTables::inventory_status_info, "", ListenerEvents::upsert, "none"},
                                          {ListenerTables::inventory_doc_info, "dp", ListenerEvents::delete_, "none"}}));
     }
@@ -124,7 +124,7 @@ TEST_F(DocumentDeletion, ADocumentWithoutProductionsWritesNoReversalButIsStillHe
     EXPECT_EQ(heard().size(), 3);
 
     await(InventoryDB::instance().markDeleteDocumentTransaction("missing"));
-    EXPECT_EQ(heard(), (QList<Heard>{{ListenerTables::inventory_doc_info, "missing", ListenerEvents::delete_, "none"},
+    EXPECT_EQ(heard(), (QList<InventoryHeard>{{ListenerTables::inventory_doc_info, "missing", ListenerEvents::delete_, "none"},
                                      {ListenerTables::inventory_status_info, "", ListenerEvents::upsert, "none"},
                                      {ListenerTables::inventory_doc_info, "missing", ListenerEvents::delete_, "none"}}));
 }

@@ -17,7 +17,7 @@ TEST_F(Batches, AddDocumentWritesEveryRowOfItsLinesAndIsHeardOnce)
 
     EXPECT_TRUE(await(InventoryDB::instance().addDocument(doc("d3", DocTypes::inward), {})));
     EXPECT_TRUE(stored<inventory_doc_info>("d3").has_value()) << "a document without lines is the document row alone";
-    EXPECT_EQ(heard(), (QList<Heard>{{ListenerTables::inventory_doc_info, "d3", ListenerEvents::upsert,
+    EXPECT_EQ(heard(), (QList<InventoryHeard>{{ListenerTables::inventory_doc_info, "d3", ListenerEvents::upsert,
                                       doc("d3", DocTypes::inward).toString()}}));
 }
 
@@ -68,7 +68,7 @@ TEST_F(Batches, HeaderEditsAndDispatchesWriteTheDocumentWithItsStatusRows)
     EXPECT_EQ(stored<inventory_doc_info>("out")->inventoryDate, at(4));
     EXPECT_EQ(stored<inventory_status_info>("q1"), redated);
 
-    EXPECT_EQ(heard(), (QList<Heard>{{ListenerTables::inventory_doc_info, "out", ListenerEvents::upsert, dispatch.toString()},
+    EXPECT_EQ(heard(), (QList<InventoryHeard>{{ListenerTables::inventory_doc_info, "out", ListenerEvents::upsert, dispatch.toString()},
                                      {ListenerTables::inventory_doc_info, "out", ListenerEvents::upsert, header.toString()}}));
 
     // A refused status row undoes the document row too.
@@ -119,11 +119,11 @@ TEST_F(Batches, ServerRecordsAreUpsertedInTurnUntilOneIsMalformed)
     };
     auto& batches = InventoryDB::instance();
     await(batches.upsertInventoryFromServer({}));
-    EXPECT_EQ(heard(), (QList<Heard>{{ListenerTables::inventory_info, "", ListenerEvents::bulk, "none"}}));
+    EXPECT_EQ(heard(), (QList<InventoryHeard>{{ListenerTables::inventory_info, "", ListenerEvents::bulk, "none"}}));
 
     await(batches.upsertInventoryFromServer({record("a"), record("b")}));
     EXPECT_EQ(all<inventory_info>(), (QList<inventory_info>{{"a", "N-a", 0, "p", "d"}, {"b", "N-b", 0, "p", "d"}}));
-    EXPECT_EQ(heard(), (QList<Heard>{{ListenerTables::inventory_info, "", ListenerEvents::bulk, "none"}}));
+    EXPECT_EQ(heard(), (QList<InventoryHeard>{{ListenerTables::inventory_info, "", ListenerEvents::bulk, "none"}}));
 
     for (const char* bad : {R"({"id":"x","batch_no":7,"product_id":"p","inventory_doc_id":"d"})",
                             R"({"id":"x","batch_no":"N","product_id":"p"})",

@@ -10,16 +10,16 @@
 #include <gtest/gtest.h>
 
 // One notification as the test's listener heard it; the row in its text form, or "none".
-struct Heard {
+struct InventoryHeard {
     ListenerTables table;
     QString id;
     ListenerEvents event;
     QString object;
 
-    bool operator==(const Heard&) const = default;
+    bool operator==(const InventoryHeard&) const = default;
 };
 
-inline std::ostream& operator<<(std::ostream& out, const Heard& h)
+inline std::ostream& operator<<(std::ostream& out, const InventoryHeard& h)
 {
     return out << enumText(h.table).toStdString() << " id=\"" << h.id.toStdString() << "\" " << enumText(h.event).toStdString()
                << ' ' << h.object.toStdString();
@@ -53,7 +53,7 @@ protected:
     }
 
     // What was heard since the last call, after every queued delivery has run.
-    QList<Heard> heard()
+    QList<InventoryHeard> heard()
     {
         run([](sql::Connection&) {});
         QCoreApplication::sendPostedEvents();
@@ -116,5 +116,5 @@ protected:
 
 private:
     TempAppFolder m_folder;
-    QList<Heard> m_heard;
+    QList<InventoryHeard> m_heard;
 };

@@ -5,11 +5,11 @@
 
 #include <functional>
 
-using Notifications = InventoryStore;
+using InventoryNotifications = InventoryStore;
 
 // Who hears what of each write of the documents, batches and status rows; writes of the sync
 // state alone and removals by id are heard by nobody.
-TEST_F(Notifications, EachWriteIsHeardAsItsTableGivesIt)
+TEST_F(InventoryNotifications, EachWriteIsHeardAsItsTableGivesIt)
 {
     const auto d1 = doc("d1", DocTypes::outward);
     const auto d2 = doc("d2", DocTypes::inward);
@@ -26,7 +26,7 @@ TEST_F(Notifications, EachWriteIsHeardAsItsTableGivesIt)
     struct Case {
         const char* operation;
         std::function<void()> call;
-        QList<Heard> expected;
+        QList<InventoryHeard> expected;
     };
     const QList<Case> cases{
         {"upsertInventoryDocInfo", [&] { await(docs.upsertInventoryDocInfo(d1)); }, {{DOC, "d1", upsert, d1.toString()}}},

@@ -1,5 +1,5 @@
 // The company's stage lists, read from the preferences on every call (no cache, so a department
-// change is seen by the next call). Built once the preferences store is in: rename to .cpp.
+// change is seen by the next call).
 #include "inventory_stage_manager.h"
 
 #include "app/database/models/preference_db.h"
@@ -13,22 +13,28 @@ QCoro::Task<std::optional<QString>> storedList(Preferences key)
 
 } // namespace
 
+// Each awaited value goes to a local first: GCC 12 mishandles a co_await nested in a larger
+// expression (the awaited task is resumed after it is gone).
 QCoro::Task<QList<StageEntry>> InventoryStages::getCompanySaleStages() const
 {
-    co_return stageEntriesFromJson(co_await storedList(Preferences::saleStages));
+    const std::optional<QString> stored = co_await storedList(Preferences::saleStages);
+    co_return stageEntriesFromJson(stored);
 }
 
 QCoro::Task<QList<StageEntry>> InventoryStages::getCompanyPurchaseStages() const
 {
-    co_return stageEntriesFromJson(co_await storedList(Preferences::purchaseStages));
+    const std::optional<QString> stored = co_await storedList(Preferences::purchaseStages);
+    co_return stageEntriesFromJson(stored);
 }
 
 QCoro::Task<bool> InventoryStages::isStagePresent(Stages stage) const
 {
     // The purchase list is read only when the sale list lacks the stage.
-    if (hasStage(stageEntriesFromJson(co_await storedList(Preferences::saleStages)), stage))
+    const std::optional<QString> sale = co_await storedList(Preferences::saleStages);
+    if (hasStage(stageEntriesFromJson(sale), stage))
         co_return true;
-    co_return hasStage(stageEntriesFromJson(co_await storedList(Preferences::purchaseStages)), stage);
+    const std::optional<QString> purchase = co_await storedList(Preferences::purchaseStages);
+    co_return hasStage(stageEntriesFromJson(purchase), stage);
 }
 
 QCoro::Task<QString> InventoryStages::getStageName(Stages stage) const
