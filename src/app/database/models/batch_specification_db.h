@@ -5,7 +5,7 @@
 
 #include <QCoroTask>
 
-// The specification values of batches. No write here is announced to listeners.
+// Batch specification values. No write here is announced to listeners.
 class BatchSpecificationDB {
 public:
     static BatchSpecificationDB& instance();

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-// The specification lines of products. No write here is announced to listeners.
+// Product specification lines. No write here is announced to listeners.
 class SpecificationDB {
 public:
     static SpecificationDB& instance();
