@@ -9,7 +9,7 @@ if [ -z "${TARN_SERVER_URL:-}" ]; then
   data="${XDG_DATA_HOME:-$HOME/.local/share}/Tarn/server"
   mkdir -p "$data"
   pocketbase="$root/.cache/pocketbase/package/pocketbase"
-  flags=(--dir="$data" --migrationsDir="$root/server/migrations" --publicDir="$root/server/public" --hooksDir="$root/server/hooks" --hooksWatch=false --automigrate=false)
+  flags=(--dir="$data" --migrationsDir="$root/server/migrations" --publicDir="$root/server/public" --automigrate=false)
   "$pocketbase" serve --http=127.0.0.1:8090 "${flags[@]}" >"$data/server.log" 2>&1 &
   server=$!
   trap 'kill "$server" 2>/dev/null || true' EXIT

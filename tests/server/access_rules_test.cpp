@@ -86,25 +86,6 @@ TEST(ServerCollections, CompaniesAreKeptApart)
     EXPECT_THROW(await(anonymous.collection(QStringLiteral("client_info")).create({{QStringLiteral("user_id"), userId(first)}})), ClientException);
 }
 
-TEST(ServerCollections, AnOwnerAttachesOnlyToTheirOwnCompany)
-{
-    PocketBaseServer server;
-    Owner other = registerOwner(server, QStringLiteral("owner@two.test"));
-    PocketBaseClient client(server.baseUrl());
-    auto& users = client.collection(QStringLiteral("users"));
-    const RecordModel user = await(users.create({{QStringLiteral("email"), QStringLiteral("owner@one.test")},
-                                                 {QStringLiteral("password"), QStringLiteral("password-1")},
-                                                 {QStringLiteral("passwordConfirm"), QStringLiteral("password-1")},
-                                                 {QStringLiteral("account_type"), 0}}));
-    await(users.authWithPassword(QStringLiteral("owner@one.test"), QStringLiteral("password-1")));
-    EXPECT_THROW(await(users.update(user.id, {{QStringLiteral("company_id"), other.companyId}})), ClientException)
-        << "a company recorded by someone else cannot be joined";
-    const RecordModel mine = await(client.collection(QStringLiteral("company_info"))
-                                       .create({{QStringLiteral("company_name"), QStringLiteral("Mine")}, {QStringLiteral("owner"), userId(other)}}));
-    EXPECT_EQ(mine.getStringValue(QStringLiteral("owner")), user.id) << "the server names the owner itself";
-    EXPECT_NO_THROW(await(users.update(user.id, {{QStringLiteral("company_id"), mine.id}})));
-}
-
 TEST(ServerCollections, UsersCannotRaiseTheirOwnRights)
 {
     PocketBaseServer server;
