@@ -1,0 +1,18 @@
+#pragma once
+
+#include "app/utils/constants.h"
+
+#include <QCoroTask>
+#include <QString>
+
+// Signs a user in against the server's users collection, restores a stored sign-in at start and
+// signs the user out. Holds no state: every caller makes its own.
+class AuthManager {
+public:
+    // The outcome of a password sign-in by user name or e-mail; never fails.
+    QCoro::Task<AuthStatus> signIn(QString password, QString identity);
+    // Whether a stored sign-in was restored (and the dashboard opened).
+    QCoro::Task<bool> checkIsLogIn();
+    // Signs out; unless `forcelogut`, asks first when rows still wait for upload.
+    QCoro::Task<void> logout(bool forcelogut = false);
+};
