@@ -79,14 +79,7 @@ TEST_F(EngineMessages, StockUpdateAndHeaderEditRefusals)
 {
     storeBatch("s1", "tray", DocTypes::internal,
                {{at(3), "[3,4]", "[1.0,1.0]"}, {at(6), "[3,4]", "[1.0,1.0]"}, {at(7), "[3,6]", "[1.0,1.0]"}}, 0);
-    auto row = [](int piece, Stages from, Stages to) {
-        StockActionRowData r;
-        r.pieceNo = piece;
-        r.currentStage = from;
-        r.targetStage = to;
-        r.inventory = inventory_info{"s1", "B-s1", 0, "tray", "doc-s1"};
-        return r;
-    };
+    auto row = [](int piece, Stages from, Stages to) { return move("s1", piece, from, to); };
     struct MoveCase {
         const char* what;
         QList<StockActionRowData> rows;

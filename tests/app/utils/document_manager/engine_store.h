@@ -112,6 +112,18 @@ protected:
         return data;
     }
 
+    // A piece of the stored sale batch `batchId` offered for a move.
+    static StockActionRowData move(const QString& batchId, int piece, Stages from, Stages to)
+    {
+        StockActionRowData row;
+        row.batchNo = "B-" + batchId;
+        row.pieceNo = piece;
+        row.currentStage = from;
+        row.targetStage = to;
+        row.inventory = inventory_info{batchId, "B-" + batchId, 0, "tray", "doc-" + batchId};
+        return row;
+    }
+
     static inline const QString stock3x3 = "[15,15,15]";
 
 private:

@@ -4,16 +4,6 @@ namespace {
 
 class StockUpdate : public EngineStore {
 protected:
-    static StockActionRowData move(const QString& batchId, int piece, Stages from, Stages to)
-    {
-        StockActionRowData row;
-        row.batchNo = "B-" + batchId;
-        row.pieceNo = piece;
-        row.currentStage = from;
-        row.targetStage = to;
-        row.inventory = inventory_info{batchId, "B-" + batchId, 0, "tray", "doc-" + batchId};
-        return row;
-    }
     static StockUpdateData update(QList<StockActionRowData> rows, const QDateTime& date = at(9))
     {
         return {std::move(rows), "moved", date};
