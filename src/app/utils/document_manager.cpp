@@ -4,6 +4,7 @@
 #include "app/database/models/inventory_status_db.h"
 #include "app/utils/inventory_records/piece_arrays.h"
 #include "app/utils/utils.h"
+#include "platform/core/clock.h"
 
 #include <stdexcept>
 
@@ -55,7 +56,7 @@ Row giveBack(const Row& latest, const Row& previous, const Row& consumption)
 
 QList<Row> DocumentManager::calculateReverseBoM(sql::Connection& c, const QString& batchId, const QList<Row>& prepared)
 {
-    const QDateTime now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
+    const QDateTime now = Clock::now();
     QList<Row> reversals;
     for (const Row& consumption : InventoryStatusDB::getBoMInventoryStatus(c, batchId)) {
         const QString material = consumption.inventoryId;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/utils/inventory_records/report_info.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QDateTime>
@@ -39,4 +41,8 @@ public:
     // Decodes an image, scales it to 300 pixels wide and encodes it as JPEG of quality 85;
     // fails with "Unable to decode image." when the bytes are no image.
     static QCoro::Task<QByteArray> compressAndResizeImage(QByteArray bytes);
+
+    // The document with its product lines and what each line's production consumed; none when
+    // the document is missing, marked deleted or has no line to show.
+    static QCoro::Task<std::optional<ReportInfo>> getDocumentReportData(QString docId);
 };

@@ -122,7 +122,22 @@ QCoro::Task<bool> InventoryDB::writeDocumentWithStatus(inventory_doc_info docume
 
 QCoro::Task<bool> InventoryDB::updateDocument(inventory_doc_info document, QList<inventory_status_info> statusRows)
 {
-    co_return co_await writeDocumentWithStatus(std::move(document), std::move(statusRows));
+    auto work = [&](sql::Connection& c) {
+        c.transaction([&] {
+            c.upsert(document);
+            // A header without a vehicle number clears the stored one.
+            if (!document.extras) {
+                InventoryDocInfoCompanion cleared;
+                cleared.set(&inventory_doc_info::extras, std::optional<QString>());
+                c.update(cleared, byId, {document.id});
+            }
+            for (const inventory_status_info& row : std::as_const(statusRows))
+                c.upsert(row);
+        });
+    };
+    co_await db().run(work);
+    db().notifyListeners(ListenerTables::inventory_doc_info, document.id, ListenerEvents::upsert, document);
+    co_return true;
 }
 
 QCoro::Task<bool> InventoryDB::addDispatchOrReturnEntry(inventory_doc_info document, QList<inventory_status_info> statusRows)

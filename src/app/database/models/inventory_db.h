@@ -40,6 +40,8 @@ public:
     // failure undoes all of it and reaches the caller. Listeners hear of the document after
     // the commit.
     QCoro::Task<bool> addDocument(inventory_doc_info document, QList<InventoryEntryItem> entries);
+    // A header edit: columns the document leaves empty keep their stored values, except the
+    // vehicle number, which an empty `extras` clears.
     QCoro::Task<bool> updateDocument(inventory_doc_info document, QList<inventory_status_info> statusRows);
     QCoro::Task<bool> addDispatchOrReturnEntry(inventory_doc_info document, QList<inventory_status_info> statusRows);
 

@@ -6,6 +6,7 @@
 #include "app/database/schema/inventory_status_info.h"
 #include "app/utils/constants.h"
 #include "app/utils/inventory_records/bom_records.h"
+#include "app/utils/inventory_records/inventory_entry_item.h"
 
 #include <QDateTime>
 #include <QList>
@@ -48,17 +49,6 @@ struct DocumentData {
     std::optional<QString> vehicleNo;
 
     bool operator==(const DocumentData&) const = default;
-};
-
-// The prepared rows of one line: its batch, the batch's first snapshot, the snapshots its
-// production made of raw-material batches, and its batch specifications.
-struct InventoryEntryItem {
-    inventory_info inventory;
-    inventory_status_info inventoryStatus;
-    QList<inventory_status_info> bomInventoryStatus;
-    QList<batch_specification_info> batchSpecifications;
-
-    bool operator==(const InventoryEntryItem&) const = default;
 };
 
 // The result of preparing a new document.

@@ -1,0 +1,139 @@
+// Header edits of stored documents, and the candidate batches of a bill of material.
+#include "document_manager.h"
+
+#include "app/database/inventory_app_database.h"
+#include "app/database/models/inventory_reads.h"
+#include "app/database/models/inventory_status_db.h"
+#include "app/database/models/product_schema_db.h"
+#include "app/database/sync_state.h"
+#include "app/utils/document_messages.h"
+#include "app/utils/inventory_records/doc_details.h"
+#include "app/utils/inventory_records/doc_extras.h"
+#include "platform/core/clock.h"
+
+#include <QSet>
+
+using Row = inventory_status_info;
+
+namespace {
+
+UpdateDocumentResponse refused(const QString& message)
+{
+    return {false, message, std::nullopt, {}};
+}
+
+int savedAction(int stored)
+{
+    return enumIndex(SyncState::forSave(enumFromIndex<ActionTypes>(stored)));
+}
+
+// The snapshots the document made: each batch's first snapshot for inward and internal
+// documents, the moved-to snapshots its details list for outward and return documents.
+QList<Row> documentSnapshots(sql::Connection& c, const QList<InventoryReads::ReportRow>& rows)
+{
+    QList<Row> snapshots;
+    const inventory_doc_info& document = rows.first().document;
+    const DocTypes type = enumFromIndex<DocTypes>(document.type);
+    if (type == DocTypes::inward || type == DocTypes::internal) {
+        for (const InventoryReads::ReportRow& row : rows) {
+            if (row.status)
+                snapshots.append(*row.status);
+        }
+        return snapshots;
+    }
+    if (!document.details)
+        return snapshots;
+    for (const auto& [batchId, statuses] : DocDetails::fromJson(*document.details).batches) {
+        for (const auto& [statusId, sequence] : statuses.statuses) {
+            if (sequence.batchSeq.isEmpty())
+                continue;
+            const std::optional<Row> status = InventoryReads::statusById(c, statusId);
+            // A row marked deleted stays so: rewriting it would bring it back.
+            if (status && status->action != enumIndex(ActionTypes::delete_))
+                snapshots.append(*status);
+        }
+    }
+    return snapshots;
+}
+
+// The batch number of the first snapshot that a later change of its batch keeps from moving
+// to `date` (moving it past that change would reorder the batch's history).
+std::optional<QString> blockedBatch(sql::Connection& c, const QList<Row>& snapshots, const QDateTime& date)
+{
+    QSet<QString> moving;
+    for (const Row& snapshot : snapshots)
+        moving.insert(snapshot.id);
+    for (const Row& snapshot : snapshots) {
+        for (const Row& other : InventoryStatusDB::getInventoryStatusByInventoryId(c, snapshot.inventoryId)) {
+            if (!moving.contains(other.id) && other.date > snapshot.date && other.date <= date) {
+                const std::optional<inventory_info> batch = InventoryReads::inventoryById(c, snapshot.inventoryId);
+                return batch ? batch->batchNo : snapshot.inventoryId;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+UpdateDocumentResponse prepareHeader(sql::Connection& c, const QString& docId, const DocumentData& data)
+{
+    const QList<InventoryReads::ReportRow> rows = InventoryReads::reportRows(c, docId);
+    if (rows.isEmpty())
+        return refused(DocumentMessages::noDocumentData);
+    const inventory_doc_info& stored = rows.first().document;
+    const DocTypes storedType = enumFromIndex<DocTypes>(stored.type);
+    if (!rows.first().status && (storedType == DocTypes::inward || storedType == DocTypes::internal))
+        return refused(DocumentMessages::noDocumentData);
+
+    const QList<Row> snapshots = documentSnapshots(c, rows);
+    if (const std::optional<QString> batchNo = blockedBatch(c, snapshots, data.date))
+        return refused(DocumentMessages::dateAfterLaterUpdate(*batchNo));
+
+    std::optional<QString> extras;
+    if (data.vehicleNo && !data.vehicleNo->trimmed().isEmpty())
+        extras = DocExtras{data.vehicleNo}.toJson();
+    // No details: the stored ones stay.
+    const inventory_doc_info document{stored.id, data.date,   enumIndex(data.type),     data.dcNo,   data.invoiceNo,
+                                      data.poNo, std::nullopt, extras, savedAction(stored.action), data.clientId};
+    UpdateDocumentResponse response{true, QString(), document, {}};
+    for (Row snapshot : snapshots) {
+        snapshot.note = data.note;
+        snapshot.date = data.date;
+        snapshot.action = savedAction(snapshot.action);
+        response.statuses.append(snapshot);
+    }
+    return response;
+}
+
+} // namespace
+
+QCoro::Task<UpdateDocumentResponse> DocumentManager::prepareUpdateInvetoryWithDocument(QString docId, DocumentData data)
+{
+    if (data.dcNo.isEmpty())
+        co_return refused(DocumentMessages::noDocumentNumber);
+    if (data.date > Clock::now())
+        co_return refused(DocumentMessages::dateInFuture);
+    auto work = [&](sql::Connection& c) { return prepareHeader(c, docId, data); };
+    co_return co_await InventoryAppDatabase::instance().run(work);
+}
+
+QCoro::Task<QList<BillOfMaterialItem>> DocumentManager::getBoMItemList(QString productId, QDateTime date)
+{
+    const QList<product_schema_info> schema = co_await ProductSchemaDB::instance().getProductSchema(productId);
+    auto work = [&](sql::Connection& c) {
+        QList<BillOfMaterialItem> lines;
+        for (const product_schema_info& row : schema) {
+            const std::optional<product_info> component = InventoryReads::productById(c, row.purchaseProduct);
+            if (!component)
+                continue;
+            QList<BomBatchItem> candidates;
+            for (const auto& [batch, documentDate] : InventoryReads::inwardBatchesOf(c, component->id)) {
+                const double stock = InventoryReads::purchaseStockOf(c, batch.id);
+                if (stock > 0)
+                    candidates.append({batch.batchNo, stock, batch.id, documentDate});
+            }
+            lines.append({component->name, row.quantity, row.unit, component->baseUnit, candidates, {}, date});
+        }
+        return lines;
+    };
+    co_return co_await InventoryAppDatabase::instance().run(work);
+}
