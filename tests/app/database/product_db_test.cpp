@@ -50,6 +50,16 @@ void seedBatch(sql::Connection& c, const QString& batchId, const QString& produc
     }
 }
 
+// A fresh store whose product listener logs what it hears.
+class ProductDBWrites : public ::testing::Test {
+protected:
+    ProductDBWrites() { listener.registerWith(store.db()); }
+
+    EncryptedStore store;
+    QList<Heard> log;
+    RecordingListener listener{"products", {ListenerTables::product_info}, log};
+};
+
 } // namespace
 
 TEST(ProductDBReads, TypeListsFilterStateAndEnabledAndKeepTheirOrder)
@@ -149,12 +159,8 @@ TEST(ProductDBReads, UseOfProductsAndCategoriesCountsDeletedLinesAndBatchesButNo
     EXPECT_FALSE(await(products.isCategoryUsed("deletedOnly")));
 }
 
-TEST(ProductDBWrites, UpsertKeepsStoredOptionalsRefusesBadRowsAndNotifiesOnlySuccess)
+TEST_F(ProductDBWrites, UpsertKeepsStoredOptionalsRefusesBadRowsAndNotifiesOnlySuccess)
 {
-    EncryptedStore store;
-    QList<Heard> log;
-    RecordingListener listener("products", {ListenerTables::product_info}, log);
-    listener.registerWith(store.db());
     auto& products = ProductDB::instance();
 
     product_info p = product("p1", "Bolt", "P_001", purchase);
@@ -177,12 +183,8 @@ TEST(ProductDBWrites, UpsertKeepsStoredOptionalsRefusesBadRowsAndNotifiesOnlySuc
                                  {"products", ListenerTables::product_info, "p1", ListenerEvents::upsert, changed.toString()}}));
 }
 
-TEST(ProductDBWrites, MarkDeletedRemovesNeverUploadedRowsFlagsOthersAndAlwaysNotifies)
+TEST_F(ProductDBWrites, MarkDeletedRemovesNeverUploadedRowsFlagsOthersAndAlwaysNotifies)
 {
-    EncryptedStore store;
-    QList<Heard> log;
-    RecordingListener listener("products", {ListenerTables::product_info}, log);
-    listener.registerWith(store.db());
     store.run([](sql::Connection& c) {
         c.insert(product("new", "A", "S_001", sales, 1));
         c.insert(product("synced", "B", "S_002", sales, 0));
@@ -207,12 +209,8 @@ TEST(ProductDBWrites, MarkDeletedRemovesNeverUploadedRowsFlagsOthersAndAlwaysNot
     EXPECT_EQ(log, expected);
 }
 
-TEST(ProductDBWrites, EditorSaveWritesEverythingInOneTransactionAndKeepsTheCategory)
+TEST_F(ProductDBWrites, EditorSaveWritesEverythingInOneTransactionAndKeepsTheCategory)
 {
-    EncryptedStore store;
-    QList<Heard> log;
-    RecordingListener listener("products", {ListenerTables::product_info}, log);
-    listener.registerWith(store.db());
     store.run([](sql::Connection& c) {
         product_info stored = product("p1", "Frame", "S_001", sales, 0);
         stored.categoryId = QStringLiteral("cat");
@@ -249,12 +247,8 @@ TEST(ProductDBWrites, EditorSaveWritesEverythingInOneTransactionAndKeepsTheCateg
     EXPECT_EQ(log, (QList<Heard>{{"products", ListenerTables::product_info, "p1", ListenerEvents::upsert, saved.toString()}}));
 }
 
-TEST(ProductDBWrites, RegisterDeleteMarksTheProductItsLinesAndOwnedBillButNotImages)
+TEST_F(ProductDBWrites, RegisterDeleteMarksTheProductItsLinesAndOwnedBillButNotImages)
 {
-    EncryptedStore store;
-    QList<Heard> log;
-    RecordingListener listener("products", {ListenerTables::product_info}, log);
-    listener.registerWith(store.db());
     store.run([](sql::Connection& c) {
         c.insert(product("p1", "Frame", "S_001", sales, 2));
         c.insert(specification_info{"sNew", "Colour", "Red", 1, "p1"});
