@@ -4,7 +4,7 @@
 #include "app/database/schema/inventory_info.h"
 #include "app/database/schema/inventory_status_info.h"
 #include "app/database/queries/batch_status_history.h"
-#include "app/database/queries/bill_of_material_item.h"
+#include "app/database/models/bill_of_material_db_item.h"
 #include "app/database/queries/dashboard_batch_item.h"
 #include "app/database/queries/joined_rows.h"
 #include "app/database/queries/product_stats.h"

@@ -1,4 +1,4 @@
-#include "bill_of_material_item.h"
+#include "bill_of_material_db_item.h"
 
 #include <stdexcept>
 
