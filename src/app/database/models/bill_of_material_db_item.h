@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/sql/sql_row.h"
+
+#include <QJsonObject>
 #include <QString>
 
 // One raw-material batch that a production batch consumed, with the amount it gave.
@@ -13,4 +16,9 @@ struct BillOfMaterialDBItem {
     int unit = 0;                    // the batch's unit index
 
     bool operator==(const BillOfMaterialDBItem&) const = default;
+
+    // From one result row of the bill-of-material query; a NULL in any column fails with
+    // std::invalid_argument.
+    static BillOfMaterialDBItem fromQueryRow(const sql::SqlRow& row);
+    QJsonObject toJson() const;
 };

@@ -3,6 +3,11 @@
 #include "app/database/schema/inventory_doc_info.h"
 #include "app/database/schema/inventory_info.h"
 #include "app/database/schema/inventory_status_info.h"
+#include "app/database/queries/batch_status_history.h"
+#include "app/database/models/bill_of_material_db_item.h"
+#include "app/database/queries/dashboard_batch_item.h"
+#include "app/database/queries/joined_rows.h"
+#include "app/database/queries/product_stats.h"
 #include "app/utils/constants.h"
 #include "app/utils/inventory_records/inventory_entry_item.h"
 #include "platform/sql/connection.h"
@@ -50,6 +55,57 @@ public:
     QCoro::Task<void> markDeleteDocumentTransaction(QString documentId);
 
     static void markInventoryDeleted(sql::Connection& c, const QString& id, int action);
+
+    // Stock statistics, from the newest status row of each live batch (at a cut-off when one is
+    // given; of two rows of a batch with the same date, the one stored last). Their statements'
+    // failures are printed and give an empty result; a result that cannot be decoded fails.
+    //
+    // Per stage for one product, optionally of one batch and up to a date (inclusive).
+    QCoro::Task<ProductStagesStats> getProductStats(QString productId, std::optional<QString> batchNo = std::nullopt,
+                                                    std::optional<QDateTime> date = std::nullopt);
+    // Per product of the type up to the cut-off; products without pieces are absent.
+    QCoro::Task<QMap<QString, ProductStagesStats>> getProductsStats(QDateTime cutoff, ProductType type);
+    // One entry per day from `start` (every 24 hours, while before `end`), keyed by that
+    // instant, holding the stock at 23:59:59 of its local day; days without pieces are absent.
+    QCoro::Task<QMap<QDateTime, ProductStagesStats>> getProductStatsByDate(QDateTime start, QDateTime end, QString productId);
+    // The product's status rows dated from `start` to `end` inclusive, any state, by date,
+    // grouped under the local midnight of their day.
+    QCoro::Task<QMap<QDateTime, QList<inventory_status_info>>> getInventoryStatusByDateInterval(QString productId, QDateTime start,
+                                                                                                 QDateTime end);
+    // The product's batches whose latest status row has a piece at the stage, newest first.
+    QCoro::Task<QList<DashboardBatchItemByStage>> getBatchListByStage(Stages stage, QString productId);
+    // The material batches a production batch consumed, with the amounts.
+    QCoro::Task<QList<BillOfMaterialDBItem>> getBillOfMaterials(QString batchId);
+
+    // Lookups of batches with their documents, products, clients and status rows. A live row
+    // is one not marked deleted.
+    //
+    // Documents not marked deleted dated from `start` to `end` inclusive, one row per batch with
+    // its first status row (the one dated at the document's date); docType -1 takes every type.
+    QCoro::Task<QList<ReportResult>> getReportData(QDateTime start, QDateTime end, int docType = -1,
+                                                   std::optional<QString> clientId = std::nullopt,
+                                                   std::optional<QString> docId = std::nullopt);
+    // Live batches, newest document first.
+    QCoro::Task<QList<InventoryListItem>> getInventoryList(std::optional<QString> inventoryDocId = std::nullopt,
+                                                           std::optional<QString> inventoryId = std::nullopt);
+    // One item per status row of the product's live batches, newest first.
+    QCoro::Task<QList<InventoryHistoryItem>> getInventoryHistory(QString productId);
+    // The live batch with its newest status row.
+    QCoro::Task<std::optional<InventoryWithProductAndStatus>> getLatestInventoryByBatchNo(QString batchNo);
+    // The newest live status row of a live batch, narrowed by the arguments given.
+    QCoro::Task<std::optional<InventoryWithStatus>> getLatestInventoriesWithStatus(std::optional<QString> batchNo = std::nullopt,
+                                                                                   std::optional<QString> inventoryId = std::nullopt);
+    // The material's live batches from inward documents, oldest document first.
+    QCoro::Task<QList<InventoryListItem>> getBatchesForPurchaseProduct(QString productId);
+    // Whatever the batch's state.
+    QCoro::Task<std::optional<InventoryWithProduct>> getInventoryWithProduct(QString batchId);
+    // The batch (whatever its state), its product and every status row by date, with the
+    // stage timeline of each piece.
+    QCoro::Task<std::optional<InventoryWithListStatus>> getBatchStatusHistory(QString batchNo);
+    // The live batch of the product's newest document.
+    QCoro::Task<std::optional<inventory_info>> getLastInventoryByProductId(QString productId);
+    // Whatever its state, as the unique batch number does.
+    QCoro::Task<bool> isBatchNoExist(QString batchNo);
 
 private:
     InventoryDB() = default;

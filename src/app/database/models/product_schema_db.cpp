@@ -40,7 +40,13 @@ QCoro::Task<void> ProductSchemaDB::markDeleteProductSchema(QString id)
 
 QCoro::Task<void> ProductSchemaDB::markProductSchemaDeletedByProductId(QString saleProductId)
 {
-    return Lines::markDeletedWhere(ofSaleProduct, {saleProductId});
+    return InventoryAppDatabase::instance().run(
+        [saleProductId](sql::Connection& c) { markProductSchemaDeletedByProductId(c, saleProductId); });
+}
+
+void ProductSchemaDB::markProductSchemaDeletedByProductId(sql::Connection& c, const QString& saleProductId)
+{
+    SyncState::markDeletedWhere<product_schema_info>(c, ofSaleProduct, {saleProductId});
 }
 
 QCoro::Task<int> ProductSchemaDB::setProductSchemaAction(QString id, ActionTypes action)

@@ -2,6 +2,7 @@
 
 #include "app/database/schema/product_schema_info.h"
 #include "app/utils/constants.h"
+#include "platform/sql/connection.h"
 
 #include <QCoroTask>
 
@@ -24,6 +25,8 @@ public:
     // Every line owned by the sale product (not those naming it as a component): removed when
     // never uploaded, else state delete.
     QCoro::Task<void> markProductSchemaDeletedByProductId(QString saleProductId);
+    // The same on the worker, inside the caller's transaction.
+    static void markProductSchemaDeletedByProductId(sql::Connection& c, const QString& saleProductId);
     QCoro::Task<int> setProductSchemaAction(QString id, ActionTypes action);
     QCoro::Task<void> deleteProductSchemabyId(QString id);
     QCoro::Task<ActionTypes> _getProductSchema(QString id);

@@ -57,7 +57,13 @@ QCoro::Task<int> SpecificationDB::markSpecificationDeleted(QString id)
 
 QCoro::Task<void> SpecificationDB::markSpecificationDeletedByProductId(QString productId)
 {
-    return Lines::markDeletedWhere(ofProduct, {productId});
+    return InventoryAppDatabase::instance().run(
+        [productId](sql::Connection& c) { markSpecificationDeletedByProductId(c, productId); });
+}
+
+void SpecificationDB::markSpecificationDeletedByProductId(sql::Connection& c, const QString& productId)
+{
+    SyncState::markDeletedWhere<specification_info>(c, ofProduct, {productId});
 }
 
 QCoro::Task<void> SpecificationDB::upsertSpecification(specification_info line)

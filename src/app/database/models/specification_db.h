@@ -2,6 +2,7 @@
 
 #include "app/database/schema/specification_info.h"
 #include "app/utils/constants.h"
+#include "platform/sql/connection.h"
 
 #include <QCoroTask>
 
@@ -25,6 +26,8 @@ public:
     QCoro::Task<int> markSpecificationDeleted(QString id);
     // Every line of the product: removed when never uploaded, else state delete.
     QCoro::Task<void> markSpecificationDeletedByProductId(QString productId);
+    // The same on the worker, inside the caller's transaction.
+    static void markSpecificationDeletedByProductId(sql::Connection& c, const QString& productId);
     // Insert, or update the stored line. Already running when returned: the caller may drop
     // the task or wait for it.
     QCoro::Task<void> upsertSpecification(specification_info line);

@@ -1,0 +1,179 @@
+// The stock statistics on a company-sized file: 2,000 products, 20,000 batches and 400,000
+// status rows. Each query is timed through the data layer, and the statement it ran is timed
+// once more straight on the same file with the engine alone; the ratio is the layer's cost.
+#include "app/database/connection/native.h"
+#include "app/database/inventory_app_database.h"
+#include "app/database/models/inventory_db.h"
+#include "platform/core/blocking_wait.h"
+
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+constexpr int productCount = 2'000;
+constexpr int batchesPerProduct = 10;
+constexpr int rowsPerBatch = 20;
+const QString key = QStringLiteral("Bench1Key234");
+const QDateTime yearStart(QDate(2024, 1, 1), QTime(0, 0));
+
+struct Measured {
+    double layerSeconds = 0;
+    std::string sql;  // the statement the layer ran last
+};
+std::map<std::string, Measured> measured;
+std::string lastStatement;
+
+InventoryAppDatabase& db()
+{
+    return InventoryAppDatabase::instance();
+}
+
+// Remembers the statistics statement each query runs, with its values in place.
+int traceStatement(unsigned, void*, void* statement, void*)
+{
+    char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+    if (sql && std::string_view(sql).starts_with("WITH cutoffs"))
+        lastStatement = sql;
+    sqlite3_free(sql);
+    return 0;
+}
+
+// Products alternate between the two types; each batch has its rows spread over the year
+// from its start day, every piece moving through a few stages.
+void seed()
+{
+    blockingWait(db().transaction([](sql::Connection& c) {
+        const QString states[] = {QStringLiteral("[3,3,3,3,3]"), QStringLiteral("[4,4,3,3,3]"), QStringLiteral("[4,4,4,6,3]"),
+                                  QStringLiteral("[10,4,4,6,11]")};
+        const QString measures = QStringLiteral("[1.5,2.0,2.5,3.0,0.75]");
+        for (int p = 0; p < productCount; ++p) {
+            const QString productId = QStringLiteral("p%1").arg(p, 14, 10, QLatin1Char('0'));
+            c.insert(product_info{productId, QStringLiteral("Product %1").arg(p), QStringLiteral("C_%1").arg(p, 5, 10, QLatin1Char('0')),
+                                  std::nullopt, true, p % 2, 1, 4, 0, yearStart, std::nullopt, std::nullopt});
+            for (int b = 0; b < batchesPerProduct; ++b) {
+                const int n = p * batchesPerProduct + b;
+                const QString batchId = QStringLiteral("b%1").arg(n, 14, 10, QLatin1Char('0'));
+                const QString docId = QStringLiteral("d%1").arg(n, 14, 10, QLatin1Char('0'));
+                const QDateTime start = yearStart.addDays((n * 37) % 300);
+                c.insert(inventory_doc_info{docId, start, 0, QStringLiteral("DC"), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                            0, std::nullopt});
+                c.insert(inventory_info{batchId, QStringLiteral("B-%1").arg(n), 0, productId, docId});
+                for (int r = 0; r < rowsPerBatch; ++r) {
+                    const QString id = QStringLiteral("s%1").arg(n * rowsPerBatch + r, 14, 10, QLatin1Char('0'));
+                    c.insert(inventory_status_info{id, states[r % 4], 0, measures, 0.5 * r, QString(), start.addSecs(r * 3 * 86400 + 3600),
+                                                   0, batchId, id});
+                }
+            }
+        }
+    }));
+    blockingWait(db().run([](sql::Connection& c) { sqlite3_trace_v2(c.handle(), SQLITE_TRACE_STMT, &traceStatement, nullptr); }));
+}
+
+const QString someProduct = QStringLiteral("p%1").arg(1'001, 14, 10, QLatin1Char('0'));
+
+template <class Query>
+void timeQuery(benchmark::State& state, const char* name, Query query)
+{
+    QElapsedTimer timer;
+    qint64 nanoseconds = 0;
+    for (auto _ : state) {
+        timer.start();
+        benchmark::DoNotOptimize(query());
+        nanoseconds += timer.nsecsElapsed();
+    }
+    measured[name] = {double(nanoseconds) / 1e9 / double(state.iterations()), lastStatement};
+}
+
+void BM_ProductStats(benchmark::State& state)
+{
+    timeQuery(state, "getProductStats, one product", [] { return blockingWait(InventoryDB::instance().getProductStats(someProduct)); });
+}
+
+void BM_ProductsStats(benchmark::State& state)
+{
+    timeQuery(state, "getProductsStats, one product type", [] {
+        return blockingWait(InventoryDB::instance().getProductsStats(yearStart.addYears(1), ProductType::sales));
+    });
+}
+
+void BM_ProductStatsByDate(benchmark::State& state)
+{
+    timeQuery(state, "getProductStatsByDate, 365 days", [] {
+        return blockingWait(InventoryDB::instance().getProductStatsByDate(yearStart, yearStart.addDays(365), someProduct));
+    });
+}
+
+BENCHMARK(BM_ProductStats)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ProductsStats)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ProductStatsByDate)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The statement on its own keyed connection: prepare, step through every row, finalize; -1
+// when it does not prepare.
+double runOnce(sqlite3* handle, const std::string& sql)
+{
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_stmt* statement = nullptr;
+    double seconds = -1;
+    if (sqlite3_prepare_v2(handle, sql.c_str(), int(sql.size()), &statement, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+        }
+        seconds = double(timer.nsecsElapsed()) / 1e9;
+    }
+    sqlite3_finalize(statement);
+    return seconds;
+}
+
+// Timed after one untimed run, so both sides read from a warm page cache.
+double engineSeconds(const std::string& sql)
+{
+    sqlite3* handle = nullptr;
+    sqlite3_open_v2(QFile::encodeName(databaseFile()).constData(), &handle, SQLITE_OPEN_READONLY, nullptr);
+    const std::string pragma = "PRAGMA key = \"" + key.toStdString() + "\"; SELECT count(*) FROM sqlite_master;";
+    sqlite3_exec(handle, pragma.c_str(), nullptr, nullptr, nullptr);
+    runOnce(handle, sql);
+    const double seconds = runOnce(handle, sql);
+    sqlite3_close_v2(handle);
+    return seconds;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("TarnBench"));
+    QTemporaryDir dir;
+    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("TARN_DB_KEY", key.toUtf8());
+
+    QElapsedTimer seeding;
+    seeding.start();
+    seed();
+    std::printf("seeded %d products, %d batches, %d status rows in %.1f s\n", productCount, productCount * batchesPerProduct,
+                productCount * batchesPerProduct * rowsPerBatch, double(seeding.elapsed()) / 1000.0);
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+
+    std::printf("\n%-40s %12s %12s %8s\n", "query", "layer (ms)", "engine (ms)", "ratio");
+    for (const auto& [name, m] : measured) {
+        const double engine = engineSeconds(m.sql);
+        std::printf("%-40s %12.1f %12.1f %8.2f\n", name.c_str(), m.layerSeconds * 1e3, engine * 1e3,
+                    engine > 0 ? m.layerSeconds / engine : 0.0);
+    }
+    blockingWait(db().close());
+    benchmark::Shutdown();
+    return 0;
+}

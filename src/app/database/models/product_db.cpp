@@ -1,0 +1,198 @@
+#include "product_db.h"
+
+#include "app/database/models/product_schema_db.h"
+#include "app/database/models/specification_db.h"
+#include "app/database/models/table_access.h"
+#include "app/utils/utils.h"
+
+#include <QDebug>
+
+#include <exception>
+
+namespace {
+
+using Products = TableAccess<product_info>;
+constexpr ListenerTables table = ListenerTables::product_info;
+
+InventoryAppDatabase& db()
+{
+    return InventoryAppDatabase::instance();
+}
+
+const QString ofType = QStringLiteral("\"type\" = ?");
+const QString enabled = QStringLiteral("\"enabled\" = 1");
+
+QString liveEnabledOfType(const char* order)
+{
+    return ofType + QLatin1String(" AND ") + SyncState::live + QLatin1String(" AND ") + enabled + QLatin1String(" ORDER BY ")
+         + QLatin1String(order);
+}
+
+bool codeStored(sql::Connection& c, const QString& code)
+{
+    return c.queryValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM \"product_info\" WHERE \"code\" = ?)"), {code}).toBool();
+}
+
+// Runs on the worker: the successor of the newest product's code (or the type's first code),
+// counted on while another product holds it, so the unique code never refuses the proposal.
+QString nextFreeCode(sql::Connection& c, int type)
+{
+    const QList<product_info> newest = c.select<product_info>(ofType + QLatin1String(" ORDER BY \"product_date\" DESC LIMIT 1"), {type});
+    QString code = newest.isEmpty() ? (type == enumIndex(ProductType::sales) ? QStringLiteral("S_001") : QStringLiteral("P_001"))
+                                    : Utils::generateNextNumber(newest.first().code);
+    while (!code.isEmpty() && codeStored(c, code))
+        code = Utils::generateNextNumber(code);
+    return code;
+}
+
+QList<product_info> recentProducts(sql::Connection& c, int type)
+{
+    const QList<sql::SqlRow> rows = c.query(QStringLiteral(
+        "SELECT \"product_info\".* FROM \"inventory_info\" "
+        "INNER JOIN \"inventory_doc_info\" ON \"inventory_doc_info\".\"id\" = \"inventory_info\".\"inventory_doc_id\" "
+        "INNER JOIN \"inventory_status_info\" ON \"inventory_status_info\".\"inventory_id\" = \"inventory_info\".\"id\" "
+        "INNER JOIN \"product_info\" ON \"product_info\".\"id\" = \"inventory_info\".\"product_id\" "
+        "WHERE \"inventory_info\".\"action\" < 3 AND \"product_info\".\"enabled\" = 1 AND \"product_info\".\"type\" = ? "
+        "ORDER BY \"inventory_status_info\".\"date\" DESC LIMIT 10"),
+        {type});
+    // Ten status rows, each product listed once at the place of its newest one.
+    QList<product_info> products;
+    for (const sql::SqlRow& row : rows) {
+        const product_info product = sql::fromRow<product_info>(row);
+        if (!products.contains(product))
+            products.append(product);
+    }
+    return products;
+}
+
+bool productInUse(sql::Connection& c, const QString& productId)
+{
+    const bool component = c.queryValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM \"product_schema_info\" WHERE \"purchase_product\" = ?)"),
+                                        {productId}).toBool();
+    const bool batched = c.queryValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM \"inventory_info\" WHERE \"product_id\" = ?)"),
+                                      {productId}).toBool();
+    return component || batched;
+}
+
+} // namespace
+
+ProductDB& ProductDB::instance()
+{
+    static ProductDB object;
+    return object;
+}
+
+QCoro::Task<std::optional<product_info>> ProductDB::getProductsById(QString id)
+{
+    return Products::byId(id);
+}
+
+QCoro::Task<QList<product_info>> ProductDB::getProductByType(ProductType type)
+{
+    return Products::rows(liveEnabledOfType("\"product_date\" DESC"), {enumIndex(type)});
+}
+
+QCoro::Task<QList<product_info>> ProductDB::getRecentProductByType(ProductType type)
+{
+    const int index = enumIndex(type);
+    return db().run([index](sql::Connection& c) { return recentProducts(c, index); });
+}
+
+QCoro::Task<QList<product_info>> ProductDB::getAllProducts()
+{
+    return Products::rows(SyncState::live + QLatin1String(" ORDER BY \"name\" ASC"));
+}
+
+QCoro::Task<QList<product_info>> ProductDB::getProductPurchases()
+{
+    return Products::rows(liveEnabledOfType("\"product_date\" ASC"), {enumIndex(ProductType::purchase)});
+}
+
+QCoro::Task<QList<product_info>> ProductDB::getUnSyncedProducts()
+{
+    return Products::pending();
+}
+
+QCoro::Task<bool> ProductDB::isCategoryUsed(QString categoryId)
+{
+    return Products::exists(QStringLiteral("\"category_id\" = ? AND \"action\" <> 3"), {categoryId});
+}
+
+QCoro::Task<bool> ProductDB::isProductInUsed(QString productId)
+{
+    return db().run([productId](sql::Connection& c) { return productInUse(c, productId); });
+}
+
+QCoro::Task<QString> ProductDB::genrateProductCode(ProductType type)
+{
+    const int index = enumIndex(type);
+    return db().run([index](sql::Connection& c) { return nextFreeCode(c, index); });
+}
+
+QCoro::Task<ActionTypes> ProductDB::_getProductAction(QString id)
+{
+    return Products::action(id);
+}
+
+QCoro::Task<int> ProductDB::upsertProduct(product_info row)
+{
+    int result = -1;
+    try {
+        result = int(co_await Products::upsert(row));
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "The product" << row.id << "was not stored:" << error.what();
+        co_return -1;
+    }
+    Products::notify(table, row.id, ListenerEvents::upsert, row);
+    co_return result;
+}
+
+QCoro::Task<int> ProductDB::setProductAction(QString id, ActionTypes action)
+{
+    return Products::setAction(id, action);
+}
+
+QCoro::Task<int> ProductDB::deleteProductById(QString id)
+{
+    return Products::removeById(id);
+}
+
+QCoro::Task<void> ProductDB::markProductDeleted(QString id)
+{
+    co_await Products::markDeleted(id);
+    Products::notify(table, id, ListenerEvents::delete_);
+}
+
+QCoro::Task<bool> ProductDB::productTransaction(product_info product, QList<specification_info> specifications,
+                                                QList<product_schema_info> lines, QStringList removedSpecificationIds,
+                                                QStringList removedLineIds)
+{
+    // The worker's lambda captures by reference: the parameters live in this frame until the
+    // await ends.
+    auto save = [&](sql::Connection& c) {
+        c.upsert(product);
+        for (const specification_info& specification : std::as_const(specifications))
+            c.upsert(specification);
+        for (const product_schema_info& line : std::as_const(lines))
+            c.upsert(line);
+        for (const QString& id : std::as_const(removedSpecificationIds))
+            SyncState::markDeleted<specification_info>(c, id);
+        for (const QString& id : std::as_const(removedLineIds))
+            SyncState::markDeleted<product_schema_info>(c, id);
+    };
+    co_await db().transaction(save);
+    Products::notify(table, product.id, ListenerEvents::upsert, product);
+    co_return true;
+}
+
+QCoro::Task<void> ProductDB::deleteProductTransaction(QString productId)
+{
+    auto remove = [&](sql::Connection& c) {
+        SyncState::markDeleted<product_info>(c, productId);
+        SpecificationDB::markSpecificationDeletedByProductId(c, productId);
+        ProductSchemaDB::markProductSchemaDeletedByProductId(c, productId);
+    };
+    co_await db().transaction(remove);
+    // Told once the deletion has committed, so a rolled-back one announces nothing.
+    Products::notify(table, productId, ListenerEvents::delete_);
+}

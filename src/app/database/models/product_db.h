@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/database/schema/product_info.h"
+#include "app/database/schema/product_schema_info.h"
+#include "app/database/schema/specification_info.h"
+#include "app/utils/constants.h"
+
+#include <QCoroTask>
+
+#include <optional>
+
+// The catalogue of purchase materials and sale products. Saves and deletions are announced to
+// the listeners of product_info; state changes and removals by id are not.
+class ProductDB {
+public:
+    static ProductDB& instance();
+
+    // Whatever its state, enabled or not.
+    QCoro::Task<std::optional<product_info>> getProductsById(QString id);
+    // Live, enabled products of the type, newest save first.
+    QCoro::Task<QList<product_info>> getProductByType(ProductType type);
+    // Live, enabled products of the type with the newest stock moves, each once, newest first.
+    // Ten status rows are looked at, so a product with several of them leaves fewer places.
+    QCoro::Task<QList<product_info>> getRecentProductByType(ProductType type);
+    // Live products of both types, disabled ones included, by name in byte order.
+    QCoro::Task<QList<product_info>> getAllProducts();
+    // Live, enabled purchase materials, oldest save first.
+    QCoro::Task<QList<product_info>> getProductPurchases();
+    QCoro::Task<QList<product_info>> getUnSyncedProducts();
+    // Whether a product not marked deleted has this category.
+    QCoro::Task<bool> isCategoryUsed(QString categoryId);
+    // Whether the product is a component of a bill of material or has a batch, deleted lines
+    // and batches included.
+    QCoro::Task<bool> isProductInUsed(QString productId);
+    // The code proposed for a new product of the type: the successor of the newest product's
+    // code, counted on past codes already stored.
+    QCoro::Task<QString> genrateProductCode(ProductType type);
+    QCoro::Task<ActionTypes> _getProductAction(QString id);
+
+    // Insert, or update the columns the row carries (an empty optional keeps the stored value);
+    // then notify upsert. A refused write is printed and answers -1, notifying nobody.
+    QCoro::Task<int> upsertProduct(product_info row);
+    QCoro::Task<int> setProductAction(QString id, ActionTypes action);
+    QCoro::Task<int> deleteProductById(QString id);
+    // A never-uploaded row is removed, any other gets state delete; delete is notified always,
+    // also when no row has the id.
+    QCoro::Task<void> markProductDeleted(QString id);
+
+    // The editor's save in one transaction: the product, its specification lines and
+    // bill-of-material lines upserted in list order, then the removed lines marked deleted.
+    // Notifies upsert of the product once committed; a failure undoes everything and reaches
+    // the caller.
+    QCoro::Task<bool> productTransaction(product_info product, QList<specification_info> specifications,
+                                         QList<product_schema_info> lines, QStringList removedSpecificationIds,
+                                         QStringList removedLineIds);
+    // The register's delete in one transaction: the product marked deleted with its
+    // specification lines and the bill-of-material lines it owns. Images stay.
+    QCoro::Task<void> deleteProductTransaction(QString productId);
+
+private:
+    ProductDB() = default;
+};

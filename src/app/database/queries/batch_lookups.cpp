@@ -1,0 +1,221 @@
+// The lookups of InventoryDB that read batches together with their documents, products,
+// clients and status rows.
+#include "app/database/models/inventory_db.h"
+
+#include "app/database/inventory_app_database.h"
+#include "app/database/models/product_db.h"
+#include "app/database/schema/client_info.h"
+#include "app/database/schema/product_info.h"
+
+namespace {
+
+InventoryAppDatabase& db()
+{
+    return InventoryAppDatabase::instance();
+}
+
+qint64 seconds(const QDateTime& date)
+{
+    return sql::ValueTraits<QDateTime>::toSql(date).toLongLong();
+}
+
+// The select list of a join: every column of each record's table, read back by `part`.
+template <sql::Record... Rs>
+QString columnsOf()
+{
+    return QStringList{sql::tableInfo<Rs>().prefixedColumns()...}.join(QLatin1String(", "));
+}
+
+template <sql::Record R>
+R part(const sql::SqlRow& row)
+{
+    return sql::fromRow<R>(row, sql::tableInfo<R>().name);
+}
+
+// The side of a left join, none when the join found no row.
+template <sql::Record R>
+std::optional<R> optionalPart(const sql::SqlRow& row)
+{
+    if (row.value(sql::tableInfo<R>().name + QLatin1String(".id")).isNull())
+        return std::nullopt;
+    return part<R>(row);
+}
+
+// Runs `sql` and builds one result per row, or only from the first row.
+template <class T, class Build>
+QCoro::Task<QList<T>> allOf(QString sql, QVariantList binds, Build build)
+{
+    return db().run([sql, binds, build](sql::Connection& c) {
+        QList<T> results;
+        for (const sql::SqlRow& row : c.query(sql, binds))
+            results.append(build(row));
+        return results;
+    });
+}
+
+template <class T, class Build>
+QCoro::Task<std::optional<T>> firstOf(QString sql, QVariantList binds, Build build)
+{
+    return db().run([sql, binds, build](sql::Connection& c) -> std::optional<T> {
+        const QList<sql::SqlRow> rows = c.query(sql, binds);
+        if (rows.isEmpty())
+            return std::nullopt;
+        return build(rows.first());
+    });
+}
+
+// A filter built from the arguments given: each condition with its bound value.
+struct Filter {
+    QString sql;
+    QVariantList binds;
+
+    Filter& add(const char* condition, const QVariant& value)
+    {
+        sql += QLatin1String(" AND ") + QLatin1String(condition);
+        binds << value;
+        return *this;
+    }
+    Filter& addIf(const char* condition, const std::optional<QString>& value)
+    {
+        return value ? add(condition, *value) : *this;
+    }
+};
+
+const QString batchJoins = QStringLiteral(
+    " FROM inventory_info"
+    " INNER JOIN inventory_doc_info ON inventory_doc_info.id = inventory_info.inventory_doc_id"
+    " INNER JOIN product_info ON product_info.id = inventory_info.product_id");
+
+// Live batches with their document and product, narrowed by `filter` and ordered as asked.
+QCoro::Task<QList<InventoryListItem>> listItems(Filter filter, const char* order)
+{
+    const QString sql = QLatin1String("SELECT ") + columnsOf<inventory_info, product_info, inventory_doc_info>() + batchJoins
+                      + QLatin1String(" WHERE inventory_info.action < 3") + filter.sql + QLatin1String(" ORDER BY ") + QLatin1String(order);
+    return allOf<InventoryListItem>(sql, filter.binds, [](const sql::SqlRow& row) {
+        return InventoryListItem{part<inventory_info>(row), part<product_info>(row), part<inventory_doc_info>(row)};
+    });
+}
+
+} // namespace
+
+QCoro::Task<QList<ReportResult>> InventoryDB::getReportData(QDateTime start, QDateTime end, int docType, std::optional<QString> clientId,
+                                                            std::optional<QString> docId)
+{
+    Filter filter{QString(), {seconds(start), seconds(end)}};
+    if (docType != -1)
+        filter.add("inventory_doc_info.type = ?", docType);
+    filter.addIf("client_info.id = ?", clientId).addIf("inventory_doc_info.id = ?", docId);
+    // The status row dated at the document's date is each batch's first one.
+    const QString sql =
+        QLatin1String("SELECT ")
+        + columnsOf<inventory_doc_info, inventory_info, inventory_status_info, client_info, product_info>()
+        + QLatin1String(" FROM inventory_doc_info"
+                        " LEFT OUTER JOIN inventory_info ON inventory_info.inventory_doc_id = inventory_doc_info.id"
+                        " LEFT OUTER JOIN inventory_status_info ON inventory_status_info.inventory_id = inventory_info.id"
+                        " AND inventory_status_info.date = inventory_doc_info.inventory_date"
+                        " LEFT OUTER JOIN client_info ON client_info.id = inventory_doc_info.client_id"
+                        " LEFT OUTER JOIN product_info ON product_info.id = inventory_info.product_id"
+                        " WHERE inventory_doc_info.action <> 3 AND inventory_doc_info.inventory_date BETWEEN ? AND ?")
+        + filter.sql;
+    return allOf<ReportResult>(sql, filter.binds, [](const sql::SqlRow& row) {
+        return ReportResult{part<inventory_doc_info>(row), optionalPart<inventory_info>(row), optionalPart<inventory_status_info>(row),
+                            optionalPart<client_info>(row), optionalPart<product_info>(row)};
+    });
+}
+
+QCoro::Task<QList<InventoryListItem>> InventoryDB::getInventoryList(std::optional<QString> inventoryDocId, std::optional<QString> inventoryId)
+{
+    Filter filter;
+    filter.addIf("inventory_info.inventory_doc_id = ?", inventoryDocId).addIf("inventory_info.id = ?", inventoryId);
+    return listItems(filter, "inventory_doc_info.inventory_date DESC");
+}
+
+QCoro::Task<QList<InventoryListItem>> InventoryDB::getBatchesForPurchaseProduct(QString productId)
+{
+    Filter filter;
+    filter.add("inventory_info.product_id = ?", productId).add("inventory_doc_info.type = ?", enumIndex(DocTypes::inward));
+    return listItems(filter, "inventory_doc_info.inventory_date ASC");
+}
+
+QCoro::Task<QList<InventoryHistoryItem>> InventoryDB::getInventoryHistory(QString productId)
+{
+    const QString sql = QLatin1String("SELECT ") + columnsOf<inventory_info, product_info, inventory_status_info, inventory_doc_info>()
+                      + batchJoins
+                      + QLatin1String(" INNER JOIN inventory_status_info ON inventory_status_info.inventory_id = inventory_info.id"
+                                      " WHERE inventory_info.action < 3 AND inventory_info.product_id = ?"
+                                      " ORDER BY inventory_status_info.date DESC");
+    return allOf<InventoryHistoryItem>(sql, {productId}, [](const sql::SqlRow& row) {
+        return InventoryHistoryItem{part<inventory_info>(row), part<product_info>(row), part<inventory_status_info>(row),
+                                    part<inventory_doc_info>(row)};
+    });
+}
+
+QCoro::Task<std::optional<InventoryWithProductAndStatus>> InventoryDB::getLatestInventoryByBatchNo(QString batchNo)
+{
+    const QString sql = QLatin1String("SELECT ") + columnsOf<inventory_info, product_info, inventory_status_info>()
+                      + QLatin1String(" FROM inventory_info"
+                                      " INNER JOIN product_info ON product_info.id = inventory_info.product_id"
+                                      " INNER JOIN inventory_status_info ON inventory_status_info.inventory_id = inventory_info.id"
+                                      " WHERE inventory_info.action < 3 AND inventory_info.batch_no = ?"
+                                      " ORDER BY inventory_status_info.date DESC LIMIT 1");
+    return firstOf<InventoryWithProductAndStatus>(sql, {batchNo}, [](const sql::SqlRow& row) {
+        return InventoryWithProductAndStatus{part<inventory_info>(row), part<product_info>(row), part<inventory_status_info>(row)};
+    });
+}
+
+QCoro::Task<std::optional<InventoryWithStatus>> InventoryDB::getLatestInventoriesWithStatus(std::optional<QString> batchNo,
+                                                                                            std::optional<QString> inventoryId)
+{
+    Filter filter;
+    filter.addIf("inventory_status_info.inventory_id = ?", inventoryId).addIf("inventory_info.batch_no = ?", batchNo);
+    const QString sql = QLatin1String("SELECT ") + columnsOf<inventory_status_info>()
+                      + QLatin1String(" FROM inventory_info"
+                                      " INNER JOIN inventory_status_info ON inventory_status_info.inventory_id = inventory_info.id"
+                                      " WHERE inventory_info.action < 3 AND inventory_status_info.action < 3")
+                      + filter.sql + QLatin1String(" ORDER BY inventory_status_info.date DESC LIMIT 1");
+    return firstOf<InventoryWithStatus>(sql, filter.binds,
+                                        [](const sql::SqlRow& row) { return InventoryWithStatus{part<inventory_status_info>(row)}; });
+}
+
+QCoro::Task<std::optional<InventoryWithProduct>> InventoryDB::getInventoryWithProduct(QString batchId)
+{
+    const QString sql = QLatin1String("SELECT ") + columnsOf<inventory_info, product_info>()
+                      + QLatin1String(" FROM inventory_info INNER JOIN product_info ON product_info.id = inventory_info.product_id"
+                                      " WHERE inventory_info.id = ?");
+    return firstOf<InventoryWithProduct>(sql, {batchId}, [](const sql::SqlRow& row) {
+        return InventoryWithProduct{part<inventory_info>(row), part<product_info>(row)};
+    });
+}
+
+QCoro::Task<std::optional<InventoryWithListStatus>> InventoryDB::getBatchStatusHistory(QString batchNo)
+{
+    const std::optional<inventory_info> batch = co_await db().run(
+        [&](sql::Connection& c) { return c.selectSingleOrNull<inventory_info>(QStringLiteral("\"batch_no\" = ?"), {batchNo}); });
+    if (!batch)
+        co_return std::nullopt;
+    const std::optional<product_info> product = co_await ProductDB::instance().getProductsById(batch->productId);
+    if (!product)
+        co_return std::nullopt;
+    // The timeline walks the rows as a history, so they come by date (then as stored).
+    const QList<inventory_status_info> statusList = co_await db().run([&](sql::Connection& c) {
+        return c.select<inventory_status_info>(QStringLiteral("\"inventory_id\" = ? ORDER BY \"date\" ASC, rowid ASC"), {batch->id});
+    });
+    co_return InventoryWithListStatus(*batch, *product, statusList);
+}
+
+QCoro::Task<std::optional<inventory_info>> InventoryDB::getLastInventoryByProductId(QString productId)
+{
+    const QString sql = QLatin1String("SELECT ") + columnsOf<inventory_info>()
+                      + QLatin1String(" FROM inventory_info"
+                                      " INNER JOIN inventory_doc_info ON inventory_doc_info.id = inventory_info.inventory_doc_id"
+                                      " WHERE inventory_info.action < 3 AND inventory_info.product_id = ?"
+                                      " ORDER BY inventory_doc_info.inventory_date DESC LIMIT 1");
+    return firstOf<inventory_info>(sql, {productId}, [](const sql::SqlRow& row) { return part<inventory_info>(row); });
+}
+
+QCoro::Task<bool> InventoryDB::isBatchNoExist(QString batchNo)
+{
+    return db().run([batchNo](sql::Connection& c) {
+        return c.queryValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM inventory_info WHERE batch_no = ?)"), {batchNo}).toBool();
+    });
+}

@@ -1,0 +1,243 @@
+// The stock statistics of InventoryDB: stock per stage computed in SQL from the newest status
+// row of each batch.
+#include "app/database/models/inventory_db.h"
+
+#include "app/database/inventory_app_database.h"
+#include "app/utils/inventory_records/piece_arrays.h"
+
+#include <QDebug>
+
+#include <exception>
+
+namespace {
+
+InventoryAppDatabase& db()
+{
+    return InventoryAppDatabase::instance();
+}
+
+qint64 seconds(const QDateTime& date)
+{
+    return sql::ValueTraits<QDateTime>::toSql(date).toLongLong();
+}
+
+// One statement for every stock figure: for each cut-off of the JSON array bound first (null:
+// no limit) and each product the filter admits, the stages of the pieces in the newest status
+// row of each live batch at that cut-off. The filter's rows are read once, then ranked per
+// cut-off; of two rows of a batch with one date the one stored last counts. Gives day_key (the
+// cut-off's position), product_id and result, the stages as a JSON object.
+QString stockSql(const QString& filter)
+{
+    return QStringLiteral(
+               "WITH cutoffs AS (SELECT CAST(key AS INTEGER) AS day_key, value AS cutoff FROM json_each(?)), "
+               "candidate AS MATERIALIZED ("
+               " SELECT isi.rowid AS row_order, isi.inventory_id, isi.date, isi.states_map, isi.unit_value, isi.unit, isi.used,"
+               " ii.product_id"
+               " FROM inventory_status_info AS isi"
+               " INNER JOIN inventory_info AS ii ON ii.id = isi.inventory_id"
+               " INNER JOIN product_info AS pi ON pi.id = ii.product_id"
+               " WHERE ii.action < 3 %1), "
+               "latest AS ("
+               " SELECT c.day_key, s.product_id, s.states_map, s.unit_value, s.unit, s.used,"
+               " ROW_NUMBER() OVER (PARTITION BY c.day_key, s.inventory_id ORDER BY s.date DESC, s.row_order DESC) AS row_num"
+               " FROM cutoffs AS c INNER JOIN candidate AS s ON c.cutoff IS NULL OR s.date <= c.cutoff), "
+               "pieces AS ("
+               " SELECT l.day_key, l.product_id, je.value AS stage,"
+               " CAST(json_extract(l.unit_value, '$[' || je.key || ']') AS FLOAT) AS stage_value, l.unit, l.used"
+               " FROM latest AS l, json_each(l.states_map) AS je WHERE l.row_num = 1), "
+               "aggregated AS ("
+               " SELECT p.day_key, p.product_id, p.stage, SUM(p.stage_value) AS total_value, MAX(p.unit) AS unit,"
+               " MAX(p.used) AS used, MAX(pi.base_unit) AS base_unit, MAX(pi.pkg_multiplier) AS pkg_multiplier"
+               " FROM pieces AS p INNER JOIN product_info AS pi ON pi.id = p.product_id"
+               " GROUP BY p.day_key, p.product_id, p.stage) "
+               "SELECT day_key, product_id, json_group_object(stage, json_object('count', total_value, 'used', used,"
+               " 'unit', unit, 'base_unit', base_unit, 'pkg_multiplier', pkg_multiplier)) AS result "
+               "FROM aggregated GROUP BY day_key, product_id")
+        .arg(filter);
+}
+
+struct StockRow {
+    int day = 0;
+    QString productId;
+    ProductStagesStats stats;
+};
+
+// The cut-offs as the statement's first parameter; an empty one stands for no limit.
+QString cutoffArray(const QList<std::optional<QDateTime>>& cutoffs)
+{
+    QStringList elements;
+    for (const std::optional<QDateTime>& cutoff : cutoffs)
+        elements << (cutoff ? QString::number(seconds(*cutoff)) : QStringLiteral("null"));
+    return QLatin1Char('[') + elements.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
+// Runs the statement; none when it failed (printed). Decoding its result may fail, and that
+// reaches the caller.
+std::optional<QList<StockRow>> stockRows(sql::Connection& c, const QString& filter, const QVariantList& binds,
+                                         const QList<std::optional<QDateTime>>& cutoffs)
+{
+    QList<sql::SqlRow> rows;
+    try {
+        rows = c.query(stockSql(filter), QVariantList{cutoffArray(cutoffs)} + binds);
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "The stock statistics could not be computed:" << error.what();
+        return std::nullopt;
+    }
+    QList<StockRow> result;
+    for (const sql::SqlRow& row : std::as_const(rows))
+        result.append({row.value(u"day_key").toInt(), row.value(u"product_id").toString(),
+                       ProductStagesStats::fromJsonText(row.value(u"result").toString())});
+    return result;
+}
+
+QString productFilter(const std::optional<QString>& batchNo)
+{
+    return QStringLiteral(" AND ii.product_id = ? ") + (batchNo ? QStringLiteral(" AND ii.batch_no = ? ") : QString());
+}
+
+QVariantList productBinds(const QString& productId, const std::optional<QString>& batchNo)
+{
+    QVariantList binds{productId};
+    if (batchNo)
+        binds << *batchNo;
+    return binds;
+}
+
+ProductStagesStats singleStats(sql::Connection& c, const QString& productId, const std::optional<QString>& batchNo,
+                               const std::optional<QDateTime>& date)
+{
+    const auto rows = stockRows(c, productFilter(batchNo), productBinds(productId, batchNo), {date});
+    return rows && !rows->isEmpty() ? rows->first().stats : ProductStagesStats{};
+}
+
+// The day's figures are those at its last second, in local time.
+QDateTime endOfDay(const QDateTime& instant)
+{
+    return QDateTime(instant.toLocalTime().date(), QTime(23, 59, 59));
+}
+
+QMap<QDateTime, ProductStagesStats> statsByDay(sql::Connection& c, const QList<QDateTime>& days, const QString& productId)
+{
+    QList<std::optional<QDateTime>> cutoffs;
+    for (const QDateTime& d : days)
+        cutoffs << endOfDay(d);
+
+    QMap<QDateTime, ProductStagesStats> result;
+    if (const auto rows = stockRows(c, productFilter(std::nullopt), {productId}, cutoffs)) {
+        for (const StockRow& row : *rows)
+            result.insert(days.at(row.day), row.stats);
+        return result;
+    }
+    // A row the statement cannot read fails only the days that see it: ask day by day.
+    for (int i = 0; i < days.size(); ++i) {
+        const auto rows = stockRows(c, productFilter(std::nullopt), {productId}, {cutoffs.at(i)});
+        if (rows && !rows->isEmpty())
+            result.insert(days.at(i), rows->first().stats);
+    }
+    return result;
+}
+
+} // namespace
+
+QCoro::Task<ProductStagesStats> InventoryDB::getProductStats(QString productId, std::optional<QString> batchNo,
+                                                             std::optional<QDateTime> date)
+{
+    return db().run([productId, batchNo, date](sql::Connection& c) { return singleStats(c, productId, batchNo, date); });
+}
+
+QCoro::Task<QMap<QString, ProductStagesStats>> InventoryDB::getProductsStats(QDateTime cutoff, ProductType type)
+{
+    const int typeIndex = enumIndex(type);
+    return db().run([cutoff, typeIndex](sql::Connection& c) {
+        QMap<QString, ProductStagesStats> result;
+        const auto rows = stockRows(c, QStringLiteral(" AND pi.type = ? "), {typeIndex}, {cutoff});
+        for (const StockRow& row : rows.value_or(QList<StockRow>{}))
+            result.insert(row.productId, row.stats);
+        return result;
+    });
+}
+
+QCoro::Task<QMap<QDateTime, ProductStagesStats>> InventoryDB::getProductStatsByDate(QDateTime start, QDateTime end, QString productId)
+{
+    QList<QDateTime> days;
+    for (QDateTime d = start; d < end; d = d.addSecs(86400))
+        days << d;
+    return db().run([days, productId](sql::Connection& c) { return statsByDay(c, days, productId); });
+}
+
+QCoro::Task<QMap<QDateTime, QList<inventory_status_info>>> InventoryDB::getInventoryStatusByDateInterval(QString productId, QDateTime start,
+                                                                                                          QDateTime end)
+{
+    const QVariantList binds{productId, seconds(start), seconds(end)};
+    return db().run([binds](sql::Connection& c) {
+        const QList<inventory_status_info> rows = c.select<inventory_status_info>(
+            QStringLiteral("\"inventory_id\" IN (SELECT \"id\" FROM \"inventory_info\" WHERE \"product_id\" = ?) "
+                           "AND \"date\" BETWEEN ? AND ? ORDER BY \"date\" ASC"),
+            binds);
+        QMap<QDateTime, QList<inventory_status_info>> byDay;
+        for (const inventory_status_info& row : rows)
+            byDay[QDateTime(row.date.toLocalTime().date(), QTime(0, 0))].append(row);
+        return byDay;
+    });
+}
+
+QCoro::Task<QList<DashboardBatchItemByStage>> InventoryDB::getBatchListByStage(Stages stage, QString productId)
+{
+    const int stageIndex = enumIndex(stage);
+    return db().run([stageIndex, productId](sql::Connection& c) {
+        // Only the product's batches can qualify, so only their rows are ranked.
+        const QList<sql::SqlRow> rows = c.query(QStringLiteral(
+            "WITH ProductStatus AS (SELECT isi.inventory_id, isi.states_map, isi.date FROM inventory_status_info AS isi"
+            " INNER JOIN inventory_info AS ii ON ii.id = isi.inventory_id WHERE ii.product_id = ?), "
+            "LatestStatus AS (SELECT inventory_id, MAX(date) AS max_date FROM ProductStatus GROUP BY inventory_id), "
+            "FilteredStatus AS (SELECT ps.inventory_id, ps.states_map, ps.date FROM ProductStatus AS ps"
+            " INNER JOIN LatestStatus AS ls ON ls.inventory_id = ps.inventory_id AND ls.max_date = ps.date) "
+            "SELECT ii.batch_no, fs.date, fs.states_map, pi.pkg_multiplier FROM FilteredStatus AS fs"
+            " INNER JOIN inventory_info AS ii ON ii.id = fs.inventory_id"
+            " INNER JOIN product_info AS pi ON pi.id = ii.product_id"
+            " ORDER BY fs.date DESC"),
+            {productId});
+        QList<DashboardBatchItemByStage> items;
+        for (const sql::SqlRow& row : rows) {
+            DashboardBatchItemByStage item{row.value(u"batch_no").toString(),
+                                           sql::ValueTraits<QDateTime>::fromSql(row.value(u"date")),
+                                           row.value(u"states_map").toString(), row.value(u"pkg_multiplier").toInt()};
+            if (PieceArrays::stageIndicesFromJson(item.statusMap).contains(stageIndex))
+                items.append(item);
+        }
+        return items;
+    });
+}
+
+QCoro::Task<QList<BillOfMaterialDBItem>> InventoryDB::getBillOfMaterials(QString batchId)
+{
+    return db().run([batchId](sql::Connection& c) {
+        // Each consumption row's measure against the row before it in its batch's history.
+        const QList<sql::SqlRow> rows = c.query(QStringLiteral(
+            "WITH Production AS (SELECT id FROM inventory_status_info WHERE inventory_id = ? AND action < 3), "
+            "Consumption AS (SELECT * FROM inventory_status_info"
+            " WHERE parent_status_id IN (SELECT id FROM Production) AND parent_status_id <> id), "
+            "PreviousEntries AS (SELECT isi.id, isi.unit_value AS current_unit_value,"
+            " LAG(isi.unit_value) OVER (PARTITION BY isi.inventory_id ORDER BY isi.date) AS previous_unit_value"
+            " FROM inventory_status_info AS isi WHERE isi.inventory_id IN (SELECT inventory_id FROM Consumption)), "
+            "SummedValues AS (SELECT pe.id, SUM(CAST(je.value AS REAL)) AS sum_current_unit_value"
+            " FROM PreviousEntries AS pe, json_each(pe.current_unit_value) AS je GROUP BY pe.id), "
+            "SummedPreviousValues AS (SELECT pe.id, SUM(CAST(je.value AS REAL)) AS sum_previous_unit_value"
+            " FROM PreviousEntries AS pe, json_each(pe.previous_unit_value) AS je"
+            " WHERE pe.previous_unit_value IS NOT NULL GROUP BY pe.id) "
+            "SELECT ii.batch_no, pi.name, pi.base_unit, c.unit, sv.sum_current_unit_value AS current_unit_value,"
+            " spv.sum_previous_unit_value AS previous_unit_value,"
+            " ABS(ROUND(spv.sum_previous_unit_value - sv.sum_current_unit_value, 2)) AS usage "
+            "FROM Consumption AS c"
+            " INNER JOIN SummedValues AS sv ON sv.id = c.id"
+            " INNER JOIN SummedPreviousValues AS spv ON spv.id = c.id"
+            " INNER JOIN inventory_info AS ii ON ii.id = c.inventory_id"
+            " INNER JOIN product_info AS pi ON pi.id = ii.product_id"
+            " WHERE pi.type = 0"),
+            {batchId});
+        QList<BillOfMaterialDBItem> items;
+        for (const sql::SqlRow& row : rows)
+            items.append(BillOfMaterialDBItem::fromQueryRow(row));
+        return items;
+    });
+}

@@ -1,0 +1,179 @@
+#include "app/database/models/inventory_db.h"
+#include "app/database/schema/tables.h"
+#include "fixtures/encrypted_store.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QDateTime at(int day, int hour, int minute = 0, int second = 0)
+{
+    return QDateTime(QDate(2024, 3, day), QTime(hour, minute, second));
+}
+
+product_info product(const QString& id, int type, int baseUnit = 4, int pkg = 2)
+{
+    return product_info{id, id, id.toUpper(), std::nullopt, true, type, pkg, baseUnit, 0, at(1, 9), std::nullopt, std::nullopt};
+}
+
+inventory_status_info status(const QString& id, const QString& batch, const QString& states, const QString& measures, int unit,
+                             double used, const QDateTime& date, const QString& parent = {})
+{
+    return inventory_status_info{id, states, unit, measures, used, QString(), date, 0, batch, parent.isEmpty() ? id : parent};
+}
+
+void batch(sql::Connection& c, const QString& id, const QString& productId, int docType = 0)
+{
+    c.insertOrReplace(inventory_doc_info{"doc-" + id, at(1, 10), docType, "DC-" + id, std::nullopt, std::nullopt, std::nullopt,
+                                         std::nullopt, 0, std::nullopt});
+    c.insert(inventory_info{id, "B-" + id, 0, productId, "doc-" + id});
+}
+
+// Frame (weight, two pieces a package): batch A, three pieces, made on the 1st and partly moved
+// to finished goods at 23:30 on the 2nd; batch B, two pieces, whose second measure is missing.
+void seedFrames(sql::Connection& c)
+{
+    c.insert(product("frame", int(ProductType::sales)));
+    batch(c, "A", "frame");
+    c.insert(status("a0", "A", "[3,3,3]", "[1.5,2.0,2.5]", 0, 0.0, at(1, 10)));
+    c.insert(status("a1", "A", "[4,4,3]", "[1.5,2.0,2.5]", 1, 0.5, at(2, 23, 30)));
+    batch(c, "B", "frame");
+    c.insert(status("b0", "B", "[4,11]", "[3.0]", 0, 2.0, at(1, 12)));
+}
+
+using Stats = QMap<Stages, ProductStats>;
+
+const Stats latestFrames{{Stages::saleProduction, {2.5, 0.5, 1, 4, 2}},
+                         {Stages::saleFG, {6.5, 2.0, 1, 4, 2}},
+                         {Stages::saleReject, {0.0, 2.0, 0, 4, 2}}};
+const Stats framesOnTheFirst{{Stages::saleProduction, {6.0, 0.0, 0, 4, 2}},
+                             {Stages::saleFG, {3.0, 2.0, 0, 4, 2}},
+                             {Stages::saleReject, {0.0, 2.0, 0, 4, 2}}};
+
+} // namespace
+
+TEST(StockStatistics, OneProductPerStageAtADateAndAfterABatchIsDeleted)
+{
+    EncryptedStore store;
+    store.run(seedFrames);
+    auto& inventory = InventoryDB::instance();
+
+    EXPECT_EQ(await(inventory.getProductStats("frame")).stats, latestFrames);
+    EXPECT_EQ(await(inventory.getProductStats("frame", std::nullopt, at(2, 23, 29, 59))).stats, framesOnTheFirst);
+    EXPECT_EQ(await(inventory.getProductStats("frame", std::nullopt, at(1, 11))).stats,
+              (Stats{{Stages::saleProduction, {6.0, 0.0, 0, 4, 2}}}));
+    EXPECT_EQ(await(inventory.getProductStats("frame", std::nullopt, at(1, 9))).stats, Stats{});
+    EXPECT_EQ(await(inventory.getProductStats("frame", QStringLiteral("B-B"))).stats,
+              (Stats{{Stages::saleFG, {3.0, 2.0, 0, 4, 2}}, {Stages::saleReject, {0.0, 2.0, 0, 4, 2}}}));
+    EXPECT_EQ(await(inventory.getProductStats("nothing")).stats, Stats{});
+
+    await(inventory.markInventoryDeleted("B", 0));
+    EXPECT_EQ(await(inventory.getProductStats("frame")).stats,
+              (Stats{{Stages::saleProduction, {2.5, 0.5, 1, 4, 2}}, {Stages::saleFG, {3.5, 0.5, 1, 4, 2}}}));
+    EXPECT_EQ(await(inventory.getProductsStats(at(3, 0), ProductType::sales)).keys(), QStringList{"frame"});
+}
+
+TEST(StockStatistics, DaySeriesTakesEachDayAtItsLastSecond)
+{
+    EncryptedStore store;
+    store.run(seedFrames);
+    // From 08:00 on the 29th of February to 09:00 on the 3rd of March: four days, the first
+    // without stock; the 23:30 move counts for its own day.
+    const QDateTime start(QDate(2024, 2, 29), QTime(8, 0));
+    const auto series = await(InventoryDB::instance().getProductStatsByDate(start, at(3, 9), "frame"));
+    QMap<QDateTime, Stats> figures;
+    for (auto it = series.begin(); it != series.end(); ++it)
+        figures.insert(it.key(), it.value().stats);
+    EXPECT_EQ(figures, (QMap<QDateTime, Stats>{{at(1, 8), framesOnTheFirst}, {at(2, 8), latestFrames}, {at(3, 8), latestFrames}}));
+    EXPECT_TRUE(await(InventoryDB::instance().getProductStatsByDate(at(3, 9), at(3, 9), "frame")).isEmpty());
+}
+
+TEST(StockStatistics, ProductsOfATypeCountOneRowPerBatchLikeOneProduct)
+{
+    EncryptedStore store;
+    store.run([](sql::Connection& c) {
+        seedFrames(c);
+        c.insert(product("bike", int(ProductType::sales), 1, 1));
+        batch(c, "C", "bike");
+        // Two rows at the newest date: the one stored last counts.
+        c.insert(status("c0", "C", "[4,4]", "[1,1]", 0, 0, at(2, 10)));
+        c.insert(status("c1", "C", "[6,4]", "[1,1]", 0, 0, at(2, 10)));
+        c.insert(product("steel", int(ProductType::purchase)));
+        batch(c, "S", "steel");
+        c.insert(status("s0", "S", "[15]", "[7.5]", 0, 0, at(1, 10)));
+        c.insert(product("idle", int(ProductType::sales)));
+    });
+    const Stats bike{{Stages::saleFG, {1.0, 0, 0, 1, 1}}, {Stages::saleStore1, {1.0, 0, 0, 1, 1}}};
+    auto& inventory = InventoryDB::instance();
+    EXPECT_EQ(await(inventory.getProductStats("bike")).stats, bike);
+    const auto all = await(inventory.getProductsStats(at(3, 0), ProductType::sales));
+    EXPECT_EQ(all.keys(), (QStringList{"bike", "frame"}));
+    EXPECT_EQ(all.value("bike").stats, bike);
+    EXPECT_EQ(all.value("frame").stats, latestFrames);
+    EXPECT_EQ(await(inventory.getProductsStats(at(2, 0), ProductType::sales)).value("frame").stats, framesOnTheFirst);
+    EXPECT_EQ(await(inventory.getProductsStats(at(3, 0), ProductType::purchase)).value("steel").stats,
+              (Stats{{Stages::purchaseStock, {7.5, 0, 0, 4, 2}}}));
+}
+
+TEST(StockStatistics, AnUnreadableRowEmptiesTheFiguresThatSeeIt)
+{
+    EncryptedStore store;
+    store.run([](sql::Connection& c) {
+        seedFrames(c);
+        c.insert(status("bad", "B", "not json", "[1]", 0, 0, at(2, 12)));
+    });
+    auto& inventory = InventoryDB::instance();
+    EXPECT_EQ(await(inventory.getProductStats("frame")).stats, Stats{});
+    EXPECT_EQ(await(inventory.getProductStats("frame", std::nullopt, at(1, 23))).stats, framesOnTheFirst);
+    const auto series = await(inventory.getProductStatsByDate(at(1, 8), at(3, 9), "frame"));
+    EXPECT_EQ(series.keys(), QList<QDateTime>{at(1, 8)});
+}
+
+TEST(StockStatistics, BatchesAtAStageAndStatusRowsByDay)
+{
+    EncryptedStore store;
+    store.run([](sql::Connection& c) {
+        seedFrames(c);
+        c.insert(status("b1", "B", "[10,10]", "[3.0,1.0]", 0, 0, at(3, 0)));  // dispatched at midnight
+    });
+    auto& inventory = InventoryDB::instance();
+    const auto finished = await(inventory.getBatchListByStage(Stages::saleFG, "frame"));
+    EXPECT_EQ(finished, (QList<DashboardBatchItemByStage>{{"B-A", at(2, 23, 30), "[4,4,3]", 2}}));
+    const auto dispatched = await(inventory.getBatchListByStage(Stages::saleDispatch, "frame"));
+    ASSERT_EQ(dispatched.size(), 1);
+    EXPECT_EQ(dispatched.first().batchNo, "B-B");
+
+    const auto byDay = await(inventory.getInventoryStatusByDateInterval("frame", at(1, 12), at(3, 0)));
+    QMap<QDateTime, QStringList> ids;
+    for (auto it = byDay.begin(); it != byDay.end(); ++it)
+        for (const inventory_status_info& row : it.value())
+            ids[it.key()] << row.id;
+    EXPECT_EQ(ids, (QMap<QDateTime, QStringList>{{at(1, 0), {"b0"}}, {at(2, 0), {"a1"}}, {at(3, 0), {"b1"}}}));
+}
+
+TEST(StockStatistics, BillOfMaterialGivesEachMaterialBatchsConsumption)
+{
+    EncryptedStore store;
+    store.run([](sql::Connection& c) {
+        c.insert(product("frame", int(ProductType::sales)));
+        c.insert(product("steel", int(ProductType::purchase), 4));
+        c.insert(product("tube", int(ProductType::purchase), 2));
+        batch(c, "P", "frame", 2);
+        c.insert(status("p0", "P", "[3]", "[1.0]", 0, 0, at(2, 10)));
+        batch(c, "M", "steel");
+        c.insert(status("m0", "M", "[15,15]", "[10.0,10.0]", 0, 0, at(1, 10)));
+        c.insert(status("m1", "M", "[15,15]", "[10.0,6.5]", 1, 0, at(2, 10), "p0"));
+        batch(c, "N", "tube");
+        c.insert(status("n0", "N", "[15]", "[5.0]", 0, 0, at(1, 10)));
+        c.insert(status("n1", "N", "[15]", "[4.25]", 2, 0, at(2, 10), "p0"));
+        c.insert(status("n2", "N", "[15]", "[4.0]", 2, 0, at(3, 10), "other"));  // another production's
+        batch(c, "F", "frame");  // a sale product drawn on is no material
+        c.insert(status("f0", "F", "[4]", "[2.0]", 0, 0, at(1, 10)));
+        c.insert(status("f1", "F", "[4]", "[1.0]", 0, 0, at(2, 10), "p0"));
+    });
+    auto items = await(InventoryDB::instance().getBillOfMaterials("P"));
+    std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.batchNo < b.batchNo; });
+    EXPECT_EQ(items, (QList<BillOfMaterialDBItem>{{"B-M", "steel", 16.5, 20.0, 3.5, 4, 1}, {"B-N", "tube", 4.25, 5.0, 0.75, 2, 2}}));
+    EXPECT_EQ(items.first().toJson().value("sum_previous_unit_value").toDouble(), 20.0);
+    EXPECT_EQ(await(InventoryDB::instance().getBillOfMaterials("M")), QList<BillOfMaterialDBItem>{});
+}
