@@ -19,6 +19,8 @@
 #include <QNetworkReply>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 const QString defaultBookmark = QStringLiteral("2024-01-01 00:00:00");
@@ -52,12 +54,12 @@ QCoro::Task<QString> bookmark(Preferences key)
     co_return SyncFilter::validBookmark(text.value_or(QString()), defaultBookmark);
 }
 
-// Moves a bookmark to a server time; the server's own texts are kept unchanged.
+// Moves a bookmark to a server time, kept as the server wrote it so that it compares equal
+// with the records' own `updated` texts.
 QCoro::Task<void> storeBookmark(Preferences key, QString serverTime)
 {
-    const std::optional<QDateTime> date = DateTimeText::parse(serverTime);
-    if (date)
-        co_await PreferenceDB::instance().putDate(key, *date);
+    if (DateTimeText::parse(serverTime))
+        co_await PreferenceDB::instance().putString(key, serverTime);
 }
 
 QList<QJsonObject> flat(const QList<pb::RecordModel>& items)
@@ -194,41 +196,48 @@ QCoro::Task<void> SyncService::pullArea(QStringList collections)
         co_await pullDeletions(collection);
 }
 
-// Pages through the records changed since the table's bookmark, in the server's order of
-// `updated`. After each stored page the bookmark moves to the newest `updated` of that page
-// (the server's clock, never the device's), so an interrupted pull resumes right there and a
-// record changed meanwhile sorts behind it and is fetched later in this pull or the next. The
-// page key only counts on while a whole page shares one `updated` time. Soft-deleted records
-// travel with the others and remove their rows.
+// Walks the records changed since the table's bookmark in the server's order of `updated`
+// and id, one page at a time. After each stored page the bookmark moves to the newest
+// `updated` of that page (the server's clock, never the device's) and the page key counts the
+// records stored at exactly that time, which the next request passes over. So an interrupted
+// pull resumes right behind its last stored page; a record changed meanwhile sorts behind it
+// and comes later in this pull or the next; and a record already stored is not fetched again
+// to overwrite a pending change made here since. Soft-deleted records travel with the others
+// and remove their rows.
 QCoro::Task<void> SyncService::pullTable(QString collection)
 {
     const SyncedTable& table = tableOf(collection);
     QString since = co_await bookmark(*table.timeKey);
-    int page = co_await PreferenceDB::instance().getInt(*table.pageKey, 1);
-    if (page < 1)
-        page = 1;
+    int atSince = co_await PreferenceDB::instance().getInt(*table.pageKey, 0);
+    atSince = qMax(0, atSince);
     const QString sort = QStringLiteral("updated,id");
     for (;;) {
+        const int page = atSince / pageSize + 1;
+        const int passOver = atSince % pageSize;
         const QString filter = SyncFilter::updatedSince(since);
         const pb::ResultList result = co_await records(collection).getList(page, pageSize, filter, sort);
         if (result.totalPages == 0 || result.items.isEmpty())
             break;
-        m_skipped += co_await table.storePage(flat(result.items));
-        const QString newest = result.items.last().updated;
-        if (result.items.size() != pageSize) {
-            co_await storeBookmark(*table.timeKey, newest);
-            break;
+        QList<QJsonObject> fresh;
+        for (int i = 0; i < result.items.size(); ++i) {
+            if (i < passOver && result.items[i].updated == since)
+                continue;
+            fresh << result.items[i].toJson();
         }
-        if (newest != since) {
-            since = newest;
-            page = 1;
+        m_skipped += co_await table.storePage(fresh);
+        const QString newest = result.items.last().updated;
+        if (newest == since) {
+            atSince += int(fresh.size());
         } else {
-            ++page;
+            since = newest;
+            atSince = int(std::count_if(result.items.cbegin(), result.items.cend(),
+                                        [&](const pb::RecordModel& r) { return r.updated == newest; }));
         }
         co_await storeBookmark(*table.timeKey, since);
-        co_await PreferenceDB::instance().putInt(*table.pageKey, page);
+        co_await PreferenceDB::instance().putInt(*table.pageKey, atSince);
+        if (result.items.size() != pageSize)
+            break;
     }
-    co_await PreferenceDB::instance().putInt(*table.pageKey, 1);
 }
 
 QCoro::Task<void> SyncService::pullDeletions(QString collection)
