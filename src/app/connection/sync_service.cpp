@@ -1,5 +1,78 @@
 #include "sync_service.h"
 
+#include "app/connection/pocketbase_service.h"
+#include "app/connection/server_error_message.h"
+#include "app/connection/sync_filter.h"
+#include "app/connection/synced_table.h"
+#include "app/database/models/preference_db.h"
+#include "app/database/models/server_mappings.h"
+#include "app/utils/date_time_text.h"
+#include "app/utils/utils.h"
+#include "platform/pocketbase/record_service.h"
+
+#include <QCoroNetworkReply>
+#include <QCoroSignal>
+#include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkInformation>
+#include <QNetworkReply>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+const QString defaultBookmark = QStringLiteral("2024-01-01 00:00:00");
+
+pb::RecordService& records(const QString& collection)
+{
+    return PocketBaseService::instance().pb().collection(collection);
+}
+
+const SyncedTable& tableOf(const QString& collection)
+{
+    const SyncedTable* table = SyncedTables::byCollection(collection);
+    if (!table)
+        throw std::logic_error("No synchronised table for " + collection.toStdString());
+    return *table;
+}
+
+// Only a platform that can tell says offline; without a connectivity backend we try the server.
+bool isOffline()
+{
+    if (!QNetworkInformation::instance() && !QNetworkInformation::loadDefaultBackend())
+        return false;
+    const auto* info = QNetworkInformation::instance();
+    return info && info->reachability() == QNetworkInformation::Reachability::Disconnected;
+}
+
+// The stored bookmark, or the first one when it is missing or no date.
+QCoro::Task<QString> bookmark(Preferences key)
+{
+    const std::optional<QString> text = co_await PreferenceDB::instance().getString(key, defaultBookmark);
+    co_return SyncFilter::validBookmark(text.value_or(QString()), defaultBookmark);
+}
+
+// Moves a bookmark to a server time, kept as the server wrote it so that it compares equal
+// with the records' own `updated` texts.
+QCoro::Task<void> storeBookmark(Preferences key, QString serverTime)
+{
+    if (DateTimeText::parse(serverTime))
+        co_await PreferenceDB::instance().putString(key, serverTime);
+}
+
+QList<QJsonObject> flat(const QList<pb::RecordModel>& items)
+{
+    QList<QJsonObject> out;
+    out.reserve(items.size());
+    for (const pb::RecordModel& item : items)
+        out << item.toJson();
+    return out;
+}
+
+} // namespace
+
 SyncService& SyncService::instance()
 {
     static SyncService service;
@@ -19,25 +92,418 @@ void SyncService::removeListener(OnSyncServiceListener* listener)
 
 void SyncService::notifySyncListeners(SyncServiceStatus status)
 {
-    // A listener may leave while it is told; work on a copy.
-    const auto listeners = m_listeners;
-    for (auto* listener : listeners)
-        if (m_listeners.contains(listener))
-            listener->onSyncServiceUpdate(status);
+    // Queued: listeners hear of it after the code that sent it has gone on. A listener may
+    // leave while it is told; work on a copy.
+    QTimer::singleShot(0, this, [this, status] {
+        const auto listeners = m_listeners;
+        for (auto* listener : listeners)
+            if (m_listeners.contains(listener))
+                listener->onSyncServiceUpdate(status);
+    });
 }
 
-// Until the sync loops exist every run fails as an unreachable server would.
-QCoro::Task<void> SyncService::syncAndGetAll() { co_return; }
-QCoro::Task<void> SyncService::syncProduct() { throw NotConnectedError("The record server is not connected"); co_return; }
-QCoro::Task<void> SyncService::syncInventory() { throw NotConnectedError("The record server is not connected"); co_return; }
-QCoro::Task<void> SyncService::syncCategory() { throw NotConnectedError("The record server is not connected"); co_return; }
-QCoro::Task<void> SyncService::syncBatchSpecSchema() { throw NotConnectedError("The record server is not connected"); co_return; }
-QCoro::Task<void> SyncService::syncClients() { throw NotConnectedError("The record server is not connected"); co_return; }
-QCoro::Task<bool> SyncService::isAllItemSynced() { co_return false; }
+void SyncService::report(std::exception_ptr error)
+{
+    QString message = ServerErrorMessage::unexpected;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        message = ServerErrorMessage::forError(e);
+        qWarning().noquote() << "Sync step failed:" << e.what();
+    } catch (...) {
+    }
+    Q_EMIT userMessage(message);
+}
+
+void SyncService::reportSkipped()
+{
+    if (m_skipped > 0)
+        Q_EMIT userMessage(QStringLiteral("%1 records from the server could not be stored and were skipped.").arg(m_skipped));
+    m_skipped = 0;
+}
+
+// ---- full sync ----------------------------------------------------------------------------
+
+QCoro::Task<void> SyncService::syncAndGetAll()
+{
+    if (m_running) {
+        // One run at a time: a second caller joins the running one.
+        co_await qCoro(this, &SyncService::fullSyncFinished);
+        co_return;
+    }
+    m_running = true;
+    co_await runFullSync();
+    m_running = false;
+    Q_EMIT fullSyncFinished();
+}
+
+QCoro::Task<void> SyncService::runFullSync()
+{
+    // Runs beside the rest; it reports nothing.
+    getCompanyData();
+    if (isOffline()) {
+        Q_EMIT userMessage(QStringLiteral("Internet not found\nPlease check your internet"));
+    } else {
+        m_isSyncing = true;
+        m_skipped = 0;
+        notifySyncListeners(SyncServiceStatus::started);
+        std::exception_ptr failure;
+        try {
+            co_await _getProduct();
+            co_await _getInventory();
+            co_await _getPreferences();
+            co_await syncProduct();
+            co_await syncInventory();
+            co_await _syncPreferences();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure)
+            report(failure);
+        reportSkipped();
+    }
+    notifySyncListeners(SyncServiceStatus::stopped);
+    m_isSyncing = false;
+}
+
+QCoro::Task<void> SyncService::_getProduct()
+{
+    std::exception_ptr failure;
+    try {
+        const QStringList area{QStringLiteral("product_category_info"), QStringLiteral("product_specification_info"),
+                               QStringLiteral("product_schema_info")};
+        co_await pullArea(area);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        report(failure);
+}
+
+QCoro::Task<void> SyncService::_getInventory()
+{
+    const QStringList area{QStringLiteral("batch_specification_schema_info"), QStringLiteral("client_info"),
+                           QStringLiteral("inventory_doc_info"), QStringLiteral("inventory_info"),
+                           QStringLiteral("inventory_status_info"), QStringLiteral("batch_specification_info")};
+    co_await pullArea(area);
+}
+
+QCoro::Task<void> SyncService::pullArea(QStringList collections)
+{
+    for (const QString& collection : std::as_const(collections))
+        co_await pullTable(collection);
+    for (const QString& collection : std::as_const(collections))
+        co_await pullDeletions(collection);
+}
+
+// Walks the records changed since the table's bookmark in the server's order of `updated`
+// and id, one page at a time. After each stored page the bookmark moves to the newest
+// `updated` of that page (the server's clock, never the device's) and the page key counts the
+// records stored at exactly that time, which the next request passes over. So an interrupted
+// pull resumes right behind its last stored page; a record changed meanwhile sorts behind it
+// and comes later in this pull or the next; and a record already stored is not fetched again
+// to overwrite a pending change made here since. Soft-deleted records travel with the others
+// and remove their rows.
+QCoro::Task<void> SyncService::pullTable(QString collection)
+{
+    const SyncedTable& table = tableOf(collection);
+    QString since = co_await bookmark(*table.timeKey);
+    int atSince = co_await PreferenceDB::instance().getInt(*table.pageKey, 0);
+    atSince = qMax(0, atSince);
+    const QString sort = QStringLiteral("updated,id");
+    for (;;) {
+        const int page = atSince / pageSize + 1;
+        const int passOver = atSince % pageSize;
+        const QString filter = SyncFilter::updatedSince(since);
+        const pb::ResultList result = co_await records(collection).getList(page, pageSize, filter, sort);
+        if (result.totalPages == 0 || result.items.isEmpty())
+            break;
+        QList<QJsonObject> fresh;
+        for (int i = 0; i < result.items.size(); ++i) {
+            if (i < passOver && result.items[i].updated == since)
+                continue;
+            fresh << result.items[i].toJson();
+        }
+        m_skipped += co_await table.storePage(fresh);
+        const QString newest = result.items.last().updated;
+        if (newest == since) {
+            atSince += int(fresh.size());
+        } else {
+            since = newest;
+            atSince = int(std::count_if(result.items.cbegin(), result.items.cend(),
+                                        [&](const pb::RecordModel& r) { return r.updated == newest; }));
+        }
+        co_await storeBookmark(*table.timeKey, since);
+        co_await PreferenceDB::instance().putInt(*table.pageKey, atSince);
+        if (result.items.size() != pageSize)
+            break;
+    }
+}
+
+QCoro::Task<void> SyncService::pullDeletions(QString collection)
+{
+    const SyncedTable& table = tableOf(collection);
+    const QString since = co_await bookmark(*table.deleteKey);
+    const QString filter = SyncFilter::updatedSince(since) + QStringLiteral(" && isdeleted = true");
+    const QString fields = table.wholeRecordsOnDeletion ? QString() : QStringLiteral("id,updated");
+    const QList<pb::RecordModel> deleted = co_await records(collection).getFullList(filter, fields);
+    QString newest;
+    for (const pb::RecordModel& record : deleted) {
+        co_await table.remove(record.id);
+        newest = qMax(newest, record.updated);
+    }
+    if (!newest.isEmpty())
+        co_await storeBookmark(*table.deleteKey, newest);
+}
+
+// ---- preferences --------------------------------------------------------------------------
+
+namespace {
+
+// Sends one preference row; a row without a server id takes the server's record of its key
+// when there is one, so that a key has one record. Gives the record's id.
+QCoro::Task<QString> sendPreference(preference_info row)
+{
+    ServerRecord::signedInUserId();  // fails at once when nobody is signed in
+    auto& collection = records(QStringLiteral("preference_info"));
+    if (!row.id || row.id->isEmpty()) {
+        const QString filter = QStringLiteral("key = ") + SyncFilter::quoted(row.key);
+        const QList<pb::RecordModel> existing = co_await collection.getFullList(filter);
+        if (!existing.isEmpty())
+            row.id = existing.first().id;
+    }
+    QJsonObject body = PreferenceInfoExtension::toPocketbaseObj(row);
+    if (row.id && !row.id->isEmpty()) {
+        body.remove(QStringLiteral("id"));
+        const pb::RecordModel updated = co_await collection.update(*row.id, body);
+        co_return updated.id;
+    }
+    const pb::RecordModel created = co_await collection.create(body);
+    co_return created.id;
+}
+
+} // namespace
+
+QCoro::Task<void> SyncService::_getPreferences()
+{
+    const QString since = co_await bookmark(Preferences::lastSyncPreference);
+    const QString filter = SyncFilter::updatedSince(since);
+    const QList<pb::RecordModel> pulled = co_await records(QStringLiteral("preference_info")).getFullList(filter);
+    QString newest;
+    for (const pb::RecordModel& record : pulled) {
+        co_await SyncLoops::applyPreference(record.toJson());
+        newest = qMax(newest, record.updated);
+    }
+    if (!newest.isEmpty())
+        co_await storeBookmark(Preferences::lastSyncPreference, newest);
+}
+
+QCoro::Task<void> SyncService::_syncPreferences()
+{
+    const QList<preference_info> pending = co_await PreferenceDB::instance().getUnsyncedPreferences();
+    for (const preference_info& row : pending) {
+        if (!SyncLoops::isSynchronisedKey(row.key))
+            continue;
+        try {
+            const QString serverId = co_await sendPreference(row);
+            co_await PreferenceDB::instance().setPreferenceSynced(row.key, row.value, serverId);
+        } catch (const std::exception&) {
+            // The preference keeps its state and goes with the next push.
+        }
+    }
+}
 
 QCoro::Task<void> SyncService::setPreference(QString name, QString value, std::optional<QString> serverId)
 {
     Q_EMIT preferencePushRequested(name, value, serverId.value_or(QString()));
-    throw NotConnectedError("The record server is not connected");
-    co_return;
+    preference_info row;
+    row.key = name;
+    row.value = value.isEmpty() ? std::nullopt : std::optional<QString>(value);
+    row.id = serverId;
+    row.action = enumIndex(ActionTypes::create);
+    const QString id = co_await sendPreference(row);
+    co_await PreferenceDB::instance().setPreferenceSynced(row.key, row.value, id);
+}
+
+// ---- pushes -------------------------------------------------------------------------------
+
+QCoro::Task<void> SyncService::pushTable(QString collection)
+{
+    co_await tableOf(collection).push();
+}
+
+QCoro::Task<void> SyncService::pushArea(QStringList collections)
+{
+    std::exception_ptr failure;
+    try {
+        for (const QString& collection : std::as_const(collections))
+            co_await pushTable(collection);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        report(failure);
+        std::rethrow_exception(failure);
+    }
+}
+
+QCoro::Task<void> SyncService::syncProduct()
+{
+    const QStringList area{QStringLiteral("product_category_info"), QStringLiteral("product_specification_info"),
+                           QStringLiteral("product_schema_info")};
+    co_await pushArea(area);
+}
+
+QCoro::Task<void> SyncService::syncInventory()
+{
+    const QStringList area{QStringLiteral("batch_specification_schema_info"), QStringLiteral("client_info"),
+                           QStringLiteral("inventory_doc_info"), QStringLiteral("inventory_info"),
+                           QStringLiteral("inventory_status_info"), QStringLiteral("batch_specification_info")};
+    co_await pushArea(area);
+}
+
+QCoro::Task<void> SyncService::syncCategory() { return pushTable(QStringLiteral("product_category_info")); }
+QCoro::Task<void> SyncService::syncBatchSpecSchema() { return pushTable(QStringLiteral("batch_specification_schema_info")); }
+QCoro::Task<void> SyncService::syncClients() { return pushTable(QStringLiteral("client_info")); }
+
+QCoro::Task<bool> SyncService::isAllItemSynced()
+{
+    // Clients are not consulted: a waiting client never holds a sign-out back.
+    for (const SyncedTable& table : SyncedTables::all()) {
+        if (table.collection == QLatin1String("client_info"))
+            continue;
+        const bool pending = co_await table.hasPending();
+        if (pending)
+            co_return false;
+    }
+    const QList<preference_info> preferences = co_await PreferenceDB::instance().getUnsyncedPreferences();
+    co_return preferences.isEmpty();
+}
+
+// ---- company record -----------------------------------------------------------------------
+
+QCoro::Task<void> SyncService::getCompanyData()
+{
+    try {
+        const QList<pb::RecordModel> companies = co_await records(QStringLiteral("company_info")).getFullList();
+        if (companies.isEmpty())
+            co_return;
+        const pb::RecordModel company = companies.first();
+        const QString logo = company.getStringValue(QStringLiteral("logo"));
+        const std::optional<QString> cachedText = co_await PreferenceDB::instance().getString(Preferences::companyData);
+        if (cachedText) {
+            const QString cachedLogo = QJsonDocument::fromJson(cachedText->toUtf8()).object().value(QStringLiteral("logo")).toString();
+            if (cachedLogo != logo) {
+                if (!logo.isEmpty())
+                    co_await downloadCompanyLogo(company, logo);
+                else
+                    Utils::deleteCompanyLogo();
+            } else if (!logo.isEmpty()) {
+                const bool present = co_await Utils::companyLogoExists();
+                if (!present)
+                    co_await downloadCompanyLogo(company, logo);
+            }
+        } else if (!logo.isEmpty()) {
+            co_await downloadCompanyLogo(company, logo);
+        }
+        try {
+            const QString json = QString::fromUtf8(QJsonDocument(company.toJson()).toJson(QJsonDocument::Compact));
+            co_await PreferenceDB::instance().putString(Preferences::companyData, json);
+            co_await PreferenceDB::instance().putString(Preferences::companyToken, company.id);
+        } catch (const std::exception&) {
+            qWarning() << "Error while saving company data";
+        }
+    } catch (const std::exception&) {
+        // The refresh reports nothing; the next full sync tries again.
+    }
+}
+
+QCoro::Task<void> SyncService::downloadCompanyLogo(pb::RecordModel record, QString fileName)
+{
+    try {
+        const QUrl url = PocketBaseService::instance().pb().fileUrl(record, fileName);
+        const std::optional<QByteArray> bytes = co_await _getImageBytesFromUrl(url);
+        if (bytes)
+            co_await Utils::saveCompanyLogo(*bytes);
+    } catch (const std::exception&) {
+        qWarning() << "Error while saving company logo";
+    }
+}
+
+QCoro::Task<std::optional<QByteArray>> SyncService::_getImageBytesFromUrl(QUrl url)
+{
+    // A plain download, without the record server's token.
+    QNetworkRequest request(url);
+    request.setTransferTimeout(pb::PocketBaseClient::transferTimeoutMs);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(PocketBaseService::instance().pb().network().get(request),
+                                                                  [](QNetworkReply* r) { r->deleteLater(); });
+    co_await reply.get();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == 0 && reply->error() != QNetworkReply::NoError)
+        throw pb::ClientException(url, 0, {}, reply->error() == QNetworkReply::OperationCanceledError, reply->errorString(), reply->error());
+    if (status != 200)
+        co_return std::nullopt;
+    co_return reply->readAll();
+}
+
+// ---- the company's users ------------------------------------------------------------------
+
+QCoro::Task<QList<UserInfo>> SyncService::getUsers()
+{
+    const QString filter = QStringLiteral("account_type != 0  && isdeleted = false");
+    const QList<pb::RecordModel> users = co_await records(QStringLiteral("users")).getFullList(filter);
+    QList<UserInfo> out;
+    for (const pb::RecordModel& user : users)
+        out << UserInfo::fromJson(user.id, user.toJson());
+    co_return out;
+}
+
+namespace {
+
+QJsonObject accessObject(const QMap<QString, int>& access)
+{
+    QJsonObject object;
+    for (auto it = access.begin(); it != access.end(); ++it)
+        object.insert(it.key(), it.value());
+    return object;
+}
+
+} // namespace
+
+QCoro::Task<pb::RecordModel> SyncService::createUser(QString name, QString phone, QString username, QString password,
+                                                     QString passwordConfirm, QMap<QString, int> access)
+{
+    const auto owner = PocketBaseService::instance().pb().authStore().model();
+    const QString companyId = owner ? owner->getStringValue(QStringLiteral("company_id")) : QString();
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    const QJsonObject body{{QStringLiteral("username"), username},
+                           {QStringLiteral("password"), password},
+                           {QStringLiteral("passwordConfirm"), passwordConfirm},
+                           {QStringLiteral("name"), name},
+                           {QStringLiteral("account_type"), 4},
+                           {QStringLiteral("company_id"), companyId},
+                           {QStringLiteral("contact_no"), phone},
+                           {QStringLiteral("active"), true},
+                           {QStringLiteral("access"), accessObject(access)},
+                           {QStringLiteral("access_time"), now}};
+    co_return co_await records(QStringLiteral("users")).create(body);
+}
+
+QCoro::Task<pb::RecordModel> SyncService::updateUser(QString name, QString phone, QString username, QString id, QMap<QString, int> access)
+{
+    const QJsonObject body{{QStringLiteral("username"), username},
+                           {QStringLiteral("name"), name},
+                           {QStringLiteral("contact_no"), phone},
+                           {QStringLiteral("access"), accessObject(access)}};
+    co_return co_await records(QStringLiteral("users")).update(id, body);
+}
+
+QCoro::Task<void> SyncService::deleteUser(UserInfo user)
+{
+    const QJsonObject body{{QStringLiteral("username"), user.username},
+                           {QStringLiteral("name"), user.name},
+                           {QStringLiteral("contact_no"), user.contactNo},
+                           {QStringLiteral("access"), accessObject(user.access)},
+                           {QStringLiteral("isdeleted"), true}};
+    co_await records(QStringLiteral("users")).update(user.id, body);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/connection/on_sync_service_listener.h"
+#include "app/utils/account/user_info.h"
+#include "platform/pocketbase/record_model.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -8,6 +10,7 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 #include <stdexcept>
@@ -50,15 +53,75 @@ public:
     // `serverId` is none, else an update of that record), then clears its pending state.
     QCoro::Task<void> setPreference(QString name, QString value, std::optional<QString> serverId);
 
+    // The company's users other than the owner and the removed ones, in the server's order.
+    QCoro::Task<QList<UserInfo>> getUsers();
+    QCoro::Task<pb::RecordModel> createUser(QString name, QString phone, QString username, QString password,
+                                            QString passwordConfirm, QMap<QString, int> access);
+    QCoro::Task<pb::RecordModel> updateUser(QString name, QString phone, QString username, QString id, QMap<QString, int> access);
+    // Soft delete: the record stays on the server with `isdeleted` true.
+    QCoro::Task<void> deleteUser(UserInfo user);
+
+    // Refreshes the cached company record and its logo; failures are dropped.
+    QCoro::Task<void> getCompanyData();
+
+    // Every pull, push, company step and the users operations use this page size.
+    static constexpr int pageSize = 250;
+
 Q_SIGNALS:
     // Every push asked for, before it is attempted; `serverId` is empty for none.
     void preferencePushRequested(const QString& name, const QString& value, const QString& serverId);
+
+    // A message for the user (shown by the frame's message row).
+    void userMessage(const QString& text);
+    // A full sync has ended; a second caller that joined the run waits for this.
+    void fullSyncFinished();
 
 protected:
     void notifySyncListeners(SyncServiceStatus status);
 
 private:
     SyncService() = default;
+
+    QCoro::Task<void> runFullSync();
+    // The product area's pulls; reports its own failure and never fails.
+    QCoro::Task<void> _getProduct();
+    QCoro::Task<void> _getInventory();
+    QCoro::Task<void> _getPreferences();
+    QCoro::Task<void> _syncPreferences();
+
+    // Per table: the paged pull, the deletion pull and the push over its descriptor.
+    QCoro::Task<void> pullTable(QString collection);
+    QCoro::Task<void> pullDeletions(QString collection);
+    QCoro::Task<void> pushTable(QString collection);
+    QCoro::Task<void> _getCategory() { return pullTable(QStringLiteral("product_category_info")); }
+    QCoro::Task<void> _getSpecification() { return pullTable(QStringLiteral("product_specification_info")); }
+    QCoro::Task<void> _getProductSchema() { return pullTable(QStringLiteral("product_schema_info")); }
+    QCoro::Task<void> _getBatchSchemas() { return pullTable(QStringLiteral("batch_specification_schema_info")); }
+    QCoro::Task<void> _getClients() { return pullTable(QStringLiteral("client_info")); }
+    QCoro::Task<void> _getInventoryDoc() { return pullTable(QStringLiteral("inventory_doc_info")); }
+    QCoro::Task<void> _getInventories() { return pullTable(QStringLiteral("inventory_info")); }
+    QCoro::Task<void> _getInventoryStatus() { return pullTable(QStringLiteral("inventory_status_info")); }
+    QCoro::Task<void> _getBatchSpecifications() { return pullTable(QStringLiteral("batch_specification_info")); }
+    QCoro::Task<void> _syncSpecification() { return pushTable(QStringLiteral("product_specification_info")); }
+    QCoro::Task<void> _syncProductSchema() { return pushTable(QStringLiteral("product_schema_info")); }
+    QCoro::Task<void> _syncInventoryDoc() { return pushTable(QStringLiteral("inventory_doc_info")); }
+    QCoro::Task<void> _syncInventories() { return pushTable(QStringLiteral("inventory_info")); }
+    QCoro::Task<void> _syncInventoryStatus() { return pushTable(QStringLiteral("inventory_status_info")); }
+    QCoro::Task<void> _syncBatchSpecifications() { return pushTable(QStringLiteral("batch_specification_info")); }
+
+    // An area's pulls in order, then its deletion pulls in the same order.
+    QCoro::Task<void> pullArea(QStringList collections);
+    // An area's pushes in order; a failure is shown, then passed on.
+    QCoro::Task<void> pushArea(QStringList collections);
+    QCoro::Task<void> downloadCompanyLogo(pb::RecordModel record, QString fileName);
+    // A plain HTTP GET without the record server's token: the body on status 200, else none.
+    static QCoro::Task<std::optional<QByteArray>> _getImageBytesFromUrl(QUrl url);
+    void report(std::exception_ptr error);
+    // Tells the user how many pulled records were skipped in this run, once.
+    void reportSkipped();
+
     bool m_isSyncing = false;
+    bool m_running = false;
+    int m_skipped = 0;
     QList<OnSyncServiceListener*> m_listeners;
 };

@@ -11,13 +11,15 @@ QString RecordService::recordsPath() const
     return QStringLiteral("/api/collections/%1/records").arg(QString::fromLatin1(QUrl::toPercentEncoding(m_name)));
 }
 
-QCoro::Task<ResultList> RecordService::getList(int page, int perPage, QString filter)
+QCoro::Task<ResultList> RecordService::getList(int page, int perPage, QString filter, QString sort)
 {
     QueryParams query;
     query.append({QStringLiteral("page"), QString::number(page)});
     query.append({QStringLiteral("perPage"), QString::number(perPage)});
     if (!filter.isEmpty())
         query.append({QStringLiteral("filter"), filter});
+    if (!sort.isEmpty())
+        query.append({QStringLiteral("sort"), sort});
     query.append({QStringLiteral("skipTotal"), QStringLiteral("false")});
     const QJsonValue result = co_await m_client.send(QByteArrayLiteral("GET"), recordsPath(), query);
     co_return ResultList::fromJson(result.toObject());

@@ -17,7 +17,8 @@ public:
 
     QString name() const { return m_name; }
 
-    QCoro::Task<ResultList> getList(int page = 1, int perPage = 30, QString filter = {});
+    // `sort` is the server's sort expression ("updated,id"), none when empty.
+    QCoro::Task<ResultList> getList(int page = 1, int perPage = 30, QString filter = {}, QString sort = {});
     // Every matching record: pages of 500 until one comes back short.
     QCoro::Task<QList<RecordModel>> getFullList(QString filter = {}, QString fields = {});
     QCoro::Task<RecordModel> create(QJsonObject body);

@@ -121,3 +121,13 @@ QCoro::Task<void> PreferenceDB::setPreferenceAction(QString name)
     const QVariantList binds{name};
     co_await Prefs::update(companion, byKey, binds);
 }
+
+QCoro::Task<void> PreferenceDB::setPreferenceSynced(QString name, std::optional<QString> value, QString serverId)
+{
+    auto companion = PreferenceInfoCompanion().set(&preference_info::action, enumIndex(ActionTypes::none));
+    if (!serverId.isEmpty())
+        companion.set(&preference_info::id, std::optional<QString>(serverId));
+    const QString where = byKey + QStringLiteral(" AND \"value\" IS ?");
+    const QVariantList binds{name, value ? QVariant(*value) : QVariant()};
+    co_await Prefs::update(companion, where, binds);
+}

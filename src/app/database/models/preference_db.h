@@ -41,6 +41,9 @@ public:
     QCoro::Task<QList<preference_info>> getUnsyncedPreferences();
     // Clears the pending state of the row whose key is `name`; no notification.
     QCoro::Task<void> setPreferenceAction(QString name);
+    // After a push of `value`: stores the server's record id and clears the pending state, but
+    // only while the row still holds that value (a newer write stays pending).
+    QCoro::Task<void> setPreferenceSynced(QString name, std::optional<QString> value, QString serverId);
 
 private:
     // putString of `text`, then the second notification with the typed value.

@@ -1,0 +1,69 @@
+#include "server_error_message.h"
+
+#include "platform/pocketbase/client_exception.h"
+
+namespace ServerErrorMessage {
+
+namespace {
+
+enum class Kind { network, timeout, protocol, other };
+
+Kind kindOf(QNetworkReply::NetworkError code)
+{
+    switch (code) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+        return Kind::network;
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::ProxyTimeoutError:
+    // The client's transfer time-out ends a request as cancelled.
+    case QNetworkReply::OperationCanceledError:
+        return Kind::timeout;
+    case QNetworkReply::ProtocolFailure:
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+        return Kind::protocol;
+    default:
+        return Kind::other;
+    }
+}
+
+} // namespace
+
+QString forError(const std::exception& error)
+{
+    const auto* client = dynamic_cast<const pb::ClientException*>(&error);
+    if (!client || client->statusCode() != 0)
+        return unexpected;
+    switch (kindOf(client->networkError())) {
+    case Kind::network:
+        return network;
+    case Kind::timeout:
+        return timeout;
+    case Kind::protocol:
+        return serverPrefix + client->originalError();
+    case Kind::other:
+        break;
+    }
+    return unexpected;
+}
+
+QString forCurrentException()
+{
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        return forError(error);
+    } catch (...) {
+        return unexpected;
+    }
+}
+
+} // namespace ServerErrorMessage

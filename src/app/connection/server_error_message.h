@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+
+// The four fixed messages a failed exchange with the server is shown as.
+namespace ServerErrorMessage {
+
+inline const QString network = QStringLiteral("Network issue: Unable to connect to server. Please check your internet connection.");
+inline const QString timeout = QStringLiteral("Request timeout: The server took too long to respond. Please try again later.");
+inline const QString serverPrefix = QStringLiteral("Server error: ");
+inline const QString unexpected = QStringLiteral("An unexpected error occurred. Please contact admin");
+
+// The message for `error`: no connection (refused, unreachable, dropped) gives the network
+// message and a time-out the time-out message, whether or not the record-server client
+// wrapped them; a protocol failure of the HTTP layer gives "Server error: " and its text;
+// anything else, a refusal of the server included, the unexpected-error message.
+QString forError(const std::exception& error);
+QString forCurrentException();
+
+} // namespace ServerErrorMessage

@@ -1,0 +1,198 @@
+#pragma once
+
+#include "app/database/models/preferences.h"
+#include "app/database/models/server_mappings.h"
+#include "app/utils/constants.h"
+#include "platform/pocketbase/record_model.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+// One synchronised table as the sync loops see it: its collection, its bookmarks and the steps
+// that read and write its rows. The push, the pull and the realtime handlers are written once
+// over these; each table is declared once (synced_tables.cpp).
+struct SyncedTable {
+    QString collection;
+    std::optional<Preferences> timeKey;    // newest server `updated` pulled
+    std::optional<Preferences> pageKey;    // page within the records at that time
+    std::optional<Preferences> deleteKey;  // newest server `updated` of the deletions pulled
+    bool wholeRecordsOnDeletion = false;   // the deletion pull asks for whole records, not ids
+
+    // Sends every pending row; a failed row stays pending. Fails only when the pending rows
+    // cannot be read.
+    std::function<QCoro::Task<void>()> push;
+    std::function<QCoro::Task<bool>()> hasPending;
+    // Stores one pulled page (flat records): soft-deleted records remove their rows, the others
+    // are converted and written in one batch. Gives the number of records skipped because they
+    // do not convert or are refused by the store; any other failure fails the page.
+    std::function<QCoro::Task<int>(QList<QJsonObject>)> storePage;
+    // One server record as a realtime event brings it: removal when deleted, else the single
+    // upsert. Fails when it does not convert or is refused.
+    std::function<QCoro::Task<void>(QJsonObject)> apply;
+    std::function<QCoro::Task<void>(QString)> remove;
+};
+
+// What a table gives the loops: its access-object operations over its row record.
+template <sql::Record R>
+struct TableOps {
+    std::function<QCoro::Task<QList<R>>()> pending;
+    std::function<QCoro::Task<void>(QString)> markSynced;
+    std::function<QCoro::Task<void>(QString)> remove;
+    std::function<QCoro::Task<void>(QList<R>)> upsertMany;
+    std::function<QCoro::Task<void>(R)> upsertOne;
+    bool sendsUpdates = true;  // categories are never edited on the device, so never updated
+};
+
+namespace SyncLoops {
+
+// The server's flag of a soft-deleted record.
+bool isDeleted(const QJsonObject& record);
+// A store failure that belongs to the record (a constraint, a refused value) rather than to
+// the store itself.
+bool isRecordRefusal(std::exception_ptr error);
+void logSkipped(const QString& collection, const QString& id, const char* why);
+
+// A pulled or realtime preference, taken only for the keys the devices share.
+bool isSynchronisedKey(const QString& key);
+QCoro::Task<void> applyPreference(QJsonObject record);
+
+// The record-service calls, out of line so that the templates below stay small.
+QCoro::Task<void> createRecord(QString collection, QJsonObject body);
+QCoro::Task<void> updateRecord(QString collection, QString id, QJsonObject body);
+
+template <class T>
+QCoro::Task<void> discard(QCoro::Task<T> task)
+{
+    co_await std::move(task);
+}
+
+template <sql::Record R>
+QCoro::Task<void> pushRows(TableOps<R> ops, QString collection)
+{
+    const QList<R> rows = co_await ops.pending();
+    for (const R& row : rows) {
+        try {
+            const ActionTypes state = enumFromIndex<ActionTypes>(row.action);
+            const QJsonObject body = ServerRecord::toRecord(row, state == ActionTypes::delete_);
+            if (state == ActionTypes::create) {
+                co_await createRecord(collection, body);
+            } else if (state == ActionTypes::update) {
+                if (ops.sendsUpdates)
+                    co_await updateRecord(collection, row.id, body);
+            } else if (state == ActionTypes::delete_) {
+                // The server keeps the record, marked deleted; the device forgets the row.
+                co_await updateRecord(collection, row.id, body);
+                co_await ops.remove(row.id);
+                continue;
+            } else {
+                continue;
+            }
+            co_await ops.markSynced(row.id);
+        } catch (const std::exception&) {
+            // Dropped on purpose: the row keeps its state and the next push sends it again.
+        }
+    }
+}
+
+template <sql::Record R>
+QCoro::Task<bool> hasPendingRows(TableOps<R> ops)
+{
+    const QList<R> rows = co_await ops.pending();
+    co_return !rows.isEmpty();
+}
+
+template <sql::Record R>
+QCoro::Task<void> applyRecord(TableOps<R> ops, QJsonObject record)
+{
+    if (isDeleted(record)) {
+        co_await ops.remove(record.value(QStringLiteral("id")).toString());
+        co_return;
+    }
+    const R row = ServerRecord::fromRecord<R>(record);
+    co_await ops.upsertOne(row);
+}
+
+template <sql::Record R>
+QCoro::Task<int> storeRecords(TableOps<R> ops, QString collection, QList<QJsonObject> records)
+{
+    int skipped = 0;
+    QList<R> rows;
+    QStringList removed;
+    for (const QJsonObject& record : std::as_const(records)) {
+        const QString id = record.value(QStringLiteral("id")).toString();
+        if (isDeleted(record)) {
+            removed << id;
+            continue;
+        }
+        try {
+            rows << ServerRecord::fromRecord<R>(record);
+        } catch (const ServerRecord::TypeError&) {
+            logSkipped(collection, id, "it does not convert");
+            ++skipped;
+        }
+    }
+    for (const QString& id : std::as_const(removed))
+        co_await ops.remove(id);
+    if (rows.isEmpty())
+        co_return skipped;
+
+    std::exception_ptr batchError;
+    try {
+        co_await ops.upsertMany(rows);
+    } catch (...) {
+        batchError = std::current_exception();
+    }
+    if (!batchError)
+        co_return skipped;
+    if (!isRecordRefusal(batchError))
+        std::rethrow_exception(batchError);
+    // Some record of the page was refused: store the others one by one.
+    for (const R& row : std::as_const(rows)) {
+        std::exception_ptr rowError;
+        try {
+            co_await ops.upsertOne(row);
+        } catch (...) {
+            rowError = std::current_exception();
+        }
+        if (!rowError)
+            continue;
+        if (!isRecordRefusal(rowError))
+            std::rethrow_exception(rowError);
+        logSkipped(collection, row.id, "the store refused it");
+        ++skipped;
+    }
+    co_return skipped;
+}
+
+} // namespace SyncLoops
+
+// The descriptor of one table from its operations.
+template <sql::Record R>
+SyncedTable describeTable(QString collection, std::optional<Preferences> timeKey, std::optional<Preferences> pageKey,
+                          std::optional<Preferences> deleteKey, TableOps<R> ops)
+{
+    SyncedTable table;
+    table.collection = collection;
+    table.timeKey = timeKey;
+    table.pageKey = pageKey;
+    table.deleteKey = deleteKey;
+    table.push = [ops, collection] { return SyncLoops::pushRows<R>(ops, collection); };
+    table.hasPending = [ops] { return SyncLoops::hasPendingRows<R>(ops); };
+    table.storePage = [ops, collection](QList<QJsonObject> records) { return SyncLoops::storeRecords<R>(ops, collection, records); };
+    table.apply = [ops](QJsonObject record) { return SyncLoops::applyRecord<R>(ops, record); };
+    table.remove = ops.remove;
+    return table;
+}
+
+// Every synchronised table of the pulls and pushes, in the sync order (categories, products,
+// specifications, bill-of-material lines, batch specification schemas, clients, documents,
+// batches, status rows, batch specifications), then the preferences.
+namespace SyncedTables {
+const QList<SyncedTable>& all();
+// The table of `collection`; none for a collection without one.
+const SyncedTable* byCollection(const QString& collection);
+} // namespace SyncedTables

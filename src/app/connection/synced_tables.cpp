@@ -1,0 +1,213 @@
+#include "synced_table.h"
+
+#include "app/database/models/batch_specification_db.h"
+#include "app/database/models/batch_specificationschema_db.h"
+#include "app/database/models/category_db.h"
+#include "app/database/models/client_db.h"
+#include "app/database/models/inventory_db.h"
+#include "app/database/models/inventory_doc_db.h"
+#include "app/database/models/inventory_status_db.h"
+#include "app/database/models/preference_db.h"
+#include "app/database/models/product_schema_db.h"
+#include "app/database/models/specification_db.h"
+
+#include "platform/sql/sql_error.h"
+
+#include "app/connection/pocketbase_service.h"
+#include "platform/pocketbase/record_service.h"
+
+#include <QDebug>
+
+using SyncLoops::discard;
+using P = Preferences;
+
+namespace {
+
+template <class T>
+QList<T> one(const T& row)
+{
+    return {row};
+}
+
+// The status rows' batch write reports a refused page as false instead of failing.
+QCoro::Task<void> storeStatusRows(QList<inventory_status_info> rows)
+{
+    const bool stored = co_await InventoryStatusDB().bulkUpsertInventoryStatus(rows);
+    if (!stored)
+        throw sql::InvalidDataError(QStringLiteral("The status rows were refused"));
+}
+
+QList<SyncedTable> declareTables()
+{
+    TableOps<category_info> categories;
+    categories.pending = [] { return CategoryDB::instance().getUnSyncedCategory(); };
+    categories.markSynced = [](QString id) { return discard(CategoryDB::instance().setCategoryAction(id, ActionTypes::none)); };
+    categories.remove = [](QString id) { return discard(CategoryDB::instance().deleteCategoryById(id)); };
+    categories.upsertMany = [](QList<category_info> rows) { return CategoryDB::instance().bulkUpsertCategory(rows); };
+    categories.upsertOne = [](category_info row) { return CategoryDB::instance().upsertCategory(row); };
+    categories.sendsUpdates = false;
+
+    TableOps<specification_info> specifications;
+    specifications.pending = [] { return SpecificationDB::instance().getUnSyncedSpecification(); };
+    specifications.markSynced = [](QString id) { return discard(SpecificationDB::instance().setSpecificationAction(id, ActionTypes::none)); };
+    specifications.remove = [](QString id) { return discard(SpecificationDB::instance().deleteSpecificationById(id)); };
+    specifications.upsertMany = [](QList<specification_info> rows) { return SpecificationDB::instance().bulkUpsertSpecification(rows); };
+    specifications.upsertOne = [](specification_info row) { return SpecificationDB::instance().upsertSpecification(row); };
+
+    TableOps<product_schema_info> lines;
+    lines.pending = [] { return ProductSchemaDB::instance().getUnsyncedProductSchemas(); };
+    lines.markSynced = [](QString id) { return discard(ProductSchemaDB::instance().setProductSchemaAction(id, ActionTypes::none)); };
+    lines.remove = [](QString id) { return ProductSchemaDB::instance().deleteProductSchemabyId(id); };
+    lines.upsertMany = [](QList<product_schema_info> rows) { return ProductSchemaDB::instance().bulkUpsertProductSchema(rows); };
+    lines.upsertOne = [](product_schema_info row) { return ProductSchemaDB::instance().upsertProductSchema(row); };
+
+    TableOps<batch_specification_schema_info> schemas;
+    schemas.pending = [] { return BatchSpecificationschemaDB::instance().getUnsyncedBatchSpecificationSchemas(); };
+    schemas.markSynced = [](QString id) {
+        return discard(BatchSpecificationschemaDB::instance().setBatchSpecificationSchemaAction(id, ActionTypes::none));
+    };
+    schemas.remove = [](QString id) { return discard(BatchSpecificationschemaDB::instance().deleteBatchSpecificationById(id)); };
+    schemas.upsertMany = [](QList<batch_specification_schema_info> rows) {
+        return BatchSpecificationschemaDB::instance().bulkUpsertBatchSpecificationSchema(rows);
+    };
+    schemas.upsertOne = [](batch_specification_schema_info row) {
+        return discard(BatchSpecificationschemaDB::instance().upsertBatchSpecificationSchema(row));
+    };
+
+    TableOps<client_info> clients;
+    clients.pending = [] { return ClientDB::instance().getUnsyncedClients(); };
+    clients.markSynced = [](QString id) { return ClientDB::instance().setClientAction(id, ActionTypes::none); };
+    clients.remove = [](QString id) { return ClientDB::instance().deleteClientById(id); };
+    clients.upsertMany = [](QList<client_info> rows) { return ClientDB::instance().bulkUpsertClient(rows); };
+    clients.upsertOne = [](client_info row) { return discard(ClientDB::instance().upsertClient(row)); };
+
+    TableOps<inventory_doc_info> documents;
+    documents.pending = [] { return InventroyDocDB::instance().getUnSyncedInventoryDoc(); };
+    documents.markSynced = [](QString id) { return discard(InventroyDocDB::instance().updateInventoryDocAction(id, 0)); };
+    documents.remove = [](QString id) { return discard(InventroyDocDB::instance().deleteInventoryDoc(id)); };
+    documents.upsertMany = [](QList<inventory_doc_info> rows) { return InventroyDocDB::instance().bulkUpsertInventoryDoc(rows); };
+    documents.upsertOne = [](inventory_doc_info row) { return InventroyDocDB::instance().upsertInventoryDocInfo(row); };
+
+    TableOps<inventory_info> batches;
+    batches.pending = [] { return InventoryDB::instance().getUnSyncedInventory(); };
+    batches.markSynced = [](QString id) { return discard(InventoryDB::instance().setInventoryAction(id, ActionTypes::none)); };
+    batches.remove = [](QString id) { return discard(InventoryDB::instance().deleteInventoryById(id)); };
+    batches.upsertMany = [](QList<inventory_info> rows) { return InventoryDB::instance().bulkUpsertInventory(rows); };
+    batches.upsertOne = [](inventory_info row) { return InventoryDB::instance().bulkUpsertInventory(one(row)); };
+
+    TableOps<inventory_status_info> statuses;
+    statuses.pending = [] { return InventoryStatusDB().getUnSyncedInventoryStatus(); };
+    statuses.markSynced = [](QString id) { return discard(InventoryStatusDB().setInventoryStatusAction(id, ActionTypes::none)); };
+    statuses.remove = [](QString id) { return discard(InventoryStatusDB().deleteInventoryStatusById(id)); };
+    statuses.upsertMany = [](QList<inventory_status_info> rows) { return storeStatusRows(rows); };
+    statuses.upsertOne = [](inventory_status_info row) { return storeStatusRows(one(row)); };
+
+    TableOps<batch_specification_info> values;
+    values.pending = [] { return BatchSpecificationDB::instance().getUnSyncedBatchSpecification(); };
+    values.markSynced = [](QString id) { return discard(BatchSpecificationDB::instance().setBatchSpecificationAction(id, ActionTypes::none)); };
+    values.remove = [](QString id) { return discard(BatchSpecificationDB::instance().deleteBatchSpecificationById(id)); };
+    values.upsertMany = [](QList<batch_specification_info> rows) { return BatchSpecificationDB::instance().bulkUpsertBatchSpecification(rows); };
+    values.upsertOne = [](batch_specification_info row) { return discard(BatchSpecificationDB::instance().upsertBatchSpecification(row)); };
+
+    QList<SyncedTable> tables{
+        describeTable(QStringLiteral("product_category_info"), P::lastSyncCategory, P::lastSyncCategoryPage, P::lastSyncDeleteCategory, categories),
+        describeTable(QStringLiteral("product_specification_info"), P::lastSyncSpecification, P::lastSyncSpecificationPage,
+                      P::lastSyncDeleteSpecification, specifications),
+        describeTable(QStringLiteral("product_schema_info"), P::lastSyncProductSchema, P::lastSyncProductSchemaPage,
+                      P::lastSyncDeleteProductSchema, lines),
+        describeTable(QStringLiteral("batch_specification_schema_info"), P::lastSyncBatchSpecSchema, P::lastSyncBatchSpecSchemaPage,
+                      P::lastSyncDeleteBatchSpecSchema, schemas),
+        describeTable(QStringLiteral("client_info"), P::lastSyncClient, P::lastSyncClientPage, P::lastSyncDeleteClient, clients),
+        describeTable(QStringLiteral("inventory_doc_info"), P::lastSyncInventoryDoc, P::lastSyncInventoryDocPage,
+                      P::lastSyncDeleteInventoryDoc, documents),
+        describeTable(QStringLiteral("inventory_info"), P::lastSyncInventory, P::lastSyncInventoryPage, P::lastSyncDeleteInventory, batches),
+        // The status rows keep their page under the deletion-named key; there is no other.
+        describeTable(QStringLiteral("inventory_status_info"), P::lastSyncInventoryStatus, P::lastSyncDeleteInventoryStatusPage,
+                      P::lastSyncDeleteInventoryStatus, statuses),
+        describeTable(QStringLiteral("batch_specification_info"), P::lastSyncBatchSpecification, P::lastSyncBatchSpecificationPage,
+                      P::lastSyncDeleteBatchSpecification, values),
+    };
+    for (SyncedTable& table : tables)
+        table.wholeRecordsOnDeletion = table.collection == QLatin1String("inventory_doc_info");
+    return tables;
+}
+
+} // namespace
+
+namespace SyncedTables {
+
+const QList<SyncedTable>& all()
+{
+    static const QList<SyncedTable> tables = declareTables();
+    return tables;
+}
+
+const SyncedTable* byCollection(const QString& collection)
+{
+    for (const SyncedTable& table : all())
+        if (table.collection == collection)
+            return &table;
+    return nullptr;
+}
+
+} // namespace SyncedTables
+
+namespace SyncLoops {
+
+bool isDeleted(const QJsonObject& record)
+{
+    return record.value(QStringLiteral("isdeleted")).toBool(false);
+}
+
+bool isRecordRefusal(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const sql::InvalidDataError&) {
+        return true;
+    } catch (const sql::SqlError& e) {
+        // The engine's primary codes of a refused value: too big, constraint, type mismatch, range.
+        const int code = e.engineCode() & 0xff;
+        return code == 18 || code == 19 || code == 20 || code == 25;
+    } catch (...) {
+        return false;
+    }
+}
+
+void logSkipped(const QString& collection, const QString& id, const char* why)
+{
+    // The id and collection alone: record contents may hold what is not ours to log.
+    qWarning().noquote() << "Skipped server record" << id << "of" << collection << "because" << why;
+}
+
+QCoro::Task<void> createRecord(QString collection, QJsonObject body)
+{
+    co_await PocketBaseService::instance().pb().collection(collection).create(body);
+}
+
+QCoro::Task<void> updateRecord(QString collection, QString id, QJsonObject body)
+{
+    co_await PocketBaseService::instance().pb().collection(collection).update(id, body);
+}
+
+} // namespace SyncLoops
+
+namespace SyncLoops {
+
+bool isSynchronisedKey(const QString& key)
+{
+    for (Preferences name : SyncPreferences::syncPrefList())
+        if (enumName(name) == key)
+            return true;
+    return false;
+}
+
+QCoro::Task<void> applyPreference(QJsonObject record)
+{
+    const preference_info row = PreferenceInfoExtension::toPrefInfo(record);
+    if (!isSynchronisedKey(row.key))
+        co_return;
+    co_await PreferenceDB::instance().upsertPreference(row);
+}
+
+} // namespace SyncLoops

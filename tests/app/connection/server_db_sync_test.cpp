@@ -1,0 +1,83 @@
+#include "app/connection/pocketbase_service.h"
+#include "app/connection/server_db_sync.h"
+#include "app/connection/sync_service.h"
+#include "fixtures/await.h"
+#include "fixtures/encrypted_store.h"
+#include "fixtures/pocketbase_server.h"
+#include "fixtures/recording_listener.h"
+#include "fixtures/server_accounts.h"
+#include "platform/pocketbase/realtime_service.h"
+
+#include <QCoroTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Waits on the event loop until `done` holds or about ten seconds have passed.
+template <class F>
+bool eventually(F done)
+{
+    for (int i = 0; i < 200 && !done(); ++i)
+        await([]() -> QCoro::Task<void> { co_await QCoro::sleepFor(std::chrono::milliseconds(50)); }());
+    return done();
+}
+
+int upserts(const QList<Heard>& log, const QString& id)
+{
+    return int(std::count_if(log.begin(), log.end(), [&](const Heard& h) { return h.id == id && h.event == ListenerEvents::upsert; }));
+}
+
+} // namespace
+
+TEST(ServerDBSyncTest, AnotherClientsCategoryArrivesOnceIsRemovedWhenDeletedAndEventsGoOnAfterARestart)
+{
+    qputenv("TARN_DB_KEY", "Abcdef123456");
+    PocketBaseServer server;
+    const QString company = ServerAccounts::createCompany(server, QStringLiteral("Acme"));
+    ServerAccounts::createUser(server, QStringLiteral("owner1"), company, 0);
+    const QString colleague = ServerAccounts::createUser(server, QStringLiteral("worker1"), company);
+    EncryptedStore device;
+    ServerAccounts::signIn(server, QStringLiteral("owner1"));
+    QList<Heard> log;
+    RecordingListener listener(QStringLiteral("categories"), {ListenerTables::category_info}, log);
+    listener.registerWith(device.db());
+
+    // A second start (a sign-out and sign-in in the same process) adds no second handler.
+    ServerDBSync::instance().startListening();
+    ServerDBSync::instance().startListening();
+    auto& realtime = PocketBaseService::instance().pb().realtime();
+    ASSERT_TRUE(eventually([&] { return realtime.isConnected() && !SyncService::instance().isSyncing(); }));
+
+    pb::PocketBaseClient other(server.baseUrl());
+    await(other.collection(QStringLiteral("users")).authWithPassword(QStringLiteral("worker1"), ServerAccounts::password));
+    const QString id = QStringLiteral("c00000000000001");
+    const QJsonObject body{{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("Steel")},
+                           {QStringLiteral("user_id"), colleague}, {QStringLiteral("product_type"), 1}};
+    await(other.collection(QStringLiteral("product_category_info")).create(body));
+    const auto stored = [&] {
+        return device.run([id](sql::Connection& c) { return c.selectSingleOrNull<category_info>(QStringLiteral("id = ?"), {id}); });
+    };
+    ASSERT_TRUE(eventually([&] { return stored().has_value(); }));
+    EXPECT_EQ(*stored(), (category_info{id, QStringLiteral("Steel"), 1, 0}));
+    device.settle();
+    EXPECT_EQ(upserts(log, id), 1) << "one handler per collection";
+
+    const QJsonObject gone{{QStringLiteral("isdeleted"), true}};
+    await(other.collection(QStringLiteral("product_category_info")).update(id, gone));
+    EXPECT_TRUE(eventually([&] { return !stored().has_value(); }));
+
+    // The stream comes back after a restart of the server, and a later event still arrives.
+    server.stop();
+    server.start();
+    ASSERT_TRUE(eventually([&] { return realtime.isConnected(); }));
+    await(other.collection(QStringLiteral("users")).authWithPassword(QStringLiteral("worker1"), ServerAccounts::password));
+    const QString later = QStringLiteral("c00000000000002");
+    const QJsonObject second{{QStringLiteral("id"), later}, {QStringLiteral("name"), QStringLiteral("Copper")},
+                             {QStringLiteral("user_id"), colleague}, {QStringLiteral("product_type"), 0}};
+    await(other.collection(QStringLiteral("product_category_info")).create(second));
+    EXPECT_TRUE(eventually([&] {
+        return device.run([later](sql::Connection& c) { return c.selectSingleOrNull<category_info>(QStringLiteral("id = ?"), {later}); })
+            .has_value();
+    }));
+    PocketBaseService::resetInstance();
+}
