@@ -9,7 +9,7 @@
 AppWindow::AppWindow(QWidget* parent) : nav::PageHost(parent)
 {
     setWindowTitle(QStringLiteral("Tarn"));
-    setMinimumSize(minimumWidth, minimumHeight);
+    setMinimumSize(minimumWindowWidth, minimumWindowHeight);
     resize(1280, 800);
 }
 

@@ -7,8 +7,8 @@
 class AppWindow : public nav::PageHost {
     Q_OBJECT
 public:
-    static constexpr int minimumWidth = 800;
-    static constexpr int minimumHeight = 600;
+    static constexpr int minimumWindowWidth = 800;
+    static constexpr int minimumWindowHeight = 600;
 
     explicit AppWindow(QWidget* parent = nullptr);
     // Installs the routes, the prompts and the key rules, and enters `firstRoute`.
