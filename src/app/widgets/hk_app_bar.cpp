@@ -44,7 +44,7 @@ QCoro::Task<void> signOut()
 HKAppBar::HKAppBar(const QString& title, QWidget* parent)
     : QFrame(parent), m_controller(AppBarController::shared()), m_menu(barButton(QStringLiteral("☰"), QStringLiteral("Menu"), this)),
       m_sync(barButton(QStringLiteral("⟳"), QStringLiteral("Sync"), this)), m_busy(new BusyIndicator(this)),
-      m_logout(barButton(QStringLiteral("⏻"), QStringLiteral("Logout"), this)), m_row(new QFrame(this)),
+      m_logout(barButton(QStringLiteral("↪"), QStringLiteral("Logout"), this)), m_row(new QFrame(this)),
       m_rowText(new QLabel(m_row)), m_rowClose(barButton(QStringLiteral("✕"), QStringLiteral("Close"), m_row))
 {
     setObjectName(QStringLiteral("hkAppBar"));

@@ -4,11 +4,11 @@
 #include "app/widgets/hk_drawer_subitems.h"
 #include "platform/navigation/navigator.h"
 
-#include <QToolButton>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 HKDrawerItems::HKDrawerItems(const QString& title, const QString& icon, const QList<DrawerItem>& items, QWidget* parent)
-    : QWidget(parent), m_header(new QToolButton(this)), m_children(new QWidget(this)), m_childLayout(new QVBoxLayout(m_children))
+    : QWidget(parent), m_header(new QPushButton(this)), m_children(new QWidget(this)), m_childLayout(new QVBoxLayout(m_children))
 {
     setObjectName(title);
     auto* layout = new QVBoxLayout(this);
@@ -17,13 +17,12 @@ HKDrawerItems::HKDrawerItems(const QString& title, const QString& icon, const QL
     m_header->setText(DrawerIcons::glyph(icon) + QStringLiteral("  ") + title);
     m_header->setProperty("drawerGroup", true);
     m_header->setCheckable(true);
-    m_header->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     layout->addWidget(m_header);
     m_childLayout->setContentsMargins(16, 0, 0, 0);
     m_childLayout->setSpacing(0);
     layout->addWidget(m_children);
-    connect(m_header, &QToolButton::toggled, m_children, &QWidget::setVisible);
+    connect(m_header, &QPushButton::toggled, m_children, &QWidget::setVisible);
     setItems(items);
     const QString route = nav::Navigator::instance().currentRoute();
     bool onRoute = false;

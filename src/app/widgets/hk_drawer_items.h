@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-class QToolButton;
+class QPushButton;
 class QVBoxLayout;
 
 // An expandable drawer group; it starts expanded when one of its items names the current route.
@@ -16,10 +16,10 @@ public:
     void setItems(const QList<DrawerItem>& items);
     bool isExpanded() const;
     void setExpanded(bool expanded);
-    QToolButton* header() const { return m_header; }
+    QPushButton* header() const { return m_header; }
 
 private:
-    QToolButton* m_header;
+    QPushButton* m_header;
     QWidget* m_children;
     QVBoxLayout* m_childLayout;
 };

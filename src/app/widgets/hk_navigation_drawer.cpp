@@ -46,9 +46,15 @@ QCoro::Task<bool> hasPurchaseStages()
     co_return !stages.isEmpty();
 }
 
+QCoro::Task<bool> stagePresent(Stages stage)
+{
+    co_return co_await InventoryStages().isStagePresent(stage);
+}
+
+// (A capturing lambda may not be the coroutine itself: it is gone before the coroutine ends.)
 std::function<QCoro::Task<bool>()> hasStage(Stages stage)
 {
-    return [stage]() -> QCoro::Task<bool> { co_return co_await InventoryStages().isStagePresent(stage); };
+    return [stage] { return stagePresent(stage); };
 }
 
 } // namespace
@@ -66,9 +72,9 @@ HKNavigationDrawer::HKNavigationDrawer(QWidget* parent)
         "QPushButton[drawerEntry=true]:hover { background: #eeeeee; }"
         "QPushButton[drawerEntry=true]:focus { background: #e0e0e0; }"
         "QPushButton[current=true] { background: #e0e0e0; }"
-        "QToolButton[drawerGroup=true] { text-align: left; border: none; background: transparent; color: black;"
+        "QPushButton[drawerGroup=true] { text-align: left; border: none; background: transparent; color: black;"
         "  font-weight: bold; min-height: 34px; padding-left: 12px; }"
-        "QToolButton[drawerGroup=true]:focus { background: #e0e0e0; }"));
+        "QPushButton[drawerGroup=true]:focus { background: #e0e0e0; }"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);

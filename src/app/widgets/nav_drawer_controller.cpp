@@ -45,16 +45,22 @@ void NavDrawerController::onClose()
 
 QCoro::Task<void> NavDrawerController::start()
 {
+    // The controller may be closed and gone while the first list is read.
+    const std::weak_ptr<NavDrawerController> alive = weak_from_this();
     co_await getSalesStages();
-    co_await getPurchaseStages();
+    if (const auto self = alive.lock())
+        co_await self->getPurchaseStages();
 }
 
 QCoro::Task<void> NavDrawerController::readCompany()
 {
     const std::weak_ptr<NavDrawerController> alive = weak_from_this();
-    const std::optional<Company> company = co_await Company::fromPref();
+    std::optional<Company> company = co_await Company::fromPref();
+    QString name;
+    if (company)
+        name = company->companyName;
     if (const auto self = alive.lock())
-        self->companyName.set(company ? company->companyName : QString());
+        self->companyName.set(name);
 }
 
 QCoro::Task<void> NavDrawerController::readLogo(bool clearWhenMissing)

@@ -6,6 +6,8 @@
 #include "app/widgets/hk_layout.h"
 #include "app/widgets/hk_navigation_drawer.h"
 #include <QToolButton>
+#include "app/database/models/preference_db.h"
+#include "fixtures/await.h"
 #include "fixtures/signed_in_user.h"
 #include "fixtures/temp_app_folder.h"
 #include "platform/navigation/navigator.h"
@@ -28,6 +30,8 @@ protected:
     {
         nav::Navigator::instance().clear();
         rx::Registry::instance().reset();
+        // The worker answers in order: once this read is back, the screens' reads are too.
+        await(PreferenceDB::instance().getString(Preferences::companyData));
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
