@@ -53,6 +53,23 @@ QPushButton* button(const QString& text, bool outlined, QWidget* parent)
     return pushButton;
 }
 
+// The bold title over a shared dialog's content.
+void addHeading(QDialog* dialog, QVBoxLayout* layout, const QString& title)
+{
+    addHeading(dialog, layout, title);
+}
+
+// The buttons centred in one row under the content.
+void addButtonRow(QVBoxLayout* layout, const QList<QWidget*>& buttons)
+{
+    auto* row = new QHBoxLayout();
+    row->addStretch();
+    for (QWidget* widget : buttons)
+        row->addWidget(widget);
+    row->addStretch();
+    layout->addLayout(row);
+}
+
 QCoro::Task<void> storePrinter(POSPrinter printer, GetViews::PrinterResult onResult, QPointer<QDialog> dialog)
 {
     try {
@@ -90,25 +107,16 @@ QDialog* GetViews::confirmationDialog(const QString& title, const QString& messa
 {
     QDialog* dialog = modalDialog(title);
     auto* layout = new QVBoxLayout(dialog);
-    auto* heading = new QLabel(title, dialog);
-    QFont bold = heading->font();
-    bold.setBold(true);
-    heading->setFont(bold);
-    layout->addWidget(heading);
+    addHeading(dialog, layout, title);
     auto* text = new QLabel(message, dialog);
     text->setObjectName(QStringLiteral("message"));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     text->setMaximumSize(450, 200);
     layout->addWidget(text);
-    auto* row = new QHBoxLayout();
     auto* no = button(QStringLiteral("No"), true, dialog);
     auto* yes = button(QStringLiteral("Yes"), false, dialog);
-    row->addStretch();
-    row->addWidget(no);
-    row->addWidget(yes);
-    row->addStretch();
-    layout->addLayout(row);
+    addButtonRow(layout, {no, yes});
     // Closed first, so a dialog the answer opens is not the one closed.
     const auto answer = [dialog, onAnswer](bool value) {
         dialog->accept();
@@ -126,11 +134,7 @@ QCoro::Task<void> GetViews::showReachMaximumUnsynced()
 {
     QPointer<QDialog> dialog = modalDialog(QStringLiteral("Maximum Unsynced Items Reached"));
     auto* layout = new QVBoxLayout(dialog);
-    auto* heading = new QLabel(QStringLiteral("Maximum Unsynced Items Reached"), dialog);
-    QFont bold = heading->font();
-    bold.setBold(true);
-    heading->setFont(bold);
-    layout->addWidget(heading);
+    addHeading(dialog, layout, QStringLiteral("Maximum Unsynced Items Reached"));
     auto* content = new QWidget(dialog);
     content->setFixedSize(300, 200);
     auto* column = new QVBoxLayout(content);
@@ -144,14 +148,9 @@ QCoro::Task<void> GetViews::showReachMaximumUnsynced()
     text->setWordWrap(true);
     column->addWidget(text);
     layout->addWidget(content);
-    auto* row = new QHBoxLayout();
     auto* later = button(QStringLiteral("Later"), false, dialog);
     auto* sync = button(QStringLiteral("Sync data"), false, dialog);
-    row->addStretch();
-    row->addWidget(later);
-    row->addWidget(sync);
-    row->addStretch();
-    layout->addLayout(row);
+    addButtonRow(layout, {later, sync});
     QObject::connect(later, &QPushButton::clicked, dialog, &QDialog::accept);
     // The run is awaited with the dialog left open; "Later" closes it once the run has ended.
     QObject::connect(sync, &QPushButton::clicked, dialog, [] { SyncService::instance().syncAndGetAll(); });
@@ -169,11 +168,7 @@ QCoro::Task<void> GetViews::printerDevicesDialog(PrinterResult onResult, std::op
     dialog->setWindowTitle(QStringLiteral("Select Device"));
     QPointer<QDialog> guard = dialog;
     auto* layout = new QVBoxLayout(dialog);
-    auto* heading = new QLabel(QStringLiteral("Select Device"), dialog);
-    QFont bold = heading->font();
-    bold.setBold(true);
-    heading->setFont(bold);
-    layout->addWidget(heading);
+    addHeading(dialog, layout, QStringLiteral("Select Device"));
     auto* list = new QListWidget(dialog);
     list->setObjectName(QStringLiteral("printers"));
     for (const POSPrinter& printer : listed)
@@ -185,10 +180,7 @@ QCoro::Task<void> GetViews::printerDevicesDialog(PrinterResult onResult, std::op
         list->setFixedSize(window.width(), int(window.height() * 0.4));
     layout->addWidget(list);
     auto* close = button(QStringLiteral("Close"), true, dialog);
-    auto* row = new QHBoxLayout();
-    row->addStretch();
-    row->addWidget(close);
-    layout->addLayout(row);
+    addButtonRow(layout, {close});
     QObject::connect(list, &QListWidget::itemClicked, dialog, [listed, onResult, guard, list](QListWidgetItem* item) {
         storePrinter(listed.at(list->row(item)), onResult, guard);
     });
