@@ -56,7 +56,11 @@ QPushButton* button(const QString& text, bool outlined, QWidget* parent)
 // The bold title over a shared dialog's content.
 void addHeading(QDialog* dialog, QVBoxLayout* layout, const QString& title)
 {
-    addHeading(dialog, layout, title);
+    auto* heading = new QLabel(title, dialog);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    layout->addWidget(heading);
 }
 
 // The buttons centred in one row under the content.
