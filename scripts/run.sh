@@ -18,6 +18,27 @@ if [ -z "${TARN_SERVER_URL:-}" ]; then
     sleep 0.1
   done
   export TARN_SERVER_URL=http://127.0.0.1:8090
+
+  # First start: a verified owner account with a random password kept in a file only the user
+  # can read; later starts print the same account.
+  account="$data/owner-account"
+  if [ ! -f "$account" ]; then
+    user=owner
+    password="$(head -c 18 /dev/urandom | base64 | tr -d '/+=' | head -c 20)"
+    admin_email=admin@tarn.local
+    admin_password="$(head -c 18 /dev/urandom | base64 | tr -d '/+=' | head -c 20)"
+    "$pocketbase" admin create "$admin_email" "$admin_password" --dir="$data" >/dev/null
+    admin_token="$(curl -fs -X POST -H 'Content-Type: application/json' \
+      -d "{\"identity\":\"$admin_email\",\"password\":\"$admin_password\"}" \
+      http://127.0.0.1:8090/api/admins/auth-with-password | sed -n 's/.*"token":"\([^"]*\)".*/\1/p')"
+    curl -fs -X POST -H 'Content-Type: application/json' -H "Authorization: $admin_token" \
+      -d "{\"username\":\"$user\",\"email\":\"owner@tarn.local\",\"password\":\"$password\",\"passwordConfirm\":\"$password\",\"verified\":true,\"account_type\":0,\"isdeleted\":false}" \
+      http://127.0.0.1:8090/api/collections/users/records >/dev/null
+    (umask 077; printf 'user=%s\npassword=%s\n' "$user" "$password" >"$account")
+    chmod 600 "$account"
+  fi
+  echo "Record server: $TARN_SERVER_URL"
+  echo "Sign in as $(sed -n 's/^user=//p' "$account") with password $(sed -n 's/^password=//p' "$account")"
 fi
 
 "$root/build/src/tarn" "$@"

@@ -1,33 +1,19 @@
-#include "app/database/inventory_app_database.h"
+#include "app/routes/app_routes.h"
+#include "app/widgets/app_theme.h"
+#include "app/widgets/app_window.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMessageBox>
-#include <QTimer>
-
-namespace {
-
-// Opens the database at start so a key or file problem is shown at once.
-QCoro::Task<void> openDatabase(QWidget* window)
-{
-    try {
-        co_await InventoryAppDatabase::instance().run([](sql::Connection& c) { return c.userVersion(); });
-    } catch (const std::exception& error) {
-        QMessageBox::critical(window, QStringLiteral("Tarn"), QString::fromStdString(error.what()));
-    }
-}
-
-} // namespace
+#include <QLocale>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarn"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    AppTheme::apply(app);
 
-    QLabel window(QStringLiteral("Tarn"));
-    window.setAlignment(Qt::AlignCenter);
-    window.setMinimumSize(800, 600);
+    AppWindow window;
+    window.start(AppRoutes::login);
     window.show();
-    QTimer::singleShot(0, &window, [&window] { openDatabase(&window); });
     return app.exec();
 }

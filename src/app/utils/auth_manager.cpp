@@ -1,6 +1,128 @@
 #include "auth_manager.h"
 
-// Placeholder bodies until the sign-in flow lands: nobody can sign in yet.
-QCoro::Task<AuthStatus> AuthManager::signIn(QString, QString) { co_return AuthStatus::logout; }
-QCoro::Task<bool> AuthManager::checkIsLogIn() { co_return false; }
-QCoro::Task<void> AuthManager::logout(bool) { co_return; }
+#include "app/connection/pocketbase_service.h"
+#include "app/connection/sync_service.h"
+#include "app/database/models/preference_db.h"
+#include "app/routes/app_routes.h"
+#include "platform/navigation/navigator.h"
+#include "platform/pocketbase/record_service.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+
+namespace {
+
+QString flatJson(const pb::RecordModel& record)
+{
+    return QString::fromUtf8(QJsonDocument(record.toJson()).toJson(QJsonDocument::Compact));
+}
+
+// Started and not awaited: the navigation that follows does not wait for the store.
+QCoro::Task<void> storeInBackground(Preferences key, std::optional<QString> value)
+{
+    try {
+        co_await PreferenceDB::instance().putString(key, value);
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "The preference" << enumName(key) << "cannot be written:" << error.what();
+    }
+}
+
+QCoro::Task<void> syncInBackground()
+{
+    co_await SyncService::instance().syncAndGetAll();
+}
+
+// Clears the stored sign-in and the auth store and opens the sign-in screen.
+void signOutNow()
+{
+    storeInBackground(Preferences::userToken, std::nullopt);
+    storeInBackground(Preferences::userData, std::nullopt);
+    storeInBackground(Preferences::companyData, std::nullopt);
+    PocketBaseService::instance().pb().authStore().clear();
+    nav::Navigator::instance().offAllNamed(AppRoutes::login);
+}
+
+// The outcome of a password sign-in whose record is in the auth store; stores it when usable.
+QCoro::Task<AuthStatus> judge(pb::RecordModel user)
+{
+    if (user.id.isEmpty())
+        co_return AuthStatus::logout;
+    const QString companyId = user.data.value(QStringLiteral("company_id")).toString();
+    const QString storedCompany = (co_await PreferenceDB::instance().getString(Preferences::companyToken, QString())).value_or(QString());
+    if (!storedCompany.isEmpty() && storedCompany != companyId)
+        co_return AuthStatus::companychanged;
+    if (user.data.value(QStringLiteral("account_type")).toDouble(-1) == 0 && user.data.value(QStringLiteral("verified")) != QJsonValue(true))
+        co_return AuthStatus::pending;
+    if (user.data.value(QStringLiteral("isdeleted")) != QJsonValue(false))
+        co_return AuthStatus::userdeleted;
+    auto& store = PocketBaseService::instance().pb().authStore();
+    if (!store.isValid())
+        co_return AuthStatus::logout;
+    storeInBackground(Preferences::userToken, store.token());
+    storeInBackground(Preferences::userData, flatJson(*store.model()));
+    co_return companyId.isEmpty() ? AuthStatus::nocompany : AuthStatus::login;
+}
+
+} // namespace
+
+QCoro::Task<AuthStatus> AuthManager::signIn(QString password, QString identity)
+{
+    auto& client = PocketBaseService::instance().pb();
+    AuthStatus status = AuthStatus::logout;
+    try {
+        const pb::RecordAuth auth = co_await client.collection(QStringLiteral("users")).authWithPassword(identity, password);
+        status = co_await judge(auth.record);
+    } catch (const std::exception& error) {
+        qInfo().noquote() << "Sign-in refused:" << error.what();
+        status = AuthStatus::logout;
+    }
+    // A refused sign-in keeps nothing in memory either, so no rights check reads its record.
+    if (status != AuthStatus::login && status != AuthStatus::nocompany)
+        client.authStore().clear();
+    co_return status;
+}
+
+QCoro::Task<bool> AuthManager::checkIsLogIn()
+{
+    auto& prefs = PreferenceDB::instance();
+    const std::optional<QString> userData = co_await prefs.getString(Preferences::userData);
+    const std::optional<QString> token = co_await prefs.getString(Preferences::userToken);
+    if (!userData || !token) {
+        storeInBackground(Preferences::userToken, std::nullopt);
+        storeInBackground(Preferences::userData, std::nullopt);
+        co_return false;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument decoded = QJsonDocument::fromJson(userData->toUtf8(), &parseError);
+    if (!decoded.isObject())
+        throw std::runtime_error("The stored user record is no JSON object: " + parseError.errorString().toStdString());
+    const pb::RecordModel user = pb::RecordModel::fromJson(decoded.object());
+    if (user.data.value(QStringLiteral("company_id")).toString().isEmpty())
+        co_return false;
+    auto& store = PocketBaseService::instance().pb().authStore();
+    store.save(*token, user);
+    if (!store.isValid()) {
+        logout(false);
+        co_return false;
+    }
+    nav::Navigator::instance().offAllNamed(AppRoutes::dashboard);
+    co_return true;
+}
+
+QCoro::Task<void> AuthManager::logout(bool forcelogut)
+{
+    const bool synced = co_await SyncService::instance().isAllItemSynced();
+    if (synced || forcelogut) {
+        signOutNow();
+        co_return;
+    }
+    nav::Navigator::instance().prompts().confirm(
+        QStringLiteral("Data is not synced"),
+        QStringLiteral("Some of your data are not synced to server.\nDo you want logout without uploading to server?"),
+        [](bool yes) {
+            if (yes)
+                signOutNow();
+            else
+                syncInBackground();
+        });
+}

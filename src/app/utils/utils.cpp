@@ -1,6 +1,9 @@
 #include "utils.h"
 
 #include "app/connection/pocketbase_service.h"
+#include "app/database/connection/native.h"
+#include "app/database/inventory_app_database.h"
+#include "app/database/models/preference_db.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -8,6 +11,10 @@
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTimer>
+#include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -18,11 +25,11 @@
 QString Utils::generateRandomString(int length)
 {
     static const QString alphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789");
-    QRandomGenerator random(QRandomGenerator::system()->generate());
+    QRandomGenerator* random = QRandomGenerator::system();
     QString id;
     id.reserve(length);
     for (int i = 0; i < length; ++i)
-        id += alphabet.at(int(random.bounded(36u)));
+        id += alphabet.at(int(random->bounded(36u)));
     return id;
 }
 
@@ -37,16 +44,17 @@ bool Utils::isAdmin()
 
 QString Utils::generateNextNumber(const QString& last)
 {
-    static const QRegularExpression pattern(QStringLiteral("(\\D*)(\\d+)(\\D*)"));
-    const QRegularExpressionMatch match = pattern.match(last);
-    if (!match.hasMatch() || match.capturedStart() != 0)
+    static const QRegularExpression lastRun(QStringLiteral("(\\d+)(\\D*)$"));
+    const QRegularExpressionMatch match = lastRun.match(last);
+    if (!match.hasMatch())
         return {};
-    const QString digits = match.captured(2);
+    const QString digits = match.captured(1);
     bool ok = false;
     const qulonglong n = digits.toULongLong(&ok);
     if (!ok || n >= qulonglong(std::numeric_limits<qint64>::max()))
         return {};
-    return match.captured(1) + QString::number(n + 1).rightJustified(digits.size(), QLatin1Char('0')) + match.captured(3);
+    return last.left(match.capturedStart(1)) + QString::number(n + 1).rightJustified(digits.size(), QLatin1Char('0')) +
+           match.captured(2);
 }
 
 QString Utils::getFinancialDay(const QDateTime& date)
@@ -57,23 +65,26 @@ QString Utils::getFinancialDay(const QDateTime& date)
 
 QList<int> Utils::parsePrintNumberInput(const QString& text)
 {
+    const auto wholeNumber = [](const QString& part) {
+        bool ok = false;
+        const int n = part.trimmed().toInt(&ok);
+        if (!ok)
+            throw std::invalid_argument("Not a whole number: \"" + part.toStdString() + "\"");
+        return n;
+    };
     QList<int> numbers;
     for (const QString& part : text.split(QLatin1Char(','))) {
-        bool ok = false;
         if (!part.contains(QLatin1Char('-'))) {
-            const int n = part.trimmed().toInt(&ok);
-            if (ok)
-                numbers << n;
+            numbers << wholeNumber(part);
             continue;
         }
         const QStringList ends = part.split(QLatin1Char('-'));
         if (ends.size() != 2)
             continue;
-        bool okFrom = false, okTo = false;
-        const int from = ends[0].trimmed().toInt(&okFrom);
-        const int to = ends[1].trimmed().toInt(&okTo);
-        if (!okFrom || !okTo)
-            continue;
+        const int from = wholeNumber(ends[0]);
+        const int to = wholeNumber(ends[1]);
+        if (to < from - 1)
+            throw std::out_of_range("The range " + part.toStdString() + " runs backwards");
         for (int n = from; n <= to; ++n)
             numbers << n;
     }
@@ -118,18 +129,78 @@ QCoro::Task<void> Utils::deleteCompanyLogo()
     co_return;
 }
 
-QCoro::Task<QByteArray> Utils::compressAndResizeImage(QByteArray bytes)
+QCoro::Task<std::optional<QJsonObject>> Utils::getCompanyData()
 {
-    const QImage image = QImage::fromData(bytes);
-    if (image.isNull())
-        throw std::runtime_error("Unable to decode image.");
-    const QImage scaled = image.scaledToWidth(300, Qt::SmoothTransformation);
+    const std::optional<QString> stored = co_await PreferenceDB::instance().getString(Preferences::companyData);
+    if (!stored)
+        co_return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument json = QJsonDocument::fromJson(stored->toUtf8(), &error);
+    if (!json.isObject())
+        throw std::runtime_error("The cached company record is no JSON object: " + error.errorString().toStdString());
+    co_return json.object();
+}
+
+namespace {
+QByteArray encodeJpeg(const QImage& image)
+{
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(85);
-    if (!writer.write(scaled.convertToFormat(QImage::Format_RGB32)))
+    if (!writer.write(image))
         throw std::runtime_error("Unable to encode image.");
+    return jpeg;
+}
+} // namespace
+
+QCoro::Task<QByteArray> Utils::compressAndResizeImage(QByteArray bytes)
+{
+    const QImage image = QImage::fromData(bytes);
+    if (image.isNull())
+        throw std::runtime_error("Unable to decode image.");
+    QImage current = image.scaledToWidth(300, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+    QByteArray jpeg = encodeJpeg(current);
+    while (jpeg.size() > maxImageBytes && current.width() > 1 && current.height() > 1) {
+        current = current.scaled(int(current.width() * 0.9), int(current.height() * 0.9), Qt::IgnoreAspectRatio,
+                                 Qt::SmoothTransformation);
+        jpeg = encodeJpeg(current);
+    }
     co_return jpeg;
+}
+
+Utils::Restart Utils::currentRestart()
+{
+    return Restart{QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1), QDir::currentPath()};
+}
+
+void Utils::restartApplication(const Restart& restart)
+{
+    QProcess process;
+    process.setProgram(restart.program);
+    process.setArguments(restart.arguments);
+    process.setWorkingDirectory(restart.workingDirectory);
+    if (!process.startDetached()) {
+        qWarning().noquote() << "The application cannot start again:" << process.errorString();
+        return;
+    }
+    QCoreApplication::exit(0);
+}
+
+QCoro::Task<void> Utils::deleteDB(std::function<void()> restart)
+{
+    co_await InventoryAppDatabase::instance().close();
+    InventoryAppDatabase::resetInstance();
+    const QString file = databaseFile();
+    for (const QString& suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        if (QFile::exists(file + suffix) && !QFile::remove(file + suffix))
+            qWarning().noquote() << "Cannot delete" << file + suffix;
+    }
+    co_await deleteCompanyLogo();
+    if (!restart) {
+        const Restart again = currentRestart();
+        restart = [again] { restartApplication(again); };
+    }
+    QTimer::singleShot(1000, QCoreApplication::instance(), std::move(restart));
 }

@@ -7,6 +7,10 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QJsonObject>
+#include <QStringList>
+
+#include <functional>
 #include <optional>
 
 // Shared helpers of every part of the application. No state, no instances.
@@ -14,20 +18,25 @@ class Utils {
 public:
     Utils() = delete;
 
-    // A record id: `length` characters from a-z and 0-9.
+    // A record id: `length` characters from a-z and 0-9, drawn from the system's cryptographic
+    // generator, so ids made in one burst do not collide.
     static QString generateRandomString(int length = 15);
 
     // The signed-in user is the company's owner (account_type 0); fails when nobody is signed in.
     static bool isAdmin();
 
-    // The number after `last`: the first run of digits counted up and zero-padded to its width,
-    // with the text around it kept (DOC_000 -> DOC_001, P_999 -> P_1000); "" when there is none.
+    // The number after `last`: its last run of digits counted up and zero-padded to its width,
+    // everything around it kept (INV-2024-001 -> INV-2024-002, P_999 -> P_1000); "" when there
+    // is no run of digits or it is too long to count.
     static QString generateNextNumber(const QString& last);
 
     // Day of the year, from 001.
     static QString getFinancialDay(const QDateTime& date);
 
-    // "1,3,5-8" -> 1, 3, 5, 6, 7, 8. Parts that are no number or range are skipped.
+    // "1,3,5-8" -> 1, 3, 5, 6, 7, 8, in order with duplicates; a part with more than one "-" is
+    // skipped, a range ending one below its start adds nothing. A part that is no whole number
+    // fails with std::invalid_argument, a range ending further below its start with
+    // std::out_of_range.
     static QList<int> parsePrintNumberInput(const QString& text);
 
     // The company logo file "company_logo.png" beside the database. Failures are logged and
@@ -38,11 +47,33 @@ public:
     static QCoro::Task<void> saveCompanyLogo(QByteArray bytes);
     static QCoro::Task<void> deleteCompanyLogo();
 
-    // Decodes an image, scales it to 300 pixels wide and encodes it as JPEG of quality 85;
-    // fails with "Unable to decode image." when the bytes are no image.
+    // The cached company record (preference companyData), none when nothing is cached; fails
+    // when the stored text is no JSON object.
+    static QCoro::Task<std::optional<QJsonObject>> getCompanyData();
+
+    // Decodes an image, scales it to 300 pixels wide and encodes it as JPEG of quality 85, then
+    // shrinks it by 0.9 in steps until the JPEG fits in 51,200 bytes; fails with
+    // "Unable to decode image." when the bytes are no image.
+    static constexpr qsizetype maxImageBytes = 51200;
     static QCoro::Task<QByteArray> compressAndResizeImage(QByteArray bytes);
 
     // The document with its product lines and what each line's production consumed; none when
     // the document is missing, marked deleted or has no line to show.
     static QCoro::Task<std::optional<ReportInfo>> getDocumentReportData(QString docId);
+
+    // How the application starts itself again: its own executable, the same arguments, the
+    // current working folder.
+    struct Restart {
+        QString program;
+        QStringList arguments;
+        QString workingDirectory;
+    };
+    static Restart currentRestart();
+    // Starts the program (no shell involved) and, once it runs, ends this process with code 0.
+    static void restartApplication(const Restart& restart);
+
+    // Closes the database, deletes its file with its journal files and the company logo, and
+    // one second later calls `restart` (by default the restart above). Nothing may use the
+    // database once this is called.
+    static QCoro::Task<void> deleteDB(std::function<void()> restart = {});
 };

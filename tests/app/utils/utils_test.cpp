@@ -9,11 +9,12 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
-TEST(Utils, NextNumbersCountUpTheFirstRunOfDigits)
+TEST(Utils, NextNumbersCountUpTheLastRunOfDigits)
 {
     const QList<QPair<QString, QString>> cases{
         {"DOC_000", "DOC_001"}, {"S_009", "S_010"}, {"P_999", "P_1000"}, {"A99B", "A100B"},
-        {"INV-2024-001", "INV-2025-"}, {"42", "43"}, {"ABC", ""}, {"", ""}, {"X99999999999999999999", ""},
+        {"INV-2024-001", "INV-2024-002"}, {"DOC_999", "DOC_1000"}, {"42", "43"},
+        {"2024/INV7-A", "2024/INV8-A"}, {"ABC", ""}, {"", ""}, {"X99999999999999999999", ""},
     };
     for (const auto& [last, next] : cases)
         EXPECT_EQ(Utils::generateNextNumber(last), next) << last.toStdString();

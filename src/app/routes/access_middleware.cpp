@@ -1,0 +1,32 @@
+#include "access_middleware.h"
+
+#include "app/routes/app_routes.h"
+#include "app/utils/utils.h"
+
+std::shared_ptr<AccessMiddleware> AccessMiddleware::needs(AccessLevel level, ModuleKey module)
+{
+    return std::make_shared<AccessMiddleware>([level, module] { return PermissionsManager::checkModuleAccess(level, module); });
+}
+
+std::shared_ptr<AccessMiddleware> AccessMiddleware::ownerOnly()
+{
+    return std::make_shared<AccessMiddleware>([] {
+        try {
+            return Utils::isAdmin();
+        } catch (const std::exception&) {
+            return false;
+        }
+    });
+}
+
+std::optional<QString> AccessMiddleware::redirect(const QString&)
+{
+    if (m_allowed())
+        return std::nullopt;
+    return AppRoutes::home;
+}
+
+DashboardMiddleware::DashboardMiddleware()
+    : AccessMiddleware([] { return PermissionsManager::checkModuleAccess(AccessLevel::read, ModuleKey::dashboard); })
+{
+}

@@ -1,0 +1,56 @@
+#include "app_theme.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFontDatabase>
+#include <QPalette>
+
+namespace {
+
+QString loadOpenSans()
+{
+    const QDir folder(QStringLiteral("/usr/share/fonts/truetype/open-sans"));
+    QString family;
+    for (const QString& file : folder.entryList({QStringLiteral("OpenSans-*.ttf")}, QDir::Files)) {
+        const int id = QFontDatabase::addApplicationFont(folder.filePath(file));
+        if (id >= 0 && family.isEmpty())
+            family = QFontDatabase::applicationFontFamilies(id).value(0);
+    }
+    if (family.isEmpty())
+        qWarning() << "Open Sans is not installed; the system font is used";
+    return family;
+}
+
+const char* styleSheet = R"(
+QWidget { color: black; }
+QPushButton { background: black; color: white; border: none; border-radius: 3px; min-width: 100px; min-height: 40px; padding: 0 12px; }
+QPushButton:hover { background: rgba(76, 175, 80, 102); }
+QPushButton:focus, QPushButton:pressed { background: #4caf50; }
+QPushButton[outlined=true] { background: white; color: black; border: 1px solid black; }
+QPushButton[outlined=true]:hover { background: rgba(76, 175, 80, 102); }
+QPushButton[outlined=true]:focus, QPushButton[outlined=true]:pressed { background: #4caf50; }
+QLineEdit, QComboBox, QDateEdit, QSpinBox, QDoubleSpinBox { border: 1px solid #9e9e9e; border-radius: 4px; padding: 4px 6px; font-size: 14px; background: white; }
+QLineEdit:focus, QComboBox:focus, QSpinBox:focus, QDoubleSpinBox:focus { border: 2px solid #4caf50; border-radius: 0; }
+)";
+
+} // namespace
+
+void AppTheme::apply(QApplication& app)
+{
+    const QString family = loadOpenSans();
+    QFont font = family.isEmpty() ? app.font() : QFont(family);
+    font.setWeight(QFont::Normal);
+    font.setPixelSize(13);
+    app.setFont(font);
+    QPalette palette = app.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    palette.setColor(QPalette::Button, Qt::black);
+    palette.setColor(QPalette::ButtonText, Qt::white);
+    palette.setColor(QPalette::Highlight, QColor(0x4c, 0xaf, 0x50));
+    app.setPalette(palette);
+    app.setStyleSheet(QString::fromLatin1(styleSheet));
+}

@@ -1,0 +1,23 @@
+#include "app_window.h"
+
+#include "app/routes/app_pages.h"
+#include "app/widgets/get_views.h"
+#include "platform/widgets/focus_keys.h"
+
+#include <QApplication>
+
+AppWindow::AppWindow(QWidget* parent) : nav::PageHost(parent)
+{
+    setWindowTitle(QStringLiteral("Tarn"));
+    setMinimumSize(minimumWindowWidth, minimumWindowHeight);
+    resize(1280, 800);
+}
+
+void AppWindow::start(const QString& firstRoute)
+{
+    static nav::FocusKeys keys;
+    qApp->installEventFilter(&keys);
+    GetViews::install(this);
+    nav::Navigator::instance().setRoutes(AppPages::routes());
+    nav::Navigator::instance().offAllNamed(firstRoute);
+}

@@ -1,0 +1,19 @@
+#include "drawer_icons.h"
+
+#include <QHash>
+
+QString DrawerIcons::glyph(const QString& materialName)
+{
+    static const QHash<QString, QString> glyphs{
+        {QStringLiteral("home"), QStringLiteral("⌂")},          {QStringLiteral("add"), QStringLiteral("+")},
+        {QStringLiteral("output"), QStringLiteral("↦")},        {QStringLiteral("input"), QStringLiteral("↤")},
+        {QStringLiteral("people"), QStringLiteral("☺")},        {QStringLiteral("business"), QStringLiteral("▣")},
+        {QStringLiteral("inventory"), QStringLiteral("▤")},     {QStringLiteral("arrow_downward"), QStringLiteral("↓")},
+        {QStringLiteral("layers"), QStringLiteral("≡")},        {QStringLiteral("arrow_right_alt"), QStringLiteral("→")},
+        {QStringLiteral("local_shipping"), QStringLiteral("⛟")}, {QStringLiteral("view_agenda"), QStringLiteral("☰")},
+        {QStringLiteral("print"), QStringLiteral("⎙")},         {QStringLiteral("history"), QStringLiteral("↺")},
+        {QStringLiteral("bar_chart"), QStringLiteral("▥")},     {QStringLiteral("document_scanner"), QStringLiteral("▯")},
+        {QStringLiteral("stacked_bar_chart"), QStringLiteral("▦")}, {QStringLiteral("settings"), QStringLiteral("⚙")},
+    };
+    return glyphs.value(materialName, QStringLiteral("•"));
+}

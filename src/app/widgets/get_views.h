@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/utils/pos_printer.h"
+#include "platform/navigation/user_prompts.h"
+
+#include <QCoroTask>
+#include <QList>
+
+#include <functional>
+#include <optional>
+
+namespace nav {
+class PageHost;
+}
+class QDialog;
+
+// The application's messages and shared dialogs.
+class GetViews : public nav::UserPrompts {
+public:
+    static constexpr int topMessageMs = 3000;
+
+    // Makes the window's host the place of pop-up messages and these prompts the navigator's.
+    static void install(nav::PageHost* host);
+
+    // On the sign-in and registration screens a pop-up bar at the top; elsewhere the app bar's
+    // message row.
+    static void showSnackBar(const QString& message);
+    // The yes/no question; returns as soon as it is shown. "Yes" and "No" close it, then answer;
+    // Escape closes it without an answer; a click outside does nothing.
+    static QDialog* confirmationDialog(const QString& title, const QString& message, std::function<void(bool)> onAnswer);
+    // Completes when the dialog is closed.
+    static QCoro::Task<void> showReachMaximumUnsynced();
+    // Lists `printers` (by default the system's); a chosen one is stored as the preference
+    // selectedPrinter before onResult(true, it); "Close" answers onResult(false, none).
+    using PrinterResult = std::function<void(bool, std::optional<POSPrinter>)>;
+    static QCoro::Task<void> printerDevicesDialog(PrinterResult onResult,
+                                                  std::optional<QList<POSPrinter>> printers = std::nullopt);
+
+    void showMessage(const QString& message) override { showSnackBar(message); }
+    void confirm(const QString& title, const QString& message, std::function<void(bool)> onAnswer) override
+    {
+        confirmationDialog(title, message, std::move(onAnswer));
+    }
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+
+class QLabel;
+
+// The frame of most dialogs: the title, the body scrolling in the height left, and the actions
+// centred in a wrapping row, within a maximum width and height.
+class HkDialog : public QDialog {
+    Q_OBJECT
+public:
+    HkDialog(const QString& title, QWidget* body, const QList<QWidget*>& actions, int maxWidth, int maxHeight,
+             QWidget* parent = nullptr);
+
+    QString title() const;
+
+private:
+    QLabel* m_title;
+};

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "route_table.h"
+#include "user_prompts.h"
+
+#include <QObject>
+#include <QPointer>
+
+namespace nav {
+
+// Shows what the navigator decides; the window implements it. Without one (headless use) pages
+// are made and kept, but shown nowhere.
+class PagePresenter {
+public:
+    virtual ~PagePresenter() = default;
+    virtual void showPage(QObject* page) = 0;
+    // Closes the topmost dialog or pop-up message; false when none is open.
+    virtual bool closeOverlay() = 0;
+};
+
+// The stack of pages. Entering a route runs its guards, then its binding, then builds its page;
+// controllers registered meanwhile belong to the route and are removed when it leaves the stack.
+class Navigator : public QObject {
+    Q_OBJECT
+public:
+    static Navigator& instance();
+
+    void setRoutes(RouteTable routes) { m_routes = std::move(routes); }
+    const RouteTable& routes() const { return m_routes; }
+    void setPresenter(PagePresenter* presenter) { m_presenter = presenter; }
+    void setPrompts(UserPrompts* prompts) { m_prompts = prompts; }
+    // The installed prompts; a missing one logs the message and answers nothing.
+    UserPrompts& prompts();
+
+    // The name of the top page ("" for none); during a route's build, that route's name.
+    QString currentRoute() const;
+    QObject* currentPage() const;
+    int depth() const { return int(m_stack.size()); }
+
+    // Enters a route on top of the stack; false for an unknown route.
+    bool toNamed(const QString& name);
+    // Removes every page, then enters the route.
+    bool offAllNamed(const QString& name);
+    // Pushes a page that is no route; what its build registers goes with it.
+    void push(const std::function<QObject*()>& build, const QString& name = {});
+    // One step back: closes the topmost dialog or message, else removes the top page when
+    // another lies below it. False when there was nothing to close.
+    bool back();
+    // Removes every page (tests, sign-out of the process).
+    void clear();
+
+Q_SIGNALS:
+    void routeChanged(const QString& route);
+
+private:
+    struct Page {
+        int scope;
+        QString name;
+        QPointer<QObject> page;
+    };
+    void enter(const QString& name, const std::function<QObject*()>& build, const std::function<void()>& binding);
+    void popTop();
+
+    RouteTable m_routes;
+    PagePresenter* m_presenter = nullptr;
+    UserPrompts* m_prompts = nullptr;
+    QList<Page> m_stack;
+    int m_nextScope = 1;
+};
+
+} // namespace nav
