@@ -1,4 +1,5 @@
 #include "app/connection/pocketbase_service.h"
+#include "app/database/models/category_db.h"
 #include "app/database/models/preference_db.h"
 #include "app/utils/auth_manager.h"
 #include "fixtures/await.h"
@@ -66,6 +67,12 @@ protected:
         body.insert(QStringLiteral("password"), password);
         body.insert(QStringLiteral("passwordConfirm"), password);
         return server.admin("POST", QStringLiteral("/api/collections/users/records"), body).value(QStringLiteral("id")).toString();
+    }
+
+    // A category made on the device and not uploaded yet, so a sign-out asks first.
+    void leaveARowWaiting()
+    {
+        await(CategoryDB::instance().upsertCategory({QStringLiteral("category000001"), QStringLiteral("Wire"), 0, 1}));
     }
 
     QString stored(Preferences key) { return await(PreferenceDB::instance().getString(key)).value_or(QString()); }
@@ -141,7 +148,8 @@ TEST_F(AuthManagerTest, ARestoreNeedsNoServerButAnUnexpiredToken)
     EXPECT_EQ(store().model()->id, userId);
     EXPECT_EQ(nav::Navigator::instance().currentRoute(), QStringLiteral("/dashboard"));
 
-    // An expired token: signed out (every row counts as waiting, so the question comes first).
+    // An expired token with a row waiting for upload: the question comes first.
+    leaveARowWaiting();
     AnsweringPrompts yes(true);
     PocketBaseService::resetInstance();
     await(PreferenceDB::instance().putString(Preferences::userToken, SignedInUser::token(-60)));
@@ -166,6 +174,7 @@ TEST_F(AuthManagerTest, RestoreWithHalfASignInClearsBoth)
 TEST_F(AuthManagerTest, SignOutNoKeepsEverythingAndYesClearsAllButTheCompanyToken)
 {
     SignedInUser user(4, {});
+    leaveARowWaiting();
     for (auto key : {Preferences::userToken, Preferences::userData, Preferences::companyData, Preferences::companyToken})
         await(PreferenceDB::instance().putString(key, QStringLiteral("{\"kept\":1}")));
     {
@@ -181,5 +190,17 @@ TEST_F(AuthManagerTest, SignOutNoKeepsEverythingAndYesClearsAllButTheCompanyToke
     for (auto key : {Preferences::userToken, Preferences::userData, Preferences::companyData})
         EXPECT_TRUE(stored(key).isEmpty()) << enumName(key).toStdString();
     EXPECT_FALSE(stored(Preferences::companyToken).isEmpty());
+    EXPECT_FALSE(store().model().has_value());
+}
+
+TEST_F(AuthManagerTest, SignOutWithEverythingUploadedAsksNothing)
+{
+    SignedInUser user(4, {});
+    await(PreferenceDB::instance().putString(Preferences::userToken, QStringLiteral("token")));
+    AnsweringPrompts no(false);
+    await(AuthManager().logout());
+    await(PreferenceDB::instance().getString(Preferences::userToken));
+    EXPECT_TRUE(no.asked.isEmpty());
+    EXPECT_TRUE(stored(Preferences::userToken).isEmpty());
     EXPECT_FALSE(store().model().has_value());
 }
