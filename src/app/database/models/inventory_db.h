@@ -65,7 +65,8 @@ public:
     static QList<ReportResult> getReportData(sql::Connection& c, const QDateTime& start, const QDateTime& end, int docType = -1,
                                              const std::optional<QString>& clientId = std::nullopt,
                                              const std::optional<QString>& docId = std::nullopt);
-    // The rows of one document as getReportData gives them, whatever the document's date.
+    // The rows of one document as getReportData gives them, over 1997 to 2300 (any date a
+    // document can have).
     static QList<ReportResult> getDocumentReportRows(sql::Connection& c, const QString& docId);
     static QList<InventoryListItem> getBatchesForPurchaseProduct(sql::Connection& c, const QString& productId);
     static std::optional<InventoryWithProduct> getInventoryWithProduct(sql::Connection& c, const QString& batchId);
