@@ -2,7 +2,7 @@
 #include "document_manager.h"
 
 #include "app/database/inventory_app_database.h"
-#include "app/database/models/inventory_reads.h"
+#include "app/database/models/inventory_db.h"
 #include "app/utils/document_messages.h"
 #include "app/utils/inventory_records/doc_extras.h"
 #include "app/utils/inventory_records/piece_arrays.h"
@@ -46,7 +46,7 @@ DocumentResponse prepareRows(sql::Connection& c, const DocumentData& data, Stage
             return refused(DocumentMessages::quantityBelowOne);
         if (directProduction && line.batchNo.isEmpty())
             return refused(DocumentMessages::selectBatchFor(line.productName));
-        if (InventoryReads::batchNoExists(c, line.batchNo))
+        if (InventoryDB::isBatchNoExist(c, line.batchNo))
             return refused(DocumentMessages::batchExists(line.batchNo));
         if (line.batchNo.trimmed().isEmpty())
             return refused(DocumentMessages::enterBatchFor(line.productName));

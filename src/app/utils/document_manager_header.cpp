@@ -2,9 +2,11 @@
 #include "document_manager.h"
 
 #include "app/database/inventory_app_database.h"
-#include "app/database/models/inventory_reads.h"
+#include "app/database/models/inventory_db.h"
 #include "app/database/models/inventory_status_db.h"
+#include "app/database/models/product_db.h"
 #include "app/database/models/product_schema_db.h"
+#include "app/database/models/table_access.h"
 #include "app/database/sync_state.h"
 #include "app/utils/document_messages.h"
 #include "app/utils/inventory_records/doc_details.h"
@@ -29,13 +31,13 @@ int savedAction(int stored)
 
 // The snapshots the document made: each batch's first snapshot for inward and internal
 // documents, the moved-to snapshots its details list for outward and return documents.
-QList<Row> documentSnapshots(sql::Connection& c, const QList<InventoryReads::ReportRow>& rows)
+QList<Row> documentSnapshots(sql::Connection& c, const QList<ReportResult>& rows)
 {
     QList<Row> snapshots;
     const inventory_doc_info& document = rows.first().document;
     const DocTypes type = enumFromIndex<DocTypes>(document.type);
     if (type == DocTypes::inward || type == DocTypes::internal) {
-        for (const InventoryReads::ReportRow& row : rows) {
+        for (const ReportResult& row : rows) {
             if (row.status)
                 snapshots.append(*row.status);
         }
@@ -47,7 +49,7 @@ QList<Row> documentSnapshots(sql::Connection& c, const QList<InventoryReads::Rep
         for (const auto& [statusId, sequence] : statuses.statuses) {
             if (sequence.batchSeq.isEmpty())
                 continue;
-            const std::optional<Row> status = InventoryReads::statusById(c, statusId);
+            const std::optional<Row> status = InventoryStatusDB::getInventoryStatusById(c, statusId);
             // A row marked deleted stays so: rewriting it would bring it back.
             if (status && status->action != enumIndex(ActionTypes::delete_))
                 snapshots.append(*status);
@@ -66,7 +68,7 @@ std::optional<QString> blockedBatch(sql::Connection& c, const QList<Row>& snapsh
     for (const Row& snapshot : snapshots) {
         for (const Row& other : InventoryStatusDB::getInventoryStatusByInventoryId(c, snapshot.inventoryId)) {
             if (!moving.contains(other.id) && other.date > snapshot.date && other.date <= date) {
-                const std::optional<inventory_info> batch = InventoryReads::inventoryById(c, snapshot.inventoryId);
+                const std::optional<inventory_info> batch = TableAccess<inventory_info>::byId(c, snapshot.inventoryId);
                 return batch ? batch->batchNo : snapshot.inventoryId;
             }
         }
@@ -76,7 +78,7 @@ std::optional<QString> blockedBatch(sql::Connection& c, const QList<Row>& snapsh
 
 UpdateDocumentResponse prepareHeader(sql::Connection& c, const QString& docId, const DocumentData& data)
 {
-    const QList<InventoryReads::ReportRow> rows = InventoryReads::reportRows(c, docId);
+    const QList<ReportResult> rows = InventoryDB::getDocumentReportRows(c, docId);
     if (rows.isEmpty())
         return refused(DocumentMessages::noDocumentData);
     const inventory_doc_info& stored = rows.first().document;
@@ -122,14 +124,16 @@ QCoro::Task<QList<BillOfMaterialItem>> DocumentManager::getBoMItemList(QString p
     auto work = [&](sql::Connection& c) {
         QList<BillOfMaterialItem> lines;
         for (const product_schema_info& row : schema) {
-            const std::optional<product_info> component = InventoryReads::productById(c, row.purchaseProduct);
+            const std::optional<product_info> component = ProductDB::getProductsById(c, row.purchaseProduct);
             if (!component)
                 continue;
             QList<BomBatchItem> candidates;
-            for (const auto& [batch, documentDate] : InventoryReads::inwardBatchesOf(c, component->id)) {
-                const double stock = InventoryReads::purchaseStockOf(c, batch.id);
+            for (const InventoryListItem& batch : InventoryDB::getBatchesForPurchaseProduct(c, component->id)) {
+                const double stock = InventoryDB::getProductStats(c, component->id, batch.inventory.batchNo)
+                                         .stats.value(Stages::purchaseStock)
+                                         .count;
                 if (stock > 0)
-                    candidates.append({batch.batchNo, stock, batch.id, documentDate});
+                    candidates.append({batch.inventory.batchNo, stock, batch.inventory.id, batch.document.inventoryDate});
             }
             lines.append({component->name, row.quantity, row.unit, component->baseUnit, candidates, {}, date});
         }

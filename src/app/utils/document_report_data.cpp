@@ -2,7 +2,8 @@
 #include "utils.h"
 
 #include "app/database/inventory_app_database.h"
-#include "app/database/models/inventory_reads.h"
+#include "app/database/models/inventory_db.h"
+#include "app/database/models/inventory_status_db.h"
 #include "app/utils/inventory_records/doc_details.h"
 #include "app/utils/inventory_records/piece_arrays.h"
 #include "app/utils/unit_of_measures.h"
@@ -17,13 +18,13 @@ ReportProductItem lineOf(sql::Connection& c, const product_info& product, const 
 {
     const QList<double> measures = PieceArrays::unitValueFromJson(status.unitValue);
     const double first = measures.isEmpty() ? 0.0 : UnitConverter().convertFromDefaultUnit(product.baseUnit, status.unit, measures.first());
-    return {product, pieces, first, status.unit, batch, InventoryReads::billOfMaterials(c, batch.id)};
+    return {product, pieces, first, status.unit, batch, InventoryDB::getBillOfMaterials(c, batch.id)};
 }
 
-std::optional<ReportInfo> batchDocument(sql::Connection& c, const QList<InventoryReads::ReportRow>& rows)
+std::optional<ReportInfo> batchDocument(sql::Connection& c, const QList<ReportResult>& rows)
 {
     std::optional<ReportInfo> info;
-    for (const InventoryReads::ReportRow& row : rows) {
+    for (const ReportResult& row : rows) {
         if (!row.product)
             continue;
         if (!info)
@@ -47,22 +48,21 @@ const std::pair<QString, DocDetailsBatchSequence>* movedEntry(const DocDetailsIn
     return statuses.statuses.isEmpty() ? nullptr : &statuses.statuses.first();
 }
 
-std::optional<ReportInfo> movedDocument(sql::Connection& c, const InventoryReads::ReportRow& first)
+std::optional<ReportInfo> movedDocument(sql::Connection& c, const ReportResult& first)
 {
     if (!first.document.details)
         return std::nullopt;
     ReportInfo info{first.document, first.client, QString(), {}};
     for (const auto& [batchId, statuses] : DocDetails::fromJson(*first.document.details).batches) {
-        const std::optional<inventory_info> batch = InventoryReads::inventoryById(c, batchId);
-        const std::optional<product_info> product = batch ? InventoryReads::productById(c, batch->productId) : std::nullopt;
+        const std::optional<InventoryWithProduct> batch = InventoryDB::getInventoryWithProduct(c, batchId);
         const auto* entry = movedEntry(statuses);
-        if (!product || !entry)
+        if (!batch || !entry)
             continue;
-        const std::optional<inventory_status_info> status = InventoryReads::statusById(c, entry->first);
+        const std::optional<inventory_status_info> status = InventoryStatusDB::getInventoryStatusById(c, entry->first);
         if (!status)
             continue;
         info.note = status->note;
-        info.items.append(lineOf(c, *product, *batch, *status, int(entry->second.batchSeq.size())));
+        info.items.append(lineOf(c, batch->product, batch->inventory, *status, int(entry->second.batchSeq.size())));
     }
     return info;
 }
@@ -72,7 +72,7 @@ std::optional<ReportInfo> movedDocument(sql::Connection& c, const InventoryReads
 QCoro::Task<std::optional<ReportInfo>> Utils::getDocumentReportData(QString docId)
 {
     auto work = [&](sql::Connection& c) -> std::optional<ReportInfo> {
-        const QList<InventoryReads::ReportRow> rows = InventoryReads::reportRows(c, docId);
+        const QList<ReportResult> rows = InventoryDB::getDocumentReportRows(c, docId);
         if (rows.isEmpty())
             return std::nullopt;
         const DocTypes type = enumFromIndex<DocTypes>(rows.first().document.type);

@@ -56,8 +56,25 @@ public:
 
     static void markInventoryDeleted(sql::Connection& c, const QString& id, int action);
 
+    // Reads on the worker, for the inventory engine, which makes them inside one preparation
+    // so that it sees one state of the store; each task form below runs its worker form.
+    static ProductStagesStats getProductStats(sql::Connection& c, const QString& productId,
+                                              const std::optional<QString>& batchNo = std::nullopt,
+                                              const std::optional<QDateTime>& date = std::nullopt);
+    static QList<BillOfMaterialDBItem> getBillOfMaterials(sql::Connection& c, const QString& batchId);
+    static QList<ReportResult> getReportData(sql::Connection& c, const QDateTime& start, const QDateTime& end, int docType = -1,
+                                             const std::optional<QString>& clientId = std::nullopt,
+                                             const std::optional<QString>& docId = std::nullopt);
+    // The rows of one document as getReportData gives them, over 1997 to 2300 (any date a
+    // document can have).
+    static QList<ReportResult> getDocumentReportRows(sql::Connection& c, const QString& docId);
+    static QList<InventoryListItem> getBatchesForPurchaseProduct(sql::Connection& c, const QString& productId);
+    static std::optional<InventoryWithProduct> getInventoryWithProduct(sql::Connection& c, const QString& batchId);
+    static bool isBatchNoExist(sql::Connection& c, const QString& batchNo);
+
     // Stock statistics, from the newest status row of each live batch (at a cut-off when one is
-    // given; of two rows of a batch with the same date, the one stored last). Their statements'
+    // given; of two rows of a batch with the same date, the later in its history: the larger
+    // `used`, then the one stored last). Their statements'
     // failures are printed and give an empty result; a result that cannot be decoded fails.
     //
     // Per stage for one product, optionally of one batch and up to a date (inclusive).
@@ -74,14 +91,15 @@ public:
                                                                                                  QDateTime end);
     // The product's batches whose latest status row has a piece at the stage, newest first.
     QCoro::Task<QList<DashboardBatchItemByStage>> getBatchListByStage(Stages stage, QString productId);
-    // The material batches a production batch consumed, with the amounts.
+    // The material batches a production batch consumed, with the amounts, as stored.
     QCoro::Task<QList<BillOfMaterialDBItem>> getBillOfMaterials(QString batchId);
 
     // Lookups of batches with their documents, products, clients and status rows. A live row
     // is one not marked deleted.
     //
     // Documents not marked deleted dated from `start` to `end` inclusive, one row per batch with
-    // its first status row (the one dated at the document's date); docType -1 takes every type.
+    // its first status row (the one dated at the document's date), in the order they were
+    // stored; docType -1 takes every type.
     QCoro::Task<QList<ReportResult>> getReportData(QDateTime start, QDateTime end, int docType = -1,
                                                    std::optional<QString> clientId = std::nullopt,
                                                    std::optional<QString> docId = std::nullopt);
@@ -95,7 +113,7 @@ public:
     // The newest live status row of a live batch, narrowed by the arguments given.
     QCoro::Task<std::optional<InventoryWithStatus>> getLatestInventoriesWithStatus(std::optional<QString> batchNo = std::nullopt,
                                                                                    std::optional<QString> inventoryId = std::nullopt);
-    // The material's live batches from inward documents, oldest document first.
+    // The material's live batches from inward documents, oldest document first, then as stored.
     QCoro::Task<QList<InventoryListItem>> getBatchesForPurchaseProduct(QString productId);
     // Whatever the batch's state.
     QCoro::Task<std::optional<InventoryWithProduct>> getInventoryWithProduct(QString batchId);

@@ -1,6 +1,7 @@
 #include "inventory_status_db.h"
 
 #include "app/database/inventory_app_database.h"
+#include "app/database/models/table_access.h"
 #include "app/database/sync_state.h"
 
 #include <QDebug>
@@ -117,7 +118,12 @@ QCoro::Task<std::optional<Row>> InventoryStatusDB::getPrevInventoryStatusInHisto
 
 QCoro::Task<std::optional<Row>> InventoryStatusDB::getInventoryStatusById(QString statusId)
 {
-    co_return co_await db().run([&](sql::Connection& c) { return c.selectSingleOrNull<Row>(QStringLiteral("\"id\" = ?"), {statusId}); });
+    co_return co_await db().run([&](sql::Connection& c) { return getInventoryStatusById(c, statusId); });
+}
+
+std::optional<Row> InventoryStatusDB::getInventoryStatusById(sql::Connection& c, const QString& statusId)
+{
+    return TableAccess<Row>::byId(c, statusId);
 }
 
 QCoro::Task<bool> InventoryStatusDB::isInventoryUsedAsBoM(QString batchId)

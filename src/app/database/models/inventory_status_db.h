@@ -53,6 +53,7 @@ public:
     static std::optional<inventory_status_info> getLatestInventoryStatusByInventoryId(sql::Connection& c, const QString& batchId);
     static std::optional<inventory_status_info> getPrevInventoryStatusInHistory(sql::Connection& c, const QString& statusId,
                                                                                 const QString& batchId);
+    static std::optional<inventory_status_info> getInventoryStatusById(sql::Connection& c, const QString& statusId);
     static QList<inventory_status_info> getBoMInventoryStatus(sql::Connection& c, const QString& batchId);
     static void addInventoryStatus(sql::Connection& c, const QList<inventory_status_info>& rows);
 };

@@ -87,6 +87,11 @@ QCoro::Task<std::optional<product_info>> ProductDB::getProductsById(QString id)
     return Products::byId(id);
 }
 
+std::optional<product_info> ProductDB::getProductsById(sql::Connection& c, const QString& id)
+{
+    return Products::byId(c, id);
+}
+
 QCoro::Task<QList<product_info>> ProductDB::getProductByType(ProductType type)
 {
     return Products::rows(liveEnabledOfType("\"product_date\" DESC"), {enumIndex(type)});

@@ -4,6 +4,7 @@
 #include "app/database/schema/product_schema_info.h"
 #include "app/database/schema/specification_info.h"
 #include "app/utils/constants.h"
+#include "platform/sql/connection.h"
 
 #include <QCoroTask>
 
@@ -17,6 +18,7 @@ public:
 
     // Whatever its state, enabled or not.
     QCoro::Task<std::optional<product_info>> getProductsById(QString id);
+    static std::optional<product_info> getProductsById(sql::Connection& c, const QString& id);
     // Live, enabled products of the type, newest save first.
     QCoro::Task<QList<product_info>> getProductByType(ProductType type);
     // Live, enabled products of the type with the newest stock moves, each once, newest first.

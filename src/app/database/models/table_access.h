@@ -33,8 +33,12 @@ struct TableAccess {
         return db().run([clause, binds](sql::Connection& c) { return c.selectSingleOrNull<R>(clause, binds); });
     }
 
-    // Whatever its state.
-    static QCoro::Task<std::optional<R>> byId(QString id) { return row(byIdClause(), {id}); }
+    // Whatever its state; the second form on the worker, for callers inside one preparation.
+    static QCoro::Task<std::optional<R>> byId(QString id)
+    {
+        return db().run([id](sql::Connection& c) { return byId(c, id); });
+    }
+    static std::optional<R> byId(sql::Connection& c, const QString& id) { return c.selectSingleOrNull<R>(byIdClause(), {id}); }
     // Only while it is live (not deleted or downloading).
     static QCoro::Task<std::optional<R>> liveById(QString id)
     {

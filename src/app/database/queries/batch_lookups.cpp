@@ -87,25 +87,27 @@ const QString batchJoins = QStringLiteral(
     " INNER JOIN product_info ON product_info.id = inventory_info.product_id");
 
 // Live batches with their document and product, narrowed by `filter` and ordered as asked.
-QCoro::Task<QList<InventoryListItem>> listItems(Filter filter, const char* order)
+QList<InventoryListItem> listItems(sql::Connection& c, const Filter& filter, const char* order)
 {
     const QString sql = QLatin1String("SELECT ") + columnsOf<inventory_info, product_info, inventory_doc_info>() + batchJoins
                       + QLatin1String(" WHERE inventory_info.action < 3") + filter.sql + QLatin1String(" ORDER BY ") + QLatin1String(order);
-    return allOf<InventoryListItem>(sql, filter.binds, [](const sql::SqlRow& row) {
-        return InventoryListItem{part<inventory_info>(row), part<product_info>(row), part<inventory_doc_info>(row)};
-    });
+    QList<InventoryListItem> items;
+    for (const sql::SqlRow& row : c.query(sql, filter.binds))
+        items.append({part<inventory_info>(row), part<product_info>(row), part<inventory_doc_info>(row)});
+    return items;
 }
 
 } // namespace
 
-QCoro::Task<QList<ReportResult>> InventoryDB::getReportData(QDateTime start, QDateTime end, int docType, std::optional<QString> clientId,
-                                                            std::optional<QString> docId)
+QList<ReportResult> InventoryDB::getReportData(sql::Connection& c, const QDateTime& start, const QDateTime& end, int docType,
+                                               const std::optional<QString>& clientId, const std::optional<QString>& docId)
 {
     Filter filter{QString(), {seconds(start), seconds(end)}};
     if (docType != -1)
         filter.add("inventory_doc_info.type = ?", docType);
     filter.addIf("client_info.id = ?", clientId).addIf("inventory_doc_info.id = ?", docId);
-    // The status row dated at the document's date is each batch's first one.
+    // The status row dated at the document's date is each batch's first one. The rows come as
+    // stored, so a document's lines keep their order.
     const QString sql =
         QLatin1String("SELECT ")
         + columnsOf<inventory_doc_info, inventory_info, inventory_status_info, client_info, product_info>()
@@ -116,25 +118,49 @@ QCoro::Task<QList<ReportResult>> InventoryDB::getReportData(QDateTime start, QDa
                         " LEFT OUTER JOIN client_info ON client_info.id = inventory_doc_info.client_id"
                         " LEFT OUTER JOIN product_info ON product_info.id = inventory_info.product_id"
                         " WHERE inventory_doc_info.action <> 3 AND inventory_doc_info.inventory_date BETWEEN ? AND ?")
-        + filter.sql;
-    return allOf<ReportResult>(sql, filter.binds, [](const sql::SqlRow& row) {
-        return ReportResult{part<inventory_doc_info>(row), optionalPart<inventory_info>(row), optionalPart<inventory_status_info>(row),
-                            optionalPart<client_info>(row), optionalPart<product_info>(row)};
+        + filter.sql
+        + QLatin1String(" ORDER BY inventory_doc_info.rowid, inventory_info.rowid, inventory_status_info.rowid");
+    QList<ReportResult> results;
+    for (const sql::SqlRow& row : c.query(sql, filter.binds)) {
+        results.append({part<inventory_doc_info>(row), optionalPart<inventory_info>(row), optionalPart<inventory_status_info>(row),
+                        optionalPart<client_info>(row), optionalPart<product_info>(row)});
+    }
+    return results;
+}
+
+QCoro::Task<QList<ReportResult>> InventoryDB::getReportData(QDateTime start, QDateTime end, int docType, std::optional<QString> clientId,
+                                                            std::optional<QString> docId)
+{
+    return db().run([start, end, docType, clientId, docId](sql::Connection& c) {
+        return getReportData(c, start, end, docType, clientId, docId);
     });
+}
+
+QList<ReportResult> InventoryDB::getDocumentReportRows(sql::Connection& c, const QString& docId)
+{
+    // A window wide enough for every date a document can have.
+    const QDateTime first(QDate(1997, 1, 1), QTime(0, 0));
+    const QDateTime last(QDate(2300, 1, 1), QTime(0, 0));
+    return getReportData(c, first, last, -1, std::nullopt, docId);
 }
 
 QCoro::Task<QList<InventoryListItem>> InventoryDB::getInventoryList(std::optional<QString> inventoryDocId, std::optional<QString> inventoryId)
 {
     Filter filter;
     filter.addIf("inventory_info.inventory_doc_id = ?", inventoryDocId).addIf("inventory_info.id = ?", inventoryId);
-    return listItems(filter, "inventory_doc_info.inventory_date DESC");
+    return db().run([filter](sql::Connection& c) { return listItems(c, filter, "inventory_doc_info.inventory_date DESC"); });
+}
+
+QList<InventoryListItem> InventoryDB::getBatchesForPurchaseProduct(sql::Connection& c, const QString& productId)
+{
+    Filter filter;
+    filter.add("inventory_info.product_id = ?", productId).add("inventory_doc_info.type = ?", enumIndex(DocTypes::inward));
+    return listItems(c, filter, "inventory_doc_info.inventory_date ASC, inventory_info.rowid ASC");
 }
 
 QCoro::Task<QList<InventoryListItem>> InventoryDB::getBatchesForPurchaseProduct(QString productId)
 {
-    Filter filter;
-    filter.add("inventory_info.product_id = ?", productId).add("inventory_doc_info.type = ?", enumIndex(DocTypes::inward));
-    return listItems(filter, "inventory_doc_info.inventory_date ASC");
+    return db().run([productId](sql::Connection& c) { return getBatchesForPurchaseProduct(c, productId); });
 }
 
 QCoro::Task<QList<InventoryHistoryItem>> InventoryDB::getInventoryHistory(QString productId)
@@ -177,14 +203,20 @@ QCoro::Task<std::optional<InventoryWithStatus>> InventoryDB::getLatestInventorie
                                         [](const sql::SqlRow& row) { return InventoryWithStatus{part<inventory_status_info>(row)}; });
 }
 
-QCoro::Task<std::optional<InventoryWithProduct>> InventoryDB::getInventoryWithProduct(QString batchId)
+std::optional<InventoryWithProduct> InventoryDB::getInventoryWithProduct(sql::Connection& c, const QString& batchId)
 {
     const QString sql = QLatin1String("SELECT ") + columnsOf<inventory_info, product_info>()
                       + QLatin1String(" FROM inventory_info INNER JOIN product_info ON product_info.id = inventory_info.product_id"
                                       " WHERE inventory_info.id = ?");
-    return firstOf<InventoryWithProduct>(sql, {batchId}, [](const sql::SqlRow& row) {
-        return InventoryWithProduct{part<inventory_info>(row), part<product_info>(row)};
-    });
+    const QList<sql::SqlRow> rows = c.query(sql, {batchId});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return InventoryWithProduct{part<inventory_info>(rows.first()), part<product_info>(rows.first())};
+}
+
+QCoro::Task<std::optional<InventoryWithProduct>> InventoryDB::getInventoryWithProduct(QString batchId)
+{
+    return db().run([batchId](sql::Connection& c) { return getInventoryWithProduct(c, batchId); });
 }
 
 QCoro::Task<std::optional<InventoryWithListStatus>> InventoryDB::getBatchStatusHistory(QString batchNo)
@@ -213,9 +245,12 @@ QCoro::Task<std::optional<inventory_info>> InventoryDB::getLastInventoryByProduc
     return firstOf<inventory_info>(sql, {productId}, [](const sql::SqlRow& row) { return part<inventory_info>(row); });
 }
 
+bool InventoryDB::isBatchNoExist(sql::Connection& c, const QString& batchNo)
+{
+    return c.queryValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM inventory_info WHERE batch_no = ?)"), {batchNo}).toBool();
+}
+
 QCoro::Task<bool> InventoryDB::isBatchNoExist(QString batchNo)
 {
-    return db().run([batchNo](sql::Connection& c) {
-        return c.queryValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM inventory_info WHERE batch_no = ?)"), {batchNo}).toBool();
-    });
+    return db().run([batchNo](sql::Connection& c) { return isBatchNoExist(c, batchNo); });
 }

@@ -24,8 +24,9 @@ qint64 seconds(const QDateTime& date)
 // One statement for every stock figure: for each cut-off of the JSON array bound first (null:
 // no limit) and each product the filter admits, the stages of the pieces in the newest status
 // row of each live batch at that cut-off. The filter's rows are read once, then ranked per
-// cut-off; of two rows of a batch with one date the one stored last counts. Gives day_key (the
-// cut-off's position), product_id and result, the stages as a JSON object.
+// cut-off; of two rows of a batch with one date the later in the batch's history counts (the
+// larger `used`, then the one stored last), as for every other read of status rows. Gives
+// day_key (the cut-off's position), product_id and result, the stages as a JSON object.
 QString stockSql(const QString& filter)
 {
     return QStringLiteral(
@@ -39,7 +40,7 @@ QString stockSql(const QString& filter)
                " WHERE ii.action < 3 %1), "
                "latest AS ("
                " SELECT c.day_key, s.product_id, s.states_map, s.unit_value, s.unit, s.used,"
-               " ROW_NUMBER() OVER (PARTITION BY c.day_key, s.inventory_id ORDER BY s.date DESC, s.row_order DESC) AS row_num"
+               " ROW_NUMBER() OVER (PARTITION BY c.day_key, s.inventory_id ORDER BY s.date DESC, s.used DESC, s.row_order DESC) AS row_num"
                " FROM cutoffs AS c INNER JOIN candidate AS s ON c.cutoff IS NULL OR s.date <= c.cutoff), "
                "pieces AS ("
                " SELECT l.day_key, l.product_id, je.value AS stage,"
@@ -103,13 +104,6 @@ QVariantList productBinds(const QString& productId, const std::optional<QString>
     return binds;
 }
 
-ProductStagesStats singleStats(sql::Connection& c, const QString& productId, const std::optional<QString>& batchNo,
-                               const std::optional<QDateTime>& date)
-{
-    const auto rows = stockRows(c, productFilter(batchNo), productBinds(productId, batchNo), {date});
-    return rows && !rows->isEmpty() ? rows->first().stats : ProductStagesStats{};
-}
-
 // The day's figures are those at its last second, in local time.
 QDateTime endOfDay(const QDateTime& instant)
 {
@@ -139,10 +133,17 @@ QMap<QDateTime, ProductStagesStats> statsByDay(sql::Connection& c, const QList<Q
 
 } // namespace
 
+ProductStagesStats InventoryDB::getProductStats(sql::Connection& c, const QString& productId, const std::optional<QString>& batchNo,
+                                                const std::optional<QDateTime>& date)
+{
+    const auto rows = stockRows(c, productFilter(batchNo), productBinds(productId, batchNo), {date});
+    return rows && !rows->isEmpty() ? rows->first().stats : ProductStagesStats{};
+}
+
 QCoro::Task<ProductStagesStats> InventoryDB::getProductStats(QString productId, std::optional<QString> batchNo,
                                                              std::optional<QDateTime> date)
 {
-    return db().run([productId, batchNo, date](sql::Connection& c) { return singleStats(c, productId, batchNo, date); });
+    return db().run([productId, batchNo, date](sql::Connection& c) { return getProductStats(c, productId, batchNo, date); });
 }
 
 QCoro::Task<QMap<QString, ProductStagesStats>> InventoryDB::getProductsStats(QDateTime cutoff, ProductType type)
@@ -209,35 +210,41 @@ QCoro::Task<QList<DashboardBatchItemByStage>> InventoryDB::getBatchListByStage(S
     });
 }
 
+QList<BillOfMaterialDBItem> InventoryDB::getBillOfMaterials(sql::Connection& c, const QString& batchId)
+{
+    // Each consumption row's measure against the row before it in its batch's history. Rows of
+    // one date follow the history order of the status rows (a consumption only raises `used`,
+    // then as stored), which rows pulled from the server in any order still keep; the items
+    // come in the order the consumptions were stored.
+    const QList<sql::SqlRow> rows = c.query(QStringLiteral(
+        "WITH Production AS (SELECT id FROM inventory_status_info WHERE inventory_id = ? AND action < 3), "
+        "Consumption AS (SELECT *, rowid AS row_order FROM inventory_status_info"
+        " WHERE parent_status_id IN (SELECT id FROM Production) AND parent_status_id <> id), "
+        "PreviousEntries AS (SELECT isi.id, isi.unit_value AS current_unit_value,"
+        " LAG(isi.unit_value) OVER (PARTITION BY isi.inventory_id ORDER BY isi.date, isi.used, isi.rowid) AS previous_unit_value"
+        " FROM inventory_status_info AS isi WHERE isi.inventory_id IN (SELECT inventory_id FROM Consumption)), "
+        "SummedValues AS (SELECT pe.id, SUM(CAST(je.value AS REAL)) AS sum_current_unit_value"
+        " FROM PreviousEntries AS pe, json_each(pe.current_unit_value) AS je GROUP BY pe.id), "
+        "SummedPreviousValues AS (SELECT pe.id, SUM(CAST(je.value AS REAL)) AS sum_previous_unit_value"
+        " FROM PreviousEntries AS pe, json_each(pe.previous_unit_value) AS je"
+        " WHERE pe.previous_unit_value IS NOT NULL GROUP BY pe.id) "
+        "SELECT ii.batch_no, pi.name, pi.base_unit, c.unit, sv.sum_current_unit_value AS current_unit_value,"
+        " spv.sum_previous_unit_value AS previous_unit_value,"
+        " ABS(ROUND(spv.sum_previous_unit_value - sv.sum_current_unit_value, 2)) AS usage "
+        "FROM Consumption AS c"
+        " INNER JOIN SummedValues AS sv ON sv.id = c.id"
+        " INNER JOIN SummedPreviousValues AS spv ON spv.id = c.id"
+        " INNER JOIN inventory_info AS ii ON ii.id = c.inventory_id"
+        " INNER JOIN product_info AS pi ON pi.id = ii.product_id"
+        " WHERE pi.type = 0 ORDER BY c.row_order"),
+        {batchId});
+    QList<BillOfMaterialDBItem> items;
+    for (const sql::SqlRow& row : rows)
+        items.append(BillOfMaterialDBItem::fromQueryRow(row));
+    return items;
+}
+
 QCoro::Task<QList<BillOfMaterialDBItem>> InventoryDB::getBillOfMaterials(QString batchId)
 {
-    return db().run([batchId](sql::Connection& c) {
-        // Each consumption row's measure against the row before it in its batch's history.
-        const QList<sql::SqlRow> rows = c.query(QStringLiteral(
-            "WITH Production AS (SELECT id FROM inventory_status_info WHERE inventory_id = ? AND action < 3), "
-            "Consumption AS (SELECT * FROM inventory_status_info"
-            " WHERE parent_status_id IN (SELECT id FROM Production) AND parent_status_id <> id), "
-            "PreviousEntries AS (SELECT isi.id, isi.unit_value AS current_unit_value,"
-            " LAG(isi.unit_value) OVER (PARTITION BY isi.inventory_id ORDER BY isi.date) AS previous_unit_value"
-            " FROM inventory_status_info AS isi WHERE isi.inventory_id IN (SELECT inventory_id FROM Consumption)), "
-            "SummedValues AS (SELECT pe.id, SUM(CAST(je.value AS REAL)) AS sum_current_unit_value"
-            " FROM PreviousEntries AS pe, json_each(pe.current_unit_value) AS je GROUP BY pe.id), "
-            "SummedPreviousValues AS (SELECT pe.id, SUM(CAST(je.value AS REAL)) AS sum_previous_unit_value"
-            " FROM PreviousEntries AS pe, json_each(pe.previous_unit_value) AS je"
-            " WHERE pe.previous_unit_value IS NOT NULL GROUP BY pe.id) "
-            "SELECT ii.batch_no, pi.name, pi.base_unit, c.unit, sv.sum_current_unit_value AS current_unit_value,"
-            " spv.sum_previous_unit_value AS previous_unit_value,"
-            " ABS(ROUND(spv.sum_previous_unit_value - sv.sum_current_unit_value, 2)) AS usage "
-            "FROM Consumption AS c"
-            " INNER JOIN SummedValues AS sv ON sv.id = c.id"
-            " INNER JOIN SummedPreviousValues AS spv ON spv.id = c.id"
-            " INNER JOIN inventory_info AS ii ON ii.id = c.inventory_id"
-            " INNER JOIN product_info AS pi ON pi.id = ii.product_id"
-            " WHERE pi.type = 0"),
-            {batchId});
-        QList<BillOfMaterialDBItem> items;
-        for (const sql::SqlRow& row : rows)
-            items.append(BillOfMaterialDBItem::fromQueryRow(row));
-        return items;
-    });
+    return db().run([batchId](sql::Connection& c) { return getBillOfMaterials(c, batchId); });
 }

@@ -177,3 +177,34 @@ TEST(StockStatistics, BillOfMaterialGivesEachMaterialBatchsConsumption)
     EXPECT_EQ(items.first().toJson().value("sum_previous_unit_value").toDouble(), 20.0);
     EXPECT_EQ(await(InventoryDB::instance().getBillOfMaterials("M")), QList<BillOfMaterialDBItem>{});
 }
+
+// Rows pulled from the server are stored in any order, so of two rows of a batch with one date
+// the one stored last may be the earlier in the batch's history (the smaller `used`).
+TEST(StockStatistics, RowsOfOneDateFollowTheHistoryNotTheStoringOrder)
+{
+    EncryptedStore store;
+    store.run([](sql::Connection& c) {
+        c.insert(product("frame", int(ProductType::sales)));
+        c.insert(product("steel", int(ProductType::purchase), 4));
+        batch(c, "P", "frame", 2);
+        c.insert(status("p0", "P", "[3]", "[1.0]", 0, 0, at(2, 10)));
+        batch(c, "Q", "frame", 2);
+        c.insert(status("q0", "Q", "[3]", "[1.0]", 0, 0, at(2, 10)));
+        batch(c, "M", "steel");
+        c.insert(status("m0", "M", "[15]", "[10.0]", 0, 0, at(1, 10)));
+        // Two productions at one moment drew on M: P took 2, then Q took 3.
+        c.insert(status("mq", "M", "[15]", "[5.0]", 0, 5.0, at(2, 10), "q0"));
+        c.insert(status("mp", "M", "[15]", "[8.0]", 0, 2.0, at(2, 10), "p0"));
+    });
+    auto& inventory = InventoryDB::instance();
+    EXPECT_EQ(await(inventory.getProductStats("steel")).stats, (Stats{{Stages::purchaseStock, {5.0, 5.0, 0, 4, 2}}}));
+    EXPECT_EQ(await(inventory.getProductsStats(at(3, 0), ProductType::purchase)).value("steel").stats,
+              (Stats{{Stages::purchaseStock, {5.0, 5.0, 0, 4, 2}}}));
+
+    const QList<BillOfMaterialDBItem> byP = await(inventory.getBillOfMaterials("P"));
+    ASSERT_EQ(byP.size(), 1);
+    EXPECT_DOUBLE_EQ(byP.first().usage, 2.0);
+    const QList<BillOfMaterialDBItem> byQ = await(inventory.getBillOfMaterials("Q"));
+    ASSERT_EQ(byQ.size(), 1);
+    EXPECT_DOUBLE_EQ(byQ.first().usage, 3.0);
+}
