@@ -34,6 +34,8 @@ struct SyncedTable {
     // upsert. Fails when it does not convert or is refused.
     std::function<QCoro::Task<void>(QJsonObject)> apply;
     std::function<QCoro::Task<void>(QString)> remove;
+    // Runs after a completed paged pull of the table, when given (the products' image download).
+    std::function<QCoro::Task<void>()> afterPull;
 };
 
 // What a table gives the loops: its access-object operations over its row record.
@@ -42,8 +44,9 @@ struct TableOps {
     std::function<QCoro::Task<QList<R>>()> pending;
     std::function<QCoro::Task<void>(QString)> markSynced;
     std::function<QCoro::Task<void>(QString)> remove;
+    // Writes rows from the server; each replaces the stored row with its id whole. A realtime
+    // record or a row stored on its own goes through here as a list of one.
     std::function<QCoro::Task<void>(QList<R>)> upsertMany;
-    std::function<QCoro::Task<void>(R)> upsertOne;
     bool sendsUpdates = true;  // categories are never edited on the device, so never updated
 };
 
@@ -112,8 +115,40 @@ QCoro::Task<void> applyRecord(TableOps<R> ops, QJsonObject record)
         co_await ops.remove(record.value(QStringLiteral("id")).toString());
         co_return;
     }
-    const R row = ServerRecord::fromRecord<R>(record);
-    co_await ops.upsertOne(row);
+    const QList<R> rows{ServerRecord::fromRecord<R>(record)};
+    co_await ops.upsertMany(rows);
+}
+
+// The row of a pulled record; none (logged) when it does not convert.
+template <sql::Record R>
+std::optional<R> convert(const QString& collection, const QJsonObject& record)
+{
+    try {
+        return ServerRecord::fromRecord<R>(record);
+    } catch (const ServerRecord::TypeError&) {
+        logSkipped(collection, record.value(QStringLiteral("id")).toString(), "it does not convert");
+    }
+    return std::nullopt;
+}
+
+// Writes one pulled row on its own; false (logged) when the store refused it. Any other
+// failure passes on.
+template <sql::Record R>
+QCoro::Task<bool> storeOne(TableOps<R> ops, QString collection, R row)
+{
+    const QList<R> rows{row};
+    std::exception_ptr error;
+    try {
+        co_await ops.upsertMany(rows);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!error)
+        co_return true;
+    if (!isRecordRefusal(error))
+        std::rethrow_exception(error);
+    logSkipped(collection, row.id, "the store refused it");
+    co_return false;
 }
 
 template <sql::Record R>
@@ -128,12 +163,10 @@ QCoro::Task<int> storeRecords(TableOps<R> ops, QString collection, QList<QJsonOb
             removed << id;
             continue;
         }
-        try {
-            rows << ServerRecord::fromRecord<R>(record);
-        } catch (const ServerRecord::TypeError&) {
-            logSkipped(collection, id, "it does not convert");
+        if (std::optional<R> row = convert<R>(collection, record))
+            rows << *row;
+        else
             ++skipped;
-        }
     }
     for (const QString& id : std::as_const(removed))
         co_await ops.remove(id);
@@ -152,18 +185,9 @@ QCoro::Task<int> storeRecords(TableOps<R> ops, QString collection, QList<QJsonOb
         std::rethrow_exception(batchError);
     // Some record of the page was refused: store the others one by one.
     for (const R& row : std::as_const(rows)) {
-        std::exception_ptr rowError;
-        try {
-            co_await ops.upsertOne(row);
-        } catch (...) {
-            rowError = std::current_exception();
-        }
-        if (!rowError)
-            continue;
-        if (!isRecordRefusal(rowError))
-            std::rethrow_exception(rowError);
-        logSkipped(collection, row.id, "the store refused it");
-        ++skipped;
+        const bool stored = co_await storeOne<R>(ops, collection, row);
+        if (!stored)
+            ++skipped;
     }
     co_return skipped;
 }
