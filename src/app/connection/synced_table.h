@@ -131,18 +131,32 @@ std::optional<R> convert(const QString& collection, const QJsonObject& record)
     return std::nullopt;
 }
 
+// How a write of pulled rows ended: its failure, none when they were stored. (A task cannot
+// carry an exception_ptr as its own value.)
+struct WriteOutcome {
+    std::exception_ptr error;
+};
+
+template <sql::Record R>
+QCoro::Task<WriteOutcome> tryWrite(TableOps<R> ops, QList<R> rows)
+{
+    WriteOutcome outcome;
+    try {
+        co_await ops.upsertMany(rows);
+    } catch (...) {
+        outcome.error = std::current_exception();
+    }
+    co_return outcome;
+}
+
 // Writes one pulled row on its own; false (logged) when the store refused it. Any other
 // failure passes on.
 template <sql::Record R>
 QCoro::Task<bool> storeOne(TableOps<R> ops, QString collection, R row)
 {
     const QList<R> rows{row};
-    std::exception_ptr error;
-    try {
-        co_await ops.upsertMany(rows);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    const WriteOutcome outcome = co_await tryWrite<R>(ops, rows);
+    const std::exception_ptr error = outcome.error;
     if (!error)
         co_return true;
     if (!isRecordRefusal(error))
@@ -173,12 +187,8 @@ QCoro::Task<int> storeRecords(TableOps<R> ops, QString collection, QList<QJsonOb
     if (rows.isEmpty())
         co_return skipped;
 
-    std::exception_ptr batchError;
-    try {
-        co_await ops.upsertMany(rows);
-    } catch (...) {
-        batchError = std::current_exception();
-    }
+    const WriteOutcome outcome = co_await tryWrite<R>(ops, rows);
+    const std::exception_ptr batchError = outcome.error;
     if (!batchError)
         co_return skipped;
     if (!isRecordRefusal(batchError))
