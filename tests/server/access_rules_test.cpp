@@ -27,7 +27,8 @@ Owner registerOwner(PocketBaseServer& server, const QString& email)
     server.admin("PATCH", QStringLiteral("/api/collections/users/records/") + user.id, {{QStringLiteral("verified"), true}});
     await(users.authWithPassword(email, QStringLiteral("password-1")));
     const RecordModel company = await(owner.client->collection(QStringLiteral("company_info"))
-                                          .create({{QStringLiteral("company_name"), QStringLiteral("Acme")}, {QStringLiteral("type"), 0}}));
+                                          .create({{QStringLiteral("company_name"), QStringLiteral("Acme")}, {QStringLiteral("type"), 0},
+                                                   {QStringLiteral("owner"), user.id}}));
     owner.companyId = company.id;
     await(users.update(user.id, {{QStringLiteral("company_id"), company.id}}));
     await(users.authWithPassword(email, QStringLiteral("password-1")));  // the token's record now has the company
@@ -112,4 +113,61 @@ TEST(ServerCollections, UsersCannotRaiseTheirOwnRights)
                                                                             {QStringLiteral("account_type"), 4},
                                                                             {QStringLiteral("company_id"), owner.companyId}})),
                  ClientException);
+}
+
+TEST(ServerCollections, AnOwnerAttachesOnlyToACompanyTheyRecorded)
+{
+    PocketBaseServer server;
+    Owner other = registerOwner(server, QStringLiteral("owner@two.test"));
+    PocketBaseClient client(server.baseUrl());
+    auto& users = client.collection(QStringLiteral("users"));
+    const RecordModel user = await(users.create({{QStringLiteral("email"), QStringLiteral("owner@one.test")},
+                                                 {QStringLiteral("password"), QStringLiteral("password-1")},
+                                                 {QStringLiteral("passwordConfirm"), QStringLiteral("password-1")},
+                                                 {QStringLiteral("account_type"), 0}}));
+    await(users.authWithPassword(QStringLiteral("owner@one.test"), QStringLiteral("password-1")));
+    auto& companies = client.collection(QStringLiteral("company_info"));
+    const QJsonObject unnamed{{QStringLiteral("company_name"), QStringLiteral("Mine")}};
+    EXPECT_THROW(await(companies.create(unnamed)), ClientException) << "a company names the owner recording it";
+    const QJsonObject forged{{QStringLiteral("company_name"), QStringLiteral("Mine")}, {QStringLiteral("owner"), userId(other)}};
+    EXPECT_THROW(await(companies.create(forged)), ClientException) << "and no one else";
+
+    const QJsonObject named{{QStringLiteral("company_name"), QStringLiteral("Mine")}, {QStringLiteral("owner"), user.id}};
+    const RecordModel mine = await(companies.create(named));
+    const QJsonObject joinOther{{QStringLiteral("company_id"), other.companyId}};
+    EXPECT_THROW(await(users.update(user.id, joinOther)), ClientException)
+        << "another owner's company cannot be joined, although this owner recorded one";
+    const QJsonObject joinMine{{QStringLiteral("company_id"), mine.id}};
+    EXPECT_NO_THROW(await(users.update(user.id, joinMine)));
+    EXPECT_THROW(await(users.update(user.id, joinOther)), ClientException) << "a company once set stays";
+
+    await(users.authWithPassword(QStringLiteral("owner@one.test"), QStringLiteral("password-1")));
+    const QJsonObject handOver{{QStringLiteral("owner"), userId(other)}};
+    EXPECT_THROW(await(companies.update(mine.id, handOver)), ClientException) << "the company's owner never changes";
+}
+
+TEST(ServerCollections, AnOwnerManagesOnlyTheirOwnCompanysUsers)
+{
+    PocketBaseServer server;
+    Owner first = registerOwner(server, QStringLiteral("owner@one.test"));
+    Owner second = registerOwner(server, QStringLiteral("owner@two.test"));
+    auto& firstUsers = first.client->collection(QStringLiteral("users"));
+    auto& secondUsers = second.client->collection(QStringLiteral("users"));
+    const QJsonObject worker{{QStringLiteral("username"), QStringLiteral("worker1")}, {QStringLiteral("password"), QStringLiteral("password-2")},
+                             {QStringLiteral("passwordConfirm"), QStringLiteral("password-2")}, {QStringLiteral("account_type"), 4},
+                             {QStringLiteral("company_id"), first.companyId}};
+    EXPECT_THROW(await(secondUsers.create(worker)), ClientException) << "no user is made for another company";
+    const RecordModel made = await(firstUsers.create(worker));
+
+    const QList<RecordModel> listed = await(secondUsers.getFullList());
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed.first().id, userId(second)) << "another owner lists only their own record";
+    const QJsonObject removed{{QStringLiteral("isdeleted"), true}};
+    EXPECT_THROW(await(secondUsers.update(made.id, removed)), ClientException);
+    EXPECT_NO_THROW(await(firstUsers.update(made.id, removed))) << "the company's owner soft-deletes its users";
+
+    PocketBaseClient self(server.baseUrl());
+    const RecordAuth auth = await(self.collection(QStringLiteral("users")).authWithPassword(QStringLiteral("owner@two.test"), QStringLiteral("password-1")));
+    EXPECT_THROW(await(self.collection(QStringLiteral("users")).update(auth.record.id, removed)), ClientException)
+        << "nobody changes their own deletion";
 }

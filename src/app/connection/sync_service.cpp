@@ -1,6 +1,7 @@
 #include "sync_service.h"
 
 #include "app/connection/pocketbase_service.h"
+#include "app/connection/product_images.h"
 #include "app/connection/server_error_message.h"
 #include "app/connection/sync_filter.h"
 #include "app/connection/synced_table.h"
@@ -60,6 +61,13 @@ QCoro::Task<void> storeBookmark(Preferences key, QString serverTime)
 {
     if (DateTimeText::parse(serverTime))
         co_await PreferenceDB::instance().putString(key, serverTime);
+}
+
+// The product area's tables in their sync order; the products bring their images.
+QStringList productArea()
+{
+    return {QStringLiteral("product_category_info"), QStringLiteral("product_info"), QStringLiteral("product_specification_info"),
+            QStringLiteral("product_schema_info")};
 }
 
 QList<QJsonObject> flat(const QList<pb::RecordModel>& items)
@@ -170,9 +178,7 @@ QCoro::Task<void> SyncService::_getProduct()
 {
     std::exception_ptr failure;
     try {
-        const QStringList area{QStringLiteral("product_category_info"), QStringLiteral("product_specification_info"),
-                               QStringLiteral("product_schema_info")};
-        co_await pullArea(area);
+        co_await pullArea(productArea());
     } catch (...) {
         failure = std::current_exception();
     }
@@ -238,6 +244,8 @@ QCoro::Task<void> SyncService::pullTable(QString collection)
         if (result.items.size() != pageSize)
             break;
     }
+    if (table.afterPull)
+        co_await table.afterPull();
 }
 
 QCoro::Task<void> SyncService::pullDeletions(QString collection)
@@ -349,9 +357,7 @@ QCoro::Task<void> SyncService::pushArea(QStringList collections)
 
 QCoro::Task<void> SyncService::syncProduct()
 {
-    const QStringList area{QStringLiteral("product_category_info"), QStringLiteral("product_specification_info"),
-                           QStringLiteral("product_schema_info")};
-    co_await pushArea(area);
+    co_await pushArea(productArea());
 }
 
 QCoro::Task<void> SyncService::syncInventory()
@@ -428,6 +434,11 @@ QCoro::Task<void> SyncService::downloadCompanyLogo(pb::RecordModel record, QStri
     } catch (const std::exception&) {
         qWarning() << "Error while saving company logo";
     }
+}
+
+QCoro::Task<void> SyncService::downloadProductImages()
+{
+    co_await ProductImages::download();
 }
 
 QCoro::Task<std::optional<QByteArray>> SyncService::_getImageBytesFromUrl(QUrl url)

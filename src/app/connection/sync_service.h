@@ -64,6 +64,12 @@ public:
     // Refreshes the cached company record and its logo; failures are dropped.
     QCoro::Task<void> getCompanyData();
 
+    // Fetches the bytes of every product image waiting for them.
+    QCoro::Task<void> downloadProductImages();
+    // A plain HTTP GET without the record server's token: the body on status 200, else none;
+    // fails when no answer came.
+    static QCoro::Task<std::optional<QByteArray>> _getImageBytesFromUrl(QUrl url);
+
     // Every pull, push, company step and the users operations use this page size.
     static constexpr int pageSize = 250;
 
@@ -106,6 +112,8 @@ private:
     QCoro::Task<void> _syncProductSchema() { return pushTable(QStringLiteral("product_schema_info")); }
     QCoro::Task<void> _syncInventoryDoc() { return pushTable(QStringLiteral("inventory_doc_info")); }
     QCoro::Task<void> _syncInventories() { return pushTable(QStringLiteral("inventory_info")); }
+    QCoro::Task<void> _getProductsAndImages() { return pullTable(QStringLiteral("product_info")); }
+    QCoro::Task<void> _syncProductAndImages() { return pushTable(QStringLiteral("product_info")); }
     QCoro::Task<void> _syncInventoryStatus() { return pushTable(QStringLiteral("inventory_status_info")); }
     QCoro::Task<void> _syncBatchSpecifications() { return pushTable(QStringLiteral("batch_specification_info")); }
 
@@ -114,8 +122,6 @@ private:
     // An area's pushes in order; a failure is shown, then passed on.
     QCoro::Task<void> pushArea(QStringList collections);
     QCoro::Task<void> downloadCompanyLogo(pb::RecordModel record, QString fileName);
-    // A plain HTTP GET without the record server's token: the body on status 200, else none.
-    static QCoro::Task<std::optional<QByteArray>> _getImageBytesFromUrl(QUrl url);
     void report(std::exception_ptr error);
     // Tells the user how many pulled records were skipped in this run, once.
     void reportSkipped();

@@ -34,6 +34,8 @@ struct SyncedTable {
     // upsert. Fails when it does not convert or is refused.
     std::function<QCoro::Task<void>(QJsonObject)> apply;
     std::function<QCoro::Task<void>(QString)> remove;
+    // Runs after a completed paged pull of the table, when given (the products' image download).
+    std::function<QCoro::Task<void>()> afterPull;
 };
 
 // What a table gives the loops: its access-object operations over its row record.
@@ -42,8 +44,9 @@ struct TableOps {
     std::function<QCoro::Task<QList<R>>()> pending;
     std::function<QCoro::Task<void>(QString)> markSynced;
     std::function<QCoro::Task<void>(QString)> remove;
+    // Writes rows from the server; each replaces the stored row with its id whole. A realtime
+    // record or a row stored on its own goes through here as a list of one.
     std::function<QCoro::Task<void>(QList<R>)> upsertMany;
-    std::function<QCoro::Task<void>(R)> upsertOne;
     bool sendsUpdates = true;  // categories are never edited on the device, so never updated
 };
 
@@ -112,8 +115,54 @@ QCoro::Task<void> applyRecord(TableOps<R> ops, QJsonObject record)
         co_await ops.remove(record.value(QStringLiteral("id")).toString());
         co_return;
     }
-    const R row = ServerRecord::fromRecord<R>(record);
-    co_await ops.upsertOne(row);
+    const QList<R> rows{ServerRecord::fromRecord<R>(record)};
+    co_await ops.upsertMany(rows);
+}
+
+// The row of a pulled record; none (logged) when it does not convert.
+template <sql::Record R>
+std::optional<R> convert(const QString& collection, const QJsonObject& record)
+{
+    try {
+        return ServerRecord::fromRecord<R>(record);
+    } catch (const ServerRecord::TypeError&) {
+        logSkipped(collection, record.value(QStringLiteral("id")).toString(), "it does not convert");
+    }
+    return std::nullopt;
+}
+
+// How a write of pulled rows ended: its failure, none when they were stored. (A task cannot
+// carry an exception_ptr as its own value.)
+struct WriteOutcome {
+    std::exception_ptr error;
+};
+
+template <sql::Record R>
+QCoro::Task<WriteOutcome> tryWrite(TableOps<R> ops, QList<R> rows)
+{
+    WriteOutcome outcome;
+    try {
+        co_await ops.upsertMany(rows);
+    } catch (...) {
+        outcome.error = std::current_exception();
+    }
+    co_return outcome;
+}
+
+// Writes one pulled row on its own; false (logged) when the store refused it. Any other
+// failure passes on.
+template <sql::Record R>
+QCoro::Task<bool> storeOne(TableOps<R> ops, QString collection, R row)
+{
+    const QList<R> rows{row};
+    const WriteOutcome outcome = co_await tryWrite<R>(ops, rows);
+    const std::exception_ptr error = outcome.error;
+    if (!error)
+        co_return true;
+    if (!isRecordRefusal(error))
+        std::rethrow_exception(error);
+    logSkipped(collection, row.id, "the store refused it");
+    co_return false;
 }
 
 template <sql::Record R>
@@ -128,42 +177,27 @@ QCoro::Task<int> storeRecords(TableOps<R> ops, QString collection, QList<QJsonOb
             removed << id;
             continue;
         }
-        try {
-            rows << ServerRecord::fromRecord<R>(record);
-        } catch (const ServerRecord::TypeError&) {
-            logSkipped(collection, id, "it does not convert");
+        if (std::optional<R> row = convert<R>(collection, record))
+            rows << *row;
+        else
             ++skipped;
-        }
     }
     for (const QString& id : std::as_const(removed))
         co_await ops.remove(id);
     if (rows.isEmpty())
         co_return skipped;
 
-    std::exception_ptr batchError;
-    try {
-        co_await ops.upsertMany(rows);
-    } catch (...) {
-        batchError = std::current_exception();
-    }
+    const WriteOutcome outcome = co_await tryWrite<R>(ops, rows);
+    const std::exception_ptr batchError = outcome.error;
     if (!batchError)
         co_return skipped;
     if (!isRecordRefusal(batchError))
         std::rethrow_exception(batchError);
     // Some record of the page was refused: store the others one by one.
     for (const R& row : std::as_const(rows)) {
-        std::exception_ptr rowError;
-        try {
-            co_await ops.upsertOne(row);
-        } catch (...) {
-            rowError = std::current_exception();
-        }
-        if (!rowError)
-            continue;
-        if (!isRecordRefusal(rowError))
-            std::rethrow_exception(rowError);
-        logSkipped(collection, row.id, "the store refused it");
-        ++skipped;
+        const bool stored = co_await storeOne<R>(ops, collection, row);
+        if (!stored)
+            ++skipped;
     }
     co_return skipped;
 }

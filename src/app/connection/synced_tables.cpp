@@ -8,12 +8,15 @@
 #include "app/database/models/inventory_doc_db.h"
 #include "app/database/models/inventory_status_db.h"
 #include "app/database/models/preference_db.h"
+#include "app/database/models/image_db.h"
+#include "app/database/models/product_db.h"
 #include "app/database/models/product_schema_db.h"
 #include "app/database/models/specification_db.h"
 
 #include "platform/sql/sql_error.h"
 
 #include "app/connection/pocketbase_service.h"
+#include "app/connection/product_images.h"
 #include "platform/pocketbase/record_service.h"
 
 #include <QDebug>
@@ -23,18 +26,69 @@ using P = Preferences;
 
 namespace {
 
-template <class T>
-QList<T> one(const T& row)
+const QString productCollection = QStringLiteral("product_info");
+
+// Products are stored one by one, each followed by its images. A product the store refuses
+// (its code is used here already) is skipped with its images.
+QCoro::Task<int> storeProducts(TableOps<product_info> ops, QList<QJsonObject> records)
 {
-    return {row};
+    int skipped = 0;
+    for (const QJsonObject& record : std::as_const(records)) {
+        if (SyncLoops::isDeleted(record)) {
+            co_await ops.remove(record.value(QStringLiteral("id")).toString());
+            continue;
+        }
+        const std::optional<product_info> row = SyncLoops::convert<product_info>(productCollection, record);
+        if (!row) {
+            ++skipped;
+            continue;
+        }
+        const bool stored = co_await SyncLoops::storeOne<product_info>(ops, productCollection, *row);
+        if (!stored) {
+            ++skipped;
+            continue;
+        }
+        co_await ProductImages::storeRecordImages(record);
+    }
+    co_return skipped;
 }
 
-// The status rows' batch write reports a refused page as false instead of failing.
-QCoro::Task<void> storeStatusRows(QList<inventory_status_info> rows)
+QCoro::Task<void> pushProducts(TableOps<product_info> ops)
 {
-    const bool stored = co_await InventoryStatusDB().bulkUpsertInventoryStatus(rows);
-    if (!stored)
-        throw sql::InvalidDataError(QStringLiteral("The status rows were refused"));
+    co_await SyncLoops::pushRows<product_info>(ops, productCollection);
+    co_await ProductImages::push();
+}
+
+// A waiting image, a pending download among them, counts as a pending product.
+QCoro::Task<bool> productsPending(TableOps<product_info> ops)
+{
+    const bool products = co_await SyncLoops::hasPendingRows<product_info>(ops);
+    if (products)
+        co_return true;
+    const QList<image_info> images = co_await ImageDB::instance().getUnSyncedImage();
+    co_return !images.isEmpty();
+}
+
+QCoro::Task<void> writeProducts(QList<product_info> rows)
+{
+    for (const product_info& row : std::as_const(rows))
+        co_await ProductDB::instance().writeProduct(row);
+}
+
+SyncedTable describeProducts()
+{
+    TableOps<product_info> products;
+    products.pending = [] { return ProductDB::instance().getUnSyncedProducts(); };
+    products.markSynced = [](QString id) { return discard(ProductDB::instance().setProductAction(id, ActionTypes::none)); };
+    products.remove = [](QString id) { return discard(ProductDB::instance().deleteProductById(id)); };
+    products.upsertMany = [](QList<product_info> rows) { return writeProducts(rows); };
+
+    SyncedTable table = describeTable(productCollection, P::lastSyncProduct, P::lastSyncProductPage, P::lastSyncDeleteProduct, products);
+    table.storePage = [products](QList<QJsonObject> records) { return storeProducts(products, records); };
+    table.push = [products] { return pushProducts(products); };
+    table.hasPending = [products] { return productsPending(products); };
+    table.afterPull = [] { return ProductImages::download(); };
+    return table;
 }
 
 QList<SyncedTable> declareTables()
@@ -44,7 +98,6 @@ QList<SyncedTable> declareTables()
     categories.markSynced = [](QString id) { return discard(CategoryDB::instance().setCategoryAction(id, ActionTypes::none)); };
     categories.remove = [](QString id) { return discard(CategoryDB::instance().deleteCategoryById(id)); };
     categories.upsertMany = [](QList<category_info> rows) { return CategoryDB::instance().bulkUpsertCategory(rows); };
-    categories.upsertOne = [](category_info row) { return CategoryDB::instance().upsertCategory(row); };
     categories.sendsUpdates = false;
 
     TableOps<specification_info> specifications;
@@ -52,14 +105,12 @@ QList<SyncedTable> declareTables()
     specifications.markSynced = [](QString id) { return discard(SpecificationDB::instance().setSpecificationAction(id, ActionTypes::none)); };
     specifications.remove = [](QString id) { return discard(SpecificationDB::instance().deleteSpecificationById(id)); };
     specifications.upsertMany = [](QList<specification_info> rows) { return SpecificationDB::instance().bulkUpsertSpecification(rows); };
-    specifications.upsertOne = [](specification_info row) { return SpecificationDB::instance().upsertSpecification(row); };
 
     TableOps<product_schema_info> lines;
     lines.pending = [] { return ProductSchemaDB::instance().getUnsyncedProductSchemas(); };
     lines.markSynced = [](QString id) { return discard(ProductSchemaDB::instance().setProductSchemaAction(id, ActionTypes::none)); };
     lines.remove = [](QString id) { return ProductSchemaDB::instance().deleteProductSchemabyId(id); };
     lines.upsertMany = [](QList<product_schema_info> rows) { return ProductSchemaDB::instance().bulkUpsertProductSchema(rows); };
-    lines.upsertOne = [](product_schema_info row) { return ProductSchemaDB::instance().upsertProductSchema(row); };
 
     TableOps<batch_specification_schema_info> schemas;
     schemas.pending = [] { return BatchSpecificationschemaDB::instance().getUnsyncedBatchSpecificationSchemas(); };
@@ -70,47 +121,40 @@ QList<SyncedTable> declareTables()
     schemas.upsertMany = [](QList<batch_specification_schema_info> rows) {
         return BatchSpecificationschemaDB::instance().bulkUpsertBatchSpecificationSchema(rows);
     };
-    schemas.upsertOne = [](batch_specification_schema_info row) {
-        return discard(BatchSpecificationschemaDB::instance().upsertBatchSpecificationSchema(row));
-    };
 
     TableOps<client_info> clients;
     clients.pending = [] { return ClientDB::instance().getUnsyncedClients(); };
     clients.markSynced = [](QString id) { return ClientDB::instance().setClientAction(id, ActionTypes::none); };
     clients.remove = [](QString id) { return ClientDB::instance().deleteClientById(id); };
     clients.upsertMany = [](QList<client_info> rows) { return ClientDB::instance().bulkUpsertClient(rows); };
-    clients.upsertOne = [](client_info row) { return discard(ClientDB::instance().upsertClient(row)); };
 
     TableOps<inventory_doc_info> documents;
     documents.pending = [] { return InventroyDocDB::instance().getUnSyncedInventoryDoc(); };
     documents.markSynced = [](QString id) { return discard(InventroyDocDB::instance().updateInventoryDocAction(id, 0)); };
     documents.remove = [](QString id) { return discard(InventroyDocDB::instance().deleteInventoryDoc(id)); };
     documents.upsertMany = [](QList<inventory_doc_info> rows) { return InventroyDocDB::instance().bulkUpsertInventoryDoc(rows); };
-    documents.upsertOne = [](inventory_doc_info row) { return InventroyDocDB::instance().upsertInventoryDocInfo(row); };
 
     TableOps<inventory_info> batches;
     batches.pending = [] { return InventoryDB::instance().getUnSyncedInventory(); };
     batches.markSynced = [](QString id) { return discard(InventoryDB::instance().setInventoryAction(id, ActionTypes::none)); };
     batches.remove = [](QString id) { return discard(InventoryDB::instance().deleteInventoryById(id)); };
     batches.upsertMany = [](QList<inventory_info> rows) { return InventoryDB::instance().bulkUpsertInventory(rows); };
-    batches.upsertOne = [](inventory_info row) { return InventoryDB::instance().bulkUpsertInventory(one(row)); };
 
     TableOps<inventory_status_info> statuses;
     statuses.pending = [] { return InventoryStatusDB().getUnSyncedInventoryStatus(); };
     statuses.markSynced = [](QString id) { return discard(InventoryStatusDB().setInventoryStatusAction(id, ActionTypes::none)); };
     statuses.remove = [](QString id) { return discard(InventoryStatusDB().deleteInventoryStatusById(id)); };
-    statuses.upsertMany = [](QList<inventory_status_info> rows) { return storeStatusRows(rows); };
-    statuses.upsertOne = [](inventory_status_info row) { return storeStatusRows(one(row)); };
+    statuses.upsertMany = [](QList<inventory_status_info> rows) { return InventoryStatusDB().storeInventoryStatusFromServer(rows); };
 
     TableOps<batch_specification_info> values;
     values.pending = [] { return BatchSpecificationDB::instance().getUnSyncedBatchSpecification(); };
     values.markSynced = [](QString id) { return discard(BatchSpecificationDB::instance().setBatchSpecificationAction(id, ActionTypes::none)); };
     values.remove = [](QString id) { return discard(BatchSpecificationDB::instance().deleteBatchSpecificationById(id)); };
     values.upsertMany = [](QList<batch_specification_info> rows) { return BatchSpecificationDB::instance().bulkUpsertBatchSpecification(rows); };
-    values.upsertOne = [](batch_specification_info row) { return discard(BatchSpecificationDB::instance().upsertBatchSpecification(row)); };
 
     QList<SyncedTable> tables{
         describeTable(QStringLiteral("product_category_info"), P::lastSyncCategory, P::lastSyncCategoryPage, P::lastSyncDeleteCategory, categories),
+        describeProducts(),
         describeTable(QStringLiteral("product_specification_info"), P::lastSyncSpecification, P::lastSyncSpecificationPage,
                       P::lastSyncDeleteSpecification, specifications),
         describeTable(QStringLiteral("product_schema_info"), P::lastSyncProductSchema, P::lastSyncProductSchemaPage,

@@ -276,6 +276,75 @@ TEST_F(SyncServiceTest, APreferencePushFindsTheKeysRecordAndKeepsANewerValuePend
     EXPECT_FALSE(await(PreferenceDB::instance().getString(Preferences::userToken)));
 }
 
+TEST_F(SyncServiceTest, EmptyOptionalTextsComeBackAsNoneAndTextsUnchanged)
+{
+    Companies accounts;
+    const QDateTime may1 = QDateTime::fromSecsSinceEpoch(1714558830);
+    const inventory_doc_info bare{rowId(3), may1, 0, QStringLiteral("DOC_002"), {}, {}, {}, {}, 1, {}};
+    const inventory_doc_info full{rowId(4), may1, 0, QStringLiteral("DOC_003"), QStringLiteral("INV_1"), QStringLiteral("PO_1"), {}, {},
+                                  1, rowId(2)};
+    const product_info plain{rowId(5), QStringLiteral("Bolt"), QStringLiteral("S_001"), {}, true, 1, 1, 1, 1, may1, {}, {}};
+    const product_info described{rowId(6), QStringLiteral("Rod"), QStringLiteral("S_002"), QStringLiteral("Long"), true, 1, 1, 1, 1,
+                                 may1, QStringLiteral("x"), rowId(1)};
+    {
+        EncryptedStore device;
+        ServerAccounts::signIn(accounts.server, QStringLiteral("owner1"));
+        device.run([&](sql::Connection& c) {
+            for (const auto& doc : {bare, full})
+                c.insert(doc);
+            for (const auto& product : {plain, described})
+                c.insert(product);
+        });
+        await(SyncService::instance().syncAndGetAll());
+    }
+    EncryptedStore other;
+    ServerAccounts::signIn(accounts.server, QStringLiteral("worker1"));
+    await(SyncService::instance().syncAndGetAll());
+    const auto documents = other.run([](sql::Connection& c) { return c.select<inventory_doc_info>(QStringLiteral("1 ORDER BY id")); });
+    const auto products = other.run([](sql::Connection& c) { return c.select<product_info>(QStringLiteral("1 ORDER BY id")); });
+    auto synced = [](auto row) {
+        row.action = 0;
+        return row;
+    };
+    EXPECT_EQ(documents, (QList<inventory_doc_info>{synced(bare), synced(full)}));
+    ASSERT_EQ(products.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        product_info expected = synced(i == 0 ? plain : described);
+        expected.productDate = products[i].productDate;  // the server's creation time
+        EXPECT_EQ(products[i], expected) << products[i].toString().toStdString();
+    }
+}
+
+TEST_F(SyncServiceTest, AStatusPageTheStoreCannotWriteIsNotPassedOver)
+{
+    Companies accounts;
+    ServerAccounts::signIn(accounts.server, QStringLiteral("owner1"));
+    const QJsonObject status{{QStringLiteral("id"), rowId(5)}, {QStringLiteral("date"), QStringLiteral("2024-05-01T04:50:30.000Z")},
+                             {QStringLiteral("note"), QStringLiteral("Created")}, {QStringLiteral("parent_status_Id"), rowId(5)},
+                             {QStringLiteral("unit"), 1}, {QStringLiteral("used"), 0}, {QStringLiteral("unit_value"), QStringLiteral("[1.5]")},
+                             {QStringLiteral("states_map"), QJsonArray{1}}, {QStringLiteral("inventory_id"), rowId(4)},
+                             {QStringLiteral("user_id"), myId()}};
+    await(serverTable("inventory_status_info").create(status));
+    EncryptedStore device;
+    // The store itself fails (its table is gone), which is no fault of the record.
+    const QString createTable = device.run([](sql::Connection& c) {
+        const QString sql = c.queryValue(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'inventory_status_info'")).toString();
+        c.execute(QStringLiteral("DROP TABLE inventory_status_info"));
+        return sql;
+    });
+    QSignalSpy messages(&SyncService::instance(), &SyncService::userMessage);
+    await(SyncService::instance().syncAndGetAll());
+    ASSERT_FALSE(messages.isEmpty());
+    for (const QList<QVariant>& message : std::as_const(messages))
+        EXPECT_FALSE(message.first().toString().contains(QStringLiteral("skipped"))) << message.first().toString().toStdString();
+
+    device.run([&](sql::Connection& c) { c.execute(createTable); });
+    await(SyncService::instance().syncAndGetAll());
+    const auto rows = device.run([](sql::Connection& c) { return c.select<inventory_status_info>(QStringLiteral("1")); });
+    ASSERT_EQ(rows.size(), 1) << "the next pull fetches the page again";
+    EXPECT_EQ(rows.first().id, rowId(5));
+}
+
 TEST_F(SyncServiceTest, OneFullSyncAtATimeAndItsListenersHearStartedThenStopped)
 {
     Companies accounts;

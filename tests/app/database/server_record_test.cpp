@@ -151,7 +151,7 @@ TEST_F(ServerRecords, AStatusRowRoundTripsThroughTheRealServer)
     const pb::RecordModel user = await(users.create({{QStringLiteral("email"), QStringLiteral("o@x.test")}, {QStringLiteral("password"), QStringLiteral("password-1")},
                                                      {QStringLiteral("passwordConfirm"), QStringLiteral("password-1")}, {QStringLiteral("account_type"), 0}}));
     await(users.authWithPassword(QStringLiteral("o@x.test"), QStringLiteral("password-1")));
-    const pb::RecordModel company = await(client.collection(QStringLiteral("company_info")).create({{QStringLiteral("company_name"), QStringLiteral("Acme")}}));
+    const pb::RecordModel company = await(client.collection(QStringLiteral("company_info")).create({{QStringLiteral("company_name"), QStringLiteral("Acme")}, {QStringLiteral("owner"), user.id}}));
     await(users.update(user.id, {{QStringLiteral("company_id"), company.id}}));
     await(users.authWithPassword(QStringLiteral("o@x.test"), QStringLiteral("password-1")));
 

@@ -1,5 +1,7 @@
 #include "inventory_db.h"
 
+#include "app/database/models/table_access.h"
+
 #include "app/database/models/server_mappings.h"
 
 #include "app/database/inventory_app_database.h"
@@ -65,10 +67,8 @@ QCoro::Task<void> InventoryDB::markInventoryDeleted(QString id, int action)
 
 QCoro::Task<void> InventoryDB::bulkUpsertInventory(QList<inventory_info> rows)
 {
-    co_await db().transaction([&](sql::Connection& c) {
-        for (const inventory_info& row : rows)
-            c.upsert(row);
-    });
+    // Rows from the server replace the stored ones whole, with the state they bring.
+    co_await TableAccess<inventory_info>::replaceAll(rows);
     for (const inventory_info& row : std::as_const(rows))
         db().notifyListeners(ListenerTables::inventory_info, row.id, ListenerEvents::upsert, row);
 }

@@ -151,14 +151,19 @@ QCoro::Task<void> InventoryStatusDB::addInventoryStatus(QList<Row> rows)
 QCoro::Task<bool> InventoryStatusDB::bulkUpsertInventoryStatus(QList<Row> rows)
 {
     try {
-        co_await db().run([&](sql::Connection& c) { addInventoryStatus(c, rows); });
+        co_await storeInventoryStatusFromServer(rows);
     } catch (const std::exception& error) {
         qWarning().noquote() << "Status rows from the server were not stored:" << error.what();
         co_return false;
     }
+    co_return true;
+}
+
+QCoro::Task<void> InventoryStatusDB::storeInventoryStatusFromServer(QList<Row> rows)
+{
+    co_await db().run([&](sql::Connection& c) { addInventoryStatus(c, rows); });
     for (const Row& row : std::as_const(rows))
         db().notifyListeners(ListenerTables::inventory_status_info, row.inventoryId, ListenerEvents::upsert);
-    co_return true;
 }
 
 QCoro::Task<int> InventoryStatusDB::setInventoryStatusAction(QString statusId, ActionTypes action)

@@ -40,6 +40,8 @@ public:
     QCoro::Task<void> addInventoryStatus(QList<inventory_status_info> rows);
     // Rows from the server, in one transaction; false when it failed (nothing is written then).
     QCoro::Task<bool> bulkUpsertInventoryStatus(QList<inventory_status_info> rows);
+    // The same write for a caller that must know why it failed: the failure passes on.
+    QCoro::Task<void> storeInventoryStatusFromServer(QList<inventory_status_info> rows);
 
     QCoro::Task<int> setInventoryStatusAction(QString statusId, ActionTypes action);
     QCoro::Task<int> deleteInventoryStatusById(QString statusId);

@@ -141,15 +141,19 @@ QCoro::Task<ActionTypes> ProductDB::_getProductAction(QString id)
 
 QCoro::Task<int> ProductDB::upsertProduct(product_info row)
 {
-    int result = -1;
     try {
-        result = int(co_await Products::upsert(row));
+        co_return int(co_await writeProduct(row));
     } catch (const std::exception& error) {
         qWarning().noquote() << "The product" << row.id << "was not stored:" << error.what();
-        co_return -1;
     }
+    co_return -1;
+}
+
+QCoro::Task<qint64> ProductDB::writeProduct(product_info row)
+{
+    const qint64 rowid = co_await Products::upsert(row);
     Products::notify(table, row.id, ListenerEvents::upsert, row);
-    co_return result;
+    co_return rowid;
 }
 
 QCoro::Task<int> ProductDB::setProductAction(QString id, ActionTypes action)

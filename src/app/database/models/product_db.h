@@ -42,6 +42,9 @@ public:
     // Insert, or update the columns the row carries (an empty optional keeps the stored value);
     // then notify upsert. A refused write is printed and answers -1, notifying nobody.
     QCoro::Task<int> upsertProduct(product_info row);
+    // The same write and notification for a caller that must know why it failed: the failure
+    // passes on. Gives the engine's last inserted row number.
+    QCoro::Task<qint64> writeProduct(product_info row);
     QCoro::Task<int> setProductAction(QString id, ActionTypes action);
     QCoro::Task<int> deleteProductById(QString id);
     // A never-uploaded row is removed, any other gets state delete; delete is notified always,

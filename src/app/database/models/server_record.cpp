@@ -44,7 +44,7 @@ QVariant incoming(const Mapping& mapping, const Field& field, const QJsonValue& 
     case Wire::OptionalText:
         if (value.isNull() || value.isUndefined())
             return {};
-        return requireString();
+        [[fallthrough]];
     case Wire::ClientText: {
         const QString text = requireString();
         return text.isEmpty() ? QVariant() : QVariant(text);

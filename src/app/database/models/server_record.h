@@ -14,8 +14,8 @@ namespace ServerRecord {
 // How one value is carried on the wire.
 enum class Wire {
     Text,             // required text
-    OptionalText,     // text or null
-    ClientText,       // text, required on the way in; "" comes back as null
+    OptionalText,     // text or null; "" comes back as null (a server text field holds no null)
+    ClientText,       // as OptionalText, but the key must come back with a text
     Integer,          // required integer
     Number,           // any number, read as a real
     NumericText,      // a number or a numeric text, read as a real

@@ -1,0 +1,140 @@
+#include "app/connection/pocketbase_service.h"
+#include "app/connection/sync_service.h"
+#include "app/database/models/image_db.h"
+#include "app/database/models/product_db.h"
+#include "fixtures/await.h"
+#include "fixtures/encrypted_store.h"
+#include "fixtures/pocketbase_server.h"
+#include "fixtures/server_accounts.h"
+#include "platform/pocketbase/record_service.h"
+
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+const QString productId = QStringLiteral("p00000000000001");
+const QByteArray firstBytes = QByteArrayLiteral("\xff\xd8 first picture");
+const QByteArray secondBytes = QByteArrayLiteral("\xff\xd8 second picture");
+
+struct OneCompany {
+    PocketBaseServer server;
+    QString company = ServerAccounts::createCompany(server, QStringLiteral("Acme"));
+    QString owner = ServerAccounts::createUser(server, QStringLiteral("owner1"), company, 0);
+    QString colleague = ServerAccounts::createUser(server, QStringLiteral("worker1"), company);
+};
+
+product_info newProduct()
+{
+    return product_info{productId, QStringLiteral("Bolt"), QStringLiteral("S_001"), {}, true, 1, 1, 1, 1,
+                        QDateTime::fromSecsSinceEpoch(1714558830), {}, {}};
+}
+
+QList<image_info> imagesOf(EncryptedStore& store)
+{
+    QList<image_info> images = store.run([](sql::Connection& c) { return c.select<image_info>(QStringLiteral("1")); });
+    std::sort(images.begin(), images.end(), [](const image_info& a, const image_info& b) { return a.imageBlob < b.imageBlob; });
+    return images;
+}
+
+QStringList serverFiles()
+{
+    const auto records = await(PocketBaseService::instance().pb().collection(QStringLiteral("product_info")).getFullList());
+    return records.size() == 1 ? records.first().getListValue(QStringLiteral("images")) : QStringList{QStringLiteral("(no single product)")};
+}
+
+class ProductImagesSync : public ::testing::Test {
+protected:
+    void TearDown() override { PocketBaseService::resetInstance(); }
+};
+
+} // namespace
+
+TEST_F(ProductImagesSync, AProductWithTwoImagesReachesTheServerAndAnotherDevicePullsItsRowsAndBytes)
+{
+    OneCompany accounts;
+    QList<image_info> uploaded;
+    {
+        EncryptedStore device;
+        ServerAccounts::signIn(accounts.server, QStringLiteral("owner1"));
+        device.run([](sql::Connection& c) {
+            c.insert(newProduct());
+            c.insert(image_info{QStringLiteral("i00000000000001"), firstBytes, {}, 1, productId});
+            c.insert(image_info{QStringLiteral("i00000000000002"), secondBytes, {}, 1, productId});
+        });
+        EXPECT_FALSE(await(SyncService::instance().isAllItemSynced()));
+        await(SyncService::instance().syncAndGetAll());
+        EXPECT_TRUE(await(SyncService::instance().isAllItemSynced()));
+
+        EXPECT_EQ(serverFiles().size(), 2);
+        uploaded = imagesOf(device);
+        ASSERT_EQ(uploaded.size(), 2);
+        for (const image_info& image : uploaded) {
+            EXPECT_EQ(image.action, 0);
+            ASSERT_TRUE(image.imageUrl);
+            EXPECT_TRUE(serverFiles().contains(QUrl(*image.imageUrl).fileName())) << image.imageUrl->toStdString();
+        }
+        // The next pull finds both files known by their addresses and queues nothing.
+        await(SyncService::instance().syncAndGetAll());
+        EXPECT_EQ(imagesOf(device), uploaded);
+    }
+    {
+        EncryptedStore other;
+        ServerAccounts::signIn(accounts.server, QStringLiteral("worker1"));
+        await(SyncService::instance().syncAndGetAll());
+        const auto product = await(ProductDB::instance().getProductsById(productId));
+        ASSERT_TRUE(product);
+        EXPECT_EQ(product->code, QStringLiteral("S_001"));
+        EXPECT_EQ(product->action, 0);
+        const QList<image_info> pulled = imagesOf(other);
+        ASSERT_EQ(pulled.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(pulled[i].imageBlob, uploaded[i].imageBlob);
+            EXPECT_EQ(pulled[i].imageUrl, uploaded[i].imageUrl);
+            EXPECT_EQ(pulled[i].action, 0);
+            EXPECT_EQ(pulled[i].productId, productId);
+        }
+        EXPECT_TRUE(await(SyncService::instance().isAllItemSynced()));
+
+        // This device removes the first picture: its file leaves the server record.
+        await(ImageDB::instance().markImageDeleted(pulled[0].id));
+        await(SyncService::instance().syncProduct());
+        EXPECT_EQ(serverFiles(), QStringList{QUrl(*pulled[1].imageUrl).fileName()});
+        EXPECT_EQ(imagesOf(other).size(), 1);
+    }
+    {
+        // The first device drops its image of the removed file at its next pull and keeps an
+        // image not yet uploaded.
+        EncryptedStore device;
+        ServerAccounts::signIn(accounts.server, QStringLiteral("owner1"));
+        device.run([&](sql::Connection& c) {
+            c.insert(newProduct());
+            for (image_info image : uploaded)
+                c.insert(image);
+            c.insert(image_info{QStringLiteral("i00000000000003"), {}, {}, 1, productId});
+        });
+        await(SyncService::instance().syncAndGetAll());
+        const QList<image_info> left = imagesOf(device);
+        ASSERT_EQ(left.size(), 2);
+        EXPECT_EQ(left[0].id, QStringLiteral("i00000000000003")) << "no address, no bytes: kept, then set to none by the push";
+        EXPECT_EQ(left[0].action, 0);
+        EXPECT_EQ(left[1].imageBlob, secondBytes);
+    }
+}
+
+TEST_F(ProductImagesSync, AnImageWhoseFileIsGoneWaitsForTheNextDownload)
+{
+    OneCompany accounts;
+    EncryptedStore device;
+    ServerAccounts::signIn(accounts.server, QStringLiteral("owner1"));
+    const QString missing = accounts.server.baseUrl().toString() + QStringLiteral("/api/files/nowhere/none/gone.jpg");
+    device.run([&](sql::Connection& c) { c.insert(image_info{QStringLiteral("i00000000000009"), {}, missing, 4, productId}); });
+    // A download waiting for its bytes is left alone by the push and counts as pending.
+    await(SyncService::instance().syncAndGetAll());
+    const QList<image_info> images = imagesOf(device);
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_EQ(images.first().action, 4);
+    EXPECT_FALSE(await(SyncService::instance().isAllItemSynced()));
+}
