@@ -70,15 +70,6 @@ QStringList productArea()
             QStringLiteral("product_schema_info")};
 }
 
-QList<QJsonObject> flat(const QList<pb::RecordModel>& items)
-{
-    QList<QJsonObject> out;
-    out.reserve(items.size());
-    for (const pb::RecordModel& item : items)
-        out << item.toJson();
-    return out;
-}
-
 } // namespace
 
 SyncService& SyncService::instance()
