@@ -10,8 +10,8 @@ QString DrawerIcons::glyph(const QString& materialName)
         {QStringLiteral("people"), QStringLiteral("☺")},        {QStringLiteral("business"), QStringLiteral("▣")},
         {QStringLiteral("inventory"), QStringLiteral("▤")},     {QStringLiteral("arrow_downward"), QStringLiteral("↓")},
         {QStringLiteral("layers"), QStringLiteral("≡")},        {QStringLiteral("arrow_right_alt"), QStringLiteral("→")},
-        {QStringLiteral("local_shipping"), QStringLiteral("⛟")}, {QStringLiteral("view_agenda"), QStringLiteral("☰")},
-        {QStringLiteral("print"), QStringLiteral("⎙")},         {QStringLiteral("history"), QStringLiteral("↺")},
+        {QStringLiteral("local_shipping"), QStringLiteral("➤")}, {QStringLiteral("view_agenda"), QStringLiteral("☰")},
+        {QStringLiteral("print"), QStringLiteral("▨")},         {QStringLiteral("history"), QStringLiteral("↺")},
         {QStringLiteral("bar_chart"), QStringLiteral("▥")},     {QStringLiteral("document_scanner"), QStringLiteral("▯")},
         {QStringLiteral("stacked_bar_chart"), QStringLiteral("▦")}, {QStringLiteral("settings"), QStringLiteral("⚙")},
     };

@@ -94,6 +94,11 @@ void GetViews::install(nav::PageHost* pageHost)
     static GetViews prompts;
     host() = pageHost;
     nav::Navigator::instance().setPrompts(&prompts);
+    // The sync service reports through the same messages as the screens; connected once,
+    // however many windows are started.
+    static const QMetaObject::Connection syncMessages =
+        QObject::connect(&SyncService::instance(), &SyncService::userMessage, qApp, &GetViews::showSnackBar);
+    Q_UNUSED(syncMessages);
 }
 
 void GetViews::showSnackBar(const QString& message)
@@ -167,8 +172,10 @@ QCoro::Task<void> GetViews::printerDevicesDialog(PrinterResult onResult, std::op
 {
     const QList<POSPrinter> listed = printers ? *printers : systemPrinters();
     QWidget* parent = dialogParent();
-    auto* dialog = new QDialog(parent);
+    // A pop-up, so that a click outside it closes it (as a rejection: no callback runs).
+    auto* dialog = new QDialog(parent, Qt::Popup);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("selectDevice"));
     dialog->setWindowTitle(QStringLiteral("Select Device"));
     QPointer<QDialog> guard = dialog;
     auto* layout = new QVBoxLayout(dialog);
@@ -194,6 +201,14 @@ QCoro::Task<void> GetViews::printerDevicesDialog(PrinterResult onResult, std::op
         if (guard)
             guard->reject();
     });
-    dialog->open();
+    dialog->adjustSize();
+    if (parent) {
+        const QWidget* window = parent->window();
+        QRect frame = dialog->frameGeometry();
+        frame.moveCenter(window->mapToGlobal(window->rect().center()));
+        dialog->move(frame.topLeft());
+    }
+    dialog->show();
+    list->setFocus();
     co_await qCoro(dialog, &QDialog::finished);
 }

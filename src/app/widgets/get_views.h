@@ -19,7 +19,8 @@ class GetViews : public nav::UserPrompts {
 public:
     static constexpr int topMessageMs = 3000;
 
-    // Makes the window's host the place of pop-up messages and these prompts the navigator's.
+    // Makes the window's host the place of pop-up messages and these prompts the navigator's,
+    // and shows the sync service's messages.
     static void install(nav::PageHost* host);
 
     // On the sign-in and registration screens a pop-up bar at the top; elsewhere the app bar's

@@ -44,7 +44,7 @@ QCoro::Task<void> signOut()
 HKAppBar::HKAppBar(const QString& title, QWidget* parent)
     : QFrame(parent), m_controller(AppBarController::shared()), m_menu(barButton(QStringLiteral("☰"), QStringLiteral("Menu"), this)),
       m_sync(barButton(QStringLiteral("⟳"), QStringLiteral("Sync"), this)), m_busy(new BusyIndicator(this)),
-      m_logout(barButton(QStringLiteral("↪"), QStringLiteral("Logout"), this)), m_row(new QFrame(this)),
+      m_logout(barButton(QStringLiteral("↪"), QStringLiteral("Logout"), this)), m_title(new QLabel(title, this)), m_row(new QFrame(this)),
       m_rowText(new QLabel(m_row)), m_rowClose(barButton(QStringLiteral("✕"), QStringLiteral("Close"), m_row))
 {
     setObjectName(QStringLiteral("hkAppBar"));
@@ -55,11 +55,11 @@ HKAppBar::HKAppBar(const QString& title, QWidget* parent)
     layout->setContentsMargins(8, 0, 8, 0);
     layout->addWidget(m_menu);
     m_menu->hide();
-    auto* heading = new QLabel(title, this);
-    heading->setObjectName(QStringLiteral("title"));
-    heading->setAlignment(Qt::AlignCenter);
-    layout->addStretch();
-    layout->addWidget(heading);
+    // Centred on the whole bar, whatever buttons stand at either side; clicks pass through.
+    m_title->setObjectName(QStringLiteral("title"));
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_title->lower();
     layout->addStretch();
     layout->addWidget(m_busy);
     layout->addWidget(m_sync);
@@ -120,5 +120,6 @@ void HKAppBar::showMessage()
 void HKAppBar::resizeEvent(QResizeEvent* event)
 {
     QFrame::resizeEvent(event);
+    m_title->setGeometry(rect());
     m_row->resize(width(), rowHeight);
 }

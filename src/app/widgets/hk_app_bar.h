@@ -37,6 +37,7 @@ private:
     QToolButton* m_sync;
     QWidget* m_busy;
     QToolButton* m_logout;
+    QLabel* m_title;
     QWidget* m_row;
     QLabel* m_rowText;
     QToolButton* m_rowClose;

@@ -22,7 +22,7 @@ HKDatePicker::HKDatePicker(const QString& label, std::function<void(const QDateT
     auto* caption = new QLabel(label, this);
     column->addWidget(caption);
     auto* row = new QHBoxLayout();
-    m_calendar->setText(QStringLiteral("📅"));
+    m_calendar->setText(QStringLiteral("⊞"));
     m_calendar->setToolTip(QStringLiteral("Calendar"));
     row->addWidget(m_calendar);
     // Digits only; the dashes come from the mask.

@@ -1,9 +1,26 @@
 #include "hk_dialog.h"
 
-#include <QHBoxLayout>
+#include "platform/widgets/flow_layout.h"
+
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+namespace {
+// Asks for the whole body, so that a long body makes the dialog as tall as it may be; the
+// toolkit's own scroll area asks for at most 24 lines.
+class BodyScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        const int frame = 2 * frameWidth();
+        const QSize body = widget() ? widget()->sizeHint() : QSize();
+        return body.expandedTo(QSize(0, 0)) + QSize(frame + verticalScrollBar()->sizeHint().width(), frame);
+    }
+};
+} // namespace
 
 HkDialog::HkDialog(const QString& title, QWidget* body, const QList<QWidget*>& actions, int maxWidth, int maxHeight,
                    QWidget* parent)
@@ -18,18 +35,16 @@ HkDialog::HkDialog(const QString& title, QWidget* body, const QList<QWidget*>& a
     bold.setPixelSize(16);
     m_title->setFont(bold);
     layout->addWidget(m_title);
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = new BodyScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     if (body)
         scroll->setWidget(body);
     layout->addWidget(scroll, 1);
-    auto* row = new QHBoxLayout();
-    row->addStretch();
+    auto* row = new nav::FlowLayout();
     for (QWidget* action : actions)
         row->addWidget(action);
-    row->addStretch();
     layout->addLayout(row);
 }
 

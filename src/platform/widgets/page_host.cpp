@@ -41,9 +41,13 @@ QWidget* PageHost::currentPage() const
 
 bool PageHost::closeOverlay()
 {
-    // A pop-up message goes first, then the topmost dialog.
+    // A pop-up message goes first, then a pop-up dialog, then the topmost modal dialog.
     if (m_message->isVisible()) {
         m_message->dismiss();
+        return true;
+    }
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
         return true;
     }
     if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window()) {

@@ -204,3 +204,34 @@ TEST_F(AuthManagerTest, SignOutWithEverythingUploadedAsksNothing)
     EXPECT_TRUE(stored(Preferences::userToken).isEmpty());
     EXPECT_FALSE(store().model().has_value());
 }
+
+TEST_F(AuthManagerTest, ADeviceBoundToAnotherCompanyRefusesItsOwnerBeforeAnyOtherTest)
+{
+    const QJsonObject owner{{QStringLiteral("account_type"), 0}, {QStringLiteral("isdeleted"), false}};
+    const auto ownerOf = [&owner](const char* company, bool verified) {
+        QJsonObject fields = owner;
+        fields.insert(QStringLiteral("company_id"), QString::fromLatin1(company));
+        fields.insert(QStringLiteral("verified"), verified);
+        return fields;
+    };
+    makeUser(QStringLiteral("theirowner"), ownerOf("company00000002", true));
+    makeUser(QStringLiteral("newowner"), ownerOf("company00000002", false));
+    makeUser(QStringLiteral("ourowner"), ownerOf("company00000001", true));
+    await(PreferenceDB::instance().putString(Preferences::companyToken, QStringLiteral("company00000001")));
+
+    struct Case {
+        const char* identity;
+        AuthStatus status;
+    };
+    // The company test comes before the verification test: an unverified owner of another
+    // company hears companychanged, not pending.
+    for (const Case& c : {Case{"theirowner", AuthStatus::companychanged}, Case{"newowner", AuthStatus::companychanged},
+                          Case{"ourowner", AuthStatus::login}}) {
+        EXPECT_EQ(await(AuthManager().signIn(password, QString::fromLatin1(c.identity))), c.status) << c.identity;
+        if (c.status == AuthStatus::companychanged) {
+            EXPECT_FALSE(store().model().has_value()) << c.identity;
+            EXPECT_TRUE(stored(Preferences::userToken).isEmpty()) << c.identity << ": nothing is stored on the device";
+        }
+    }
+    EXPECT_EQ(stored(Preferences::companyToken), QStringLiteral("company00000001")) << "the binding stays";
+}
