@@ -180,6 +180,16 @@ TEST_F(DashboardControllerTest, AStageMoveUpdatesTilesAndTablesWithoutARestart)
                                                           "Store 1: 3500.00 Gram | 35000 units", "Dispatch: 2000.00 Gram | 20000 units"}));
     EXPECT_EQ(names(controller->salesTable()), (QStringList{"Frame", "Bolt"})) << "the newest move first";
     EXPECT_EQ(controller->salesTable().rows.at(0).saleCells.at(2).stock, 3500.0);
+
+    // Events close together start overlapping loads; the result still has each department once.
+    auto& db = InventoryAppDatabase::instance();
+    db.notifyListeners(ListenerTables::inventory_status_info, rid("f1"), ListenerEvents::upsert);
+    db.notifyListeners(ListenerTables::inventory_doc_info, rid("docf1"), ListenerEvents::upsert);
+    db.notifyListeners(ListenerTables::inventory_info, rid("f1"), ListenerEvents::upsert);
+    drain(store);
+    EXPECT_EQ(controller->salesTiles.size(), 4);
+    EXPECT_EQ(controller->salesTable().rows.size(), 2);
+    EXPECT_EQ(controller->salesTiles.at(2).amount, 3500.0);
 }
 
 TEST_F(DashboardControllerTest, RenamingTheSaleDepartmentsReloadsTheSalesTableButNotTheTiles)

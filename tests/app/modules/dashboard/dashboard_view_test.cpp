@@ -178,6 +178,7 @@ TEST_F(DashboardViewTest, APickedProductShowsItsTilesAndATileListsItsBatches)
     BatchListDialog* finished = tapTile(1);
     ASSERT_TRUE(finished);
     EXPECT_EQ(finished->title(), QStringLiteral("Batch List for Frame"));
+    EXPECT_TRUE(finished->grab().save(QStringLiteral(TARN_ARTIFACTS_DIR "/dashboard_batch_list.png")));
     QStringList titles;
     for (QPushButton* entry : finished->entries()) {
         QStringList texts;
