@@ -1,5 +1,7 @@
 #include "app_pages.h"
 
+#include "app/modules/dashboard/bindings/dashboard_binding.h"
+#include "app/modules/dashboard/views/dashboard_view.h"
 #include "app/modules/home/views/home_view.h"
 #include "app/routes/access_middleware.h"
 #include "app/routes/app_routes.h"
@@ -25,7 +27,8 @@ nav::RouteTable AppPages::routes()
     using nav::RouteDefinition;
     const auto read = [](ModuleKey module) { return AccessMiddleware::needs(AccessLevel::read, module); };
     return nav::RouteTable({
-        RouteDefinition{AppRoutes::dashboard, titled(QStringLiteral("Dashboard")), {}, {std::make_shared<DashboardMiddleware>()}},
+        RouteDefinition{AppRoutes::dashboard, [] { return new DashboardView(); }, DashboardBinding::dependencies,
+                        {std::make_shared<DashboardMiddleware>()}},
         RouteDefinition{AppRoutes::products, titled(QStringLiteral("Product Stock Register")), {}, {read(ModuleKey::product)}},
         RouteDefinition{AppRoutes::settings, titled(QStringLiteral("Settings")), {}, {}},
         RouteDefinition{AppRoutes::login, unframed(QStringLiteral("Login")), {}, {}},

@@ -1,6 +1,7 @@
 #include "drawer_targets.h"
 
 #include "app/widgets/hk_dialog.h"
+#include "app/widgets/page_hooks.h"
 #include "app/widgets/titled_page.h"
 #include "platform/navigation/navigator.h"
 
@@ -28,9 +29,9 @@ void openStageMove(const QString& stageName)
     openPage(QStringLiteral("Move Stock to ") + stageName);
 }
 
-void openBatchUpdate(StageType)
+void openBatchUpdate(StageType type)
 {
-    openPage(QStringLiteral("Update Inventory Batch"));
+    PageHooks::openBatchUpdate(type);
 }
 
 } // namespace DrawerTargets

@@ -42,7 +42,7 @@ HkDialog::HkDialog(const QString& title, QWidget* body, const QList<QWidget*>& a
     if (body)
         scroll->setWidget(body);
     layout->addWidget(scroll, 1);
-    auto* row = new nav::FlowLayout();
+    auto* row = new nav::FlowLayout(nullptr, 8, nav::FlowLayout::LineAlignment::center);
     for (QWidget* action : actions)
         row->addWidget(action);
     layout->addLayout(row);

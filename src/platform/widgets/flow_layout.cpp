@@ -4,7 +4,8 @@
 
 namespace nav {
 
-FlowLayout::FlowLayout(QWidget* parent, int spacing) : QLayout(parent), m_gap(spacing)
+FlowLayout::FlowLayout(QWidget* parent, int spacing, LineAlignment alignment)
+    : QLayout(parent), m_gap(spacing), m_alignment(alignment)
 {
     setContentsMargins(0, 0, 0, 0);
 }
@@ -29,24 +30,25 @@ QSize FlowLayout::minimumSize() const
 {
     QSize size;
     for (const QLayoutItem* item : m_items)
-        size = size.expandedTo(item->minimumSize());
-    const QMargins margins = contentsMargins();
-    return size + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+        size = size.expandedTo(item->sizeHint());
+    const QMargins m = contentsMargins();
+    return size + QSize(m.left() + m.right(), m.top() + m.bottom());
 }
 
 QSize FlowLayout::sizeHint() const
 {
-    // One row of everything.
     int width = 0;
     int height = 0;
+    int shown = 0;
     for (const QLayoutItem* item : m_items) {
         if (item->isEmpty())
             continue;
-        width += (width > 0 ? m_gap : 0) + item->sizeHint().width();
-        height = std::max(height, item->sizeHint().height());
+        width += item->sizeHint().width();
+        height = qMax(height, item->sizeHint().height());
+        ++shown;
     }
-    const QMargins margins = contentsMargins();
-    return {width + margins.left() + margins.right(), height + margins.top() + margins.bottom()};
+    const QMargins m = contentsMargins();
+    return QSize(width + m_gap * qMax(0, shown - 1) + m.left() + m.right(), height + m.top() + m.bottom());
 }
 
 void FlowLayout::setGeometry(const QRect& rect)
@@ -58,40 +60,53 @@ void FlowLayout::setGeometry(const QRect& rect)
 int FlowLayout::arrange(const QRect& rect, bool place) const
 {
     const QRect area = rect.marginsRemoved(contentsMargins());
-    QList<QLayoutItem*> row;
-    int rowWidth = 0;
-    int rowHeight = 0;
     int y = area.y();
-    const auto finishRow = [&] {
-        if (row.isEmpty())
-            return;
-        if (place) {
-            int x = area.x() + std::max(0, (area.width() - rowWidth) / 2);
-            for (QLayoutItem* item : row) {
-                const QSize size = item->sizeHint();
-                item->setGeometry(QRect(QPoint(x, y + (rowHeight - size.height()) / 2), size));
-                x += size.width() + m_gap;
-            }
-        }
-        y += rowHeight + m_gap;
-        row.clear();
-        rowWidth = 0;
-        rowHeight = 0;
+    int i = 0;
+    const auto visible = [](const QLayoutItem* item) { return !item->isEmpty(); };
+    // An item wider than the area is narrowed to it (and grows taller when it wraps inside).
+    const auto sizeOf = [&area](const QLayoutItem* item) {
+        const QSize hint = item->sizeHint();
+        const int width = qMin(hint.width(), qMax(1, area.width()));
+        return QSize(width, item->hasHeightForWidth() ? item->heightForWidth(width) : hint.height());
     };
-    for (QLayoutItem* item : m_items) {
-        if (item->isEmpty())
-            continue;
-        const QSize size = item->sizeHint();
-        if (!row.isEmpty() && rowWidth + m_gap + size.width() > area.width())
-            finishRow();
-        rowWidth += (row.isEmpty() ? 0 : m_gap) + size.width();
-        rowHeight = std::max(rowHeight, size.height());
-        row.append(item);
+    while (i < m_items.size()) {
+        // One line: as many items as fit (at least one).
+        QList<QLayoutItem*> line;
+        int used = 0;
+        int height = 0;
+        for (; i < m_items.size(); ++i) {
+            QLayoutItem* item = m_items.at(i);
+            if (!visible(item))
+                continue;
+            const QSize hint = sizeOf(item);
+            const int needed = line.isEmpty() ? hint.width() : used + m_gap + hint.width();
+            if (!line.isEmpty() && needed > area.width())
+                break;
+            used = needed;
+            height = qMax(height, hint.height());
+            line.append(item);
+        }
+        if (line.isEmpty())
+            break;
+        int x = area.x();
+        int gap = m_gap;
+        if (m_alignment == LineAlignment::spread) {
+            const int free = qMax(0, area.width() - used + m_gap * int(line.size() - 1));
+            gap = free / int(line.size() + 1);
+            x += gap;
+        } else if (m_alignment == LineAlignment::center) {
+            x += qMax(0, (area.width() - used) / 2);
+        }
+        for (QLayoutItem* item : line) {
+            const QSize hint = sizeOf(item);
+            if (place)
+                item->setGeometry(QRect(QPoint(x, y), hint));
+            x += hint.width() + gap;
+        }
+        y += height + m_gap;
     }
-    finishRow();
-    const int used = y > area.y() ? y - m_gap - area.y() : 0;
-    const QMargins margins = contentsMargins();
-    return used + margins.top() + margins.bottom();
+    const QMargins m = contentsMargins();
+    return y - area.y() - (y > area.y() ? m_gap : 0) + m.top() + m.bottom();
 }
 
 } // namespace nav

@@ -5,11 +5,17 @@
 
 namespace nav {
 
-// Lays its widgets out in rows, left to right, starting a new row when the next one does not
-// fit; each row is centred.
+// A wrapping row: items left to right at their size hints (narrowed to the width when wider),
+// starting a new line when the next one does not fit. Each line is placed by `LineAlignment`.
 class FlowLayout : public QLayout {
 public:
-    explicit FlowLayout(QWidget* parent = nullptr, int spacing = 8);
+    enum class LineAlignment {
+        start,   // packed to the left
+        center,  // packed and centred
+        spread,  // the free width shared out evenly around the items
+    };
+
+    explicit FlowLayout(QWidget* parent = nullptr, int spacing = 8, LineAlignment alignment = LineAlignment::start);
     ~FlowLayout() override;
 
     void addItem(QLayoutItem* item) override;
@@ -29,6 +35,7 @@ private:
 
     QList<QLayoutItem*> m_items;
     int m_gap;
+    LineAlignment m_alignment;
 };
 
 } // namespace nav

@@ -1,0 +1,247 @@
+#include "app/modules/dashboard/views/batch_list_dialog.h"
+#include "app/modules/dashboard/views/dashboard_select_product.h"
+#include "app/modules/dashboard/views/dashboard_view.h"
+#include "app/modules/dashboard/views/products_table_view.h"
+#include "app/modules/dashboard/views/stage_tile_card.h"
+#include "app/routes/app_routes.h"
+#include "app/widgets/app_bar_controller.h"
+#include "app/widgets/app_window.h"
+#include "app/widgets/page_hooks.h"
+#include "dashboard_fixture.h"
+#include "fixtures/signed_in_user.h"
+#include "platform/navigation/navigator.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace DashboardFixture;
+
+namespace {
+
+struct BatchUpdateAsked {
+    StageType type;
+    QString batchNo;
+    std::optional<Stages> from;
+};
+
+class DashboardViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        seed(store);
+        PageHooks::setBatchUpdateOpener([this](StageType type, const QString& batchNo, std::optional<Stages> from) {
+            batchUpdates.append({type, batchNo, from});
+        });
+        PageHooks::setProductDetailsOpener([this](const QString& id) { detailsAsked.append(id); });
+        window.resize(1366, 768);
+        window.start(AppRoutes::login);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        nav::Navigator::instance().offAllNamed(AppRoutes::dashboard);
+        view = qobject_cast<DashboardView*>(nav::Navigator::instance().currentPage());
+        drain(store);
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        PageHooks::setBatchUpdateOpener({});
+        PageHooks::setProductDetailsOpener({});
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(top))
+                dialog->close();
+        nav::Navigator::instance().clear();
+        rx::Registry::instance().reset();
+        drain(store);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Picks a product through the picker as a keyboard user does: Enter on the button, the
+    // search text, Enter.
+    void pick(const QString& search)
+    {
+        QSignalSpy shown(view->picker(), &DashboardSelectProduct::pickerShown);
+        QApplication::setActiveWindow(&window);
+        view->picker()->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == view->picker(); }))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "no focus");
+        QTest::keyClick(view->picker(), Qt::Key_Return);
+        ASSERT_TRUE(!shown.isEmpty() || shown.wait());
+        auto* dialog = qobject_cast<ProductPickerDialog*>(shown.at(0).at(0).value<QDialog*>());
+        ASSERT_TRUE(dialog);
+        QTest::keyClicks(dialog->search(), search);
+        QTest::keyClick(dialog->search(), Qt::Key_Return);
+        drain(store);
+        QCoreApplication::processEvents();
+    }
+
+    BatchListDialog* tapTile(int index)
+    {
+        QSignalSpy shown(view, &DashboardView::batchListShown);
+        QTest::mouseClick(view->tileGroups().at(0)->cards().at(index), Qt::LeftButton);
+        drain(store);
+        QCoreApplication::processEvents();
+        return shown.isEmpty() ? nullptr : qobject_cast<BatchListDialog*>(shown.at(0).at(0).value<QDialog*>());
+    }
+
+    static QStringList cardTexts(const StageTileGroup* group)
+    {
+        QStringList out;
+        for (const StageTileCard* card : group->cards())
+            out << card->tile().stageName + QStringLiteral(": ") + card->amountText() + QStringLiteral(" | ") + card->subLabelText();
+        return out;
+    }
+
+    EncryptedStore store;
+    SignedInUser owner = SignedInUser::owner();
+    AppWindow window;
+    DashboardView* view = nullptr;
+    QList<BatchUpdateAsked> batchUpdates;
+    QStringList detailsAsked;
+};
+
+} // namespace
+
+TEST_F(DashboardViewTest, TheTablesShowTheFiguresAndSortFromTheirHeaders)
+{
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->tileGroups().isEmpty()) << "no group before a product is chosen";
+    EXPECT_EQ(view->picker()->text(), QStringLiteral("Select Product"));
+
+    ProductsTableView* sales = view->salesTableView();
+    ASSERT_EQ(sales->rowCount(), 2);
+    ASSERT_EQ(sales->columnCount(), 5);
+    EXPECT_EQ(sales->horizontalHeaderItem(0)->text(), QStringLiteral("Name"));
+    EXPECT_EQ(sales->horizontalHeaderItem(2)->text(), QStringLiteral("Finished Goods"));
+    EXPECT_EQ(sales->cellText(1, 0), QStringLiteral("Frame"));
+    EXPECT_EQ(sales->cellSecondLine(1, 0), QStringLiteral("Steel frame"));
+    EXPECT_EQ(sales->cellText(1, 1), QStringLiteral("3500.00 Gram"));
+    EXPECT_EQ(sales->cellSecondLine(1, 1), QStringLiteral("35000 Units"));
+    EXPECT_EQ(sales->cellText(1, 3), QStringLiteral("0.00 "));
+    EXPECT_EQ(sales->cellSecondLine(1, 3), QStringLiteral("0 Units"));
+    EXPECT_FALSE(sales->horizontalHeader()->isSortIndicatorShown());
+
+    ProductsTableView* purchases = view->purchaseTableView();
+    ASSERT_EQ(purchases->rowCount(), 1);
+    EXPECT_EQ(purchases->cellText(0, 1), QStringLiteral("10.00 Kilogram"));
+    EXPECT_EQ(purchases->cellSecondLine(0, 1), QStringLiteral("Total: 15.00, Used: 5.00"));
+    EXPECT_EQ(purchases->cellText(0, 2), QStringLiteral("0.00 Kilogram"));
+    EXPECT_EQ(purchases->cellSecondLine(0, 2), QString()) << "the totals line belongs to the stock column alone";
+
+    QHeaderView* header = sales->horizontalHeader();
+    const auto tapHeader = [&](int column) {
+        sales->scrollTo(sales->model()->index(0, column));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(column) + 10, header->height() / 2));
+    };
+    struct Tap {
+        int column;
+        Qt::SortOrder order;
+        QString firstRow;
+    };
+    for (const Tap& t : {Tap{0, Qt::AscendingOrder, "Bolt"}, Tap{0, Qt::DescendingOrder, "Frame"}, Tap{2, Qt::AscendingOrder, "Bolt"},
+                         Tap{2, Qt::DescendingOrder, "Frame"}}) {
+        tapHeader(t.column);
+        EXPECT_TRUE(header->isSortIndicatorShown());
+        EXPECT_EQ(header->sortIndicatorSection(), t.column);
+        EXPECT_EQ(header->sortIndicatorOrder(), t.order);
+        EXPECT_EQ(sales->cellText(0, 0), t.firstRow);
+    }
+
+    sales->scrollTo(sales->model()->index(0, 0));
+    QTest::mouseClick(sales->viewport(), Qt::LeftButton, {}, sales->visualRect(sales->model()->index(0, 0)).center());
+    EXPECT_EQ(detailsAsked, QStringList{rid("frame")}) << "a row opens its product's details";
+}
+
+TEST_F(DashboardViewTest, APickedProductShowsItsTilesAndATileListsItsBatches)
+{
+    ASSERT_TRUE(view);
+    pick(QStringLiteral("fra"));
+    EXPECT_EQ(view->picker()->text(), QStringLiteral("Frame"));
+    QTest::qWaitFor([&] { return window.focusWidget() == view->picker(); });
+    EXPECT_EQ(window.focusWidget(), view->picker()) << "the picker takes the focus back";
+    ASSERT_EQ(view->tileGroups().size(), 1);
+    EXPECT_EQ(view->tileGroups().at(0)->title(), QStringLiteral("Sales"));
+    EXPECT_EQ(cardTexts(view->tileGroups().at(0)),
+              (QStringList{"Production: 3500.00 Gram | 35000 units", "Finished Goods: 1750.00 Gram | 17500 units", "Store 1: 0.00  | 0 units",
+                           "Dispatch: 2000.00 Gram | 20000 units"}));
+
+    QCoreApplication::processEvents();
+    QDir().mkpath(QStringLiteral(TARN_ARTIFACTS_DIR));
+    EXPECT_TRUE(window.grab().save(QStringLiteral(TARN_ARTIFACTS_DIR "/dashboard_1366x768.png")));
+
+    BatchListDialog* finished = tapTile(1);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(finished->title(), QStringLiteral("Batch List for Frame"));
+    EXPECT_TRUE(finished->grab().save(QStringLiteral(TARN_ARTIFACTS_DIR "/dashboard_batch_list.png")));
+    QStringList titles;
+    for (QPushButton* entry : finished->entries()) {
+        QStringList texts;
+        for (QLabel* label : entry->findChildren<QLabel*>())
+            texts << label->text();
+        titles << texts.join(QLatin1Char(' '));
+    }
+    EXPECT_EQ(titles, (QStringList{"1. B-F2 (1 Gram - 10 Units) 03-May-2024", "2. B-F1 (1 Gram - 10 Units) 02-May-2024"}));
+    QTest::mouseClick(finished->entries().at(0), Qt::LeftButton);
+    EXPECT_FALSE(finished->isVisible());
+    ASSERT_EQ(batchUpdates.size(), 1);
+    EXPECT_EQ(batchUpdates.at(0).type, StageType::sales);
+    EXPECT_EQ(batchUpdates.at(0).batchNo, QStringLiteral("B-F2"));
+    EXPECT_EQ(batchUpdates.at(0).from, Stages::saleFG);
+
+    BatchListDialog* dispatched = tapTile(3);
+    ASSERT_TRUE(dispatched);
+    QTest::mouseClick(dispatched->entries().at(0), Qt::LeftButton);
+    EXPECT_TRUE(dispatched->isVisible()) << "dispatched pieces go nowhere";
+    EXPECT_EQ(batchUpdates.size(), 1);
+    dispatched->close();
+
+    EXPECT_FALSE(tapTile(2));
+    EXPECT_EQ(AppBarController::shared()->toastMsg(), QStringLiteral("No data found for Store 1 in the inventory."));
+
+    pick(QStringLiteral("steel"));
+    ASSERT_EQ(view->tileGroups().size(), 1);
+    EXPECT_EQ(view->tileGroups().at(0)->title(), QStringLiteral("Purchases"));
+}
+
+TEST_F(DashboardViewTest, TheTablesStandSideBySideFrom1080Wide)
+{
+    ASSERT_TRUE(view);
+    struct Case {
+        int width;
+        bool sideBySide;
+    };
+    for (const Case& c : {Case{1079, false}, Case{1080, true}, Case{1366, true}}) {
+        window.resize(c.width, 768);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view->width(), c.width);
+        EXPECT_EQ(view->tablesSideBySide(), c.sideBySide) << c.width;
+    }
+}
+
+TEST(DashboardPickerDialog, EnterTakesTheFirstMatchInNameOrder)
+{
+    QList<product_info> products{product("slab", QStringLiteral("Slab"), ProductType::sales, 1, 1),
+                                 product("plate", QStringLiteral("Plate"), ProductType::sales, 1, 1),
+                                 product("washer", QStringLiteral("Washer"), ProductType::purchase, 1, 1)};
+    products[2].code = QStringLiteral("AB_7");
+    std::sort(products.begin(), products.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    std::optional<product_info> chosen;
+    ProductPickerDialog dialog(products, [&](const product_info& p) { chosen = p; });
+    dialog.show();
+    EXPECT_EQ(dialog.list()->count(), 3);
+    QTest::keyClicks(dialog.search(), QStringLiteral("ab"));
+    QStringList shown;
+    for (const product_info& p : dialog.shown())
+        shown << p.name;
+    EXPECT_EQ(shown, (QStringList{"Slab", "Washer"}));
+    QTest::keyClick(dialog.search(), Qt::Key_Return);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->name, QStringLiteral("Slab"));
+    EXPECT_FALSE(dialog.isVisible());
+}
