@@ -326,19 +326,21 @@ QCoro::Task<bool> CompanyDetails::createCompany()
     std::optional<pb::RecordModel> created;
     bool linked = false;
     try {
-        const QJsonObject payload = registrationPayload(Utils::generateRandomString(15));
+        auto& store = PocketBaseService::instance().pb().authStore();
+        const QString ownerId = store.model() ? store.model()->id : QString();
+        QJsonObject payload = registrationPayload(Utils::generateRandomString(15));
+        // The server lets an owner attach only to a company that names them.
+        payload.insert(QStringLiteral("owner"), ownerId);
         created = co_await records(QStringLiteral("company_info")).create(payload);
         pb::RecordModel company = *created;
         QJsonObject cached = company.toJson();
         cached.insert(QStringLiteral("id"), company.id);
         storeInBackground(Preferences::companyData, jsonText(cached));
         linkCachedUser(company.id);
-        auto& store = PocketBaseService::instance().pb().authStore();
-        const QString ownerId = store.model() ? store.model()->id : QString();
         const QJsonObject link{{QStringLiteral("company_id"), company.id}};
         const pb::RecordModel owner = co_await records(QStringLiteral("users")).update(ownerId, link);
         // The rights checks and the users the owner creates next read the linked record.
-        PocketBaseService::instance().pb().authStore().save(PocketBaseService::instance().pb().authStore().token(), owner);
+        store.save(store.token(), owner);
         linked = true;
     } catch (const std::exception& error) {
         if (self)
