@@ -66,4 +66,17 @@ QString forCurrentException()
     }
 }
 
+std::optional<QString> firstFieldMessage(const std::exception& error)
+{
+    const auto* refusal = dynamic_cast<const pb::ClientException*>(&error);
+    if (!refusal)
+        return std::nullopt;
+    const QJsonValue data = refusal->response().value(QStringLiteral("data"));
+    if (!data.isObject() || data.toObject().isEmpty())
+        return std::nullopt;
+    const QJsonObject fields = data.toObject();
+    const QString key = fields.begin().key();
+    return key + QStringLiteral(": ") + fields.begin().value().toObject().value(QStringLiteral("message")).toString();
+}
+
 } // namespace ServerErrorMessage

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <exception>
+#include <optional>
 
 // The four fixed messages a failed exchange with the server is shown as.
 namespace ServerErrorMessage {
@@ -17,5 +18,9 @@ inline const QString unexpected = QStringLiteral("An unexpected error occurred. 
 // anything else, a refusal of the server included, the unexpected-error message.
 QString forError(const std::exception& error);
 QString forCurrentException();
+
+// A refusal of the record server on a form: the first entry of the "data" object of the
+// error's response, as its key, ": " and its "message"; none for any other failure.
+std::optional<QString> firstFieldMessage(const std::exception& error);
 
 } // namespace ServerErrorMessage

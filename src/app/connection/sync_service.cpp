@@ -1,5 +1,6 @@
 #include "sync_service.h"
 
+#include "app/connection/connectivity.h"
 #include "app/connection/pocketbase_service.h"
 #include "app/connection/product_images.h"
 #include "app/connection/server_error_message.h"
@@ -42,10 +43,7 @@ const SyncedTable& tableOf(const QString& collection)
 // Only a platform that can tell says offline; without a connectivity backend we try the server.
 bool isOffline()
 {
-    if (!QNetworkInformation::instance() && !QNetworkInformation::loadDefaultBackend())
-        return false;
-    const auto* info = QNetworkInformation::instance();
-    return info && info->reachability() == QNetworkInformation::Reachability::Disconnected;
+    return Connectivity::platformReportsOffline();
 }
 
 // The stored bookmark, or the first one when it is missing or no date.

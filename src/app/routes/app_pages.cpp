@@ -3,6 +3,12 @@
 #include "app/modules/dashboard/bindings/dashboard_binding.h"
 #include "app/modules/dashboard/views/dashboard_view.h"
 #include "app/modules/home/views/home_view.h"
+#include "app/modules/login/bindings/login_binding.h"
+#include "app/modules/login/views/login_view.h"
+#include "app/modules/registration/bindings/registration_binding.h"
+#include "app/modules/registration/views/registration_view.h"
+#include "app/modules/users/bindings/users_binding.h"
+#include "app/modules/users/views/users.h"
 #include "app/routes/access_middleware.h"
 #include "app/routes/app_routes.h"
 #include "app/widgets/titled_page.h"
@@ -13,11 +19,6 @@ namespace {
 std::function<QObject*()> titled(const QString& title)
 {
     return [title] { return new TitledPage(title); };
-}
-
-std::function<QObject*()> unframed(const QString& title)
-{
-    return [title] { return new TitledPage(title, false); };
 }
 
 } // namespace
@@ -31,10 +32,10 @@ nav::RouteTable AppPages::routes()
                         {std::make_shared<DashboardMiddleware>()}},
         RouteDefinition{AppRoutes::products, titled(QStringLiteral("Product Stock Register")), {}, {read(ModuleKey::product)}},
         RouteDefinition{AppRoutes::settings, titled(QStringLiteral("Settings")), {}, {}},
-        RouteDefinition{AppRoutes::login, unframed(QStringLiteral("Login")), {}, {}},
+        RouteDefinition{AppRoutes::login, [] { return new LoginView(); }, &LoginBinding::dependencies, {}},
         RouteDefinition{AppRoutes::inventory, titled(QStringLiteral("Inventory")), {}, {read(ModuleKey::inventory)}},
-        RouteDefinition{AppRoutes::users, titled(QStringLiteral("Users")), {}, {AccessMiddleware::ownerOnly()}},
-        RouteDefinition{AppRoutes::registration, unframed(QStringLiteral("Registration")), {}, {}},
+        RouteDefinition{AppRoutes::users, [] { return new Users(); }, &UsersBinding::dependencies, {AccessMiddleware::ownerOnly()}},
+        RouteDefinition{AppRoutes::registration, [] { return new RegistrationView(); }, &RegistrationBinding::dependencies, {}},
         RouteDefinition{AppRoutes::home, [] { return new HomeView(); }, {}, {}},
         RouteDefinition{AppRoutes::clients, titled(QStringLiteral("Customer Register")), {}, {read(ModuleKey::client)}},
         RouteDefinition{AppRoutes::report, titled(QStringLiteral("Challan Register(Inward)")), {}, {read(ModuleKey::inventory)}},

@@ -112,7 +112,12 @@ void GetViews::showSnackBar(const QString& message)
     AppBarController::shared()->setToastMsg(message);
 }
 
-QDialog* GetViews::confirmationDialog(const QString& title, const QString& message, std::function<void(bool)> onAnswer)
+QPushButton* GetViews::dialogButton(const QString& text, bool outlined)
+{
+    return button(text, outlined, nullptr);
+}
+
+QDialog* GetViews::messageDialog(const QString& title, const QString& message, const QList<QPushButton*>& buttons)
 {
     QDialog* dialog = modalDialog(title);
     auto* layout = new QVBoxLayout(dialog);
@@ -123,9 +128,15 @@ QDialog* GetViews::confirmationDialog(const QString& title, const QString& messa
     text->setWordWrap(true);
     text->setMaximumSize(450, 200);
     layout->addWidget(text);
-    auto* no = button(QStringLiteral("No"), true, dialog);
-    auto* yes = button(QStringLiteral("Yes"), false, dialog);
-    addButtonRow(layout, {no, yes});
+    addButtonRow(layout, QList<QWidget*>(buttons.begin(), buttons.end()));
+    return dialog;
+}
+
+QDialog* GetViews::confirmationDialog(const QString& title, const QString& message, std::function<void(bool)> onAnswer)
+{
+    auto* no = dialogButton(QStringLiteral("No"), true);
+    auto* yes = dialogButton(QStringLiteral("Yes"), false);
+    QDialog* dialog = messageDialog(title, message, {no, yes});
     // Closed first, so a dialog the answer opens is not the one closed.
     const auto answer = [dialog, onAnswer](bool value) {
         dialog->accept();

@@ -13,6 +13,7 @@ namespace nav {
 class PageHost;
 }
 class QDialog;
+class QPushButton;
 
 // The application's messages and shared dialogs.
 class GetViews : public nav::UserPrompts {
@@ -29,6 +30,11 @@ public:
     // The yes/no question; returns as soon as it is shown. "Yes" and "No" close it, then answer;
     // Escape closes it without an answer; a click outside does nothing.
     static QDialog* confirmationDialog(const QString& title, const QString& message, std::function<void(bool)> onAnswer);
+    // A modal message under its title with `buttons` centred below; a click outside does
+    // nothing, and the buttons decide what closes it.
+    static QDialog* messageDialog(const QString& title, const QString& message, const QList<QPushButton*>& buttons);
+    // A button of the shared dialogs; outlined for the secondary answer.
+    static QPushButton* dialogButton(const QString& text, bool outlined);
     // Completes when the dialog is closed.
     static QCoro::Task<void> showReachMaximumUnsynced();
     // Lists `printers` (by default the system's); a chosen one is stored as the preference

@@ -1,0 +1,151 @@
+#include "login_controller.h"
+
+#include "app/connection/connectivity.h"
+#include "app/connection/pocketbase_service.h"
+#include "app/connection/server_db_sync.h"
+#include "app/modules/login/views/login_dialogs.h"
+#include "app/modules/settings/views/company_details.h"
+#include "app/routes/app_routes.h"
+#include "app/utils/app_version.h"
+#include "app/utils/auth_manager.h"
+#include "app/utils/utils.h"
+#include "app/widgets/get_views.h"
+#include "platform/navigation/navigator.h"
+#include "platform/pocketbase/record_service.h"
+#include "platform/updater/app_updater.h"
+
+#include <QDebug>
+
+LoginController::LoginController()
+    : userName(&LoginController::userNameValidation),
+      password(&LoginController::passwordValidation),
+      m_updater(std::make_unique<updater::AppUpdater>(AppVersion::current))
+{
+}
+
+LoginController::~LoginController() = default;
+
+std::optional<QString> LoginController::userNameValidation(const QString& text)
+{
+    if (text.isEmpty())
+        return QStringLiteral("Username is required");
+    if (text.size() < 6)
+        return QStringLiteral("Username length should be greater than 6 characters");
+    return std::nullopt;
+}
+
+std::optional<QString> LoginController::passwordValidation(const QString& text)
+{
+    if (text.isEmpty())
+        return QStringLiteral("Password is required");
+    return std::nullopt;
+}
+
+QUrl LoginController::updateFeedUrl()
+{
+    QUrl base = PocketBaseService::instance().pb().baseUrl();
+    QString path = base.path();
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    base.setPath(path + QStringLiteral("/windows/appcast.xml"));
+    return base;
+}
+
+void LoginController::onInit()
+{
+    password.text.set(QString());
+    startUpdater();
+}
+
+QCoro::Task<void> LoginController::startUpdater()
+{
+    // The updater belongs to this controller: it must not be touched once the route is gone.
+    const std::weak_ptr<LoginController> alive = weak_from_this();
+    try {
+        const QUrl feed = updateFeedUrl();
+        co_await m_updater->setFeedURL(feed);
+        if (alive.expired())
+            co_return;
+        co_await m_updater->checkForUpdatesInBackground();
+    } catch (const std::exception& error) {
+        qInfo().noquote() << "The update check failed:" << error.what();
+    }
+}
+
+QCoro::Task<void> LoginController::login()
+{
+    if (isLoading())
+        co_return;
+    if (!rx::validateForm({&userName, &password}))
+        co_return;
+    // Busy from here, so a second Enter during the connectivity check starts nothing.
+    isLoading.set(true);
+    const std::weak_ptr<LoginController> alive = weak_from_this();
+    const QString identity = userName.text();
+    const QString secret = password.text();
+    const bool online = co_await Connectivity::hasConnection();
+    if (alive.expired())
+        co_return;
+    if (!online) {
+        GetViews::showSnackBar(QStringLiteral("No internet connection"));
+        isLoading.set(false);
+        co_return;
+    }
+    const AuthStatus status = co_await AuthManager().signIn(secret, identity);
+    const auto self = alive.lock();
+    if (!self)
+        co_return;
+    switch (status) {
+    case AuthStatus::login:
+        ServerDBSync::instance().startListening();
+        nav::Navigator::instance().offAllNamed(AppRoutes::dashboard);
+        break;
+    case AuthStatus::logout:
+        GetViews::showSnackBar(QStringLiteral("Invalid username or password"));
+        break;
+    case AuthStatus::pending:
+        onStatusEmailVerifyPending();
+        break;
+    case AuthStatus::nocompany:
+        CompanyDetails::open(false);
+        break;
+    case AuthStatus::companychanged:
+        onCompanyChanged();
+        break;
+    case AuthStatus::userdeleted:
+        GetViews::showSnackBar(QStringLiteral("Your account was deleted\nPlease contact your admin"));
+        break;
+    }
+    isLoading.set(false);
+}
+
+void LoginController::onCompanyChanged()
+{
+    const std::function<void()> again = restart;
+    LoginDialogs::companyChanged([again] { Utils::deleteDB(again); });
+}
+
+void LoginController::onStatusEmailVerifyPending()
+{
+    const std::weak_ptr<LoginController> alive = weak_from_this();
+    LoginDialogs::emailVerifyPending([alive]() -> QCoro::Task<bool> {
+        const auto self = alive.lock();
+        if (!self)
+            co_return false;
+        // The identity as typed, not the record's e-mail address.
+        co_return co_await self->resendVerification(self->userName.text());
+    });
+}
+
+QCoro::Task<bool> LoginController::resendVerification(QString identity)
+{
+    try {
+        co_await PocketBaseService::instance().pb().collection(QStringLiteral("users")).requestVerification(identity);
+    } catch (const std::exception& error) {
+        // Silent for the user: the dialog stays for another try.
+        qInfo().noquote() << "The verification e-mail was not sent:" << error.what();
+        co_return false;
+    }
+    GetViews::showSnackBar(QStringLiteral("Verification email sent"));
+    co_return true;
+}

@@ -1,0 +1,165 @@
+#include "registration_controller.h"
+
+#include "app/connection/pocketbase_service.h"
+#include "app/connection/server_error_message.h"
+#include "app/routes/app_routes.h"
+#include "app/utils/user_access.h"
+#include "app/widgets/get_views.h"
+#include "platform/navigation/navigator.h"
+#include "platform/pocketbase/record_service.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDialog>
+#include <QJsonDocument>
+#include <QPushButton>
+#include <QRegularExpression>
+
+RegistrationController::RegistrationController()
+    : name(&RegistrationController::nameValidation),
+      email(&RegistrationController::emailValidation),
+      phone(&RegistrationController::phoneValidation),
+      password(&RegistrationController::validatePassword),
+      confirmPassword([this](const QString& text) { return confirmPasswordValidation(text); })
+{
+}
+
+bool RegistrationController::isEmail(const QString& text)
+{
+    // Local part: dot-separated runs of allowed characters, or any quoted text; domain: an IPv4
+    // address in brackets, or labels ending in at least two letters.
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^(([^<>()\[\]\\.,;:\s@"]+(\.[^<>()\[\]\\.,;:\s@"]+)*)|(".+"))@((\[[0-9]{1,3}\.[0-9]{1,3}\.[0-9]{1,3}\.[0-9]{1,3}\])|(([a-zA-Z\-0-9]+\.)+[a-zA-Z]{2,}))$)"));
+    return pattern.match(text).hasMatch();
+}
+
+bool RegistrationController::isPhoneNumber(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(^[+]*[(]{0,1}[0-9]{1,4}[)]{0,1}[-\s\./0-9]*$)"));
+    return text.size() >= 9 && text.size() <= 16 && pattern.match(text).hasMatch();
+}
+
+std::optional<QString> RegistrationController::nameValidation(const QString& text)
+{
+    if (text.isEmpty())
+        return QStringLiteral("Name is required");
+    return std::nullopt;
+}
+
+std::optional<QString> RegistrationController::emailValidation(const QString& text)
+{
+    if (text.isEmpty())
+        return QStringLiteral("Email address is required");
+    if (!isEmail(text))
+        return QStringLiteral("Please enter a valid email");
+    return std::nullopt;
+}
+
+std::optional<QString> RegistrationController::phoneValidation(const QString& text)
+{
+    if (text.isEmpty())
+        return QStringLiteral("Please enter a phone number");
+    if (!isPhoneNumber(text))
+        return QStringLiteral("Please enter a valid phone number");
+    return std::nullopt;
+}
+
+std::optional<QString> RegistrationController::validatePassword(const QString& text)
+{
+    if (text.isEmpty())
+        return QStringLiteral("Password is required");
+    return std::nullopt;
+}
+
+std::optional<QString> RegistrationController::confirmPasswordValidation(const QString& text) const
+{
+    if (text.isEmpty())
+        return QStringLiteral("Please enter a confirm password");
+    if (text != password.text())
+        return QStringLiteral("Password does not match");
+    return std::nullopt;
+}
+
+std::optional<QString> RegistrationController::trimmedRefusal() const
+{
+    const QString secret = password.text().trimmed();
+    const QString confirmation = confirmPassword.text().trimmed();
+    if (name.text().trimmed().isEmpty())
+        return QStringLiteral("Name is required");
+    if (email.text().trimmed().isEmpty())
+        return QStringLiteral("Email address is required");
+    if (phone.text().trimmed().isEmpty())
+        return QStringLiteral("Phone number is required");
+    if (secret.isEmpty())
+        return QStringLiteral("Password is required");
+    if (confirmation.isEmpty())
+        return QStringLiteral("Confirm password is required");
+    if (secret != confirmation)
+        return QStringLiteral("Password does not match");
+    return std::nullopt;
+}
+
+QJsonObject RegistrationController::ownerRecord(const QString& now) const
+{
+    QJsonObject rights;
+    for (int i = 0; i < enumCount<ModuleKey>(); ++i)
+        rights.insert(enumName(enumFromIndex<ModuleKey>(i)), 15);
+    // The password goes as typed: sign-in sends it untrimmed, so a trimmed one could never match.
+    return QJsonObject{{QStringLiteral("name"), name.text().trimmed()},
+                       {QStringLiteral("email"), email.text().trimmed()},
+                       {QStringLiteral("contact_no"), phone.text().trimmed()},
+                       {QStringLiteral("password"), password.text()},
+                       {QStringLiteral("passwordConfirm"), confirmPassword.text()},
+                       {QStringLiteral("access"), QString::fromUtf8(QJsonDocument(rights).toJson(QJsonDocument::Compact))},
+                       {QStringLiteral("account_type"), 0},
+                       {QStringLiteral("last_login"), now}};
+}
+
+namespace {
+
+void showSuccess()
+{
+    auto* ok = GetViews::dialogButton(QStringLiteral("Ok"), false);
+    QDialog* dialog = GetViews::messageDialog(QStringLiteral("Success"),
+                                              QStringLiteral("Registration successful, please check your email for verification"), {ok});
+    QObject::connect(ok, &QPushButton::clicked, dialog, [dialog] {
+        dialog->accept();
+        nav::Navigator::instance().offAllNamed(AppRoutes::login);
+    });
+    dialog->open();
+    ok->setFocus();
+}
+
+} // namespace
+
+QCoro::Task<void> RegistrationController::register_()
+{
+    if (isLoading())
+        co_return;
+    isLoading.set(true);
+    const std::weak_ptr<RegistrationController> alive = weak_from_this();
+    if (!rx::validateForm({&name, &email, &phone, &password, &confirmPassword})) {
+        isLoading.set(false);
+        co_return;
+    }
+    if (const std::optional<QString> refusal = trimmedRefusal()) {
+        GetViews::showSnackBar(*refusal);
+        isLoading.set(false);
+        co_return;
+    }
+    const QJsonObject record = ownerRecord(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    const QString address = email.text().trimmed();
+    try {
+        auto& users = PocketBaseService::instance().pb().collection(QStringLiteral("users"));
+        co_await users.create(record);
+        co_await users.requestVerification(address);
+        if (!alive.expired())
+            showSuccess();
+    } catch (const std::exception& error) {
+        qInfo().noquote() << "The sign-up failed:" << error.what();
+        if (const std::optional<QString> message = ServerErrorMessage::firstFieldMessage(error); message && !alive.expired())
+            GetViews::showSnackBar(*message);
+    }
+    if (const auto self = alive.lock())
+        self->isLoading.set(false);
+}

@@ -1,0 +1,123 @@
+#include "users.h"
+
+#include "app/modules/users/controllers/users_controller.h"
+#include "app/modules/users/views/create_user_dialog.h"
+#include "app/widgets/busy_indicator.h"
+#include "app/widgets/get_views.h"
+#include "app/widgets/hk_layout.h"
+#include "platform/state/registry.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QStyle>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+Users::Users(QWidget* parent)
+    : QWidget(parent), m_controller(rx::Registry::instance().find<UsersController>()), m_states(new QStackedLayout),
+      m_failed(new QLabel(QStringLiteral("Please connect to internet"))), m_table(new QTableWidget(0, 4)),
+      m_create(new QPushButton(QStringLiteral("Create New User")))
+{
+    setObjectName(QStringLiteral("Users"));
+    auto* content = new QWidget();
+    auto* column = new QVBoxLayout(content);
+    auto* header = new QHBoxLayout();
+    auto* title = new QLabel(QStringLiteral("Users"));
+    QFont bold = title->font();
+    bold.setBold(true);
+    bold.setPixelSize(20);
+    title->setFont(bold);
+    header->addWidget(title);
+    header->addStretch();
+    m_create->setAutoDefault(false);
+    header->addWidget(m_create);
+    column->addLayout(header);
+    column->addLayout(m_states, 1);
+
+    auto* loading = new QWidget();
+    auto* loadingColumn = new QVBoxLayout(loading);
+    auto* spinner = new BusyIndicator(loading);
+    spinner->setStyleSheet(QStringLiteral("color: black;"));
+    loadingColumn->addWidget(spinner, 0, Qt::AlignCenter);
+    m_states->addWidget(loading);
+    m_failed->setAlignment(Qt::AlignCenter);
+    m_states->addWidget(m_failed);
+    m_table->setObjectName(QStringLiteral("usersTable"));
+    m_table->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Username"), QStringLiteral("Phone Number"), QStringLiteral("Actions")});
+    m_table->horizontalHeaderItem(3)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_table->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section { background: #eeeeee; font-weight: bold; }"));
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_table->verticalHeader()->hide();
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_states->addWidget(m_table);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new HKLayout(content, QStringLiteral("Users")));
+
+    connect(m_create, &QPushButton::clicked, this, [] { CreateUserDialog::open(std::nullopt); });
+    m_controller->loadingType.listen(this, [this] { showState(); });
+    m_controller->users.listen(this, [this] { _usersTable(); });
+    showState();
+    _usersTable();
+}
+
+QString Users::bodyText() const
+{
+    return m_states->currentWidget() == m_failed ? m_failed->text() : QString();
+}
+
+void Users::showState()
+{
+    const LoadingType state = m_controller->loadingType();
+    m_create->setVisible(state == LoadingType::loaded);
+    m_states->setCurrentWidget(state == LoadingType::inLoad ? m_states->widget(0) : state == LoadingType::faild ? m_failed : static_cast<QWidget*>(m_table));
+    // Narrow windows scroll the table sideways too.
+    m_table->horizontalHeader()->setSectionResizeMode(width() > 600 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+}
+
+void Users::_usersTable()
+{
+    const QList<UserInfo>& users = m_controller->users.values();
+    m_table->setRowCount(int(users.size()));
+    for (int r = 0; r < users.size(); ++r) {
+        const UserInfo& user = users.at(r);
+        m_table->setItem(r, 0, new QTableWidgetItem(user.name));
+        m_table->setItem(r, 1, new QTableWidgetItem(user.username));
+        m_table->setItem(r, 2, new QTableWidgetItem(user.contactNo));
+        auto* actions = new QWidget();
+        auto* row = new QHBoxLayout(actions);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addStretch();
+        auto* edit = new QToolButton(actions);
+        edit->setText(QStringLiteral("✎"));
+        edit->setAccessibleName(QStringLiteral("edit"));
+        auto* remove = new QToolButton(actions);
+        remove->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+        remove->setAccessibleName(QStringLiteral("delete"));
+        row->addWidget(edit);
+        row->addWidget(remove);
+        m_table->setCellWidget(r, 3, actions);
+        connect(edit, &QToolButton::clicked, this, [user] { CreateUserDialog::open(user); });
+        const std::weak_ptr<UsersController> controller = m_controller;
+        connect(remove, &QToolButton::clicked, this, [user, controller] {
+            GetViews::confirmationDialog(QStringLiteral("Delete User"), QStringLiteral("Are you sure you want to delete this user?"),
+                                         [user, controller](bool yes) {
+                                             if (const auto alive = controller.lock(); yes && alive)
+                                                 alive->deleteUser(user);
+                                         });
+        });
+    }
+}
+
+void Users::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // After the first frame.
+    QTimer::singleShot(0, this, [controller = m_controller] { controller->ready(); });
+}

@@ -1,0 +1,5 @@
+#include "app_version.h"
+
+namespace AppVersion {
+const QString current = QStringLiteral(TARN_VERSION);
+} // namespace AppVersion
