@@ -9,6 +9,7 @@
 #include "app/widgets/hk_app_bar.h"
 #include "app/widgets/hk_navigation_drawer.h"
 #include "fixtures/await.h"
+#include "fixtures/screenshot.h"
 #include "fixtures/pocketbase_server.h"
 #include "fixtures/server_accounts.h"
 #include "fixtures/temp_app_folder.h"
@@ -204,8 +205,7 @@ TEST_F(AppBarTest, TheHomeScreenAsTheOwnerSeesIt)
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->mapTo(appBar(), title->rect().center()).x(), appBar()->rect().center().x()) << "the title is centred on its bar";
 
-    QDir().mkpath(QStringLiteral(TARN_ARTIFACTS_DIR));
-    EXPECT_TRUE(window.grab().save(QStringLiteral(TARN_ARTIFACTS_DIR "/home_owner_1366x768.png")));
+    EXPECT_TRUE(saveScreenshot(window, QStringLiteral("home_owner_1366x768")));
     qApp->setStyleSheet(sheet);
     QApplication::setFont(font);
     QApplication::setPalette(palette);

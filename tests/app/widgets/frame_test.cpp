@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include "app/database/models/preference_db.h"
 #include "fixtures/await.h"
+#include "fixtures/screenshot.h"
 #include "fixtures/signed_in_user.h"
 #include "fixtures/temp_app_folder.h"
 #include "platform/navigation/navigator.h"
@@ -35,13 +36,6 @@ protected:
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    // The window saved as a PNG when TARN_SCREENSHOTS names a folder (for looking at it).
-    static void capture(QWidget& widget, const QString& name)
-    {
-        const QString folder = qEnvironmentVariable("TARN_SCREENSHOTS");
-        if (!folder.isEmpty())
-            widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-    }
     TempAppFolder folder;
 };
 
@@ -64,7 +58,7 @@ TEST_F(FrameTest, TheWindowOpensOnTheSignInRouteAndTheGuardsSendOthersHome)
     EXPECT_GE(window.width(), 800);
     auto& navigator = nav::Navigator::instance();
     EXPECT_EQ(navigator.currentRoute(), AppRoutes::login);
-    capture(window, QStringLiteral("login"));
+    saveScreenshot(window, QStringLiteral("login"));
 
     EXPECT_EQ(navigator.routes().routes().size(), 10);
     {
@@ -83,7 +77,7 @@ TEST_F(FrameTest, TheWindowOpensOnTheSignInRouteAndTheGuardsSendOthersHome)
         navigator.offAllNamed(AppRoutes::home);
         window.resize(1000, 700);
         QCoreApplication::processEvents();
-        capture(window, QStringLiteral("home"));
+        saveScreenshot(window, QStringLiteral("home"));
     }
     SignedInUser owner = SignedInUser::owner();
     for (const QString& route : {AppRoutes::dashboard, AppRoutes::users, AppRoutes::report}) {
@@ -93,7 +87,7 @@ TEST_F(FrameTest, TheWindowOpensOnTheSignInRouteAndTheGuardsSendOthersHome)
     navigator.offAllNamed(AppRoutes::dashboard);
     window.resize(1400, 800);
     QCoreApplication::processEvents();
-    capture(window, QStringLiteral("dashboard_wide"));
+    saveScreenshot(window, QStringLiteral("dashboard_wide"));
     EXPECT_EQ(pageTitle(navigator), QStringLiteral("Dashboard"));
     navigator.toNamed(AppRoutes::settings);
     QTest::keyClick(&window, Qt::Key_Escape);

@@ -9,6 +9,7 @@
 #include "app/widgets/page_hooks.h"
 #include "dashboard_fixture.h"
 #include "fixtures/signed_in_user.h"
+#include "fixtures/screenshot.h"
 #include "platform/navigation/navigator.h"
 
 #include <QApplication>
@@ -172,13 +173,12 @@ TEST_F(DashboardViewTest, APickedProductShowsItsTilesAndATileListsItsBatches)
                            "Dispatch: 2000.00 Gram | 20000 units"}));
 
     QCoreApplication::processEvents();
-    QDir().mkpath(QStringLiteral(TARN_ARTIFACTS_DIR));
-    EXPECT_TRUE(window.grab().save(QStringLiteral(TARN_ARTIFACTS_DIR "/dashboard_1366x768.png")));
+    EXPECT_TRUE(saveScreenshot(window, QStringLiteral("dashboard_1366x768")));
 
     BatchListDialog* finished = tapTile(1);
     ASSERT_TRUE(finished);
     EXPECT_EQ(finished->title(), QStringLiteral("Batch List for Frame"));
-    EXPECT_TRUE(finished->grab().save(QStringLiteral(TARN_ARTIFACTS_DIR "/dashboard_batch_list.png")));
+    EXPECT_TRUE(saveScreenshot(*finished, QStringLiteral("dashboard_batch_list")));
     QStringList titles;
     for (QPushButton* entry : finished->entries()) {
         QStringList texts;

@@ -57,7 +57,7 @@ TEST_F(OwnerJourney, RegistersVerifiesRecordsTheCompanyAndCreatesAUserWhoSeesOnl
         type(QString::fromUtf8(text));
         press(Qt::Key_Return);
     }
-    capture(window, QStringLiteral("registration"));
+    saveScreenshot(window, QStringLiteral("registration"));
     QDialog* success = waitForDialog(QStringLiteral("Success"));
     ASSERT_TRUE(success) << window.topMessage()->text().toStdString();
     press(Qt::Key_Return);  // "Ok" has the focus
@@ -82,7 +82,7 @@ TEST_F(OwnerJourney, RegistersVerifiesRecordsTheCompanyAndCreatesAUserWhoSeesOnl
     signIn(QStringLiteral("owner@acme.test"), QStringLiteral("secret-pass "));
     QDialog* company = waitForDialog(QStringLiteral("Company Registration"));
     ASSERT_TRUE(company);
-    capture(*company, QStringLiteral("company-registration"));
+    saveScreenshot(*company, QStringLiteral("company-registration"));
     for (const char* text : {"Acme Tools", "12 Mill Road", "Phase 2", "Pune", "Maharashtra", "India", "411001", "", "9876543210"}) {
         type(QString::fromUtf8(text));
         press(Qt::Key_Return);
@@ -117,7 +117,7 @@ TEST_F(OwnerJourney, RegistersVerifiesRecordsTheCompanyAndCreatesAUserWhoSeesOnl
     const auto tick = [&](int row, int column) { qobject_cast<QCheckBox*>(matrix->cellWidget(row, column))->setChecked(true); };
     tick(0, 2);  // product: read
     tick(4, 1);  // client: create
-    capture(*editor, QStringLiteral("create-user"));
+    saveScreenshot(*editor, QStringLiteral("create-user"));
     QTest::mouseClick(button(editor, QStringLiteral("Create")), Qt::LeftButton);
     QDialog* confirm = waitForDialog(QStringLiteral("User"));
     ASSERT_TRUE(confirm);
@@ -128,7 +128,7 @@ TEST_F(OwnerJourney, RegistersVerifiesRecordsTheCompanyAndCreatesAUserWhoSeesOnl
     ASSERT_FALSE(clerk.isEmpty()) << "the user name is sent in lower case";
     EXPECT_EQ(clerk.value(QStringLiteral("company_id")).toString(), companyId);
     EXPECT_EQ(clerk.value(QStringLiteral("access")).toObject(), (QJsonObject{{QStringLiteral("product"), 2}, {QStringLiteral("client"), 1}}));
-    capture(window, QStringLiteral("users"));
+    saveScreenshot(window, QStringLiteral("users"));
 
     // The clerk signs in on this device and sees only what the rights allow.
     await(PreferenceDB::instance().putString(Preferences::companyToken, companyId));

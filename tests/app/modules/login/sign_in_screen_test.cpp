@@ -60,7 +60,7 @@ TEST(SignInValidation, UserNameNeedsSixCharactersAndPasswordSomeText)
 TEST_F(SignInScreen, AnEmptyFormShowsItsMessagesAndSendsNothing)
 {
     LoginView* page = form();
-    capture(window, QStringLiteral("login-form"));
+    saveScreenshot(window, QStringLiteral("login-form"));
     EXPECT_TRUE(page->userNameField()->lineEdit()->hasFocus());
     QTest::mouseClick(page->loginButton(), Qt::LeftButton);
     EXPECT_EQ(page->userNameField()->errorText(), QStringLiteral("Username is required"));
@@ -87,7 +87,7 @@ TEST_F(SignInScreen, EachRefusalShowsItsMessage)
     signIn(QStringLiteral("new@owner.test"), ServerAccounts::password);
     QDialog* pending = waitForDialog(QStringLiteral("Email Verification Pending"));
     ASSERT_TRUE(pending);
-    capture(window, QStringLiteral("login-verify"));
+    saveScreenshot(window, QStringLiteral("login-verify"));
     QTest::mouseClick(button(pending, QStringLiteral("Resend email")), Qt::LeftButton);
     EXPECT_TRUE(waitForMessage(QStringLiteral("Verification email sent"))) << topMessage().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog(QStringLiteral("Email Verification Pending")); }, 5000));
@@ -112,7 +112,7 @@ TEST_F(SignInScreen, AnotherCompanysUserIsOfferedToWipeTheDeviceAndRestart)
     signIn(QStringLiteral("outsider"), ServerAccounts::password);
     QDialog* changed = waitForDialog(QStringLiteral("Another account detected"));
     ASSERT_TRUE(changed);
-    capture(window, QStringLiteral("login-company-changed"));
+    saveScreenshot(window, QStringLiteral("login-company-changed"));
     QTest::mouseClick(button(changed, QStringLiteral("No")), Qt::LeftButton);
     EXPECT_FALSE(dialog(QStringLiteral("Another account detected")));
     EXPECT_EQ(view()->userNameField()->lineEdit()->text(), QStringLiteral("outsider")) << "No leaves the typed values";

@@ -7,6 +7,7 @@
 #include "app/widgets/app_window.h"
 #include "app/widgets/form_line_edit.h"
 #include "fixtures/await.h"
+#include "fixtures/screenshot.h"
 #include "fixtures/pocketbase_server.h"
 #include "fixtures/screen_driver.h"
 #include "fixtures/temp_app_folder.h"
@@ -75,13 +76,6 @@ protected:
     bool waitForMessage(const QString& text) const
     {
         return QTest::qWaitFor([&] { return topMessage() == text; }, 15000);
-    }
-    // Saved as a PNG when TARN_SCREENSHOTS names a folder (for looking at it).
-    static void capture(QWidget& widget, const QString& name)
-    {
-        const QString folder = qEnvironmentVariable("TARN_SCREENSHOTS");
-        if (!folder.isEmpty())
-            widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
 
     TempAppFolder folder;
