@@ -23,7 +23,7 @@ if [ -z "${TARN_SERVER_URL:-}" ]; then
   # can read; later starts print the same account.
   account="$data/owner-account"
   if [ ! -f "$account" ]; then
-    user=owner
+    user=tarnowner
     password="$(head -c 18 /dev/urandom | base64 | tr -d '/+=' | head -c 20)"
     admin_email=admin@tarn.local
     admin_password="$(head -c 18 /dev/urandom | base64 | tr -d '/+=' | head -c 20)"
@@ -32,7 +32,7 @@ if [ -z "${TARN_SERVER_URL:-}" ]; then
       -d "{\"identity\":\"$admin_email\",\"password\":\"$admin_password\"}" \
       http://127.0.0.1:8090/api/admins/auth-with-password | sed -n 's/.*"token":"\([^"]*\)".*/\1/p')"
     curl -fs -X POST -H 'Content-Type: application/json' -H "Authorization: $admin_token" \
-      -d "{\"username\":\"$user\",\"email\":\"owner@tarn.local\",\"password\":\"$password\",\"passwordConfirm\":\"$password\",\"verified\":true,\"account_type\":0,\"isdeleted\":false}" \
+      -d "{\"username\":\"$user\",\"name\":\"Owner\",\"email\":\"owner@tarn.local\",\"password\":\"$password\",\"passwordConfirm\":\"$password\",\"verified\":true,\"account_type\":0,\"isdeleted\":false}" \
       http://127.0.0.1:8090/api/collections/users/records >/dev/null
     (umask 077; printf 'user=%s\npassword=%s\n' "$user" "$password" >"$account")
     chmod 600 "$account"

@@ -52,5 +52,12 @@ void AppTheme::apply(QApplication& app)
     palette.setColor(QPalette::ButtonText, Qt::white);
     palette.setColor(QPalette::Highlight, QColor(0x4c, 0xaf, 0x50));
     app.setPalette(palette);
+    // Buttons are black, but table headers and scroll bars draw with the same role: they keep a
+    // light face so their labels and handles stay visible.
+    QPalette light = palette;
+    light.setColor(QPalette::Button, QColor(0xf5, 0xf5, 0xf5));
+    light.setColor(QPalette::ButtonText, Qt::black);
+    app.setPalette(light, "QHeaderView");
+    app.setPalette(light, "QScrollBar");
     app.setStyleSheet(QString::fromLatin1(styleSheet));
 }
