@@ -101,6 +101,8 @@ QCoro::Task<void> push()
                     co_await removeFile(image);
                 co_await ImageDB::instance().deleteImageById(image.id);
             }
+        } catch (const pb::UnexpectedAnswer&) {
+            throw;  // not the server answering: the pushes stop and the caller reports it
         } catch (const std::exception&) {
             // Dropped on purpose: the image keeps its state and the next push tries again.
         }

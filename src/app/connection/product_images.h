@@ -18,7 +18,8 @@ QCoro::Task<void> storeRecordImages(QJsonObject record);
 QCoro::Task<void> download();
 
 // Uploads the new images as files of their product's record and removes the deleted ones'
-// files. A failed image keeps its state; downloads are left to the pull.
+// files. A failed image keeps its state; downloads are left to the pull. An answer that is not
+// the server's (pb::UnexpectedAnswer) ends the push with that failure.
 QCoro::Task<void> push();
 
 } // namespace ProductImages

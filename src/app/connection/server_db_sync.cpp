@@ -72,8 +72,11 @@ void ServerDBSync::startListening()
 {
     SyncService::instance().syncAndGetAll();
     pb::PocketBaseClient* client = &PocketBaseService::instance().pb();
-    if (m_subscribedClient == client)
+    if (m_subscribedClient == client) {
+        // The handlers are there; the server must hold them under the user signed in now.
+        client->realtime().followSignIn();
         return;
+    }
     m_subscribedClient = client;
     // Events missed while the stream was down come with a full sync.
     connect(&client->realtime(), &pb::RealtimeService::reconnected, this, [] { SyncService::instance().syncAndGetAll(); });

@@ -14,7 +14,7 @@ public:
     static ServerDBSync& instance();
 
     // Returns at once. Subscribes once per record-server client: a second call starts a full
-    // sync but adds no second handler.
+    // sync and renews the subscriptions under the current sign-in, but adds no second handler.
     void startListening();
 
     // The realtime collections, in the order of subscription.

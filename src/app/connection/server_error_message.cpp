@@ -39,6 +39,9 @@ Kind kindOf(QNetworkReply::NetworkError code)
 
 QString forError(const std::exception& error)
 {
+    // Someone other than the server answered: to the user, the server is out of reach.
+    if (dynamic_cast<const pb::UnexpectedAnswer*>(&error))
+        return network;
     const auto* client = dynamic_cast<const pb::ClientException*>(&error);
     if (!client || client->statusCode() != 0)
         return unexpected;

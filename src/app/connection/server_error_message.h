@@ -14,7 +14,7 @@ inline const QString unexpected = QStringLiteral("An unexpected error occurred. 
 
 // The message for `error`: no connection (refused, unreachable, dropped) gives the network
 // message and a time-out the time-out message, whether or not the record-server client
-// wrapped them; a protocol failure of the HTTP layer gives "Server error: " and its text;
+// wrapped them, and so does an answer that is not from the server (pb::UnexpectedAnswer); a protocol failure of the HTTP layer gives "Server error: " and its text;
 // anything else, a refusal of the server included, the unexpected-error message.
 QString forError(const std::exception& error);
 QString forCurrentException();

@@ -264,7 +264,7 @@ QCoro::Task<QString> sendPreference(preference_info row)
     ServerRecord::signedInUserId();  // fails at once when nobody is signed in
     auto& collection = records(QStringLiteral("preference_info"));
     if (!row.id || row.id->isEmpty()) {
-        const QString filter = QStringLiteral("key = ") + SyncFilter::quoted(row.key);
+        const QString filter = SyncFilter::equals(QStringLiteral("key"), row.key);
         const QList<pb::RecordModel> existing = co_await collection.getFullList(filter);
         if (!existing.isEmpty())
             row.id = existing.first().id;

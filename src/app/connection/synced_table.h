@@ -3,6 +3,7 @@
 #include "app/database/models/preferences.h"
 #include "app/database/models/server_mappings.h"
 #include "app/utils/constants.h"
+#include "platform/pocketbase/client_exception.h"
 #include "platform/pocketbase/record_model.h"
 
 #include <QCoroTask>
@@ -22,8 +23,8 @@ struct SyncedTable {
     std::optional<Preferences> deleteKey;  // newest server `updated` of the deletions pulled
     bool wholeRecordsOnDeletion = false;   // the deletion pull asks for whole records, not ids
 
-    // Sends every pending row; a failed row stays pending. Fails only when the pending rows
-    // cannot be read.
+    // Sends every pending row; a failed row stays pending. Fails when the pending rows cannot
+    // be read, or with pb::UnexpectedAnswer when something other than the server answers.
     std::function<QCoro::Task<void>()> push;
     std::function<QCoro::Task<bool>()> hasPending;
     // Stores one pulled page (flat records): soft-deleted records remove their rows, the others
@@ -42,7 +43,8 @@ struct SyncedTable {
 template <sql::Record R>
 struct TableOps {
     std::function<QCoro::Task<QList<R>>()> pending;
-    std::function<QCoro::Task<void>(QString)> markSynced;
+    // State none for the row as it was sent, only while the stored row is still that copy.
+    std::function<QCoro::Task<void>(R)> markSynced;
     std::function<QCoro::Task<void>(QString)> remove;
     // Writes rows from the server; each replaces the stored row with its id whole. A realtime
     // record or a row stored on its own goes through here as a list of one.
@@ -63,7 +65,9 @@ void logSkipped(const QString& collection, const QString& id, const char* why);
 bool isSynchronisedKey(const QString& key);
 QCoro::Task<void> applyPreference(QJsonObject record);
 
-// The record-service calls, out of line so that the templates below stay small.
+// The record-service calls, out of line so that the templates below stay small. A create the
+// server refuses because the id exists already (an earlier create arrived but its answer was
+// lost) becomes an update of that record; the server's rules keep it to our own company's.
 QCoro::Task<void> createRecord(QString collection, QJsonObject body);
 QCoro::Task<void> updateRecord(QString collection, QString id, QJsonObject body);
 
@@ -94,7 +98,11 @@ QCoro::Task<void> pushRows(TableOps<R> ops, QString collection)
             } else {
                 continue;
             }
-            co_await ops.markSynced(row.id);
+            co_await ops.markSynced(row);
+        } catch (const pb::UnexpectedAnswer&) {
+            // Something other than the record server answered (a captive portal, a wrong proxy):
+            // every further row would meet it too. The rows stay pending; the caller reports it.
+            throw;
         } catch (const std::exception&) {
             // Dropped on purpose: the row keeps its state and the next push sends it again.
         }

@@ -79,7 +79,7 @@ SyncedTable describeProducts()
 {
     TableOps<product_info> products;
     products.pending = [] { return ProductDB::instance().getUnSyncedProducts(); };
-    products.markSynced = [](QString id) { return discard(ProductDB::instance().setProductAction(id, ActionTypes::none)); };
+    products.markSynced = [](product_info sent) { return discard(ProductDB::instance().setProductAction(sent.id, ActionTypes::none, sent)); };
     products.remove = [](QString id) { return discard(ProductDB::instance().deleteProductById(id)); };
     products.upsertMany = [](QList<product_info> rows) { return writeProducts(rows); };
 
@@ -95,27 +95,31 @@ QList<SyncedTable> declareTables()
 {
     TableOps<category_info> categories;
     categories.pending = [] { return CategoryDB::instance().getUnSyncedCategory(); };
-    categories.markSynced = [](QString id) { return discard(CategoryDB::instance().setCategoryAction(id, ActionTypes::none)); };
+    categories.markSynced = [](category_info sent) { return discard(CategoryDB::instance().setCategoryAction(sent.id, ActionTypes::none, sent)); };
     categories.remove = [](QString id) { return discard(CategoryDB::instance().deleteCategoryById(id)); };
     categories.upsertMany = [](QList<category_info> rows) { return CategoryDB::instance().bulkUpsertCategory(rows); };
     categories.sendsUpdates = false;
 
     TableOps<specification_info> specifications;
     specifications.pending = [] { return SpecificationDB::instance().getUnSyncedSpecification(); };
-    specifications.markSynced = [](QString id) { return discard(SpecificationDB::instance().setSpecificationAction(id, ActionTypes::none)); };
+    specifications.markSynced = [](specification_info sent) {
+        return discard(SpecificationDB::instance().setSpecificationAction(sent.id, ActionTypes::none, sent));
+    };
     specifications.remove = [](QString id) { return discard(SpecificationDB::instance().deleteSpecificationById(id)); };
     specifications.upsertMany = [](QList<specification_info> rows) { return SpecificationDB::instance().bulkUpsertSpecification(rows); };
 
     TableOps<product_schema_info> lines;
     lines.pending = [] { return ProductSchemaDB::instance().getUnsyncedProductSchemas(); };
-    lines.markSynced = [](QString id) { return discard(ProductSchemaDB::instance().setProductSchemaAction(id, ActionTypes::none)); };
+    lines.markSynced = [](product_schema_info sent) {
+        return discard(ProductSchemaDB::instance().setProductSchemaAction(sent.id, ActionTypes::none, sent));
+    };
     lines.remove = [](QString id) { return ProductSchemaDB::instance().deleteProductSchemabyId(id); };
     lines.upsertMany = [](QList<product_schema_info> rows) { return ProductSchemaDB::instance().bulkUpsertProductSchema(rows); };
 
     TableOps<batch_specification_schema_info> schemas;
     schemas.pending = [] { return BatchSpecificationschemaDB::instance().getUnsyncedBatchSpecificationSchemas(); };
-    schemas.markSynced = [](QString id) {
-        return discard(BatchSpecificationschemaDB::instance().setBatchSpecificationSchemaAction(id, ActionTypes::none));
+    schemas.markSynced = [](batch_specification_schema_info sent) {
+        return discard(BatchSpecificationschemaDB::instance().setBatchSpecificationSchemaAction(sent.id, ActionTypes::none, sent));
     };
     schemas.remove = [](QString id) { return discard(BatchSpecificationschemaDB::instance().deleteBatchSpecificationById(id)); };
     schemas.upsertMany = [](QList<batch_specification_schema_info> rows) {
@@ -124,31 +128,35 @@ QList<SyncedTable> declareTables()
 
     TableOps<client_info> clients;
     clients.pending = [] { return ClientDB::instance().getUnsyncedClients(); };
-    clients.markSynced = [](QString id) { return ClientDB::instance().setClientAction(id, ActionTypes::none); };
+    clients.markSynced = [](client_info sent) { return ClientDB::instance().setClientAction(sent.id, ActionTypes::none, sent); };
     clients.remove = [](QString id) { return ClientDB::instance().deleteClientById(id); };
     clients.upsertMany = [](QList<client_info> rows) { return ClientDB::instance().bulkUpsertClient(rows); };
 
     TableOps<inventory_doc_info> documents;
     documents.pending = [] { return InventroyDocDB::instance().getUnSyncedInventoryDoc(); };
-    documents.markSynced = [](QString id) { return discard(InventroyDocDB::instance().updateInventoryDocAction(id, 0)); };
+    documents.markSynced = [](inventory_doc_info sent) { return discard(InventroyDocDB::instance().updateInventoryDocAction(sent.id, 0, sent)); };
     documents.remove = [](QString id) { return discard(InventroyDocDB::instance().deleteInventoryDoc(id)); };
     documents.upsertMany = [](QList<inventory_doc_info> rows) { return InventroyDocDB::instance().bulkUpsertInventoryDoc(rows); };
 
     TableOps<inventory_info> batches;
     batches.pending = [] { return InventoryDB::instance().getUnSyncedInventory(); };
-    batches.markSynced = [](QString id) { return discard(InventoryDB::instance().setInventoryAction(id, ActionTypes::none)); };
+    batches.markSynced = [](inventory_info sent) { return discard(InventoryDB::instance().setInventoryAction(sent.id, ActionTypes::none, sent)); };
     batches.remove = [](QString id) { return discard(InventoryDB::instance().deleteInventoryById(id)); };
     batches.upsertMany = [](QList<inventory_info> rows) { return InventoryDB::instance().bulkUpsertInventory(rows); };
 
     TableOps<inventory_status_info> statuses;
     statuses.pending = [] { return InventoryStatusDB().getUnSyncedInventoryStatus(); };
-    statuses.markSynced = [](QString id) { return discard(InventoryStatusDB().setInventoryStatusAction(id, ActionTypes::none)); };
+    statuses.markSynced = [](inventory_status_info sent) {
+        return discard(InventoryStatusDB().setInventoryStatusAction(sent.id, ActionTypes::none, sent));
+    };
     statuses.remove = [](QString id) { return discard(InventoryStatusDB().deleteInventoryStatusById(id)); };
     statuses.upsertMany = [](QList<inventory_status_info> rows) { return InventoryStatusDB().storeInventoryStatusFromServer(rows); };
 
     TableOps<batch_specification_info> values;
     values.pending = [] { return BatchSpecificationDB::instance().getUnSyncedBatchSpecification(); };
-    values.markSynced = [](QString id) { return discard(BatchSpecificationDB::instance().setBatchSpecificationAction(id, ActionTypes::none)); };
+    values.markSynced = [](batch_specification_info sent) {
+        return discard(BatchSpecificationDB::instance().setBatchSpecificationAction(sent.id, ActionTypes::none, sent));
+    };
     values.remove = [](QString id) { return discard(BatchSpecificationDB::instance().deleteBatchSpecificationById(id)); };
     values.upsertMany = [](QList<batch_specification_info> rows) { return BatchSpecificationDB::instance().bulkUpsertBatchSpecification(rows); };
 
@@ -224,9 +232,29 @@ void logSkipped(const QString& collection, const QString& id, const char* why)
     qWarning().noquote() << "Skipped server record" << id << "of" << collection << "because" << why;
 }
 
+namespace {
+
+// The server's refusal of a create whose id is taken.
+bool isTakenId(const pb::ClientException& error)
+{
+    return error.statusCode() == 400 && error.response().value(QStringLiteral("data")).toObject().contains(QStringLiteral("id"));
+}
+
+} // namespace
+
 QCoro::Task<void> createRecord(QString collection, QJsonObject body)
 {
-    co_await PocketBaseService::instance().pb().collection(collection).create(body);
+    auto& records = PocketBaseService::instance().pb().collection(collection);
+    bool taken = false;
+    try {
+        co_await records.create(body);
+    } catch (const pb::ClientException& error) {
+        if (!isTakenId(error))
+            throw;
+        taken = true;
+    }
+    if (taken)
+        co_await records.update(body.value(QStringLiteral("id")).toString(), body);
 }
 
 QCoro::Task<void> updateRecord(QString collection, QString id, QJsonObject body)

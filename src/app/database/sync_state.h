@@ -33,6 +33,25 @@ int set(sql::Connection& c, const QString& id, ActionTypes action)
     return c.update(sql::Companion<R>().set(&R::action, enumIndex(action)), QStringLiteral("\"id\" = ?"), {id});
 }
 
+// The same, but only while the stored row still equals `sent`, the copy a push sent: an edit
+// saved while that copy was on its way keeps its pending state and goes with the next push.
+// The comparison and the write run in one job on the worker, so no other write comes between.
+template <sql::Record R>
+int setIfUnchanged(sql::Connection& c, const R& sent, ActionTypes action)
+{
+    const auto stored = c.selectSingleOrNull<R>(QStringLiteral("\"id\" = ?"), {sent.id});
+    if (!stored || !(*stored == sent))
+        return 0;
+    return set<R>(c, sent.id, action);
+}
+
+// `set`, or `setIfUnchanged` when the caller gives the row it sent.
+template <sql::Record R>
+int setAction(sql::Connection& c, const QString& id, ActionTypes action, const std::optional<R>& sent)
+{
+    return sent ? setIfUnchanged<R>(c, *sent, action) : set<R>(c, id, action);
+}
+
 template <sql::Record R>
 int removeById(sql::Connection& c, const QString& id)
 {

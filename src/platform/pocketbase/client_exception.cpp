@@ -14,4 +14,9 @@ ClientException::ClientException(QUrl url, int statusCode, QJsonObject response,
                  .toStdString();
 }
 
+UnexpectedAnswer::UnexpectedAnswer(QUrl url, int statusCode, QString what)
+    : ClientException(std::move(url), statusCode, {}, false, std::move(what))
+{
+}
+
 } // namespace pb

@@ -34,4 +34,11 @@ private:
     std::string m_what;
 };
 
+// An answer that came with a success status but is not what was asked for (a captive portal's
+// page, a wrong proxy's JSON): the request failed, since the record server never answered it.
+class UnexpectedAnswer : public ClientException {
+public:
+    UnexpectedAnswer(QUrl url, int statusCode, QString what);
+};
+
 } // namespace pb

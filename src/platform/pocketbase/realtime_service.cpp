@@ -18,11 +18,34 @@ RealtimeService::RealtimeService(PocketBaseClient& client) : m_client(client)
 
 RealtimeService::~RealtimeService()
 {
+    dropStream();
+}
+
+void RealtimeService::dropStream()
+{
     if (m_stream) {
         m_stream->disconnect(this);
         m_stream->abort();
         m_stream->deleteLater();
     }
+    m_stream = nullptr;
+    m_clientId.clear();
+}
+
+// The token a request built now carries: none while the sign-in is not valid.
+QString RealtimeService::sentToken() const
+{
+    return m_client.authStore().isValid() ? m_client.authStore().token() : QString();
+}
+
+void RealtimeService::followSignIn()
+{
+    if (!m_stream || m_subscribedToken == sentToken())
+        return;
+    dropStream();
+    // A chosen change of user, not a lost connection: nothing was missed that calls for a resync.
+    m_everConnected = false;
+    connectStream();
 }
 
 QCoro::Task<void> RealtimeService::subscribe(QString topic, RealtimeCallback callback)
@@ -130,7 +153,9 @@ QCoro::Task<void> RealtimeService::submitSubscriptions()
     // Built before the co_await: GCC 12 miscompiles string literals inside the awaited expression.
     const QJsonObject body{{QStringLiteral("clientId"), m_clientId}, {QStringLiteral("subscriptions"), topics}};
     const QString path = QStringLiteral("/api/realtime");
+    const QString token = sentToken();
     co_await m_client.send(QByteArrayLiteral("POST"), path, {}, body);
+    m_subscribedToken = token;
 }
 
 void RealtimeService::onStreamEnded()

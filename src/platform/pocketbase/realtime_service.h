@@ -20,6 +20,11 @@ public:
     // subscription. Listeners stay for the life of the client.
     QCoro::Task<void> subscribe(QString topic, RealtimeCallback callback);
 
+    // Makes the subscriptions follow the current sign-in: when they went out under another
+    // token, the stream is opened again and they go out with the current one (the server
+    // refuses to move a connection from one user to another). Nothing to do otherwise.
+    void followSignIn();
+
     bool isConnected() const { return !m_clientId.isEmpty(); }
     QString clientId() const { return m_clientId; }
 
@@ -31,6 +36,8 @@ Q_SIGNALS:
 
 private:
     void connectStream();
+    void dropStream();
+    QString sentToken() const;
     void onData();
     void onStreamEnded();
     void handleEvent(const QString& name, const QByteArray& data);
@@ -42,6 +49,7 @@ private:
     QString m_eventName;
     QByteArray m_eventData;
     QString m_clientId;
+    QString m_subscribedToken;  // the token the server holds our subscriptions under
     bool m_everConnected = false;
     QMultiHash<QString, RealtimeCallback> m_listeners;
     QStringList m_topics;  // in order of first subscription

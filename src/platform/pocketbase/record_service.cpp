@@ -45,17 +45,29 @@ QCoro::Task<QList<RecordModel>> RecordService::getFullList(QString filter, QStri
     co_return all;
 }
 
+RecordModel RecordService::recordAnswer(const QJsonValue& answer, const QString& path, const QString& id) const
+{
+    const QJsonObject object = answer.toObject();
+    const QString answeredId = object.value(QStringLiteral("id")).toString();
+    const bool isRecord = answer.isObject() && !answeredId.isEmpty() && (id.isEmpty() || answeredId == id)
+                          && object.value(QStringLiteral("collectionName")).toString() == m_name;
+    if (!isRecord)
+        throw UnexpectedAnswer(m_client.request(path).url(), 200, QStringLiteral("The answer is not the record of ") + m_name);
+    return RecordModel::fromJson(object);
+}
+
 QCoro::Task<RecordModel> RecordService::create(QJsonObject body)
 {
-    const QJsonValue result = co_await m_client.send(QByteArrayLiteral("POST"), recordsPath(), {}, body);
-    co_return RecordModel::fromJson(result.toObject());
+    const QString path = recordsPath();
+    const QJsonValue result = co_await m_client.send(QByteArrayLiteral("POST"), path, {}, body);
+    co_return recordAnswer(result, path, body.value(QStringLiteral("id")).toString());
 }
 
 QCoro::Task<RecordModel> RecordService::update(QString id, QJsonObject body, QList<FilePart> files)
 {
     const QString path = recordsPath() + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(id));
     const QJsonValue result = co_await m_client.send(QByteArrayLiteral("PATCH"), path, {}, body, std::move(files));
-    co_return RecordModel::fromJson(result.toObject());
+    co_return recordAnswer(result, path, id);
 }
 
 QCoro::Task<RecordAuth> RecordService::authWithPassword(QString identity, QString password)

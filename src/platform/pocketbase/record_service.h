@@ -21,6 +21,8 @@ public:
     QCoro::Task<ResultList> getList(int page = 1, int perPage = 30, QString filter = {}, QString sort = {});
     // Every matching record: pages of 500 until one comes back short.
     QCoro::Task<QList<RecordModel>> getFullList(QString filter = {}, QString fields = {});
+    // Both give the record the server answered with, and fail with UnexpectedAnswer when the
+    // answer is not a record of this collection with the id asked for (the body's, for a create).
     QCoro::Task<RecordModel> create(QJsonObject body);
     // A JSON body, or multipart form data with the body's fields and the file parts.
     QCoro::Task<RecordModel> update(QString id, QJsonObject body, QList<FilePart> files = {});
@@ -36,6 +38,8 @@ public:
 
 private:
     QString recordsPath() const;
+    // The record in `answer`, or UnexpectedAnswer; `id` empty accepts any id.
+    RecordModel recordAnswer(const QJsonValue& answer, const QString& path, const QString& id) const;
 
     PocketBaseClient& m_client;
     QString m_name;

@@ -9,6 +9,7 @@
 #include "platform/pocketbase/realtime_service.h"
 
 #include <QCoroTimer>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,5 +80,52 @@ TEST(ServerDBSyncTest, AnotherClientsCategoryArrivesOnceIsRemovedWhenDeletedAndE
         return device.run([later](sql::Connection& c) { return c.selectSingleOrNull<category_info>(QStringLiteral("id = ?"), {later}); })
             .has_value();
     }));
+    PocketBaseService::resetInstance();
+}
+
+TEST(ServerDBSyncTest, AfterARemovedUserIsSignedOutTheNextUserOfTheDeviceGetsTheirOwnEventsAtOnce)
+{
+    qputenv("TARN_DB_KEY", "Abcdef123456");
+    PocketBaseServer server;
+    const QString first = ServerAccounts::createCompany(server, QStringLiteral("Acme"));
+    const QString second = ServerAccounts::createCompany(server, QStringLiteral("Other"));
+    const QString removed = ServerAccounts::createUser(server, QStringLiteral("owner1"), first, 0);
+    const QString firstColleague = ServerAccounts::createUser(server, QStringLiteral("worker1"), first);
+    ServerAccounts::createUser(server, QStringLiteral("owner2"), second, 0);
+    const QString secondColleague = ServerAccounts::createUser(server, QStringLiteral("worker2"), second);
+    EncryptedStore device;
+    ServerAccounts::signIn(server, QStringLiteral("owner1"));
+    auto& client = PocketBaseService::instance().pb();
+    auto& realtime = client.realtime();
+    ServerDBSync::instance().startListening();
+    ASSERT_TRUE(eventually([&] { return realtime.isConnected() && !SyncService::instance().isSyncing(); }));
+
+    // The first user is removed on the server; their own record's event signs them out.
+    server.admin("PATCH", QStringLiteral("/api/collections/users/records/") + removed, {{QStringLiteral("isdeleted"), true}});
+    ASSERT_TRUE(eventually([&] { return client.authStore().token().isEmpty(); }));
+
+    // The next user signs in on the same device, in the same process.
+    QSignalSpy renewed(&realtime, &pb::RealtimeService::connected);
+    await(client.collection(QStringLiteral("users")).authWithPassword(QStringLiteral("owner2"), ServerAccounts::password));
+    ServerDBSync::instance().startListening();
+    eventually([&] { return !renewed.isEmpty() && !SyncService::instance().isSyncing(); });
+
+    const auto createCategory = [&](const QString& colleague, const QString& username, const QString& id) {
+        pb::PocketBaseClient other(server.baseUrl());
+        await(other.collection(QStringLiteral("users")).authWithPassword(username, ServerAccounts::password));
+        const QJsonObject body{{QStringLiteral("id"), id}, {QStringLiteral("name"), username},
+                               {QStringLiteral("user_id"), colleague}, {QStringLiteral("product_type"), 1}};
+        await(other.collection(QStringLiteral("product_category_info")).create(body));
+    };
+    const auto stored = [&](const QString& id) {
+        return device.run([id](sql::Connection& c) { return c.selectSingleOrNull<category_info>(QStringLiteral("id = ?"), {id}); })
+            .has_value();
+    };
+    const QString theirs = QStringLiteral("c00000000000001");
+    const QString ours = QStringLiteral("c00000000000002");
+    createCategory(firstColleague, QStringLiteral("worker1"), theirs);
+    createCategory(secondColleague, QStringLiteral("worker2"), ours);
+    EXPECT_TRUE(eventually([&] { return stored(ours); })) << "the new user's company's event arrives";
+    EXPECT_FALSE(stored(theirs)) << "the removed user's company's events no longer do";
     PocketBaseService::resetInstance();
 }

@@ -46,9 +46,9 @@ QCoro::Task<void> BatchSpecificationDB::bulkUpsertBatchSpecification(QList<batch
     return Values::replaceAll(values);
 }
 
-QCoro::Task<int> BatchSpecificationDB::setBatchSpecificationAction(QString id, ActionTypes action)
+QCoro::Task<int> BatchSpecificationDB::setBatchSpecificationAction(QString id, ActionTypes action, std::optional<batch_specification_info> sent)
 {
-    return Values::setAction(id, action);
+    return Values::setAction(id, action, sent);
 }
 
 QCoro::Task<int> BatchSpecificationDB::deleteBatchSpecificationById(QString id)

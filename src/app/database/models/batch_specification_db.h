@@ -19,7 +19,8 @@ public:
     // engine's last inserted row number.
     QCoro::Task<qint64> upsertBatchSpecification(batch_specification_info value);
     QCoro::Task<void> bulkUpsertBatchSpecification(QList<batch_specification_info> values);
-    QCoro::Task<int> setBatchSpecificationAction(QString id, ActionTypes action);
+    // With `sent`, the state is set only while the stored row still equals it.
+    QCoro::Task<int> setBatchSpecificationAction(QString id, ActionTypes action, std::optional<batch_specification_info> sent = std::nullopt);
     QCoro::Task<int> deleteBatchSpecificationById(QString id);
     QCoro::Task<ActionTypes> _getBatchSpecificationAction(QString id);
     QCoro::Task<int> markBatchSpecificationDeleted(QString id);

@@ -70,9 +70,10 @@ QCoro::Task<void> BatchSpecificationschemaDB::bulkUpsertBatchSpecificationSchema
     Schemas::notifyEach(table, schemas, ListenerEvents::upsert);
 }
 
-QCoro::Task<int> BatchSpecificationschemaDB::setBatchSpecificationSchemaAction(QString id, ActionTypes action)
+QCoro::Task<int> BatchSpecificationschemaDB::setBatchSpecificationSchemaAction(QString id, ActionTypes action,
+                                                                               std::optional<batch_specification_schema_info> sent)
 {
-    const auto changed = co_await Schemas::setActionReadBack(id, action);
+    const auto changed = co_await Schemas::setActionReadBack(id, action, sent);
     Schemas::notifyStateChange(table, changed, action);
     co_return changed.count;
 }

@@ -30,7 +30,9 @@ public:
     // One transaction of insert-or-replace; then one upsert notification per row, in order.
     QCoro::Task<void> bulkUpsertBatchSpecificationSchema(QList<batch_specification_schema_info> schemas);
     // Notifies the row read back: delete when the state set is delete, else upsert.
-    QCoro::Task<int> setBatchSpecificationSchemaAction(QString id, ActionTypes action);
+    // With `sent`, the state is set only while the stored row still equals it.
+    QCoro::Task<int> setBatchSpecificationSchemaAction(QString id, ActionTypes action,
+                                                       std::optional<batch_specification_schema_info> sent = std::nullopt);
     // Removes the row and notifies delete, also when there was none.
     QCoro::Task<int> deleteBatchSpecificationById(QString id);
     QCoro::Task<ActionTypes> _getBatchSpecificationSchemaAction(QString id);

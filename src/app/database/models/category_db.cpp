@@ -44,9 +44,9 @@ QCoro::Task<int> CategoryDB::markCategoryDeleted(QString id)
     co_return changed.count;
 }
 
-QCoro::Task<int> CategoryDB::setCategoryAction(QString id, ActionTypes action)
+QCoro::Task<int> CategoryDB::setCategoryAction(QString id, ActionTypes action, std::optional<category_info> sent)
 {
-    const auto changed = co_await Categories::setActionReadBack(id, action);
+    const auto changed = co_await Categories::setActionReadBack(id, action, sent);
     Categories::notifyStateChange(table, changed, action);
     co_return changed.count;
 }

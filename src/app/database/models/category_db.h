@@ -25,7 +25,8 @@ public:
     // A never-uploaded row is removed silently; any other gets state delete (notified).
     QCoro::Task<int> markCategoryDeleted(QString id);
     // Notifies the row read back: delete when the state set is delete, else upsert.
-    QCoro::Task<int> setCategoryAction(QString id, ActionTypes action);
+    // With `sent`, the state is set only while the stored row still equals it.
+    QCoro::Task<int> setCategoryAction(QString id, ActionTypes action, std::optional<category_info> sent = std::nullopt);
     QCoro::Task<int> deleteCategoryById(QString id);
     QCoro::Task<ActionTypes> _getCategoryAction(QString id);
     QCoro::Task<QList<category_info>> getUnSyncedCategory();

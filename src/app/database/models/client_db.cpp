@@ -41,9 +41,9 @@ QCoro::Task<qint64> ClientDB::upsertClient(client_info client)
     co_return rowid;
 }
 
-QCoro::Task<void> ClientDB::setClientAction(QString id, ActionTypes action)
+QCoro::Task<void> ClientDB::setClientAction(QString id, ActionTypes action, std::optional<client_info> sent)
 {
-    const auto changed = co_await Clients::setActionReadBack(id, action);
+    const auto changed = co_await Clients::setActionReadBack(id, action, sent);
     // A client marked deleted is announced by the delete itself.
     if (action != ActionTypes::delete_ && changed.row)
         Clients::notify(table, id, ListenerEvents::upsert, *changed.row);

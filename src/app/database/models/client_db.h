@@ -23,7 +23,8 @@ public:
     // then notify upsert. Gives the engine's last inserted row number.
     QCoro::Task<qint64> upsertClient(client_info client);
     // A state other than delete notifies upsert with the row read back.
-    QCoro::Task<void> setClientAction(QString id, ActionTypes action);
+    // With `sent`, the state is set only while the stored row still equals it.
+    QCoro::Task<void> setClientAction(QString id, ActionTypes action, std::optional<client_info> sent = std::nullopt);
     // Removes the row and notifies delete, also when there was none.
     QCoro::Task<void> deleteClientById(QString id);
     // A never-uploaded row is removed (notified as a delete), any other gets state delete; in

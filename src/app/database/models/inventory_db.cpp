@@ -45,9 +45,9 @@ void InventoryDB::markInventoryDeleted(sql::Connection& c, const QString& id, in
         SyncState::set<inventory_info>(c, id, ActionTypes::delete_);
 }
 
-QCoro::Task<int> InventoryDB::setInventoryAction(QString id, ActionTypes action)
+QCoro::Task<int> InventoryDB::setInventoryAction(QString id, ActionTypes action, std::optional<inventory_info> sent)
 {
-    co_return co_await db().run([&](sql::Connection& c) { return SyncState::set<inventory_info>(c, id, action); });
+    co_return co_await db().run([&](sql::Connection& c) { return SyncState::setAction<inventory_info>(c, id, action, sent); });
 }
 
 QCoro::Task<int> InventoryDB::deleteInventoryById(QString id)

@@ -30,9 +30,9 @@ std::optional<Row> InventroyDocDB::markDocStatusDeleted(sql::Connection& c, cons
     return live;
 }
 
-QCoro::Task<int> InventroyDocDB::updateInventoryDocAction(QString id, int action)
+QCoro::Task<int> InventroyDocDB::updateInventoryDocAction(QString id, int action, std::optional<inventory_doc_info> sent)
 {
-    co_return co_await db().run([&](sql::Connection& c) { return SyncState::set<Row>(c, id, enumFromIndex<ActionTypes>(action)); });
+    co_return co_await db().run([&](sql::Connection& c) { return SyncState::setAction<Row>(c, id, enumFromIndex<ActionTypes>(action), sent); });
 }
 
 QCoro::Task<void> InventroyDocDB::setAction(QString id)

@@ -15,8 +15,9 @@ class InventroyDocDB {
 public:
     static InventroyDocDB& instance();
 
-    // Writes `action` alone into the row; returns the rows changed.
-    QCoro::Task<int> updateInventoryDocAction(QString id, int action);
+    // Writes `action` alone into the row; returns the rows changed. With `sent`, only while the
+    // stored row still equals it.
+    QCoro::Task<int> updateInventoryDocAction(QString id, int action, std::optional<inventory_doc_info> sent = std::nullopt);
     // Flags the row deleted (state delete).
     QCoro::Task<void> setAction(QString id);
     QCoro::Task<int> deleteInventoryDoc(QString id);

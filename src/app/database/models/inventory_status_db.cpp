@@ -166,9 +166,9 @@ QCoro::Task<void> InventoryStatusDB::storeInventoryStatusFromServer(QList<Row> r
         db().notifyListeners(ListenerTables::inventory_status_info, row.inventoryId, ListenerEvents::upsert);
 }
 
-QCoro::Task<int> InventoryStatusDB::setInventoryStatusAction(QString statusId, ActionTypes action)
+QCoro::Task<int> InventoryStatusDB::setInventoryStatusAction(QString statusId, ActionTypes action, std::optional<inventory_status_info> sent)
 {
-    co_return co_await db().run([&](sql::Connection& c) { return SyncState::set<Row>(c, statusId, action); });
+    co_return co_await db().run([&](sql::Connection& c) { return SyncState::setAction<Row>(c, statusId, action, sent); });
 }
 
 QCoro::Task<int> InventoryStatusDB::deleteInventoryStatusById(QString statusId)

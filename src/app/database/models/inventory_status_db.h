@@ -43,7 +43,8 @@ public:
     // The same write for a caller that must know why it failed: the failure passes on.
     QCoro::Task<void> storeInventoryStatusFromServer(QList<inventory_status_info> rows);
 
-    QCoro::Task<int> setInventoryStatusAction(QString statusId, ActionTypes action);
+    // With `sent`, the state is set only while the stored row still equals it.
+    QCoro::Task<int> setInventoryStatusAction(QString statusId, ActionTypes action, std::optional<inventory_status_info> sent = std::nullopt);
     QCoro::Task<int> deleteInventoryStatusById(QString statusId);
     // Removes a row never uploaded, else flags it deleted; returns the rows changed.
     QCoro::Task<int> markInventoryStatusDeleted(QString statusId);

@@ -156,9 +156,9 @@ QCoro::Task<qint64> ProductDB::writeProduct(product_info row)
     co_return rowid;
 }
 
-QCoro::Task<int> ProductDB::setProductAction(QString id, ActionTypes action)
+QCoro::Task<int> ProductDB::setProductAction(QString id, ActionTypes action, std::optional<product_info> sent)
 {
-    return Products::setAction(id, action);
+    return Products::setAction(id, action, sent);
 }
 
 QCoro::Task<int> ProductDB::deleteProductById(QString id)

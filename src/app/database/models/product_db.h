@@ -45,7 +45,8 @@ public:
     // The same write and notification for a caller that must know why it failed: the failure
     // passes on. Gives the engine's last inserted row number.
     QCoro::Task<qint64> writeProduct(product_info row);
-    QCoro::Task<int> setProductAction(QString id, ActionTypes action);
+    // With `sent`, the state is set only while the stored row still equals it.
+    QCoro::Task<int> setProductAction(QString id, ActionTypes action, std::optional<product_info> sent = std::nullopt);
     QCoro::Task<int> deleteProductById(QString id);
     // A never-uploaded row is removed, any other gets state delete; delete is notified always,
     // also when no row has the id.

@@ -49,9 +49,9 @@ void ProductSchemaDB::markProductSchemaDeletedByProductId(sql::Connection& c, co
     SyncState::markDeletedWhere<product_schema_info>(c, ofSaleProduct, {saleProductId});
 }
 
-QCoro::Task<int> ProductSchemaDB::setProductSchemaAction(QString id, ActionTypes action)
+QCoro::Task<int> ProductSchemaDB::setProductSchemaAction(QString id, ActionTypes action, std::optional<product_schema_info> sent)
 {
-    return Lines::setAction(id, action);
+    return Lines::setAction(id, action, sent);
 }
 
 QCoro::Task<void> ProductSchemaDB::deleteProductSchemabyId(QString id)

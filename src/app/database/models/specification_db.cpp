@@ -35,9 +35,9 @@ QCoro::Task<QList<specification_info>> SpecificationDB::getUnSyncedSpecification
     return Lines::pending();
 }
 
-QCoro::Task<int> SpecificationDB::setSpecificationAction(QString id, ActionTypes action)
+QCoro::Task<int> SpecificationDB::setSpecificationAction(QString id, ActionTypes action, std::optional<specification_info> sent)
 {
-    return Lines::setAction(id, action);
+    return Lines::setAction(id, action, sent);
 }
 
 QCoro::Task<int> SpecificationDB::deleteSpecificationById(QString id)

@@ -20,7 +20,8 @@ public:
     // Only while live.
     QCoro::Task<std::optional<specification_info>> getSpecificationById(QString id);
     QCoro::Task<QList<specification_info>> getUnSyncedSpecification();
-    QCoro::Task<int> setSpecificationAction(QString id, ActionTypes action);
+    // With `sent`, the state is set only while the stored row still equals it.
+    QCoro::Task<int> setSpecificationAction(QString id, ActionTypes action, std::optional<specification_info> sent = std::nullopt);
     QCoro::Task<int> deleteSpecificationById(QString id);
     QCoro::Task<ActionTypes> _getSpecificationAction(QString id);
     QCoro::Task<int> markSpecificationDeleted(QString id);

@@ -99,17 +99,18 @@ struct TableAccess {
         return db().run([id](sql::Connection& c) { return SyncState::get<R>(c, id); });
     }
 
-    static QCoro::Task<int> setAction(QString id, ActionTypes action)
+    // With `sent`, only while the stored row still equals it (SyncState::setIfUnchanged).
+    static QCoro::Task<int> setAction(QString id, ActionTypes action, std::optional<R> sent = std::nullopt)
     {
-        return db().run([id, action](sql::Connection& c) { return SyncState::set<R>(c, id, action); });
+        return db().run([id, action, sent](sql::Connection& c) { return SyncState::setAction<R>(c, id, action, sent); });
     }
 
     // The state change with the row read back in the same step, so what listeners are told is
     // the row as this write left it.
-    static QCoro::Task<Changed> setActionReadBack(QString id, ActionTypes action)
+    static QCoro::Task<Changed> setActionReadBack(QString id, ActionTypes action, std::optional<R> sent = std::nullopt)
     {
-        return db().run([id, action](sql::Connection& c) {
-            const int count = SyncState::set<R>(c, id, action);
+        return db().run([id, action, sent](sql::Connection& c) {
+            const int count = SyncState::setAction<R>(c, id, action, sent);
             return Changed{count, c.selectSingleOrNull<R>(byIdClause(), {id})};
         });
     }
