@@ -62,3 +62,37 @@ TEST(SyncState, ASavedRowKeepsCreateUntilUploaded)
     EXPECT_EQ(SyncState::forSave(ActionTypes::none), ActionTypes::update);
     EXPECT_EQ(SyncState::forSave(ActionTypes::update), ActionTypes::update);
 }
+
+TEST(SyncState, AStateIsSetOnlyWhileTheStoredRowIsStillTheCopySent)
+{
+    TempAppFolder folder;
+    qputenv("TARN_DB_KEY", "Sync1State23");
+    auto& db = InventoryAppDatabase::instance();
+    const client_info sent{"k1", "Acme", int(ClientType::customer), enumIndex(ActionTypes::update), QStringLiteral("Street 1")};
+
+    struct Case {
+        const char* what;
+        std::function<void(sql::Connection&)> meanwhile;
+        int changed;
+        std::optional<int> action;  // the row's state afterwards; none when it is gone
+    };
+    const QList<Case> cases{
+        {"nothing", [](sql::Connection&) {}, 1, 0},
+        {"a text edited", [](sql::Connection& c) { c.execute(QStringLiteral("UPDATE client_info SET name = 'Acme Ltd'")); }, 0, 2},
+        {"an optional text cleared", [](sql::Connection& c) { c.execute(QStringLiteral("UPDATE client_info SET addr1 = NULL")); }, 0, 2},
+        {"deleted here", [](sql::Connection& c) { SyncState::markDeleted<client_info>(c, QStringLiteral("k1")); }, 0, 3},
+        {"removed", [](sql::Connection& c) { SyncState::removeById<client_info>(c, QStringLiteral("k1")); }, 0, std::nullopt},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const auto [changed, after] = await(db.run([&](sql::Connection& c) {
+            c.remove<client_info>(QStringLiteral("1"), {});
+            c.insert(sent);
+            k.meanwhile(c);
+            const int count = SyncState::setIfUnchanged(c, sent, ActionTypes::none);
+            return std::make_pair(count, c.selectSingleOrNull<client_info>(QStringLiteral("id = ?"), {sent.id}));
+        }));
+        EXPECT_EQ(changed, k.changed);
+        EXPECT_EQ(after ? std::optional<int>(after->action) : std::nullopt, k.action);
+    }
+}
