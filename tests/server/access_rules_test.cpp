@@ -1,4 +1,5 @@
 #include "fixtures/await.h"
+#include "fixtures/eventually.h"
 #include "fixtures/pocketbase_server.h"
 #include "platform/pocketbase/record_service.h"
 
@@ -36,6 +37,25 @@ Owner registerOwner(PocketBaseServer& server, const QString& email)
 }
 
 QString userId(const Owner& owner) { return owner.client->authStore().model()->id; }
+
+// The body of a company user as the owner's user editor sends it, with `account_type` as given
+// (left out when undefined).
+QJsonObject userBody(const QString& username, const QString& companyId, const QJsonValue& accountType = 4)
+{
+    QJsonObject body{{QStringLiteral("username"), username}, {QStringLiteral("password"), QStringLiteral("password-2")},
+                     {QStringLiteral("passwordConfirm"), QStringLiteral("password-2")}, {QStringLiteral("name"), username},
+                     {QStringLiteral("company_id"), companyId}, {QStringLiteral("active"), true}};
+    if (!accountType.isUndefined())
+        body.insert(QStringLiteral("account_type"), accountType);
+    return body;
+}
+
+std::unique_ptr<PocketBaseClient> signIn(PocketBaseServer& server, const QString& username)
+{
+    auto client = std::make_unique<PocketBaseClient>(server.baseUrl());
+    await(client->collection(QStringLiteral("users")).authWithPassword(username, QStringLiteral("password-2")));
+    return client;
+}
 
 } // namespace
 
@@ -170,4 +190,109 @@ TEST(ServerCollections, AnOwnerManagesOnlyTheirOwnCompanysUsers)
     const RecordAuth auth = await(self.collection(QStringLiteral("users")).authWithPassword(QStringLiteral("owner@two.test"), QStringLiteral("password-1")));
     EXPECT_THROW(await(self.collection(QStringLiteral("users")).update(auth.record.id, removed)), ClientException)
         << "nobody changes their own deletion";
+}
+
+TEST(ServerCollections, ADeletedUserKeepsOnlyTheSightOfTheirOwnRecord)
+{
+    PocketBaseServer server;
+    Owner owner = registerOwner(server, QStringLiteral("owner@one.test"));
+    auto& users = owner.client->collection(QStringLiteral("users"));
+    const RecordModel worker = await(users.create(userBody(QStringLiteral("worker1"), owner.companyId)));
+    const RecordModel removed = await(users.create(userBody(QStringLiteral("worker2"), owner.companyId)));
+    await(users.update(removed.id, {{QStringLiteral("isdeleted"), true}}));
+    const RecordModel client = await(owner.client->collection(QStringLiteral("client_info"))
+                                         .create({{QStringLiteral("user_id"), userId(owner)}, {QStringLiteral("name"), QStringLiteral("Buyer")}}));
+
+    // The owner follows the company's users; the worker, who follows them too, is the witness
+    // that an event has gone out.
+    QStringList ownerHeard, workerHeard;
+    await(users.subscribe(QStringLiteral("*"), [&](const RealtimeEvent& e) { ownerHeard.append(e.record ? e.record->id : QString()); }));
+    std::unique_ptr<PocketBaseClient> witness = signIn(server, QStringLiteral("worker1"));
+    await(witness->collection(QStringLiteral("users")).subscribe(QStringLiteral("*"), [&](const RealtimeEvent& e) {
+        workerHeard.append(e.record ? e.record->id : QString());
+    }));
+    const QString workerPath = QStringLiteral("/api/collections/users/records/") + worker.id;
+    server.admin("PATCH", workerPath, {{QStringLiteral("name"), QStringLiteral("Worker One")}});
+    ASSERT_TRUE(eventually([&] { return ownerHeard.contains(worker.id) && workerHeard.contains(worker.id); }))
+        << "while active the owner hears it";
+
+    server.admin("PATCH", QStringLiteral("/api/collections/users/records/") + userId(owner), {{QStringLiteral("isdeleted"), true}});
+    EXPECT_TRUE(eventually([&] { return ownerHeard.contains(userId(owner)); })) << "the deletion itself reaches the deleted user";
+    ownerHeard.clear();
+    server.admin("PATCH", workerPath, {{QStringLiteral("name"), QStringLiteral("Worker 1")}});
+    ASSERT_TRUE(eventually([&] { return workerHeard.count(worker.id) == 2; }));
+    EXPECT_FALSE(eventually([&] { return !ownerHeard.isEmpty(); })) << "no other user's event reaches a deleted owner";
+
+    EXPECT_THROW(await(users.create(userBody(QStringLiteral("worker3"), owner.companyId))), ClientException);
+    EXPECT_THROW(await(users.update(removed.id, {{QStringLiteral("isdeleted"), false}})), ClientException) << "nor un-deletes anyone";
+    EXPECT_THROW(await(users.update(worker.id, {{QStringLiteral("name"), QStringLiteral("Renamed")}})), ClientException);
+    EXPECT_THROW(await(users.update(userId(owner), {{QStringLiteral("name"), QStringLiteral("Still here")}})), ClientException);
+    const QList<RecordModel> listed = await(users.getFullList());
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed.first().id, userId(owner)) << "only their own record, which tells the device to sign out";
+
+    auto& companies = owner.client->collection(QStringLiteral("company_info"));
+    EXPECT_TRUE(await(companies.getFullList()).isEmpty());
+    EXPECT_THROW(await(companies.update(owner.companyId, {{QStringLiteral("company_name"), QStringLiteral("Gone")}})), ClientException);
+    auto& clients = owner.client->collection(QStringLiteral("client_info"));
+    EXPECT_TRUE(await(clients.getFullList()).isEmpty());
+    EXPECT_THROW(await(clients.update(client.id, {{QStringLiteral("name"), QStringLiteral("Taken")}})), ClientException);
+    EXPECT_THROW(await(clients.create({{QStringLiteral("user_id"), userId(owner)}, {QStringLiteral("name"), QStringLiteral("Late")}})), ClientException);
+    EXPECT_EQ(await(witness->collection(QStringLiteral("client_info")).getFullList()).size(), 1) << "the company's active users keep theirs";
+}
+
+// Any `account_type` the server stores as 0 would make a second owner of the company.
+TEST(ServerCollections, AnOwnerAddsAndChangesUsersOnlyInTheUserRole)
+{
+    PocketBaseServer server;
+    Owner owner = registerOwner(server, QStringLiteral("owner@one.test"));
+    auto& users = owner.client->collection(QStringLiteral("users"));
+    const QList<QPair<const char*, QJsonValue>> notAUser{
+        {"missing", QJsonValue(QJsonValue::Undefined)}, {"0", 0}, {"text 0", QStringLiteral("0")}, {"null", QJsonValue()},
+        {"empty text", QString()}, {"other text", QStringLiteral("abc")}, {"false", false}, {"array", QJsonArray{4}}};
+    int n = 0;
+    for (const auto& [label, accountType] : notAUser)
+        EXPECT_THROW(await(users.create(userBody(QStringLiteral("sneak%1").arg(++n), owner.companyId, accountType))), ClientException)
+            << "account_type " << label;
+    const RecordModel worker = await(users.create(userBody(QStringLiteral("worker1"), owner.companyId)));
+    EXPECT_EQ(worker.data.value(QStringLiteral("account_type")).toInt(), 4);
+
+    for (const auto& [label, accountType] : notAUser) {
+        if (accountType.isUndefined())
+            continue;  // an update that leaves the role alone is the editor's usual one
+        EXPECT_THROW(await(users.update(worker.id, {{QStringLiteral("account_type"), accountType}})), ClientException)
+            << "account_type " << label;
+    }
+    EXPECT_NO_THROW(await(users.update(worker.id, {{QStringLiteral("name"), QStringLiteral("Worker One")}})));
+    const QJsonObject stored = server.admin("GET", QStringLiteral("/api/collections/users/records/") + worker.id);
+    EXPECT_EQ(stored.value(QStringLiteral("account_type")).toInt(), 4);
+}
+
+TEST(ServerCollections, ARecordBelongsToItsWritersCompanyWhateverTheRequestSays)
+{
+    PocketBaseServer server;
+    Owner first = registerOwner(server, QStringLiteral("owner@one.test"));
+    Owner second = registerOwner(server, QStringLiteral("owner@two.test"));
+    auto& clients = first.client->collection(QStringLiteral("client_info"));
+    const QString companyKey = QStringLiteral("company_id");
+    auto storedCompany = [&](const QString& id) {
+        return server.admin("GET", QStringLiteral("/api/collections/client_info/records/") + id).value(companyKey).toString();
+    };
+
+    const QJsonObject forged{{QStringLiteral("user_id"), userId(first)}, {QStringLiteral("name"), QStringLiteral("Buyer")},
+                             {companyKey, second.companyId}};
+    EXPECT_THROW(await(clients.create(forged)), ClientException) << "a client cannot place a record in another company";
+    const RecordModel mine = await(clients.create({{QStringLiteral("user_id"), userId(first)}, {QStringLiteral("name"), QStringLiteral("Buyer")}}));
+    EXPECT_EQ(storedCompany(mine.id), first.companyId) << "the server fills in the writer's company";
+    EXPECT_THROW(await(clients.update(mine.id, {{companyKey, second.companyId}})), ClientException) << "nor move one there";
+    EXPECT_NO_THROW(await(clients.update(mine.id, {{companyKey, first.companyId}, {QStringLiteral("name"), QStringLiteral("Buyer 2")}})));
+    EXPECT_EQ(storedCompany(mine.id), first.companyId);
+
+    // Whatever writes the record (here the admin), its company is the one of its user.
+    const QString byAdmin = server.admin("POST", QStringLiteral("/api/collections/client_info/records"), forged).value(QStringLiteral("id")).toString();
+    EXPECT_EQ(storedCompany(byAdmin), first.companyId);
+    server.admin("PATCH", QStringLiteral("/api/collections/client_info/records/") + mine.id, {{companyKey, second.companyId}});
+    EXPECT_EQ(storedCompany(mine.id), first.companyId);
+    EXPECT_TRUE(await(second.client->collection(QStringLiteral("client_info")).getFullList()).isEmpty());
+    EXPECT_EQ(await(clients.getFullList()).size(), 2);
 }
