@@ -48,8 +48,9 @@ public:
                                                                     const QList<inventory_status_info>& later,
                                                                     const BillOfMaterialItem& line, double consumed);
 
-    // Whether a move (piece moves of one batch) fits the batch's snapshots dated at or after
-    // it (newest first): a moved piece must not have changed stage after the move's date.
+    // Whether a move (piece moves of one batch) fits the batch's snapshots dated after it
+    // (newest first): a moved piece must not have changed stage after the move's date. The
+    // move itself builds on the newest snapshot at or before its date.
     static bool verifyBatchSeqInventoryStatusList(const QList<inventory_status_info>& later,
                                                   const QList<BatchSeqWithStage>& moves);
     // The same snapshots with the moved pieces at their targets.

@@ -100,7 +100,7 @@ BoMCalculationResponse DocumentManager::_calculateBoM(StatusHistory& history, co
         double need = units.convertToDefaultUnit(line.category, line.unit, line.qty * pieces);
         for (const QString& batchNo : line.selectedBatchNos) {
             const std::optional<BomBatchItem> batch = candidate(line, batchNo);
-            const std::optional<Row> base = batch ? history.before(batch->inventoryId, date) : std::nullopt;
+            const std::optional<Row> base = batch ? history.atOrBefore(batch->inventoryId, date) : std::nullopt;
             if (!base)
                 return refused(DocumentMessages::noStatusForBatch(batchNo));
 
@@ -114,7 +114,7 @@ BoMCalculationResponse DocumentManager::_calculateBoM(StatusHistory& history, co
                              base->used + taken, note, date, enumIndex(ActionTypes::create), batch->inventoryId, parentStatusId}};
             if (taken > 0) {
                 const BoMCalculationResponse realigned =
-                    updatePurchaseInventoryStatusList(rows.first(), history.atOrAfter(batch->inventoryId, date), line, taken);
+                    updatePurchaseInventoryStatusList(rows.first(), history.after(batch->inventoryId, date), line, taken);
                 if (!realigned.success)
                     return refused(DocumentMessages::notEnoughLaterFor(batchNo, line.name));
                 rows += realigned.statuses;

@@ -13,7 +13,6 @@
 #include "app/utils/inventory_records/doc_extras.h"
 #include "platform/core/clock.h"
 
-#include <QSet>
 
 using Row = inventory_status_info;
 
@@ -58,20 +57,20 @@ QList<Row> documentSnapshots(sql::Connection& c, const QList<ReportResult>& rows
     return snapshots;
 }
 
-// The batch number of the first snapshot that a later change of its batch keeps from moving
-// to `date` (moving it past that change would reorder the batch's history).
-std::optional<QString> blockedBatch(sql::Connection& c, const QList<Row>& snapshots, const QDateTime& date)
+// The refusal when moving a snapshot to `date` would carry it past another change of its batch,
+// in either direction: the batch's history would change order (a dispatch redated before an
+// earlier move would vanish behind it). None when every snapshot may move.
+std::optional<QString> blockedRedate(sql::Connection& c, const QList<Row>& snapshots, const QDateTime& date)
 {
-    QSet<QString> moving;
+    QStringList moving;
     for (const Row& snapshot : snapshots)
-        moving.insert(snapshot.id);
+        moving.append(snapshot.id);
     for (const Row& snapshot : snapshots) {
-        for (const Row& other : InventoryStatusDB::getInventoryStatusByInventoryId(c, snapshot.inventoryId)) {
-            if (!moving.contains(other.id) && other.date > snapshot.date && other.date <= date) {
-                const std::optional<inventory_info> batch = TableAccess<inventory_info>::byId(c, snapshot.inventoryId);
-                return batch ? batch->batchNo : snapshot.inventoryId;
-            }
-        }
+        if (!InventoryStatusDB::redateCrossesHistory(c, snapshot.id, date, moving))
+            continue;
+        const std::optional<inventory_info> batch = TableAccess<inventory_info>::byId(c, snapshot.inventoryId);
+        const QString batchNo = batch ? batch->batchNo : snapshot.inventoryId;
+        return date > snapshot.date ? DocumentMessages::dateAfterLaterUpdate(batchNo) : DocumentMessages::dateBeforeEarlierUpdate(batchNo);
     }
     return std::nullopt;
 }
@@ -87,8 +86,8 @@ UpdateDocumentResponse prepareHeader(sql::Connection& c, const QString& docId, c
         return refused(DocumentMessages::noDocumentData);
 
     const QList<Row> snapshots = documentSnapshots(c, rows);
-    if (const std::optional<QString> batchNo = blockedBatch(c, snapshots, data.date))
-        return refused(DocumentMessages::dateAfterLaterUpdate(*batchNo));
+    if (const std::optional<QString> message = blockedRedate(c, snapshots, data.date))
+        return refused(*message);
 
     std::optional<QString> extras;
     if (data.vehicleNo && !data.vehicleNo->trimmed().isEmpty())

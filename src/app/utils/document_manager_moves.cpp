@@ -64,12 +64,12 @@ StockUpdateResponse prepareMoves(sql::Connection& c, const QList<InventoryItemFo
     StockUpdateResponse response{true, DocumentMessages::stockUpdatePrepared, {}, QMap<QString, QList<int>>()};
     for (const InventoryItemForStage& group : groups) {
         const QString batchId = group.firstRow.inventory.id;
-        const QList<Row> later = history.atOrAfter(batchId, date);
+        const QList<Row> later = history.after(batchId, date);
         if (!DocumentManager::verifyBatchSeqInventoryStatusList(later, group.batchSeqs))
             return refused(DocumentMessages::unableToUpdate);
         QList<Row> prepared = DocumentManager::updateInventoryStatusList(later, group.batchSeqs);
 
-        const std::optional<Row> base = history.before(batchId, date);
+        const std::optional<Row> base = history.atOrBefore(batchId, date);
         if (!base)
             return refused(DocumentMessages::noStatusForUpdate);
         std::optional<QList<Stages>> stages = stagesOf(*base, group.batchSeqs);

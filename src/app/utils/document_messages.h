@@ -63,6 +63,11 @@ inline QString dateAfterLaterUpdate(const QString& batchNo)
 {
     return QStringLiteral("Batch ") + batchNo + QStringLiteral(" was updated after the document date\nPlease choose an earlier date");
 }
+// The same for a date moved back past an earlier change of one of its batches.
+inline QString dateBeforeEarlierUpdate(const QString& batchNo)
+{
+    return QStringLiteral("Batch ") + batchNo + QStringLiteral(" was updated before this document\nPlease choose a later date");
+}
 // The bill-of-material selection's Save with a line left without a batch.
 inline QString selectBatchForLine(const QString& componentName)
 {

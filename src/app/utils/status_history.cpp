@@ -25,6 +25,7 @@ QList<Row> StatusHistory::rowsOf(const QString& batchId) const
         else
             placed.append({row, placed.size()});
     }
+    // StatusRowOrder in C++: a prepared row comes after the stored ones, as it will be stored.
     std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
         if (a.row.date != b.row.date)
             return a.row.date < b.row.date;
@@ -39,21 +40,21 @@ QList<Row> StatusHistory::rowsOf(const QString& batchId) const
     return rows;
 }
 
-std::optional<Row> StatusHistory::before(const QString& batchId, const QDateTime& time) const
+std::optional<Row> StatusHistory::atOrBefore(const QString& batchId, const QDateTime& time) const
 {
     const QList<Row> rows = rowsOf(batchId);
     for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
-        if (it->date < time)
+        if (it->date <= time)
             return *it;
     }
     return std::nullopt;
 }
 
-QList<Row> StatusHistory::atOrAfter(const QString& batchId, const QDateTime& time) const
+QList<Row> StatusHistory::after(const QString& batchId, const QDateTime& time) const
 {
     QList<Row> later;
     const QList<Row> rows = rowsOf(batchId);
-    for (auto it = rows.crbegin(); it != rows.crend() && it->date >= time; ++it)
+    for (auto it = rows.crbegin(); it != rows.crend() && it->date > time; ++it)
         later.append(*it);
     return later;
 }

@@ -15,13 +15,14 @@ class StatusHistory {
 public:
     explicit StatusHistory(sql::Connection& c) : m_c(c) {}
 
-    // The batch's rows, oldest first: date, then used (a consumption only raises it), then the
-    // order they were stored or prepared in.
+    // The batch's rows in the one history order (StatusRowOrder), oldest first; prepared rows
+    // after the stored ones, in the order they were prepared.
     QList<inventory_status_info> rowsOf(const QString& batchId) const;
-    // The newest row dated strictly before `time`.
-    std::optional<inventory_status_info> before(const QString& batchId, const QDateTime& time) const;
-    // The rows dated at or after `time`, newest first.
-    QList<inventory_status_info> atOrAfter(const QString& batchId, const QDateTime& time) const;
+    // The state in force at `time`: the newest row dated at or before it. A change made at the
+    // same instant builds on it, so two moves of one second both hold.
+    std::optional<inventory_status_info> atOrBefore(const QString& batchId, const QDateTime& time) const;
+    // The rows dated after `time`, newest first: those a change at `time` must rewrite.
+    QList<inventory_status_info> after(const QString& batchId, const QDateTime& time) const;
 
     // Later reads see these rows: a row with a known id replaces it, any other one is new.
     void prepare(const QList<inventory_status_info>& rows);

@@ -1,10 +1,13 @@
 #include "inventory_status_db.h"
 
 #include "app/database/inventory_app_database.h"
+#include "app/database/models/status_row_order.h"
 #include "app/database/models/table_access.h"
 #include "app/database/sync_state.h"
 
 #include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 using Row = inventory_status_info;
 
@@ -13,8 +16,7 @@ using Row = inventory_status_info;
 // co_await expression twice).
 namespace {
 
-// History order, newest first (see the class comment).
-const QString newestFirst = QStringLiteral(" ORDER BY \"date\" DESC, \"used\" DESC, rowid DESC");
+const QString newestFirst = QStringLiteral(" ORDER BY ") + StatusRowOrder::newestFirst();
 
 InventoryAppDatabase& db()
 {
@@ -51,13 +53,11 @@ std::optional<Row> InventoryStatusDB::getLatestInventoryStatusByInventoryId(sql:
 std::optional<Row> InventoryStatusDB::getPrevInventoryStatusInHistory(sql::Connection& c, const QString& statusId,
                                                                      const QString& batchId)
 {
-    // A row value comparison walks the same order as newestFirst; no row with the id gives
-    // NULL, so no answer.
-    return c.selectSingleOrNull<Row>(
-        QStringLiteral("(\"date\", \"used\", rowid) < (SELECT \"date\", \"used\", rowid FROM \"inventory_status_info\" WHERE \"id\" = ?)"
-                       " AND \"inventory_id\" = ?")
-            + newestFirst + QStringLiteral(" LIMIT 1"),
-        {statusId, batchId});
+    // A row value comparison in the history order; no row with the id gives NULL, so no answer.
+    return c.selectSingleOrNull<Row>(StatusRowOrder::keys() + QStringLiteral(" < (SELECT ") + StatusRowOrder::columns()
+                                         + QStringLiteral(" FROM \"inventory_status_info\" WHERE \"id\" = ?) AND \"inventory_id\" = ?")
+                                         + newestFirst + QStringLiteral(" LIMIT 1"),
+                                     {statusId, batchId});
 }
 
 QList<Row> InventoryStatusDB::getBoMInventoryStatus(sql::Connection& c, const QString& batchId)
@@ -70,15 +70,34 @@ QList<Row> InventoryStatusDB::getBoMInventoryStatus(sql::Connection& c, const QS
                                 "SELECT DISTINCT child.*, child.rowid AS history_position FROM \"inventory_status_info\" parent"
                                 " JOIN \"inventory_status_info\" child ON child.\"parent_status_id\" = parent.\"parent_status_id\""
                                 " WHERE parent.\"inventory_id\" = ? AND parent.\"id\" = parent.\"parent_status_id\" AND child.\"inventory_id\" <> ?"
-                                " ORDER BY child.\"date\", child.\"used\", history_position"),
+                                " ORDER BY ")
+                                + StatusRowOrder::oldestFirst(QStringLiteral("child"), "history_position"),
                             {batchId, batchId}));
+}
+
+bool InventoryStatusDB::redateCrossesHistory(sql::Connection& c, const QString& statusId, const QDateTime& date,
+                                             const QStringList& moving)
+{
+    // The row keeps its `used` and its place in storage; only its date changes. An `other` row
+    // is crossed when it compares differently with the row before and after the change.
+    const QString other = StatusRowOrder::keys(QStringLiteral("other"));
+    const QString sql = QStringLiteral("SELECT EXISTS (SELECT 1 FROM \"inventory_status_info\" AS moved"
+                                       " JOIN \"inventory_status_info\" AS other ON other.\"inventory_id\" = moved.\"inventory_id\""
+                                       " WHERE moved.\"id\" = ? AND other.\"id\" <> moved.\"id\" AND other.\"action\" < 3"
+                                       " AND other.\"id\" NOT IN (SELECT value FROM json_each(?))"
+                                       " AND (%1 < %2) <> (%1 < (?, moved.\"used\", moved.rowid)))")
+                            .arg(other, StatusRowOrder::keys(QStringLiteral("moved")));
+    const QString movingIds = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(moving)).toJson(QJsonDocument::Compact));
+    return c.queryValue(sql, {statusId, movingIds, sql::ValueTraits<QDateTime>::toSql(date)}).toBool();
 }
 
 void InventoryStatusDB::addInventoryStatus(sql::Connection& c, const QList<Row>& rows)
 {
+    // Every column is written, so a stored row is replaced whole; unlike INSERT OR REPLACE it
+    // keeps its place in the storage order, on which the history order of rows of one date rests.
     c.transaction([&] {
         for (const Row& row : rows)
-            c.insertOrReplace(row);
+            c.upsert(row);
     });
 }
 

@@ -13,9 +13,8 @@
 // batch. A light object: make one where it is needed; it keeps nothing between calls and
 // reaches the process-wide database on every call.
 //
-// Rows of one batch that share a date are taken in the order of the batch's history: a
-// consumption only ever raises `used`, and of rows alike in both the one written later comes
-// later. "Newest" and "previous in history" below follow that order.
+// Rows of one batch are read in the one history order of StatusRowOrder (date, `used`, then
+// storage order). "Newest" and "previous in history" below follow that order.
 class InventoryStatusDB {
 public:
     // Live rows of the batch, newest first; with `startDate` only those dated at or after it.
@@ -58,5 +57,8 @@ public:
                                                                                 const QString& batchId);
     static std::optional<inventory_status_info> getInventoryStatusById(sql::Connection& c, const QString& statusId);
     static QList<inventory_status_info> getBoMInventoryStatus(sql::Connection& c, const QString& batchId);
+    // Whether redating the row `statusId` to `date` would put it on the other side of another
+    // live row of its batch in the history order (rows in `moving` move along and do not count).
+    static bool redateCrossesHistory(sql::Connection& c, const QString& statusId, const QDateTime& date, const QStringList& moving);
     static void addInventoryStatus(sql::Connection& c, const QList<inventory_status_info>& rows);
 };

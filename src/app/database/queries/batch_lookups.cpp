@@ -4,6 +4,7 @@
 
 #include "app/database/inventory_app_database.h"
 #include "app/database/models/product_db.h"
+#include "app/database/models/status_row_order.h"
 #include "app/database/schema/client_info.h"
 #include "app/database/schema/product_info.h"
 
@@ -25,6 +26,8 @@ QString columnsOf()
 {
     return QStringList{sql::tableInfo<Rs>().prefixedColumns()...}.join(QLatin1String(", "));
 }
+
+const QString statusTable = QStringLiteral("inventory_status_info");
 
 template <sql::Record R>
 R part(const sql::SqlRow& row)
@@ -106,15 +109,18 @@ QList<ReportResult> InventoryDB::getReportData(sql::Connection& c, const QDateTi
     if (docType != -1)
         filter.add("inventory_doc_info.type = ?", docType);
     filter.addIf("client_info.id = ?", clientId).addIf("inventory_doc_info.id = ?", docId);
-    // The status row dated at the document's date is each batch's first one. The rows come as
-    // stored, so a document's lines keep their order.
+    // Each batch's first status row is the oldest in its history at the document's date (a move
+    // made at the same instant is no line of the document). The rows come as stored, so a
+    // document's lines keep their order.
     const QString sql =
         QLatin1String("SELECT ")
         + columnsOf<inventory_doc_info, inventory_info, inventory_status_info, client_info, product_info>()
         + QLatin1String(" FROM inventory_doc_info"
                         " LEFT OUTER JOIN inventory_info ON inventory_info.inventory_doc_id = inventory_doc_info.id"
-                        " LEFT OUTER JOIN inventory_status_info ON inventory_status_info.inventory_id = inventory_info.id"
-                        " AND inventory_status_info.date = inventory_doc_info.inventory_date"
+                        " LEFT OUTER JOIN inventory_status_info ON inventory_status_info.id = (SELECT earliest.id FROM"
+                        " inventory_status_info AS earliest WHERE earliest.inventory_id = inventory_info.id"
+                        " AND earliest.date = inventory_doc_info.inventory_date ORDER BY ")
+        + StatusRowOrder::oldestFirst(QStringLiteral("earliest")) + QLatin1String(" LIMIT 1)"
                         " LEFT OUTER JOIN client_info ON client_info.id = inventory_doc_info.client_id"
                         " LEFT OUTER JOIN product_info ON product_info.id = inventory_info.product_id"
                         " WHERE inventory_doc_info.action <> 3 AND inventory_doc_info.inventory_date BETWEEN ? AND ?")
@@ -169,7 +175,8 @@ QCoro::Task<QList<InventoryHistoryItem>> InventoryDB::getInventoryHistory(QStrin
                       + batchJoins
                       + QLatin1String(" INNER JOIN inventory_status_info ON inventory_status_info.inventory_id = inventory_info.id"
                                       " WHERE inventory_info.action < 3 AND inventory_info.product_id = ?"
-                                      " ORDER BY inventory_status_info.date DESC");
+                                      " ORDER BY ")
+                      + StatusRowOrder::newestFirst(statusTable);
     return allOf<InventoryHistoryItem>(sql, {productId}, [](const sql::SqlRow& row) {
         return InventoryHistoryItem{part<inventory_info>(row), part<product_info>(row), part<inventory_status_info>(row),
                                     part<inventory_doc_info>(row)};
@@ -183,7 +190,8 @@ QCoro::Task<std::optional<InventoryWithProductAndStatus>> InventoryDB::getLatest
                                       " INNER JOIN product_info ON product_info.id = inventory_info.product_id"
                                       " INNER JOIN inventory_status_info ON inventory_status_info.inventory_id = inventory_info.id"
                                       " WHERE inventory_info.action < 3 AND inventory_info.batch_no = ?"
-                                      " ORDER BY inventory_status_info.date DESC LIMIT 1");
+                                      " ORDER BY ")
+                      + StatusRowOrder::newestFirst(statusTable) + QLatin1String(" LIMIT 1");
     return firstOf<InventoryWithProductAndStatus>(sql, {batchNo}, [](const sql::SqlRow& row) {
         return InventoryWithProductAndStatus{part<inventory_info>(row), part<product_info>(row), part<inventory_status_info>(row)};
     });
@@ -198,7 +206,7 @@ QCoro::Task<std::optional<InventoryWithStatus>> InventoryDB::getLatestInventorie
                       + QLatin1String(" FROM inventory_info"
                                       " INNER JOIN inventory_status_info ON inventory_status_info.inventory_id = inventory_info.id"
                                       " WHERE inventory_info.action < 3 AND inventory_status_info.action < 3")
-                      + filter.sql + QLatin1String(" ORDER BY inventory_status_info.date DESC LIMIT 1");
+                      + filter.sql + QLatin1String(" ORDER BY ") + StatusRowOrder::newestFirst(statusTable) + QLatin1String(" LIMIT 1");
     return firstOf<InventoryWithStatus>(sql, filter.binds,
                                         [](const sql::SqlRow& row) { return InventoryWithStatus{part<inventory_status_info>(row)}; });
 }
@@ -230,7 +238,7 @@ QCoro::Task<std::optional<InventoryWithListStatus>> InventoryDB::getBatchStatusH
         co_return std::nullopt;
     // The timeline walks the rows as a history, so they come by date (then as stored).
     const QList<inventory_status_info> statusList = co_await db().run([&](sql::Connection& c) {
-        return c.select<inventory_status_info>(QStringLiteral("\"inventory_id\" = ? ORDER BY \"date\" ASC, rowid ASC"), {batch->id});
+        return c.select<inventory_status_info>(QStringLiteral("\"inventory_id\" = ? ORDER BY ") + StatusRowOrder::oldestFirst(), {batch->id});
     });
     co_return InventoryWithListStatus(*batch, *product, statusList);
 }

@@ -3,6 +3,7 @@
 #include "app/database/models/inventory_db.h"
 
 #include "app/database/inventory_app_database.h"
+#include "app/database/models/status_row_order.h"
 #include "app/utils/inventory_records/piece_arrays.h"
 
 #include <QDebug>
@@ -21,12 +22,33 @@ qint64 seconds(const QDateTime& date)
     return sql::ValueTraits<QDateTime>::toSql(date).toLongLong();
 }
 
+// `json` when it is a JSON array, else an empty one; CASE keeps json_type from malformed text.
+QString arrayOrEmpty(const QString& json)
+{
+    return QStringLiteral("(CASE WHEN NOT json_valid(%1) THEN '[]' WHEN json_type(%1) = 'array' THEN %1 ELSE '[]' END)").arg(json);
+}
+
+// Whether the status row `alias` holds piece arrays a statistic can read: stage indices and an
+// array of measures. A row stored otherwise (by a foreign writer) is left out alone instead of
+// failing the statement, and so the figures, of every product.
+QString readablePieces(const QString& alias)
+{
+    return QStringLiteral("(CASE WHEN json_valid(%1.states_map) AND json_valid(%1.unit_value) THEN"
+                          " json_type(%1.states_map) = 'array' AND json_type(%1.unit_value) = 'array'"
+                          " AND NOT EXISTS (SELECT 1 FROM json_each(%1.states_map) AS stage"
+                          " WHERE stage.type <> 'integer' OR stage.value < 0 OR stage.value >= %2)"
+                          " ELSE 0 END)")
+        .arg(alias)
+        .arg(enumCount<Stages>());
+}
+
 // One statement for every stock figure: for each cut-off of the JSON array bound first (null:
 // no limit) and each product the filter admits, the stages of the pieces in the newest status
 // row of each live batch at that cut-off. The filter's rows are read once, then ranked per
-// cut-off; of two rows of a batch with one date the later in the batch's history counts (the
-// larger `used`, then the one stored last), as for every other read of status rows. Gives
-// day_key (the cut-off's position), product_id and result, the stages as a JSON object.
+// cut-off; of two rows of a batch with one date the later in the batch's history counts, as for
+// every other read of status rows. A newest row whose piece arrays cannot be read counts
+// nothing. Gives day_key (the cut-off's position), product_id and result, the stages as a JSON
+// object.
 QString stockSql(const QString& filter)
 {
     return QStringLiteral(
@@ -40,12 +62,12 @@ QString stockSql(const QString& filter)
                " WHERE ii.action < 3 %1), "
                "latest AS ("
                " SELECT c.day_key, s.product_id, s.states_map, s.unit_value, s.unit, s.used,"
-               " ROW_NUMBER() OVER (PARTITION BY c.day_key, s.inventory_id ORDER BY s.date DESC, s.used DESC, s.row_order DESC) AS row_num"
+               " ROW_NUMBER() OVER (PARTITION BY c.day_key, s.inventory_id ORDER BY %2) AS row_num"
                " FROM cutoffs AS c INNER JOIN candidate AS s ON c.cutoff IS NULL OR s.date <= c.cutoff), "
                "pieces AS ("
                " SELECT l.day_key, l.product_id, je.value AS stage,"
                " CAST(json_extract(l.unit_value, '$[' || je.key || ']') AS FLOAT) AS stage_value, l.unit, l.used"
-               " FROM latest AS l, json_each(l.states_map) AS je WHERE l.row_num = 1), "
+               " FROM latest AS l, json_each(CASE WHEN %3 THEN l.states_map ELSE '[]' END) AS je WHERE l.row_num = 1), "
                "aggregated AS ("
                " SELECT p.day_key, p.product_id, p.stage, SUM(p.stage_value) AS total_value, MAX(p.unit) AS unit,"
                " MAX(p.used) AS used, MAX(pi.base_unit) AS base_unit, MAX(pi.pkg_multiplier) AS pkg_multiplier"
@@ -54,7 +76,7 @@ QString stockSql(const QString& filter)
                "SELECT day_key, product_id, json_group_object(stage, json_object('count', total_value, 'used', used,"
                " 'unit', unit, 'base_unit', base_unit, 'pkg_multiplier', pkg_multiplier)) AS result "
                "FROM aggregated GROUP BY day_key, product_id")
-        .arg(filter);
+        .arg(filter, StatusRowOrder::newestFirst(QStringLiteral("s"), "s.row_order"), readablePieces(QStringLiteral("l")));
 }
 
 struct StockRow {
@@ -173,7 +195,8 @@ QCoro::Task<QMap<QDateTime, QList<inventory_status_info>>> InventoryDB::getInven
     return db().run([binds](sql::Connection& c) {
         const QList<inventory_status_info> rows = c.select<inventory_status_info>(
             QStringLiteral("\"inventory_id\" IN (SELECT \"id\" FROM \"inventory_info\" WHERE \"product_id\" = ?) "
-                           "AND \"date\" BETWEEN ? AND ? ORDER BY \"date\" ASC"),
+                           "AND \"date\" BETWEEN ? AND ? ORDER BY ")
+                + StatusRowOrder::oldestFirst(),
             binds);
         QMap<QDateTime, QList<inventory_status_info>> byDay;
         for (const inventory_status_info& row : rows)
@@ -184,26 +207,24 @@ QCoro::Task<QMap<QDateTime, QList<inventory_status_info>>> InventoryDB::getInven
 
 QCoro::Task<QList<DashboardBatchItemByStage>> InventoryDB::getBatchListByStage(Stages stage, QString productId)
 {
-    const int stageIndex = enumIndex(stage);
-    return db().run([stageIndex, productId](sql::Connection& c) {
+    return db().run([stage, productId](sql::Connection& c) {
         // Only the product's batches can qualify, so only their rows are ranked.
         const QList<sql::SqlRow> rows = c.query(QStringLiteral(
-            "WITH ProductStatus AS (SELECT isi.inventory_id, isi.states_map, isi.date FROM inventory_status_info AS isi"
-            " INNER JOIN inventory_info AS ii ON ii.id = isi.inventory_id WHERE ii.product_id = ?), "
-            "LatestStatus AS (SELECT inventory_id, MAX(date) AS max_date FROM ProductStatus GROUP BY inventory_id), "
-            "FilteredStatus AS (SELECT ps.inventory_id, ps.states_map, ps.date FROM ProductStatus AS ps"
-            " INNER JOIN LatestStatus AS ls ON ls.inventory_id = ps.inventory_id AND ls.max_date = ps.date) "
-            "SELECT ii.batch_no, fs.date, fs.states_map, pi.pkg_multiplier FROM FilteredStatus AS fs"
-            " INNER JOIN inventory_info AS ii ON ii.id = fs.inventory_id"
+            "WITH ProductStatus AS (SELECT isi.inventory_id, isi.states_map, isi.unit_value, isi.date,"
+            " ROW_NUMBER() OVER (PARTITION BY isi.inventory_id ORDER BY %1) AS row_num"
+            " FROM inventory_status_info AS isi INNER JOIN inventory_info AS ii ON ii.id = isi.inventory_id WHERE ii.product_id = ?) "
+            "SELECT ii.batch_no, ps.date, ps.states_map, pi.pkg_multiplier FROM ProductStatus AS ps"
+            " INNER JOIN inventory_info AS ii ON ii.id = ps.inventory_id"
             " INNER JOIN product_info AS pi ON pi.id = ii.product_id"
-            " ORDER BY fs.date DESC"),
+            " WHERE ps.row_num = 1 AND %2 ORDER BY ps.date DESC")
+                                                    .arg(StatusRowOrder::newestFirst(QStringLiteral("isi")), readablePieces(QStringLiteral("ps"))),
             {productId});
         QList<DashboardBatchItemByStage> items;
         for (const sql::SqlRow& row : rows) {
             DashboardBatchItemByStage item{row.value(u"batch_no").toString(),
                                            sql::ValueTraits<QDateTime>::fromSql(row.value(u"date")),
                                            row.value(u"states_map").toString(), row.value(u"pkg_multiplier").toInt()};
-            if (PieceArrays::stageIndicesFromJson(item.statusMap).contains(stageIndex))
+            if (PieceArrays::statesMapFromJson(item.statusMap).contains(stage))
                 items.append(item);
         }
         return items;
@@ -212,21 +233,20 @@ QCoro::Task<QList<DashboardBatchItemByStage>> InventoryDB::getBatchListByStage(S
 
 QList<BillOfMaterialDBItem> InventoryDB::getBillOfMaterials(sql::Connection& c, const QString& batchId)
 {
-    // Each consumption row's measure against the row before it in its batch's history. Rows of
-    // one date follow the history order of the status rows (a consumption only raises `used`,
-    // then as stored), which rows pulled from the server in any order still keep; the items
-    // come in the order the consumptions were stored.
+    // Each consumption row's measure against the row before it in its batch's history; the
+    // items come in the order the consumptions were stored. A row whose measures are no JSON
+    // array sums to nothing, so its item alone is left out.
     const QList<sql::SqlRow> rows = c.query(QStringLiteral(
         "WITH Production AS (SELECT id FROM inventory_status_info WHERE inventory_id = ? AND action < 3), "
         "Consumption AS (SELECT *, rowid AS row_order FROM inventory_status_info"
         " WHERE parent_status_id IN (SELECT id FROM Production) AND parent_status_id <> id), "
         "PreviousEntries AS (SELECT isi.id, isi.unit_value AS current_unit_value,"
-        " LAG(isi.unit_value) OVER (PARTITION BY isi.inventory_id ORDER BY isi.date, isi.used, isi.rowid) AS previous_unit_value"
+        " LAG(isi.unit_value) OVER (PARTITION BY isi.inventory_id ORDER BY %1) AS previous_unit_value"
         " FROM inventory_status_info AS isi WHERE isi.inventory_id IN (SELECT inventory_id FROM Consumption)), "
         "SummedValues AS (SELECT pe.id, SUM(CAST(je.value AS REAL)) AS sum_current_unit_value"
-        " FROM PreviousEntries AS pe, json_each(pe.current_unit_value) AS je GROUP BY pe.id), "
+        " FROM PreviousEntries AS pe, json_each(%2) AS je GROUP BY pe.id), "
         "SummedPreviousValues AS (SELECT pe.id, SUM(CAST(je.value AS REAL)) AS sum_previous_unit_value"
-        " FROM PreviousEntries AS pe, json_each(pe.previous_unit_value) AS je"
+        " FROM PreviousEntries AS pe, json_each(%3) AS je"
         " WHERE pe.previous_unit_value IS NOT NULL GROUP BY pe.id) "
         "SELECT ii.batch_no, pi.name, pi.base_unit, c.unit, sv.sum_current_unit_value AS current_unit_value,"
         " spv.sum_previous_unit_value AS previous_unit_value,"
@@ -236,7 +256,10 @@ QList<BillOfMaterialDBItem> InventoryDB::getBillOfMaterials(sql::Connection& c, 
         " INNER JOIN SummedPreviousValues AS spv ON spv.id = c.id"
         " INNER JOIN inventory_info AS ii ON ii.id = c.inventory_id"
         " INNER JOIN product_info AS pi ON pi.id = ii.product_id"
-        " WHERE pi.type = 0 ORDER BY c.row_order"),
+        " WHERE pi.type = 0 ORDER BY c.row_order")
+                                                .arg(StatusRowOrder::oldestFirst(QStringLiteral("isi")),
+                                                     arrayOrEmpty(QStringLiteral("pe.current_unit_value")),
+                                                     arrayOrEmpty(QStringLiteral("pe.previous_unit_value"))),
         {batchId});
     QList<BillOfMaterialDBItem> items;
     for (const sql::SqlRow& row : rows)

@@ -95,11 +95,7 @@ double roundMeasure(double measure)
 {
     if (!std::isfinite(measure))
         throw std::domain_error("roundMeasure: the measure is not finite");
-    // The two-decimal text, read back. An exact half (a hundredfold that is exact and ends in .5)
-    // is settled first: printing would take it to the even neighbour.
-    const double hundredfold = measure * 100.0;
-    if (std::fma(measure, 100.0, -hundredfold) == 0.0 && std::fabs(hundredfold - std::trunc(hundredfold)) == 0.5)
-        return std::round(hundredfold) / 100.0;
+    // The two-decimal text, read back: stored as it is shown.
     return DoubleExtension::toDecimalPlacesString(measure).toDouble();
 }
 

@@ -26,9 +26,9 @@ QString unitValueToJson(const QList<double>& measures);
 // Every element any JSON number (1, 1.0, 1e0), taken as a double.
 QList<double> unitValueFromJson(const QString& json);
 
-// A measure as it is stored: rounded to the nearest hundredth of its exact value, an exact half
-// away from zero (0.125 -> 0.13, 0.015 -> 0.01 since 0.015 is stored just below). Fails with
-// std::domain_error when the measure is not finite.
+// A measure as it is stored: its two-decimal text (DoubleExtension::toDecimalPlacesString) read
+// back, so it shows as stored (0.125 -> 0.13, 0.015 -> 0.02). Fails with std::domain_error when
+// the measure is not finite.
 double roundMeasure(double measure);
 
 } // namespace PieceArrays

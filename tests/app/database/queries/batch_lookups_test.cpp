@@ -1,4 +1,5 @@
 #include "app/database/models/inventory_db.h"
+#include "app/database/models/inventory_status_db.h"
 #include "app/database/schema/tables.h"
 #include "fixtures/encrypted_store.h"
 
@@ -159,4 +160,35 @@ TEST(BatchLookups, StatusHistoryWalksTheRowsByDate)
     EXPECT_EQ(history->product.id, "steel");
     EXPECT_EQ(await(InventoryDB::instance().getBatchStatusHistory("B-O")), std::nullopt);  // product missing
     EXPECT_EQ(await(InventoryDB::instance().getBatchStatusHistory("B-none")), std::nullopt);
+}
+
+// Two lines of one production consume from one batch in the same second. The second row is
+// the newer (it consumed more), also when a pull stored it first: every reader of the batch's
+// history must take it as the batch's state.
+TEST(BatchLookups, EveryReaderTakesTheNewerOfTwoRowsOfOneSecond)
+{
+    EncryptedStore store;
+    store.run([](sql::Connection& c) {
+        seed(c);
+        c.insert(inventory_status_info{"k2", "[17]", 0, "[0.0]", 1.0, QString(), on(7), 0, "S3", "p2"});
+        c.insert(inventory_status_info{"k1", "[15]", 0, "[0.4]", 0.6, QString(), on(7), 0, "S3", "p1"});
+    });
+    auto& inventory = InventoryDB::instance();
+    EXPECT_EQ(await(inventory.getLatestInventoryByBatchNo("B-S3"))->status.id, "k2");
+    EXPECT_EQ(await(inventory.getLatestInventoriesWithStatus(QStringLiteral("B-S3")))->status.id, "k2");
+    EXPECT_EQ(await(inventory.getLatestInventoriesWithStatus(std::nullopt, QStringLiteral("S3")))->status.id, "k2");
+    QStringList history;
+    for (const InventoryHistoryItem& item : await(inventory.getInventoryHistory("steel")))
+        history << item.status.id;
+    EXPECT_EQ(history.mid(0, 3), (QStringList{"k2", "k1", "s1c"}));
+    EXPECT_EQ(await(inventory.getBatchStatusHistory("B-S3"))->statusList.last().id, "k2");
+    EXPECT_EQ(await(InventoryStatusDB().getLatestInventoryStatusByInventoryId("S3"))->id, "k2");
+
+    // The figures count the newer row alone: its piece is used up.
+    EXPECT_EQ(await(inventory.getProductStats("steel", QStringLiteral("B-S3"))).stats.keys(), QList<Stages>{Stages::purchaseUsed});
+    QStringList inStock;
+    for (const DashboardBatchItemByStage& item : await(inventory.getBatchListByStage(Stages::purchaseStock, "steel")))
+        inStock << item.batchNo;
+    EXPECT_FALSE(inStock.contains("B-S3")) << inStock.join(',').toStdString();
+    EXPECT_EQ(inStock.count("B-S1"), 1);
 }

@@ -115,18 +115,48 @@ TEST(StockStatistics, ProductsOfATypeCountOneRowPerBatchLikeOneProduct)
               (Stats{{Stages::purchaseStock, {7.5, 0, 0, 4, 2}}}));
 }
 
-TEST(StockStatistics, AnUnreadableRowEmptiesTheFiguresThatSeeIt)
+// A row stored by a foreign writer whose piece arrays cannot be read counts nothing; the other
+// batches and products keep their figures.
+TEST(StockStatistics, AnUnreadableRowIsLeftOutAlone)
 {
-    EncryptedStore store;
-    store.run([](sql::Connection& c) {
-        seedFrames(c);
-        c.insert(status("bad", "B", "not json", "[1]", 0, 0, at(2, 12)));
-    });
-    auto& inventory = InventoryDB::instance();
-    EXPECT_EQ(await(inventory.getProductStats("frame")).stats, Stats{});
-    EXPECT_EQ(await(inventory.getProductStats("frame", std::nullopt, at(1, 23))).stats, framesOnTheFirst);
-    const auto series = await(inventory.getProductStatsByDate(at(1, 8), at(3, 9), "frame"));
-    EXPECT_EQ(series.keys(), QList<QDateTime>{at(1, 8)});
+    const Stats batchAOnly{{Stages::saleProduction, {2.5, 0.5, 1, 4, 2}}, {Stages::saleFG, {3.5, 0.5, 1, 4, 2}}};
+    struct Case {
+        const char* what;
+        QString states;
+        QString measures;
+    };
+    const Case cases[] = {
+        {"stages not JSON", "not json", "[1.0,1.0]"},
+        {"measures not JSON", "[4,4]", "not json"},
+        {"stages no array", R"({"a":1})", "[1.0,1.0]"},
+        {"measures no array", "[4,4]", "\"1.0\""},
+        {"a stage that is no index", R"([4,"x"])", "[1.0,1.0]"},
+        {"a stage out of range", "[4,99]", "[1.0,1.0]"},
+        {"empty text", "", "[1.0,1.0]"},
+    };
+    for (const Case& k : cases) {
+        EncryptedStore store;
+        store.run([&](sql::Connection& c) {
+            seedFrames(c);
+            c.insert(product("tube", int(ProductType::sales)));
+            batch(c, "T", "tube");
+            c.insert(status("t0", "T", "[4]", "[2.0]", 0, 0, at(1, 10)));
+            c.insert(status("bad", "B", k.states, k.measures, 0, 0, at(2, 12)));
+        });
+        auto& inventory = InventoryDB::instance();
+        EXPECT_EQ(await(inventory.getProductStats("frame")).stats, batchAOnly) << k.what;
+        EXPECT_EQ(await(inventory.getProductStats("frame", std::nullopt, at(1, 23))).stats, framesOnTheFirst) << k.what;
+        const auto all = await(inventory.getProductsStats(at(3, 0), ProductType::sales));
+        EXPECT_EQ(all.value("frame").stats, batchAOnly) << k.what;
+        EXPECT_EQ(all.value("tube").stats, (Stats{{Stages::saleFG, {2.0, 0, 0, 4, 2}}})) << k.what;
+        const auto series = await(inventory.getProductStatsByDate(at(1, 8), at(3, 9), "frame"));
+        EXPECT_EQ(series.keys(), (QList<QDateTime>{at(1, 8), at(2, 8), at(3, 8)})) << k.what;
+        EXPECT_EQ(series.value(at(2, 8)).stats, batchAOnly) << k.what;
+        QStringList finished;
+        for (const DashboardBatchItemByStage& item : await(inventory.getBatchListByStage(Stages::saleFG, "frame")))
+            finished << item.batchNo;
+        EXPECT_EQ(finished, QStringList{"B-A"}) << k.what;
+    }
 }
 
 TEST(StockStatistics, BatchesAtAStageAndStatusRowsByDay)

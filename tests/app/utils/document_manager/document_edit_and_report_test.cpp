@@ -52,6 +52,47 @@ TEST_F(DocumentEditAndReport, HeaderEditRedatesEveryFirstSnapshotAndClearsTheVeh
     EXPECT_EQ(after.extras, std::nullopt) << "a cleared vehicle number is cleared";
 }
 
+// Redating a document's snapshot past another change of its batch would reorder the batch's
+// history: a dispatch moved before an earlier move would vanish behind it.
+TEST_F(DocumentEditAndReport, ARedateMayNotCarryASnapshotPastAnotherChangeOfItsBatch)
+{
+    // Piece 1 to store 1 on the 3rd, piece 2 dispatched on the 5th, piece 1 to store 2 on the 7th.
+    storeBatch("s1", "tray", DocTypes::internal,
+               {{at(1), "[4,4,4]", "[1.0,1.0,1.0]"}, {at(3), "[6,4,4]", "[1.0,1.0,1.0]"}, {at(5), "[6,10,4]", "[1.0,1.0,1.0]"},
+                {at(7), "[7,10,4]", "[1.0,1.0,1.0]"}},
+               0);
+    run([](sql::Connection& c) {
+        c.insert(inventory_doc_info{"out", at(5), enumIndex(DocTypes::outward), "OUT-1", std::nullopt, std::nullopt,
+                                    R"({"s1":{"s1-2":{"batch_seq":[2]}}})", std::nullopt, 0, std::nullopt});
+    });
+    const QString beforeMessage = "Batch B-s1 was updated before this document\nPlease choose a later date";
+    const QString afterMessage = "Batch B-s1 was updated after the document date\nPlease choose an earlier date";
+    struct Case {
+        const char* what;
+        QDateTime date;
+        QString refusal;  // empty: allowed
+    };
+    const Case cases[] = {
+        {"back past the move of the 3rd", at(2), beforeMessage},
+        {"back, still after that move", at(4), {}},
+        {"back to the very instant of that move: stays after it", at(3), {}},
+        {"the same date", at(5), {}},
+        {"on, still before the move of the 7th", at(6), {}},
+        {"on to the very instant of that move: stays before it", at(7), {}},
+        {"on past the move of the 7th", at(8), afterMessage},
+    };
+    for (const Case& c : cases) {
+        const UpdateDocumentResponse response =
+            await(DocumentManager().prepareUpdateInvetoryWithDocument("out", document(DocTypes::outward, {}, c.date)));
+        EXPECT_EQ(response.success, c.refusal.isEmpty()) << c.what;
+        EXPECT_EQ(response.message, c.refusal) << c.what;
+        if (response.success) {
+            ASSERT_EQ(response.statuses.size(), 1) << c.what;
+            EXPECT_EQ(response.statuses.first().id, "s1-2") << c.what;
+        }
+    }
+}
+
 TEST_F(DocumentEditAndReport, ReportOfAnInwardDocumentShowsMeasuresInTheLineUnit)
 {
     const inventory_doc_info stored = storeInward();

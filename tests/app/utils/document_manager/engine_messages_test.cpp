@@ -57,7 +57,7 @@ TEST_F(EngineMessages, NewDocumentRefusals)
          "Measure of Tray product is too small\nIt would be stored as 0.00 Kilogram"},
         {"material batch without a row before the date", production, stock, DocTypes::internal,
          [](DocumentData& d) {
-             d.date = at(1);
+             d.date = at(1, 9);  // an hour before the material came in
              d.products[0].billOfMaterials = {resinLine(1.0, {"m1"})};
          },
          "No inventory status found for batch B-m1"},

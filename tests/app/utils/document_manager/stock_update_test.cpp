@@ -1,5 +1,7 @@
 #include "engine_store.h"
 
+#include "app/database/models/inventory_status_db.h"
+
 namespace {
 
 class StockUpdate : public EngineStore {
@@ -11,6 +13,18 @@ protected:
     static StockUpdateResponse prepare(const StockUpdateData& data)
     {
         return await(DocumentManager().prepareInventoryForStockUpdate(data));
+    }
+    // Prepares the move and writes its rows as the stage-move screens do.
+    static void moveAndStore(const StockUpdateData& data)
+    {
+        const StockUpdateResponse response = prepare(data);
+        ASSERT_TRUE(response.success) << response.message.toStdString();
+        await(InventoryStatusDB().addInventoryStatus(response.statuses));
+    }
+    static QString currentStages(const QString& batchId)
+    {
+        const auto latest = await(InventoryStatusDB().getLatestInventoryStatusByInventoryId(batchId));
+        return latest ? latest->statesMap : QStringLiteral("none");
     }
 };
 
@@ -118,6 +132,50 @@ TEST_F(StockUpdate, LaterStagesConsumeNothing)
     ASSERT_TRUE(response.success) << response.message.toStdString();
     ASSERT_EQ(response.statuses.size(), 2);
     EXPECT_DOUBLE_EQ(response.statuses[1].used, 1.0) << "only the piece that left staging";
+}
+
+// A date picked in the calendar is always 00:00, so moves of one batch often share an instant:
+// each builds on the newest row at or before its date, and none undoes another.
+TEST_F(StockUpdate, MovesOfOneBatchAtOneInstantAllHold)
+{
+    const QDateTime fifth(QDate(2024, 3, 5), QTime(0, 0));
+    storeBatch("s1", "tray", DocTypes::internal, {{at(1, 0), "[4,4,4]", "[1.0,1.0,1.0]"}}, 0);
+    moveAndStore(update({move("s1", 1, Stages::saleFG, Stages::saleStore1)}, fifth));
+
+    const StockUpdateResponse second = prepare(update({move("s1", 2, Stages::saleFG, Stages::saleStore2)}, fifth));
+    ASSERT_TRUE(second.success) << second.message.toStdString();
+    ASSERT_EQ(second.statuses.size(), 1) << "the first move's row is the base, not a later row to rewrite";
+    EXPECT_EQ(second.statuses.first().statesMap, "[6,7,4]");
+    await(InventoryStatusDB().addInventoryStatus(second.statuses));
+    EXPECT_EQ(currentStages("s1"), "[6,7,4]") << "piece 1 stays in store 1";
+
+    // A move dated before both rewrites them; written again they keep their order.
+    moveAndStore(update({move("s1", 3, Stages::saleFG, Stages::saleStore1)}, at(4, 0)));
+    EXPECT_EQ(currentStages("s1"), "[6,7,6]");
+    const auto stats = await(InventoryDB::instance().getProductStats("tray")).stats;
+    EXPECT_DOUBLE_EQ(stats.value(Stages::saleStore1).count, 2.0);
+    EXPECT_DOUBLE_EQ(stats.value(Stages::saleStore2).count, 1.0);
+    EXPECT_FALSE(stats.contains(Stages::saleFG));
+}
+
+TEST_F(StockUpdate, AProductionAtTheInstantOfAMaterialMoveConsumesFromTheMovedState)
+{
+    const QDateTime fifth(QDate(2024, 3, 5), QTime(0, 0));
+    storeBatch("m1", "resin", DocTypes::inward, {{at(1), stock3x3, "[3.0,3.0,3.0]"}});
+    storeBatch("s1", "tray", DocTypes::internal, {{at(2), "[1]", "[1.0]"}}, 0);
+    moveAndStore(update({move("m1", 1, Stages::purchaseStock, Stages::purchaseScrap)}, fifth));
+
+    QList<StockActionRowData> rows{move("s1", 1, Stages::saleStaging, Stages::saleProduction)};
+    rows[0].billOfMaterials = QList<BillOfMaterialItemForUI>{resinLine(2.0, {"m1"})};
+    const StockUpdateResponse production = prepare(update(rows, fifth));
+    ASSERT_TRUE(production.success) << production.message.toStdString();
+    ASSERT_EQ(production.statuses.size(), 2);
+    const inventory_status_info& consumption = production.statuses[1];
+    EXPECT_EQ(consumption.statesMap, "[16,15,15]") << "the scrapped piece stays scrapped";
+    EXPECT_EQ(consumption.unitValue, "[3.0,1.0,3.0]") << "taken from the first piece still in stock";
+    await(InventoryStatusDB().addInventoryStatus(production.statuses));
+    EXPECT_EQ(currentStages("m1"), "[16,15,15]");
+    EXPECT_DOUBLE_EQ(await(InventoryDB::instance().getProductStats("resin")).stats.value(Stages::purchaseStock).count, 4.0);
 }
 
 } // namespace

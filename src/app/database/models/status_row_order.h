@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+// The one order of a batch's status rows, for every reader of its history. Oldest first: the
+// date, then `used` (of two rows of one second, a consumption only ever raises it), then the
+// order the rows were stored in (a rewrite keeps a row's place). The newest row is the batch's
+// state; "newest at a date" and "previous" mean this order too.
+//
+// `table` is the table or alias whose columns are meant ("" for the bare names); `position`,
+// when given, is the expression of the storage order where `rowid` is out of reach (the name a
+// CTE or select list gave it).
+namespace StatusRowOrder {
+
+inline QString column(const QString& table, const char* name)
+{
+    return table.isEmpty() ? QString::fromLatin1(name) : table + QLatin1Char('.') + QLatin1String(name);
+}
+
+// The keys in order, as a select list: date, used, rowid.
+inline QString columns(const QString& table = {}, const char* position = nullptr)
+{
+    return column(table, "date") + QLatin1String(", ") + column(table, "used") + QLatin1String(", ")
+        + (position ? QString::fromLatin1(position) : column(table, "rowid"));
+}
+
+// The same as a row value, for comparisons: (date, used, rowid).
+inline QString keys(const QString& table = {}, const char* position = nullptr)
+{
+    return QLatin1Char('(') + columns(table, position) + QLatin1Char(')');
+}
+
+inline QString oldestFirst(const QString& table = {}, const char* position = nullptr)
+{
+    return columns(table, position).replace(QLatin1String(", "), QLatin1String(" ASC, ")) + QLatin1String(" ASC");
+}
+
+inline QString newestFirst(const QString& table = {}, const char* position = nullptr)
+{
+    return columns(table, position).replace(QLatin1String(", "), QLatin1String(" DESC, ")) + QLatin1String(" DESC");
+}
+
+} // namespace StatusRowOrder
