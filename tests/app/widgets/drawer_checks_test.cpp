@@ -8,7 +8,7 @@
 #include "platform/state/registry.h"
 
 #include <QCoreApplication>
-#include <QTest>
+#include <QSemaphore>
 #include <gtest/gtest.h>
 
 namespace {
@@ -58,8 +58,13 @@ TEST_F(DrawerChecksTest, ACheckedEntryOpensItsPageOnceTheStoreAnswers)
         QObject::connect(&drawer, &HKNavigationDrawer::entryChosen, [&chosen] { ++chosen; });
         HKDrawerSubItems* button = entry(drawer, title);
         ASSERT_NE(button, nullptr) << title;
-        QTest::mouseClick(button, Qt::LeftButton);
+        // The worker is held, so the store cannot answer before the check below.
+        QSemaphore held;
+        QCoro::Task<void> holding = store.db().run([&held](sql::Connection&) { held.acquire(); });
+        button->click();
         EXPECT_EQ(navigator.depth(), 0) << "nothing opens before the store answers: " << title;
+        held.release();
+        await(std::move(holding));
         store.settle();
         EXPECT_EQ(chosen, 1) << title;
         EXPECT_EQ(navigator.depth(), 1) << title;
@@ -75,8 +80,12 @@ TEST_F(DrawerChecksTest, ACheckThatAnswersAfterTheDrawerIsGoneDoesNothing)
         auto* drawer = new HKNavigationDrawer;
         HKDrawerSubItems* button = entry(*drawer, title);
         ASSERT_NE(button, nullptr) << title;
-        QTest::mouseClick(button, Qt::LeftButton);
+        QSemaphore held;
+        QCoro::Task<void> holding = store.db().run([&held](sql::Connection&) { held.acquire(); });
+        button->click();
         delete drawer;
+        held.release();
+        await(std::move(holding));
         store.settle();
         QCoreApplication::processEvents();
         EXPECT_EQ(navigator.depth(), 0) << title;
