@@ -111,18 +111,27 @@ QCoro::Task<bool> AuthManager::checkIsLogIn()
 
 QCoro::Task<void> AuthManager::logout(bool forcelogut)
 {
-    const bool synced = co_await SyncService::instance().isAllItemSynced();
-    if (synced || forcelogut) {
+    if (forcelogut) {
         signOutNow();
+        co_return;
+    }
+    co_await askBeforeDroppingUnsynced(signOutNow, syncInBackground);
+}
+
+QCoro::Task<void> AuthManager::askBeforeDroppingUnsynced(std::function<void()> proceed, std::function<void()> keep)
+{
+    const bool synced = co_await SyncService::instance().isAllItemSynced();
+    if (synced) {
+        proceed();
         co_return;
     }
     nav::Navigator::instance().prompts().confirm(
         QStringLiteral("Data is not synced"),
         QStringLiteral("Some of your data are not synced to server.\nDo you want logout without uploading to server?"),
-        [](bool yes) {
+        [proceed, keep](bool yes) {
             if (yes)
-                signOutNow();
-            else
-                syncInBackground();
+                proceed();
+            else if (keep)
+                keep();
         });
 }

@@ -5,6 +5,8 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <functional>
+
 // Signs a user in against the server's users collection, restores a stored sign-in at start and
 // signs the user out. Holds no state: every caller makes its own.
 class AuthManager {
@@ -15,4 +17,7 @@ public:
     QCoro::Task<bool> checkIsLogIn();
     // Signs out; unless `forcelogut`, asks first when rows still wait for upload.
     QCoro::Task<void> logout(bool forcelogut = false);
+    // Runs `proceed` at once when every row is uploaded; otherwise asks "Data is not synced"
+    // first: "Yes" runs `proceed`, "No" runs `keep` (when given).
+    static QCoro::Task<void> askBeforeDroppingUnsynced(std::function<void()> proceed, std::function<void()> keep = {});
 };

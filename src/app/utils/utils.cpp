@@ -63,7 +63,7 @@ QString Utils::getFinancialDay(const QDateTime& date)
     return QString::number(day.dayOfYear()).rightJustified(3, QLatin1Char('0'));
 }
 
-QList<int> Utils::parsePrintNumberInput(const QString& text)
+QList<int> Utils::parsePrintNumberInput(const QString& text, int pieceCount)
 {
     const auto wholeNumber = [](const QString& part) {
         bool ok = false;
@@ -83,10 +83,12 @@ QList<int> Utils::parsePrintNumberInput(const QString& text)
             continue;
         const int from = wholeNumber(ends[0]);
         const int to = wholeNumber(ends[1]);
-        if (to < from - 1)
+        if (qint64(to) < qint64(from) - 1)
             throw std::out_of_range("The range " + part.toStdString() + " runs backwards");
-        for (int n = from; n <= to; ++n)
-            numbers << n;
+        if (to > pieceCount)
+            throw std::out_of_range(printNumbersRefused);
+        for (qint64 n = from; n <= to; ++n)
+            numbers << int(n);
     }
     return numbers;
 }

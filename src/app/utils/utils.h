@@ -36,8 +36,11 @@ public:
     // "1,3,5-8" -> 1, 3, 5, 6, 7, 8, in order with duplicates; a part with more than one "-" is
     // skipped, a range ending one below its start adds nothing. A part that is no whole number
     // fails with std::invalid_argument, a range ending further below its start with
-    // std::out_of_range.
-    static QList<int> parsePrintNumberInput(const QString& text);
+    // std::out_of_range. A range is bounded by what the caller can print: one that ends past
+    // `pieceCount` (a batch's pieces) is refused with std::out_of_range whose text is
+    // `printNumbersRefused`, before any of it is listed. Single numbers are the printer's to judge.
+    static QList<int> parsePrintNumberInput(const QString& text, int pieceCount);
+    static inline const char* const printNumbersRefused = "Please enter a valid number of barcode";
 
     // The company logo file "company_logo.png" beside the database. Failures are logged and
     // swallowed.

@@ -179,6 +179,14 @@ QCoro::Task<void> GetViews::showReachMaximumUnsynced()
     co_await qCoro(dialog.data(), &QDialog::finished);
 }
 
+QCoro::Task<bool> GetViews::mayWriteUnsynced(UnsyncedRows kind)
+{
+    if (co_await UnsyncedLimit::mayWrite(kind))
+        co_return true;
+    co_await showReachMaximumUnsynced();
+    co_return false;
+}
+
 QCoro::Task<void> GetViews::printerDevicesDialog(PrinterResult onResult, std::optional<QList<POSPrinter>> printers)
 {
     const QList<POSPrinter> listed = printers ? *printers : systemPrinters();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/database/unsynced_limit.h"
 #include "app/utils/pos_printer.h"
 #include "platform/navigation/user_prompts.h"
 
@@ -37,6 +38,9 @@ public:
     static QPushButton* dialogButton(const QString& text, bool outlined);
     // Completes when the dialog is closed.
     static QCoro::Task<void> showReachMaximumUnsynced();
+    // What a screen asks before it writes rows of `kind`: true while it may; else the dialog
+    // above is shown, and the answer (false) comes once it is closed.
+    static QCoro::Task<bool> mayWriteUnsynced(UnsyncedRows kind);
     // Lists `printers` (by default the system's); a chosen one is stored as the preference
     // selectedPrinter before onResult(true, it); "Close" answers onResult(false, none).
     using PrinterResult = std::function<void(bool, std::optional<POSPrinter>)>;

@@ -8,6 +8,7 @@
 #include "app/widgets/hk_drawer_subitems.h"
 #include "app/widgets/nav_drawer_controller.h"
 #include "platform/navigation/navigator.h"
+#include "platform/state/bound_task.h"
 #include "platform/state/registry.h"
 
 #include <QLabel>
@@ -19,19 +20,13 @@
 
 namespace {
 
-// Opens a screen of the inventory entry group when the company has what it needs, else tells why.
-QCoro::Task<void> openWhen(std::function<QCoro::Task<bool>()> available, QString missing, std::function<void()> open)
+// Opens a screen of the inventory entry group when the company has what it needs, else tells why;
+// nothing once the drawer is gone (the check may answer after the page has changed).
+void openWhen(QObject* drawer, const std::function<QCoro::Task<bool>()>& available, const QString& missing, const std::function<void()>& open)
 {
-    bool ok = false;
-    try {
-        ok = co_await available();
-    } catch (const std::exception&) {
-        ok = false;
-    }
-    if (ok)
-        open();
-    else
-        GetViews::showSnackBar(missing);
+    rx::runThenCallback(
+        available(), drawer, [missing, open](bool ok) { ok ? open() : GetViews::showSnackBar(missing); },
+        [missing](const std::exception&) { GetViews::showSnackBar(missing); });
 }
 
 QCoro::Task<bool> hasSaleStages()
@@ -147,8 +142,8 @@ HKNavigationDrawer::HKNavigationDrawer(QWidget* parent)
 
     if (PermissionsManager::moduleHasAnyPermission(ModuleKey::inventory)) {
         const QString settingsHint = QStringLiteral("\nAdd From Settings->Departments");
-        const auto checked = [leave](std::function<QCoro::Task<bool>()> available, QString missing, std::function<void()> open) {
-            return [available, missing, open = leave(std::move(open))] { openWhen(available, missing, open); };
+        const auto checked = [this, leave](std::function<QCoro::Task<bool>()> available, QString missing, std::function<void()> open) {
+            return [this, available, missing, open = leave(std::move(open))] { openWhen(this, available, missing, open); };
         };
         column->addWidget(new HKDrawerItems(
             QStringLiteral("Inventory Entry"), QStringLiteral("inventory"),

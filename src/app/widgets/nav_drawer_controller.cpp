@@ -7,6 +7,7 @@
 #include "app/utils/account/company.h"
 #include "app/utils/utils.h"
 #include "app/widgets/drawer_targets.h"
+#include "platform/state/bound_task.h"
 
 #include <QDebug>
 
@@ -15,6 +16,21 @@ namespace {
 QString userField(const pb::RecordModel& user, const char* field)
 {
     return user.data.value(QLatin1String(field)).toString();
+}
+
+// The company's stages of one kind; none when they cannot be read (the list then offers only
+// what needs no stage).
+QCoro::Task<QList<StageEntry>> readStages(StageType type)
+{
+    try {
+        const InventoryStages model;
+        if (type == StageType::sales)
+            co_return co_await model.getCompanySaleStages();
+        co_return co_await model.getCompanyPurchaseStages();
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "The company's stages cannot be read:" << error.what();
+    }
+    co_return QList<StageEntry>{};
 }
 
 } // namespace
@@ -45,66 +61,46 @@ void NavDrawerController::onClose()
 
 QCoro::Task<void> NavDrawerController::start()
 {
-    // The controller may be closed and gone while the first list is read.
-    const std::weak_ptr<NavDrawerController> alive = weak_from_this();
-    co_await getSalesStages();
-    if (const auto self = alive.lock())
-        co_await self->getPurchaseStages();
+    return rx::runThenCallback(getSalesStages(), weak_from_this(), [this] { getPurchaseStages(); });
 }
 
 QCoro::Task<void> NavDrawerController::readCompany()
 {
-    const std::weak_ptr<NavDrawerController> alive = weak_from_this();
-    std::optional<Company> company = co_await Company::fromPref();
-    QString name;
-    if (company)
-        name = company->companyName;
-    if (const auto self = alive.lock())
-        self->companyName.set(name);
+    return m_companyLoad.run(Company::fromPref(), [this](std::optional<Company> company) {
+        companyName.set(company ? company->companyName : QString());
+    });
 }
 
 QCoro::Task<void> NavDrawerController::readLogo(bool clearWhenMissing)
 {
-    const std::weak_ptr<NavDrawerController> alive = weak_from_this();
-    const std::optional<QByteArray> logo = co_await Utils::getCompanyLogo();
-    const auto self = alive.lock();
-    if (!self)
-        co_return;
-    if (logo)
-        self->logoBytes.set(*logo);
-    else if (clearWhenMissing)
-        self->logoBytes.set({});
+    return m_logoLoad.run(Utils::getCompanyLogo(), [this, clearWhenMissing](std::optional<QByteArray> logo) {
+        if (logo)
+            logoBytes.set(*logo);
+        else if (clearWhenMissing)
+            logoBytes.set({});
+    });
 }
 
 QCoro::Task<void> NavDrawerController::getSalesStages()
 {
-    co_await rebuild(StageType::sales);
+    return rebuild(StageType::sales);
 }
 
 QCoro::Task<void> NavDrawerController::getPurchaseStages()
 {
-    co_await rebuild(StageType::purchase);
+    return rebuild(StageType::purchase);
 }
 
 QCoro::Task<void> NavDrawerController::rebuild(StageType type)
 {
     const bool sales = type == StageType::sales;
-    const int generation = sales ? ++m_saleGeneration : ++m_purchaseGeneration;
     (sales ? saleStageItems : purchaseStageItems).clear();
-    const std::weak_ptr<NavDrawerController> alive = weak_from_this();
-    QList<StageEntry> stages;
-    try {
-        const InventoryStages model;
-        if (sales)
-            stages = co_await model.getCompanySaleStages();
-        else
-            stages = co_await model.getCompanyPurchaseStages();
-    } catch (const std::exception& error) {
-        qWarning().noquote() << "The company's stages cannot be read:" << error.what();
-    }
-    const auto self = alive.lock();
-    if (!self || generation != (sales ? m_saleGeneration : m_purchaseGeneration))
-        co_return;  // a later rebuild writes the list
+    return (sales ? m_saleLoad : m_purchaseLoad).run(readStages(type), [this, type](QList<StageEntry> stages) { showStages(type, stages); });
+}
+
+void NavDrawerController::showStages(StageType type, const QList<StageEntry>& stages)
+{
+    const bool sales = type == StageType::sales;
     const QList<Stages> left = sales ? QList<Stages>{Stages::saleDispatch, Stages::saleReturn} : QList<Stages>{Stages::purchaseUsed};
     auto& items = sales ? saleStageItems : purchaseStageItems;
     for (const StageEntry& entry : stages) {

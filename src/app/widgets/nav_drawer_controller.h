@@ -3,6 +3,7 @@
 #include "app/connection/on_sync_service_listener.h"
 #include "app/database/on_db_listener.h"
 #include "app/widgets/drawer_item.h"
+#include "platform/state/bound_task.h"
 #include "platform/state/controller.h"
 #include "platform/state/observable.h"
 
@@ -44,6 +45,10 @@ private:
     QCoro::Task<void> readCompany();
     QCoro::Task<void> readLogo(bool clearWhenMissing);
 
-    int m_saleGeneration = 0;
-    int m_purchaseGeneration = 0;
+    void showStages(StageType type, const QList<StageEntry>& stages);
+
+    rx::LatestLoad m_saleLoad;
+    rx::LatestLoad m_purchaseLoad;
+    rx::LatestLoad m_companyLoad;
+    rx::LatestLoad m_logoLoad;
 };

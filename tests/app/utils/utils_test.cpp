@@ -35,16 +35,34 @@ TEST(Utils, PrintNumbersKeepOrderAndDuplicates)
         {"3", {3}}, {"1,1", {1, 1}}, {"4-3", {}}, {"7,1-2-3,2", {7, 2}}, {" 4 - 5 ", {4, 5}},
     };
     for (const auto& [text, numbers] : cases)
-        EXPECT_EQ(Utils::parsePrintNumberInput(text), numbers) << text.toStdString();
+        EXPECT_EQ(Utils::parsePrintNumberInput(text, 8), numbers) << text.toStdString();
 }
 
 TEST(Utils, PrintNumbersThatAreNoNumbersOrRunBackwardsFail)
 {
     // A bad part fails the whole text, even after good parts.
     for (const char* text : {"", "a", "1,,2", "5-", "-5", "1,x-3", "2.5", "1;2"})
-        EXPECT_THROW(Utils::parsePrintNumberInput(QString::fromLatin1(text)), std::invalid_argument) << text;
+        EXPECT_THROW(Utils::parsePrintNumberInput(QString::fromLatin1(text), 10), std::invalid_argument) << text;
     for (const char* text : {"5-3", "1,10-1"})
-        EXPECT_THROW(Utils::parsePrintNumberInput(QString::fromLatin1(text)), std::out_of_range) << text;
+        EXPECT_THROW(Utils::parsePrintNumberInput(QString::fromLatin1(text), 10), std::out_of_range) << text;
+}
+
+TEST(Utils, APrintRangeIsBoundedByThePiecesTheCallerCanPrint)
+{
+    // A batch of 12 pieces: a range ending past it is refused before anything is listed, however
+    // far past (the last ones would take gigabytes, or overflow the counter).
+    for (const char* text : {"1-13", "1-300000000", "1-2147483647", "2147483646-2147483647", "3,5-99"}) {
+        try {
+            Utils::parsePrintNumberInput(QString::fromLatin1(text), 12);
+            ADD_FAILURE() << text << " was accepted";
+        } catch (const std::out_of_range& refused) {
+            EXPECT_STREQ(refused.what(), "Please enter a valid number of barcode") << text;
+        }
+    }
+    EXPECT_EQ(Utils::parsePrintNumberInput(QStringLiteral("1-12"), 12).size(), 12) << "the whole batch is a range";
+    EXPECT_EQ(Utils::parsePrintNumberInput(QStringLiteral("13-12,40"), 12), QList<int>{40})
+        << "an empty range and a single number are the printer's to judge";
+    EXPECT_EQ(Utils::parsePrintNumberInput(QStringLiteral("2147483647-2147483647"), 2147483647), QList<int>{2147483647});
 }
 
 TEST(Utils, TheFinancialDayCountsWholeLocalDaysFromTheFirstOfJanuary)

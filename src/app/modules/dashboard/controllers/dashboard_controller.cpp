@@ -6,6 +6,7 @@
 #include "app/database/models/preferences.h"
 #include "app/database/models/product_db.h"
 #include "app/utils/unit_of_measures.h"
+#include "platform/state/bound_task.h"
 
 #include <QDebug>
 
@@ -81,6 +82,45 @@ QCoro::Task<QList<StageEntry>> departmentsOf(ProductType type)
     co_return co_await stages.getCompanyPurchaseStages();
 }
 
+// The chosen product's stock at each department of its kind.
+QCoro::Task<QList<StageTile>> readTiles(product_info product)
+{
+    const ProductStagesStats stats = co_await InventoryDB::instance().getProductStats(product.id);
+    const bool sale = product.type == enumIndex(ProductType::sales);
+    const QList<StageEntry> departments = co_await departmentsOf(sale ? ProductType::sales : ProductType::purchase);
+    QList<StageTile> tiles;
+    for (const StageEntry& department : departments) {
+        const ProductStats* s = statsAt(stats, department.stage);
+        const ShownUnit unit = ShownUnit::of(s);
+        double stored = 0.0;
+        if (s)
+            stored = !sale && department.stage == Stages::purchaseUsed ? s->used : s->count;
+        const double amount = unit.show(stored);
+        const int pkg = s ? s->pkgMultiplier : 1;
+        const QString subLabel = sale ? wholeNumberText(amount * pkg) + QStringLiteral(" units") : QString();
+        tiles.append({department.stage, department.name, subLabel, department.icon, department.color, amount, unit.name});
+    }
+    co_return tiles;
+}
+
+// The recent products of one kind with their stock at each department, in recent-activity order.
+QCoro::Task<ProductsTable> readTable(ProductType type)
+{
+    const QList<StageEntry> columns = co_await departmentsOf(type);
+    const QList<product_info> products = co_await ProductDB::instance().getRecentProductByType(type);
+    QList<ProductWithStats> rows;
+    for (const product_info& product : products) {
+        const ProductStagesStats stats = co_await InventoryDB::instance().getProductStats(product.id);
+        QList<StageStockItem> cells;
+        for (const StageEntry& column : columns)
+            cells.append(cellOf(column, stats));
+        ProductWithStats row{product, {}, {}};
+        (type == ProductType::sales ? row.saleCells : row.purchaseCells) = cells;
+        rows.append(row);
+    }
+    co_return ProductsTable{columns, rows};
+}
+
 } // namespace
 
 DashboardController::~DashboardController()
@@ -125,40 +165,21 @@ void DashboardController::onProductSelected(product_info product)
 
 QCoro::Task<void> DashboardController::loadDashboardTiles()
 {
-    // Only the load started last may write the tiles; the controller may be gone on resuming.
-    const int generation = ++m_tilesGeneration;
-    const std::weak_ptr<DashboardController> alive = weak_from_this();
     const std::optional<product_info> product = selectedProduct();
     if (!product) {
+        m_tilesLoad.invalidate();
         salesTiles.clear();
         purchaseTiles.clear();
         co_return;
     }
-    try {
-        const ProductStagesStats stats = co_await InventoryDB::instance().getProductStats(product->id);
-        const bool sale = product->type == enumIndex(ProductType::sales);
-        const ProductType kind = sale ? ProductType::sales : ProductType::purchase;
-        const QList<StageEntry> departments = co_await departmentsOf(kind);
-        QList<StageTile> tiles;
-        for (const StageEntry& department : departments) {
-            const ProductStats* s = statsAt(stats, department.stage);
-            const ShownUnit unit = ShownUnit::of(s);
-            double stored = 0.0;
-            if (s)
-                stored = !sale && department.stage == Stages::purchaseUsed ? s->used : s->count;
-            const double amount = unit.show(stored);
-            const int pkg = s ? s->pkgMultiplier : 1;
-            const QString subLabel = sale ? wholeNumberText(amount * pkg) + QStringLiteral(" units") : QString();
-            tiles.append({department.stage, department.name, subLabel, department.icon, department.color, amount, unit.name});
-        }
-        const auto self = alive.lock();
-        if (!self || generation != self->m_tilesGeneration)
-            co_return;
-        (sale ? self->salesTiles : self->purchaseTiles).assign(tiles);
-        (sale ? self->purchaseTiles : self->salesTiles).clear();
-    } catch (const std::exception& error) {
-        qWarning().noquote() << "The dashboard's tiles cannot be loaded:" << error.what();
-    }
+    const bool sale = product->type == enumIndex(ProductType::sales);
+    co_await m_tilesLoad.run(
+        readTiles(*product),
+        [this, sale](QList<StageTile> tiles) {
+            (sale ? salesTiles : purchaseTiles).assign(tiles);
+            (sale ? purchaseTiles : salesTiles).clear();
+        },
+        rx::LogError{"The dashboard's tiles cannot be loaded:"});
 }
 
 QCoro::Task<void> DashboardController::getSalesProducts()
@@ -173,36 +194,16 @@ QCoro::Task<void> DashboardController::getPurchaseProduct()
 
 QCoro::Task<void> DashboardController::loadTable(ProductType type)
 {
-    const int generation = ++side(type).generation;
-    const std::weak_ptr<DashboardController> alive = weak_from_this();
-    try {
-        const QList<StageEntry> columns = co_await departmentsOf(type);
-        const QList<product_info> products = co_await ProductDB::instance().getRecentProductByType(type);
-        QList<ProductWithStats> rows;
-        for (const product_info& product : products) {
-            const ProductStagesStats stats = co_await InventoryDB::instance().getProductStats(product.id);
-            QList<StageStockItem> cells;
-            for (const StageEntry& column : columns)
-                cells.append(cellOf(column, stats));
-            ProductWithStats row{product, {}, {}};
-            (type == ProductType::sales ? row.saleCells : row.purchaseCells) = cells;
-            rows.append(row);
-            if (alive.expired())
-                co_return;
-        }
-        const auto self = alive.lock();
-        if (!self)
-            co_return;
-        TableSide& mine = self->side(type);
-        if (generation != mine.generation)
-            co_return;
-        // Rows come in recent-activity order; a sort the user chose outlives the reload.
-        if (mine.sorted())
-            sortRows(rows, mine.sortColumn(), mine.ascending());
-        mine.table.set(ProductsTable{columns, rows});
-    } catch (const std::exception& error) {
-        qWarning().noquote() << "The dashboard's products cannot be loaded:" << error.what();
-    }
+    return side(type).load.run(
+        readTable(type),
+        [this, type](ProductsTable table) {
+            TableSide& mine = side(type);
+            // Rows come in recent-activity order; a sort the user chose outlives the reload.
+            if (mine.sorted())
+                sortRows(table.rows, mine.sortColumn(), mine.ascending());
+            mine.table.set(table);
+        },
+        rx::LogError{"The dashboard's products cannot be loaded:"});
 }
 
 void DashboardController::sortProductSales(int column, bool ascending)

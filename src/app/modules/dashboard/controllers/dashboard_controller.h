@@ -4,6 +4,7 @@
 #include "app/database/on_db_listener.h"
 #include "app/database/schema/product_info.h"
 #include "app/modules/dashboard/controllers/dashboard_records.h"
+#include "platform/state/bound_task.h"
 #include "platform/state/controller.h"
 #include "platform/state/observable.h"
 
@@ -78,7 +79,7 @@ private:
         rx::Rx<int>& sortColumn;
         rx::Rx<bool>& ascending;
         rx::Rx<bool>& sorted;
-        int generation = 0;
+        rx::LatestLoad load;
     };
     TableSide& side(ProductType type) { return type == ProductType::sales ? m_sales : m_purchase; }
     QCoro::Task<void> loadTable(ProductType type);
@@ -86,8 +87,8 @@ private:
     void reloadAll();
     void stopListening();
 
-    TableSide m_sales{salesTable, salesSortColumn, isSalesSortAscending, isSalesSorted};
-    TableSide m_purchase{purchaseTable, purchaseSortColumn, isPurchaseSortAscending, isPurchaseSorted};
-    int m_tilesGeneration = 0;
+    TableSide m_sales{salesTable, salesSortColumn, isSalesSortAscending, isSalesSorted, {}};
+    TableSide m_purchase{purchaseTable, purchaseSortColumn, isPurchaseSortAscending, isPurchaseSorted, {}};
+    rx::LatestLoad m_tilesLoad;
     bool m_listening = false;
 };

@@ -1,6 +1,7 @@
 #include "dashboard_select_product.h"
 
 #include "app/modules/dashboard/controllers/dashboard_controller.h"
+#include "platform/state/bound_task.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -30,32 +31,24 @@ DashboardSelectProduct::DashboardSelectProduct(std::shared_ptr<DashboardControll
 
 void DashboardSelectProduct::openPicker()
 {
-    const QPointer<DashboardSelectProduct> self = this;
-    const std::shared_ptr<DashboardController> controller = m_controller;
-    [](QPointer<DashboardSelectProduct> self, std::shared_ptr<DashboardController> controller) -> QCoro::Task<void> {
-        QList<product_info> products;
-        try {
-            products = co_await controller->loadProductChoices();
-        } catch (const std::exception& error) {
-            qWarning().noquote() << "The products cannot be read:" << error.what();
-            co_return;
-        }
-        if (!self)
-            co_return;
-        auto* dialog = new ProductPickerDialog(
-            products,
-            [self, controller](const product_info& product) {
-                controller->onProductSelected(product);
-                // After the closing dialog has handed the focus back to where it was.
-                if (self)
-                    QTimer::singleShot(0, self, [self] { self->setFocus(); });
-            },
-            self->window());
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->open();
-        dialog->search()->setFocus();
-        Q_EMIT self->pickerShown(dialog);
-    }(self, controller);
+    rx::runThenCallback(
+        m_controller->loadProductChoices(), this,
+        [this](QList<product_info> products) {
+            auto* dialog = new ProductPickerDialog(
+                products,
+                [self = QPointer<DashboardSelectProduct>(this), controller = m_controller](const product_info& product) {
+                    controller->onProductSelected(product);
+                    // After the closing dialog has handed the focus back to where it was.
+                    if (self)
+                        QTimer::singleShot(0, self, [self] { self->setFocus(); });
+                },
+                window());
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->open();
+            dialog->search()->setFocus();
+            Q_EMIT pickerShown(dialog);
+        },
+        rx::LogError{"The products cannot be read:"});
 }
 
 ProductPickerDialog::ProductPickerDialog(QList<product_info> products, std::function<void(const product_info&)> onChosen,

@@ -9,11 +9,11 @@
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_layout.h"
 #include "app/widgets/page_hooks.h"
+#include "platform/state/bound_task.h"
 #include "platform/state/registry.h"
 
 #include <QDebug>
 #include <QLabel>
-#include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -133,25 +133,19 @@ void DashboardView::showTable(ProductType type)
 
 void DashboardView::onTileTapped(const StageTile& tile)
 {
-    [](QPointer<DashboardView> self, std::shared_ptr<DashboardController> controller, StageTile tile) -> QCoro::Task<void> {
-        TileOpening opening;
-        try {
-            opening = co_await controller->openTile(tile);
-        } catch (const std::exception& error) {
-            qWarning().noquote() << "The batch list cannot be read:" << error.what();
-            co_return;
-        }
-        if (!self)
-            co_return;
-        if (!opening.message.isEmpty()) {
-            GetViews::showSnackBar(opening.message);
-            co_return;
-        }
-        auto* dialog = new BatchListDialog(controller->selectedProduct(), tile, opening.batches, self->window());
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->open();
-        Q_EMIT self->batchListShown(dialog);
-    }(this, m_controller, tile);
+    rx::runThenCallback(
+        m_controller->openTile(tile), this,
+        [this, tile](TileOpening opening) {
+            if (!opening.message.isEmpty()) {
+                GetViews::showSnackBar(opening.message);
+                return;
+            }
+            auto* dialog = new BatchListDialog(m_controller->selectedProduct(), tile, opening.batches, window());
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->open();
+            Q_EMIT batchListShown(dialog);
+        },
+        rx::LogError{"The batch list cannot be read:"});
 }
 
 void DashboardView::resizeEvent(QResizeEvent* event)

@@ -1,8 +1,7 @@
 #include "home_controller.h"
 
 #include "app/utils/utils.h"
-
-#include <QDebug>
+#include "platform/state/bound_task.h"
 
 void HomeController::onReady()
 {
@@ -11,17 +10,12 @@ void HomeController::onReady()
 
 QCoro::Task<void> HomeController::loadCompanyName()
 {
-    const std::weak_ptr<HomeController> alive = weak_from_this();
-    std::optional<QJsonObject> company;
-    try {
-        company = co_await Utils::getCompanyData();
-    } catch (const std::exception& error) {
-        qWarning().noquote() << "The company record cannot be read:" << error.what();
-    }
-    const auto self = alive.lock();
-    if (self && company) {
-        const QJsonValue name = company->value(QStringLiteral("company_name"));
-        if (name.isString())
-            self->companyName.set(name.toString());
-    }
+    return rx::runThenCallback(
+        Utils::getCompanyData(), weak_from_this(),
+        [this](std::optional<QJsonObject> company) {
+            const QJsonValue name = company ? company->value(QStringLiteral("company_name")) : QJsonValue();
+            if (name.isString())
+                companyName.set(name.toString());
+        },
+        rx::LogError{"The company record cannot be read:"});
 }

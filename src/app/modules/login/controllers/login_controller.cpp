@@ -12,9 +12,33 @@
 #include "app/widgets/get_views.h"
 #include "platform/navigation/navigator.h"
 #include "platform/pocketbase/record_service.h"
+#include "platform/state/bound_task.h"
 #include "platform/updater/app_updater.h"
 
 #include <QDebug>
+
+namespace {
+
+// The outcome of a sign-in once the network is there; none when it is not (or when the form is
+// gone meanwhile, which then hears nothing).
+QCoro::Task<std::optional<AuthStatus>> signInWhenOnline(QString secret, QString identity, rx::Owner form)
+{
+    const bool online = co_await Connectivity::hasConnection();
+    if (!online || !form.alive())
+        co_return std::nullopt;
+    co_return co_await AuthManager().signIn(secret, identity);
+}
+
+QCoro::Task<void> checkQuietly(updater::AppUpdater& updater)
+{
+    try {
+        co_await updater.checkForUpdatesInBackground();
+    } catch (const std::exception& error) {
+        qInfo().noquote() << "The update check failed:" << error.what();
+    }
+}
+
+} // namespace
 
 LoginController::LoginController()
     : userName(&LoginController::userNameValidation),
@@ -60,16 +84,9 @@ void LoginController::onInit()
 QCoro::Task<void> LoginController::startUpdater()
 {
     // The updater belongs to this controller: it must not be touched once the route is gone.
-    const std::weak_ptr<LoginController> alive = weak_from_this();
-    try {
-        const QUrl feed = updateFeedUrl();
-        co_await m_updater->setFeedURL(feed);
-        if (alive.expired())
-            co_return;
-        co_await m_updater->checkForUpdatesInBackground();
-    } catch (const std::exception& error) {
-        qInfo().noquote() << "The update check failed:" << error.what();
-    }
+    return rx::runThenCallback(
+        m_updater->setFeedURL(updateFeedUrl()), weak_from_this(), [this] { return checkQuietly(*m_updater); },
+        [](const std::exception& error) { qInfo().noquote() << "The update check failed:" << error.what(); });
 }
 
 QCoro::Task<void> LoginController::login()
@@ -80,21 +97,18 @@ QCoro::Task<void> LoginController::login()
         co_return;
     // Busy from here, so a second Enter during the connectivity check starts nothing.
     isLoading.set(true);
-    const std::weak_ptr<LoginController> alive = weak_from_this();
-    const QString identity = userName.text();
-    const QString secret = password.text();
-    const bool online = co_await Connectivity::hasConnection();
-    if (alive.expired())
-        co_return;
-    if (!online) {
+    co_await rx::runThenCallback(signInWhenOnline(password.text(), userName.text(), weak_from_this()), weak_from_this(),
+                                 [this](std::optional<AuthStatus> answer) { showOutcome(answer); });
+}
+
+void LoginController::showOutcome(std::optional<AuthStatus> answer)
+{
+    if (!answer) {
         GetViews::showSnackBar(QStringLiteral("No internet connection"));
         isLoading.set(false);
-        co_return;
+        return;
     }
-    const AuthStatus status = co_await AuthManager().signIn(secret, identity);
-    const auto self = alive.lock();
-    if (!self)
-        co_return;
+    const AuthStatus status = *answer;
     switch (status) {
     case AuthStatus::login:
         ServerDBSync::instance().startListening();
@@ -122,7 +136,8 @@ QCoro::Task<void> LoginController::login()
 void LoginController::onCompanyChanged()
 {
     const std::function<void()> again = restart;
-    LoginDialogs::companyChanged([again] { Utils::deleteDB(again); });
+    // Rows still waiting for upload are lost with the file: the sign-out's question first.
+    LoginDialogs::companyChanged([again] { AuthManager::askBeforeDroppingUnsynced([again] { Utils::deleteDB(again); }); });
 }
 
 void LoginController::onStatusEmailVerifyPending()

@@ -49,6 +49,8 @@ public:
 
 private:
     QCoro::Task<void> startUpdater();
+    // What the answer of a sign-in opens; none: there was no network.
+    void showOutcome(std::optional<AuthStatus> answer);
 
     std::unique_ptr<updater::AppUpdater> m_updater;
 };

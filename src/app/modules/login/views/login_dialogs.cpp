@@ -19,9 +19,9 @@ QDialog* companyChanged(std::function<void()> deleteAndRestart)
                        "earsed from your local system.\nThis action requires App to be restarted; are you sure you want to continue?"),
         {no, wipe});
     QObject::connect(no, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(wipe, &QPushButton::clicked, dialog, [wipe, deleteAndRestart] {
-        // Once: the database is going away.
-        wipe->setEnabled(false);
+    // Closed first: what follows may ask its own question, and "No" there leaves the form.
+    QObject::connect(wipe, &QPushButton::clicked, dialog, [dialog, deleteAndRestart] {
+        dialog->accept();
         deleteAndRestart();
     });
     dialog->open();

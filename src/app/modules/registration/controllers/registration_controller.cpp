@@ -7,6 +7,7 @@
 #include "app/widgets/get_views.h"
 #include "platform/navigation/navigator.h"
 #include "platform/pocketbase/record_service.h"
+#include "platform/state/bound_task.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -130,6 +131,14 @@ void showSuccess()
     ok->setFocus();
 }
 
+// Creates the owner's account, then asks for the verification e-mail to its address.
+QCoro::Task<void> signUp(QJsonObject record, QString address)
+{
+    auto& users = PocketBaseService::instance().pb().collection(QStringLiteral("users"));
+    co_await users.create(record);
+    co_await users.requestVerification(address);
+}
+
 } // namespace
 
 QCoro::Task<void> RegistrationController::register_()
@@ -137,7 +146,6 @@ QCoro::Task<void> RegistrationController::register_()
     if (isLoading())
         co_return;
     isLoading.set(true);
-    const std::weak_ptr<RegistrationController> alive = weak_from_this();
     if (!rx::validateForm({&name, &email, &phone, &password, &confirmPassword})) {
         isLoading.set(false);
         co_return;
@@ -148,18 +156,16 @@ QCoro::Task<void> RegistrationController::register_()
         co_return;
     }
     const QJsonObject record = ownerRecord(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
-    const QString address = email.text().trimmed();
-    try {
-        auto& users = PocketBaseService::instance().pb().collection(QStringLiteral("users"));
-        co_await users.create(record);
-        co_await users.requestVerification(address);
-        if (!alive.expired())
+    co_await rx::runThenCallback(
+        signUp(record, email.text().trimmed()), weak_from_this(),
+        [this] {
             showSuccess();
-    } catch (const std::exception& error) {
-        qInfo().noquote() << "The sign-up failed:" << error.what();
-        if (const std::optional<QString> message = ServerErrorMessage::firstFieldMessage(error); message && !alive.expired())
-            GetViews::showSnackBar(*message);
-    }
-    if (const auto self = alive.lock())
-        self->isLoading.set(false);
+            isLoading.set(false);
+        },
+        [this](const std::exception& error) {
+            qInfo().noquote() << "The sign-up failed:" << error.what();
+            if (const std::optional<QString> message = ServerErrorMessage::firstFieldMessage(error))
+                GetViews::showSnackBar(*message);
+            isLoading.set(false);
+        });
 }

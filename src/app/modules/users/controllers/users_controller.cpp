@@ -4,8 +4,40 @@
 #include "app/connection/server_error_message.h"
 #include "app/connection/sync_service.h"
 #include "app/widgets/get_views.h"
+#include "platform/state/bound_task.h"
 
 #include <QDebug>
+
+namespace {
+
+// The users as the server lists them; none when they cannot be listed.
+QCoro::Task<std::optional<QList<UserInfo>>> listUsers()
+{
+    try {
+        co_return co_await SyncService::instance().getUsers();
+    } catch (const std::exception& error) {
+        qInfo().noquote() << "The users cannot be listed:" << error.what();
+    }
+    co_return std::nullopt;
+}
+
+// Follows the users collection's events; the subscription outlives the screen, so each event
+// looks for the controller first.
+QCoro::Task<void> followUsers(std::weak_ptr<UsersController> alive)
+{
+    try {
+        const pb::RealtimeCallback onEvent = [alive](const pb::RealtimeEvent& event) {
+            if (const auto controller = alive.lock())
+                controller->applyEvent(event);
+        };
+        auto& collection = PocketBaseService::instance().pb().collection(QStringLiteral("users"));
+        co_await collection.subscribe(QStringLiteral("*"), onEvent);
+    } catch (const std::exception& error) {
+        qInfo().noquote() << "The users' events cannot be followed:" << error.what();
+    }
+}
+
+} // namespace
 
 void UsersController::onReady()
 {
@@ -14,38 +46,17 @@ void UsersController::onReady()
 
 QCoro::Task<void> UsersController::load()
 {
-    const std::weak_ptr<UsersController> alive = weak_from_this();
     loadingType.set(LoadingType::inLoad);
-    bool loaded = false;
-    QList<UserInfo> listed;
-    try {
-        listed = co_await SyncService::instance().getUsers();
-        loaded = true;
-    } catch (const std::exception& error) {
-        qInfo().noquote() << "The users cannot be listed:" << error.what();
-    }
-    auto self = alive.lock();
-    if (!self)
-        co_return;
-    if (loaded) {
-        users.assign(listed);
-        loadingType.set(LoadingType::loaded);
-    } else {
-        loadingType.set(LoadingType::faild);
-    }
-    self.reset();
-    // Also after a failed load; the subscription outlives the screen, so it checks for it.
-    try {
-        const QString topic = QStringLiteral("*");
-        const pb::RealtimeCallback onEvent = [alive](const pb::RealtimeEvent& event) {
-            if (const auto controller = alive.lock())
-                controller->applyEvent(event);
-        };
-        auto& collection = PocketBaseService::instance().pb().collection(QStringLiteral("users"));
-        co_await collection.subscribe(topic, onEvent);
-    } catch (const std::exception& error) {
-        qInfo().noquote() << "The users' events cannot be followed:" << error.what();
-    }
+    return m_load.run(listUsers(), [this](std::optional<QList<UserInfo>> listed) {
+        if (listed) {
+            users.assign(*listed);
+            loadingType.set(LoadingType::loaded);
+        } else {
+            loadingType.set(LoadingType::faild);
+        }
+        // Also after a failed load.
+        return followUsers(weak_from_this());
+    });
 }
 
 void UsersController::applyEvent(const pb::RealtimeEvent& event)
@@ -84,17 +95,16 @@ void UsersController::applyEvent(const pb::RealtimeEvent& event)
 
 QCoro::Task<void> UsersController::deleteUser(UserInfo user)
 {
-    const std::weak_ptr<UsersController> alive = weak_from_this();
-    try {
-        co_await SyncService::instance().deleteUser(user);
-    } catch (const std::exception& error) {
-        if (const std::optional<QString> message = ServerErrorMessage::firstFieldMessage(error))
-            GetViews::showSnackBar(*message);
-        co_return;
-    }
-    if (const auto self = alive.lock()) {
-        QList<UserInfo> kept = self->users.values();
-        kept.removeIf([&](const UserInfo& listed) { return listed.id == user.id; });
-        self->users.assign(kept);
-    }
+    const QString id = user.id;
+    return rx::runThenCallback(
+        SyncService::instance().deleteUser(std::move(user)), weak_from_this(),
+        [this, id] {
+            QList<UserInfo> kept = users.values();
+            kept.removeIf([&](const UserInfo& listed) { return listed.id == id; });
+            users.assign(kept);
+        },
+        [](const std::exception& error) {
+            if (const std::optional<QString> message = ServerErrorMessage::firstFieldMessage(error))
+                GetViews::showSnackBar(*message);
+        });
 }

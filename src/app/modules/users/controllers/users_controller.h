@@ -3,6 +3,7 @@
 #include "app/utils/account/user_info.h"
 #include "app/utils/constants.h"
 #include "platform/pocketbase/record_service.h"
+#include "platform/state/bound_task.h"
 #include "platform/state/controller.h"
 #include "platform/state/observable.h"
 
@@ -23,4 +24,7 @@ public:
     void applyEvent(const pb::RealtimeEvent& event);
     // Deletes on the server, then drops the user's rows; a failure shows the server's message.
     QCoro::Task<void> deleteUser(UserInfo user);
+
+private:
+    rx::LatestLoad m_load;
 };
