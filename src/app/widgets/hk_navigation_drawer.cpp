@@ -2,17 +2,18 @@
 
 #include "app/routes/app_routes.h"
 #include "app/widgets/drawer_icons.h"
-#include "app/widgets/drawer_targets.h"
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_drawer_items.h"
 #include "app/widgets/hk_drawer_subitems.h"
 #include "app/widgets/nav_drawer_controller.h"
+#include "app/widgets/screens.h"
 #include "platform/navigation/navigator.h"
 #include "platform/state/bound_task.h"
 #include "platform/state/registry.h"
 
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -105,15 +106,17 @@ HKNavigationDrawer::HKNavigationDrawer(QWidget* parent)
     column->addWidget(header);
 
     const QString route = nav::Navigator::instance().currentRoute();
-    const auto leave = [this](std::function<void()> open) {
-        return [this, open] {
-            Q_EMIT entryChosen();
+    // Every entry but those of "Master Entry" leaves the drawer: a slide-out drawer closes and the
+    // page it opens takes the current page's place (a page checked first may find the drawer gone).
+    const auto leave = [self = QPointer<HKNavigationDrawer>(this)](std::function<void()> open) {
+        return [self, open] {
+            if (self)
+                Q_EMIT self->entryChosen();
             open();
         };
     };
-    const auto toRoute = [leave](const QString& name) { return leave([name] { nav::Navigator::instance().toNamed(name); }); };
-    const auto page = [leave](const QString& title) { return leave([title] { DrawerTargets::openPage(title); }); };
-    const auto dialog = [leave](const QString& title) { return leave([title] { DrawerTargets::openDialog(title); }); };
+    const auto toRoute = [leave](const QString& name) { return leave([name] { nav::Navigator::instance().replaceNamed(name); }); };
+    const auto replacing = [leave](auto request) { return leave([request] { Screens::open(request, nav::Placement::replaceTop); }); };
     const auto item = [](const QString& title, const QString& icon, std::function<void()> onTap, AccessLevel level, ModuleKey module,
                          const QString& itemRoute) { return DrawerItem{title, icon, std::move(onTap), level, module, itemRoute}; };
     const QString noRoute = QStringLiteral("/AddProduct");
@@ -128,64 +131,69 @@ HKNavigationDrawer::HKNavigationDrawer(QWidget* parent)
     }
 
     // The product editor and the client dialog open over the page with the drawer left as it is.
+    const auto over = [](auto request) { return [request] { Screens::open(request, nav::Placement::push); }; };
     column->addWidget(new HKDrawerItems(
         QStringLiteral("Master Entry"), QStringLiteral("add"),
-        {item(QStringLiteral("Add Sale Product"), QStringLiteral("output"), [] { DrawerTargets::openPage(QStringLiteral("Add Sale Product")); },
+        {item(QStringLiteral("Add Sale Product"), QStringLiteral("output"), over(ProductEditorRequest{ProductType::sales}),
               AccessLevel::create, ModuleKey::product, noRoute),
-         item(QStringLiteral("Add Purchase Material"), QStringLiteral("input"),
-              [] { DrawerTargets::openPage(QStringLiteral("Add Purchase Material")); }, AccessLevel::create, ModuleKey::product, noRoute),
-         item(QStringLiteral("Add Customer"), QStringLiteral("people"), [] { DrawerTargets::openDialog(QStringLiteral("Add Customer")); },
+         item(QStringLiteral("Add Purchase Material"), QStringLiteral("input"), over(ProductEditorRequest{ProductType::purchase}),
+              AccessLevel::create, ModuleKey::product, noRoute),
+         item(QStringLiteral("Add Customer"), QStringLiteral("people"), over(ClientEditorRequest{ClientType::customer}),
               AccessLevel::create, ModuleKey::client, noRoute),
-         item(QStringLiteral("Add Supplier"), QStringLiteral("business"), [] { DrawerTargets::openDialog(QStringLiteral("Add Supplier")); },
+         item(QStringLiteral("Add Supplier"), QStringLiteral("business"), over(ClientEditorRequest{ClientType::supplier}),
               AccessLevel::create, ModuleKey::client, noRoute)},
         content));
 
     if (PermissionsManager::moduleHasAnyPermission(ModuleKey::inventory)) {
         const QString settingsHint = QStringLiteral("\nAdd From Settings->Departments");
-        const auto checked = [this, leave](std::function<QCoro::Task<bool>()> available, QString missing, std::function<void()> open) {
-            return [this, available, missing, open = leave(std::move(open))] { openWhen(this, available, missing, open); };
+        const auto checked = [this, leave](std::function<QCoro::Task<bool>()> available, QString missing, auto request) {
+            return [this, available, missing, open = leave([request] { Screens::open(request, nav::Placement::replaceTop); })] {
+                openWhen(this, available, missing, open);
+            };
         };
+        const QList<Stages> dispatchFrom{Stages::saleFG,     Stages::saleLFG,    Stages::saleStore1,
+                                         Stages::saleStore2, Stages::saleStore3, Stages::saleStore4};
         column->addWidget(new HKDrawerItems(
             QStringLiteral("Inventory Entry"), QStringLiteral("inventory"),
             {item(QStringLiteral("Challan Entry(Inward)"), QStringLiteral("arrow_downward"),
                   checked(hasPurchaseStages, QStringLiteral("No stages available for purchase") + settingsHint,
-                          [] { DrawerTargets::openPage(QStringLiteral("Challan Entry(Inward)")); }),
+                          AddDocumentRequest{DocTypes::inward, GenerateDocMode::bulk}),
                   AccessLevel::create, ModuleKey::inventory, AppRoutes::inventory),
              item(QStringLiteral("New Batch"), QStringLiteral("layers"),
                   checked(hasSaleStages, QStringLiteral("No stages available for sales") + settingsHint,
-                          [] { DrawerTargets::openPage(QStringLiteral("New Batch")); }),
+                          AddDocumentRequest{DocTypes::internal, GenerateDocMode::single}),
                   AccessLevel::create, ModuleKey::inventory, AppRoutes::inventory),
              item(QStringLiteral("Return"), QStringLiteral("arrow_right_alt"),
                   checked(hasStage(Stages::saleReturn), QStringLiteral("Sale Return department is not available") + settingsHint,
-                          [] { DrawerTargets::openStageMove(StageName::displayName(Stages::saleReturn)); }),
+                          StageMoveRequest{StageType::sales, Stages::saleReturn, {Stages::saleDispatch}}),
                   AccessLevel::create, ModuleKey::inventory, AppRoutes::inventory),
              item(QStringLiteral("Challan Dispatch(Outward)"), QStringLiteral("local_shipping"),
                   checked(hasStage(Stages::saleDispatch), QStringLiteral("Dispatch department is not available") + settingsHint,
-                          [] { DrawerTargets::openStageMove(StageName::displayName(Stages::saleDispatch)); }),
+                          StageMoveRequest{StageType::sales, Stages::saleDispatch, dispatchFrom}),
                   AccessLevel::create, ModuleKey::inventory, AppRoutes::inventory),
              item(QStringLiteral("View Challan Entries(In/Out)"), QStringLiteral("view_agenda"), toRoute(AppRoutes::inventory),
                   AccessLevel::read, ModuleKey::inventory, AppRoutes::inventory),
-             item(QStringLiteral("Print Labels"), QStringLiteral("print"), dialog(QStringLiteral("Print Labels")), AccessLevel::read,
+             item(QStringLiteral("Print Labels"), QStringLiteral("print"), replacing(PrintLabelsRequest{}), AccessLevel::read,
                   ModuleKey::inventory, AppRoutes::inventory),
-             item(QStringLiteral("View Batch History"), QStringLiteral("history"), dialog(QStringLiteral("Batch History")),
-                  AccessLevel::read, ModuleKey::inventory, AppRoutes::inventory)},
+             item(QStringLiteral("View Batch History"), QStringLiteral("history"), replacing(BatchHistoryRequest{}), AccessLevel::read,
+                  ModuleKey::inventory, AppRoutes::inventory)},
             content));
     }
 
     column->addWidget(new HKDrawerItems(
         QStringLiteral("Register"), QStringLiteral("bar_chart"),
-        {item(QStringLiteral("Challan Register(Inward)"), QStringLiteral("document_scanner"), page(QStringLiteral("Challan Register(Inward)")),
+        {item(QStringLiteral("Challan Register(Inward)"), QStringLiteral("document_scanner"), replacing(ChallanRegisterRequest{DocTypes::inward}),
               AccessLevel::read, ModuleKey::inventory, AppRoutes::report),
-         item(QStringLiteral("Challan Register(Outward)"), QStringLiteral("document_scanner"), page(QStringLiteral("Challan Register(Outward)")),
-              AccessLevel::read, ModuleKey::inventory, AppRoutes::report),
-         item(QStringLiteral("Product Stock Register"), QStringLiteral("stacked_bar_chart"), page(QStringLiteral("Product Stock Register")),
+         item(QStringLiteral("Challan Register(Outward)"), QStringLiteral("document_scanner"),
+              replacing(ChallanRegisterRequest{DocTypes::outward}), AccessLevel::read, ModuleKey::inventory, AppRoutes::report),
+         item(QStringLiteral("Product Stock Register"), QStringLiteral("stacked_bar_chart"), replacing(ProductStockRegisterRequest{}),
               AccessLevel::read, ModuleKey::product, AppRoutes::products),
-         item(QStringLiteral("Product Register"), QStringLiteral("view_agenda"), page(QStringLiteral("Products")), AccessLevel::read,
+         item(QStringLiteral("Product Register"), QStringLiteral("view_agenda"), replacing(ProductRegisterRequest{}), AccessLevel::read,
               ModuleKey::inventory, AppRoutes::products),
-         item(QStringLiteral("Supplier Register"), QStringLiteral("business"), page(QStringLiteral("Supplier Register")), AccessLevel::read,
-              ModuleKey::client, AppRoutes::clients),
-         item(QStringLiteral("Customer Register"), QStringLiteral("people"), page(QStringLiteral("Customer Register")), AccessLevel::read,
-              ModuleKey::client, AppRoutes::clients)},
+         item(QStringLiteral("Supplier Register"), QStringLiteral("business"), replacing(ClientRegisterRequest{ClientType::supplier}),
+              AccessLevel::read, ModuleKey::client, AppRoutes::clients),
+         item(QStringLiteral("Customer Register"), QStringLiteral("people"), replacing(ClientRegisterRequest{ClientType::customer}),
+              AccessLevel::read, ModuleKey::client, AppRoutes::clients)},
         content));
 
     if (PermissionsManager::moduleHasAnyPermission(ModuleKey::stockupdate)) {

@@ -6,7 +6,7 @@
 #include "app/database/models/preferences.h"
 #include "app/utils/account/company.h"
 #include "app/utils/utils.h"
-#include "app/widgets/drawer_targets.h"
+#include "app/widgets/screens.h"
 #include "platform/state/bound_task.h"
 
 #include <QDebug>
@@ -106,13 +106,14 @@ void NavDrawerController::showStages(StageType type, const QList<StageEntry>& st
     for (const StageEntry& entry : stages) {
         if (left.contains(entry.stage) || !PermissionsManager::checkStageAccess(entry.stage))
             continue;
-        const QString name = entry.name;
-        items.append(DrawerItem{name, entry.icon, [name] { DrawerTargets::openStageMove(name); }, AccessLevel::update,
+        const StageMoveRequest move{type, entry.stage, {}};
+        items.append(DrawerItem{entry.name, entry.icon, [move] { Screens::open(move, nav::Placement::replaceTop); }, AccessLevel::update,
                                 ModuleKey::stockupdate, {}});
     }
     if (PermissionsManager::checkModuleAccess(AccessLevel::update, sales ? ModuleKey::saleBulkUpdate : ModuleKey::purchaseBulkUpdate))
         items.append(DrawerItem{QStringLiteral("Batch Update"), QStringLiteral("inventory"),
-                                [type] { DrawerTargets::openBatchUpdate(type); }, AccessLevel::update, ModuleKey::stockupdate, {}});
+                                [type] { Screens::open(BatchUpdateRequest{type}, nav::Placement::replaceTop); }, AccessLevel::update,
+                                ModuleKey::stockupdate, {}});
 }
 
 void NavDrawerController::onDBUpdate(ListenerTables table, const QString& id, ListenerEvents, const std::any&)

@@ -65,6 +65,32 @@ void Navigator::push(const std::function<QObject*()>& build, const QString& name
     enter(name, build, {});
 }
 
+void Navigator::replaceTop(const std::function<QObject*()>& build, const QString& name)
+{
+    if (!m_stack.isEmpty())
+        popTop();
+    enter(name, build, {});
+}
+
+bool Navigator::replaceNamed(const QString& name)
+{
+    if (!m_routes.resolve(name)) {
+        qWarning().noquote() << "No route" << name;
+        return false;
+    }
+    if (!m_stack.isEmpty())
+        popTop();
+    return toNamed(name);
+}
+
+void Navigator::open(Placement placement, const std::function<QObject*()>& build, const QString& name)
+{
+    if (placement == Placement::replaceTop)
+        replaceTop(build, name);
+    else
+        push(build, name);
+}
+
 void Navigator::enter(const QString& name, const std::function<QObject*()>& build, const std::function<void()>& binding)
 {
     const int scope = m_nextScope++;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "opener.h"
 #include "route_table.h"
 #include "user_prompts.h"
 
@@ -43,6 +44,13 @@ public:
     bool offAllNamed(const QString& name);
     // Pushes a page that is no route; what its build registers goes with it.
     void push(const std::function<QObject*()>& build, const QString& name = {});
+    // Puts a page that is no route in the top page's place (on an empty stack, on top); what the
+    // old page registered leaves with it, before the new page is built.
+    void replaceTop(const std::function<QObject*()>& build, const QString& name = {});
+    // The same for a route; false for an unknown route, which leaves the stack as it was.
+    bool replaceNamed(const QString& name);
+    // push or replaceTop, as asked.
+    void open(Placement placement, const std::function<QObject*()>& build, const QString& name = {});
     // One step back: closes the topmost dialog or message, else removes the top page when
     // another lies below it. False when there was nothing to close.
     bool back();

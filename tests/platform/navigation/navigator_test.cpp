@@ -97,3 +97,64 @@ TEST_F(NavigatorTest, ARoutesControllersLeaveWithIt)
     EXPECT_EQ(navigator.depth(), 1);
     EXPECT_FALSE(rx::Registry::instance().isRegistered<RouteController>()) << "offAllNamed disposes every route";
 }
+
+TEST_F(NavigatorTest, AReplacedPageTakesTheTopsPlaceAndItsControllersLeaveFirst)
+{
+    navigator.offAllNamed(QStringLiteral("/first"));
+    navigator.toNamed(QStringLiteral("/guarded"));
+    rx::Registry::instance().find<RouteController>();
+    log.clear();
+
+    // The old route's controller is closed before the new page's build runs, so a page that
+    // registers the same type gets a fresh one rather than one about to be disposed.
+    navigator.replaceTop([this] {
+        log << QStringLiteral("page replacement");
+        return new QObject();
+    }, QStringLiteral("replacement"));
+    EXPECT_EQ(log, (QStringList{QStringLiteral("close"), QStringLiteral("page replacement")}));
+    EXPECT_EQ(navigator.depth(), 2);
+    EXPECT_EQ(navigator.currentRoute(), QStringLiteral("replacement"));
+
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(navigator.replaceNamed(i % 2 ? QStringLiteral("/first") : QStringLiteral("/guarded")));
+    EXPECT_EQ(navigator.depth(), 2) << "replacing never grows the stack";
+    EXPECT_TRUE(rx::Registry::instance().isRegistered<RouteController>()) << "the last route, /guarded, has its binding";
+
+    EXPECT_FALSE(navigator.replaceNamed(QStringLiteral("/nowhere")));
+    EXPECT_EQ(navigator.depth(), 2) << "an unknown route leaves the stack alone";
+    EXPECT_EQ(navigator.currentRoute(), QStringLiteral("/guarded"));
+
+    navigator.clear();
+    navigator.open(nav::Placement::replaceTop, [] { return new QObject(); }, QStringLiteral("alone"));
+    EXPECT_EQ(navigator.depth(), 1) << "on an empty stack a replacement is the first page";
+    navigator.open(nav::Placement::push, [] { return new QObject(); }, QStringLiteral("over"));
+    EXPECT_EQ(navigator.depth(), 2);
+}
+
+namespace {
+struct Greeting {
+    QString name;
+};
+struct Farewell {};
+} // namespace
+
+TEST(Opener, EachRequestTypeHasItsOwnHandler)
+{
+    QStringList shown;
+    EXPECT_FALSE(nav::Opener<Greeting>::open({QStringLiteral("Ann")}, nav::Placement::push)) << "nothing installed";
+    nav::Opener<Greeting>::install([&](const Greeting& g, nav::Placement p) {
+        shown << g.name + (p == nav::Placement::push ? QStringLiteral(" pushed") : QStringLiteral(" replacing"));
+    });
+    EXPECT_TRUE(nav::Opener<Greeting>::installed());
+    EXPECT_FALSE(nav::Opener<Farewell>::installed()) << "another request type is not served by it";
+    EXPECT_TRUE(nav::Opener<Greeting>::open({QStringLiteral("Ann")}, nav::Placement::replaceTop));
+
+    // A handler may replace itself while it runs.
+    nav::Opener<Greeting>::install([&](const Greeting& g, nav::Placement) {
+        shown << g.name;
+        nav::Opener<Greeting>::install({});
+    });
+    EXPECT_TRUE(nav::Opener<Greeting>::open({QStringLiteral("Bo")}, nav::Placement::push));
+    EXPECT_FALSE(nav::Opener<Greeting>::installed());
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Ann replacing"), QStringLiteral("Bo")}));
+}

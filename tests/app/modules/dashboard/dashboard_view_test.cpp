@@ -6,7 +6,8 @@
 #include "app/routes/app_routes.h"
 #include "app/widgets/app_bar_controller.h"
 #include "app/widgets/app_window.h"
-#include "app/widgets/page_hooks.h"
+#include "app/database/models/inventory_status_db.h"
+#include "app/widgets/screens.h"
 #include "dashboard_fixture.h"
 #include "fixtures/signed_in_user.h"
 #include "fixtures/screenshot.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -37,10 +39,10 @@ protected:
     void SetUp() override
     {
         seed(store);
-        PageHooks::setBatchUpdateOpener([this](StageType type, const QString& batchNo, std::optional<Stages> from) {
-            batchUpdates.append({type, batchNo, from});
+        nav::Opener<BatchUpdateRequest>::install([this](const BatchUpdateRequest& r, nav::Placement) {
+            batchUpdates.append({r.type, r.batchNo, r.fromStage});
         });
-        PageHooks::setProductDetailsOpener([this](const QString& id) { detailsAsked.append(id); });
+        nav::Opener<ProductDetailsRequest>::install([this](const ProductDetailsRequest& r, nav::Placement) { detailsAsked.append(r.productId); });
         window.resize(1366, 768);
         window.start(AppRoutes::login);
         window.show();
@@ -52,8 +54,8 @@ protected:
     }
     void TearDown() override
     {
-        PageHooks::setBatchUpdateOpener({});
-        PageHooks::setProductDetailsOpener({});
+        nav::Opener<BatchUpdateRequest>::install({});
+        nav::Opener<ProductDetailsRequest>::install({});
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* dialog = qobject_cast<QDialog*>(top))
                 dialog->close();
@@ -118,22 +120,22 @@ TEST_F(DashboardViewTest, TheTablesShowTheFiguresAndSortFromTheirHeaders)
     ProductsTableView* sales = view->salesTableView();
     ASSERT_EQ(sales->rowCount(), 2);
     ASSERT_EQ(sales->columnCount(), 5);
-    EXPECT_EQ(sales->horizontalHeaderItem(0)->text(), QStringLiteral("Name"));
-    EXPECT_EQ(sales->horizontalHeaderItem(2)->text(), QStringLiteral("Finished Goods"));
-    EXPECT_EQ(sales->cellText(1, 0), QStringLiteral("Frame"));
-    EXPECT_EQ(sales->cellSecondLine(1, 0), QStringLiteral("Steel frame"));
-    EXPECT_EQ(sales->cellText(1, 1), QStringLiteral("3500.00 Gram"));
-    EXPECT_EQ(sales->cellSecondLine(1, 1), QStringLiteral("35000 Units"));
-    EXPECT_EQ(sales->cellText(1, 3), QStringLiteral("0.00 "));
-    EXPECT_EQ(sales->cellSecondLine(1, 3), QStringLiteral("0 Units"));
+    EXPECT_EQ(sales->headerText(0), QStringLiteral("Name"));
+    EXPECT_EQ(sales->headerText(2), QStringLiteral("Finished Goods"));
+    EXPECT_EQ(sales->text(1, 0), QStringLiteral("Frame"));
+    EXPECT_EQ(sales->detail(1, 0), QStringLiteral("Steel frame"));
+    EXPECT_EQ(sales->text(1, 1), QStringLiteral("3500.00 Gram"));
+    EXPECT_EQ(sales->detail(1, 1), QStringLiteral("35000 Units"));
+    EXPECT_EQ(sales->text(1, 3), QStringLiteral("0.00 "));
+    EXPECT_EQ(sales->detail(1, 3), QStringLiteral("0 Units"));
     EXPECT_FALSE(sales->horizontalHeader()->isSortIndicatorShown());
 
     ProductsTableView* purchases = view->purchaseTableView();
     ASSERT_EQ(purchases->rowCount(), 1);
-    EXPECT_EQ(purchases->cellText(0, 1), QStringLiteral("10.00 Kilogram"));
-    EXPECT_EQ(purchases->cellSecondLine(0, 1), QStringLiteral("Total: 15.00, Used: 5.00"));
-    EXPECT_EQ(purchases->cellText(0, 2), QStringLiteral("0.00 Kilogram"));
-    EXPECT_EQ(purchases->cellSecondLine(0, 2), QString()) << "the totals line belongs to the stock column alone";
+    EXPECT_EQ(purchases->text(0, 1), QStringLiteral("10.00 Kilogram"));
+    EXPECT_EQ(purchases->detail(0, 1), QStringLiteral("Total: 15.00, Used: 5.00"));
+    EXPECT_EQ(purchases->text(0, 2), QStringLiteral("0.00 Kilogram"));
+    EXPECT_EQ(purchases->detail(0, 2), QString()) << "the totals line belongs to the stock column alone";
 
     QHeaderView* header = sales->horizontalHeader();
     const auto tapHeader = [&](int column) {
@@ -151,12 +153,72 @@ TEST_F(DashboardViewTest, TheTablesShowTheFiguresAndSortFromTheirHeaders)
         EXPECT_TRUE(header->isSortIndicatorShown());
         EXPECT_EQ(header->sortIndicatorSection(), t.column);
         EXPECT_EQ(header->sortIndicatorOrder(), t.order);
-        EXPECT_EQ(sales->cellText(0, 0), t.firstRow);
+        EXPECT_EQ(sales->text(0, 0), t.firstRow);
     }
 
     sales->scrollTo(sales->model()->index(0, 0));
     QTest::mouseClick(sales->viewport(), Qt::LeftButton, {}, sales->visualRect(sales->model()->index(0, 0)).center());
     EXPECT_EQ(detailsAsked, QStringList{rid("frame")}) << "a row opens its product's details";
+}
+
+TEST_F(DashboardViewTest, TheKeyboardWalksTheRowsAndEnterOpensTheProduct)
+{
+    ASSERT_TRUE(view);
+    ProductsTableView* sales = view->salesTableView();
+    sales->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == sales; }));
+    EXPECT_EQ(sales->currentIndex().row(), 0) << "the focus lands on the first row";
+    QTest::keyClick(sales, Qt::Key_Down);
+    EXPECT_EQ(sales->selectedRowId(), rid("frame"));
+    QTest::keyClick(sales, Qt::Key_Return);
+    QTest::keyClick(sales, Qt::Key_Up);
+    QTest::keyClick(sales, Qt::Key_Enter);
+    EXPECT_EQ(detailsAsked, (QStringList{rid("frame"), rid("bolt")})) << "Enter opens what a click opens";
+}
+
+TEST_F(DashboardViewTest, TheSearchNarrowsTheRowsAndSortingStillApplies)
+{
+    ASSERT_TRUE(view);
+    ProductsTableView* sales = view->salesTableView();
+    struct Case {
+        QString search;
+        QStringList names;
+    };
+    for (const Case& c : {Case{"FRA", {"Frame"}}, Case{"  o  ", {"Bolt"}}, Case{"", {"Bolt", "Frame"}}, Case{"nothing", {}}}) {
+        sales->setSearch(c.search);
+        QStringList shown;
+        for (int r = 0; r < sales->rowCount(); ++r)
+            shown << sales->text(r, 0);
+        EXPECT_EQ(shown, c.names) << c.search.toStdString();
+    }
+    sales->setSearch(QString());
+    // A descending sort by Finished Goods, then a search: what passes keeps the sorted order.
+    rx::Registry::instance().find<DashboardController>()->sortProductSales(2, false);
+    EXPECT_EQ(sales->text(0, 0), QStringLiteral("Frame"));
+    sales->setSearch(QStringLiteral("r"));
+    EXPECT_EQ(sales->rowCount(), 1);
+    EXPECT_EQ(sales->text(0, 0), QStringLiteral("Frame"));
+}
+
+TEST_F(DashboardViewTest, AWriteThatReordersTheRowsKeepsTheSelectedProductAndTheScroll)
+{
+    ASSERT_TRUE(view);
+    ProductsTableView* sales = view->salesTableView();
+    ASSERT_TRUE(sales->selectRow(rid("bolt")));
+    EXPECT_EQ(sales->text(0, 0), QStringLiteral("Bolt"));
+    sales->horizontalScrollBar()->setValue(sales->horizontalScrollBar()->maximum() / 2);
+    const int scrolled = sales->horizontalScrollBar()->value();
+    ASSERT_GT(scrolled, 0) << "the sales table is wider than its card";
+
+    // Batch B-F1 moves its production pieces to Store 1: Frame becomes the most recently active.
+    await(InventoryStatusDB().addInventoryStatus({status("sF1b", "F1", "[6,6,4]", "[2.5,1.0,0.5]", 3, 0.0, day(6))}));
+    drain(store);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(sales->text(0, 0), QStringLiteral("Frame")) << "the table followed the write";
+    EXPECT_EQ(sales->text(0, 3), QStringLiteral("3500.00 Gram"));
+    EXPECT_EQ(sales->selectedRowId(), rid("bolt")) << "the selection follows its product, not its row number";
+    EXPECT_EQ(sales->currentIndex().row(), 1);
+    EXPECT_EQ(sales->horizontalScrollBar()->value(), scrolled);
 }
 
 TEST_F(DashboardViewTest, APickedProductShowsItsTilesAndATileListsItsBatches)

@@ -1,7 +1,7 @@
 #include "batch_list_dialog.h"
 
 #include "app/modules/dashboard/controllers/dashboard_controller.h"
-#include "app/widgets/page_hooks.h"
+#include "app/widgets/screens.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -71,7 +71,7 @@ BatchListDialog::BatchListDialog(const std::optional<product_info>& product, con
             const Stages from = tile.stage;
             connect(entry, &QPushButton::clicked, this, [this, type, batchNo, from] {
                 accept();
-                PageHooks::openBatchUpdate(type, batchNo, from);
+                Screens::open(BatchUpdateRequest{type, batchNo, from}, nav::Placement::push);
             });
         }
         column->addWidget(entry);

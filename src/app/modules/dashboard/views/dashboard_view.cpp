@@ -8,7 +8,7 @@
 #include "platform/widgets/flow_layout.h"
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_layout.h"
-#include "app/widgets/page_hooks.h"
+#include "app/widgets/screens.h"
 #include "platform/state/bound_task.h"
 #include "platform/state/registry.h"
 
@@ -60,15 +60,13 @@ DashboardView::DashboardView(QWidget* parent)
         (sales ? m_controller->isSalesSortAscending : m_controller->isPurchaseSortAscending).listen(this, show);
         (sales ? m_controller->isSalesSorted : m_controller->isPurchaseSorted).listen(this, show);
         ProductsTableView* table = sales ? m_salesTable : m_purchaseTable;
-        connect(table, &ProductsTableView::headerTapped, this, [this, sales](int column) {
-            DashboardController& c = *m_controller;
+        connect(table, &nav::RowTableView::sortAsked, this, [this, sales](int column, Qt::SortOrder order) {
             if (sales)
-                c.sortProductSales(column, DashboardController::nextSortAscending(column, c.salesSortColumn(), c.isSalesSortAscending()));
+                m_controller->sortProductSales(column, order == Qt::AscendingOrder);
             else
-                c.sortProductPurchase(column,
-                                      DashboardController::nextSortAscending(column, c.purchaseSortColumn(), c.isPurchaseSortAscending()));
+                m_controller->sortProductPurchase(column, order == Qt::AscendingOrder);
         });
-        connect(table, &ProductsTableView::productTapped, this, [](const QString& id) { PageHooks::openProductDetails(id); });
+        connect(table, &nav::RowTableView::rowActivated, this, [](const QString& id) { Screens::open(ProductDetailsRequest{id}); });
         showTable(type);
     }
     rebuildTiles();

@@ -1,6 +1,7 @@
 #include "products_table_view.h"
 
 #include "app/utils/extensions.h"
+#include "platform/widgets/table_column.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -22,7 +23,7 @@ public:
         QStyle* style = plain.widget ? plain.widget->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &plain, painter, plain.widget);
         const QRect area = option.rect.adjusted(8, 4, -8, -4);
-        const QString second = index.data(ProductsTableView::secondLineRole).toString();
+        const QString second = index.data(nav::TableRoles::detail).toString();
         QFont first = option.font;
         first.setPixelSize(index.column() == 0 ? 13 : 10);
         QFont small = option.font;
@@ -65,85 +66,72 @@ QString secondLine(ProductType type, const StageStockItem& cell)
 } // namespace
 
 ProductsTableView::ProductsTableView(ProductType type, QWidget* parent)
-    : QTableWidget(parent), m_type(type), m_minimumWidth(type == ProductType::sales ? 1500 : 1000)
+    : nav::RowTableView(parent), m_type(type), m_minimumWidth(type == ProductType::sales ? 1500 : 1000),
+      m_model({}, [](const ProductWithStats& row) { return row.product.id; })
 {
+    setRowModel(&m_model);
+    setSorting(Sorting::byOwner);
     setItemDelegate(new TwoLineDelegate(this));
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(44);
     QHeaderView* header = horizontalHeader();
-    header->setSectionsClickable(true);
     header->setSectionResizeMode(QHeaderView::Fixed);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QFont bold = header->font();
     bold.setBold(true);
     header->setFont(bold);
-    connect(header, &QHeaderView::sectionClicked, this, &ProductsTableView::headerTapped);
-    connect(this, &QTableWidget::cellClicked, this, [this](int row, int) {
-        if (QTableWidgetItem* first = item(row, 0))
-            Q_EMIT productTapped(first->data(productIdRole).toString());
-    });
+}
+
+QList<nav::TableColumn<ProductWithStats>> ProductsTableView::columnsFor(const QList<StageEntry>& departments) const
+{
+    nav::TableColumn<ProductWithStats> name{QStringLiteral("Name"), [](const ProductWithStats& row) { return row.product.name; }};
+    name.detail = [](const ProductWithStats& row) { return row.product.description.value_or(QString()); };
+    name.toolTip = name.text;
+    name.searchable = true;
+    name.headerToolTip = name.header;
+    QList<nav::TableColumn<ProductWithStats>> columns{name};
+    for (int c = 0; c < departments.size(); ++c) {
+        const auto cell = [c](const ProductWithStats& row) {
+            const QList<StageStockItem>& cells = row.cells();
+            return c < cells.size() ? std::optional(cells.at(c)) : std::nullopt;
+        };
+        nav::TableColumn<ProductWithStats> department{departments.at(c).name, [cell](const ProductWithStats& row) {
+                                                          const auto found = cell(row);
+                                                          return found ? withUnit(found->stock, found->unitName) : QString();
+                                                      }};
+        department.detail = [cell, type = m_type](const ProductWithStats& row) {
+            const auto found = cell(row);
+            return found ? secondLine(type, *found) : QString();
+        };
+        department.sortKey = [cell](const ProductWithStats& row) {
+            const auto found = cell(row);
+            return QVariant(found ? found->stock : 0.0);
+        };
+        department.headerToolTip = department.header;
+        columns.append(department);
+    }
+    return columns;
 }
 
 void ProductsTableView::display(const ProductsTable& table, bool sorted, int sortColumn, bool ascending)
 {
-    clear();
-    setColumnCount(int(table.columns.size()) + 1);
-    setRowCount(int(table.rows.size()));
-    auto* name = new QTableWidgetItem(QStringLiteral("Name"));
-    name->setToolTip(QStringLiteral("Name"));
-    setHorizontalHeaderItem(0, name);
-    for (int c = 0; c < table.columns.size(); ++c) {
-        auto* heading = new QTableWidgetItem(table.columns.at(c).name);
-        heading->setToolTip(table.columns.at(c).name);
-        setHorizontalHeaderItem(c + 1, heading);
-    }
-    for (int r = 0; r < table.rows.size(); ++r) {
-        const ProductWithStats& row = table.rows.at(r);
-        auto* first = new QTableWidgetItem(row.product.name);
-        first->setToolTip(row.product.name);
-        first->setData(secondLineRole, row.product.description.value_or(QString()));
-        first->setData(productIdRole, row.product.id);
-        setItem(r, 0, first);
-        const QList<StageStockItem>& cells = row.cells();
-        for (int c = 0; c < cells.size() && c < table.columns.size(); ++c) {
-            auto* cell = new QTableWidgetItem(withUnit(cells.at(c).stock, cells.at(c).unitName));
-            cell->setData(secondLineRole, secondLine(m_type, cells.at(c)));
-            setItem(r, c + 1, cell);
-        }
-    }
-    horizontalHeader()->setSortIndicatorShown(sorted);
-    if (sorted)
-        horizontalHeader()->setSortIndicator(sortColumn, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    m_model.setColumnsAndRows(columnsFor(table.columns), table.rows);
+    showSort(sorted ? sortColumn : -1, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     shareWidth();
-}
-
-QString ProductsTableView::cellText(int row, int column) const
-{
-    const QTableWidgetItem* found = item(row, column);
-    return found ? found->text() : QString();
-}
-
-QString ProductsTableView::cellSecondLine(int row, int column) const
-{
-    const QTableWidgetItem* found = item(row, column);
-    return found ? found->data(secondLineRole).toString() : QString();
 }
 
 void ProductsTableView::resizeEvent(QResizeEvent* event)
 {
-    QTableWidget::resizeEvent(event);
+    nav::RowTableView::resizeEvent(event);
     shareWidth();
 }
 
 void ProductsTableView::shareWidth()
 {
-    if (columnCount() == 0)
+    const int count = columnCount();
+    if (count == 0)
         return;
     const int total = qMax(viewport()->width(), m_minimumWidth);
-    for (int c = 0; c < columnCount(); ++c)
-        setColumnWidth(c, total / columnCount());
+    for (int c = 0; c < count; ++c)
+        setColumnWidth(c, total / count);
 }

@@ -6,6 +6,7 @@
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_layout.h"
 #include "platform/state/registry.h"
+#include "platform/widgets/row_table_view.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -13,14 +14,19 @@
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QStyle>
-#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 Users::Users(QWidget* parent)
     : QWidget(parent), m_controller(rx::Registry::instance().find<UsersController>()), m_states(new QStackedLayout),
-      m_failed(new QLabel(QStringLiteral("Please connect to internet"))), m_table(new QTableWidget(0, 4)),
+      m_failed(new QLabel(QStringLiteral("Please connect to internet"))), m_rows(new nav::RowTableModel<UserInfo>(
+          {{QStringLiteral("Name"), [](const UserInfo& u) { return u.name; }},
+           {QStringLiteral("Username"), [](const UserInfo& u) { return u.username; }},
+           {QStringLiteral("Phone Number"), [](const UserInfo& u) { return u.contactNo; }},
+           {QStringLiteral("Actions"), [](const UserInfo&) { return QString(); }, {}, {}, {}, {}, Qt::AlignRight | Qt::AlignVCenter}},
+          [](const UserInfo& u) { return u.id; }, this)),
+      m_table(new nav::RowTableView()),
       m_create(new QPushButton(QStringLiteral("Create New User")))
 {
     setObjectName(QStringLiteral("Users"));
@@ -48,12 +54,9 @@ Users::Users(QWidget* parent)
     m_failed->setAlignment(Qt::AlignCenter);
     m_states->addWidget(m_failed);
     m_table->setObjectName(QStringLiteral("usersTable"));
-    m_table->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Username"), QStringLiteral("Phone Number"), QStringLiteral("Actions")});
-    m_table->horizontalHeaderItem(3)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_table->setRowModel(m_rows);
     m_table->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section { background: #eeeeee; font-weight: bold; }"));
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    m_table->verticalHeader()->hide();
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_states->addWidget(m_table);
 
     auto* layout = new QVBoxLayout(this);
@@ -83,13 +86,10 @@ void Users::showState()
 
 void Users::_usersTable()
 {
-    const QList<UserInfo>& users = m_controller->users.values();
-    m_table->setRowCount(int(users.size()));
-    for (int r = 0; r < users.size(); ++r) {
-        const UserInfo& user = users.at(r);
-        m_table->setItem(r, 0, new QTableWidgetItem(user.name));
-        m_table->setItem(r, 1, new QTableWidgetItem(user.username));
-        m_table->setItem(r, 2, new QTableWidgetItem(user.contactNo));
+    m_rows->setRows(m_controller->users.values());
+    // The edit and delete buttons of each row, made again with the rows.
+    for (int r = 0; r < m_table->rowCount(); ++r) {
+        const UserInfo& user = m_rows->row(m_table->sourceRow(r));
         auto* actions = new QWidget();
         auto* row = new QHBoxLayout(actions);
         row->setContentsMargins(0, 0, 0, 0);
@@ -102,7 +102,7 @@ void Users::_usersTable()
         remove->setAccessibleName(QStringLiteral("delete"));
         row->addWidget(edit);
         row->addWidget(remove);
-        m_table->setCellWidget(r, 3, actions);
+        m_table->setIndexWidget(m_table->model()->index(r, 3), actions);
         connect(edit, &QToolButton::clicked, this, [user] { CreateUserDialog::open(user); });
         const std::weak_ptr<UsersController> controller = m_controller;
         connect(remove, &QToolButton::clicked, this, [user, controller] {

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "app/utils/account/user_info.h"
+#include "platform/widgets/row_table_model.h"
+#include "platform/widgets/row_table_view.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -7,7 +11,6 @@
 class QLabel;
 class QPushButton;
 class QStackedLayout;
-class QTableWidget;
 class UsersController;
 
 // The page of "/users": the company's users with their edit and delete actions.
@@ -16,7 +19,7 @@ class Users : public QWidget {
 public:
     explicit Users(QWidget* parent = nullptr);
 
-    QTableWidget* table() const { return m_table; }
+    nav::RowTableView* table() const { return m_table; }
     QPushButton* createButton() const { return m_create; }
     QString bodyText() const;
 
@@ -30,6 +33,7 @@ private:
     std::shared_ptr<UsersController> m_controller;
     QStackedLayout* m_states;
     QLabel* m_failed;
-    QTableWidget* m_table;
+    nav::RowTableModel<UserInfo>* m_rows;
+    nav::RowTableView* m_table;
     QPushButton* m_create;
 };

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "app/utils/constants.h"
+#include "app/utils/inventory_stage_manager.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The screens that one part of the application opens and another provides, each a request type
+// holding the parameters it opens with (see Screens::open). Until its module installs an opener,
+// a request shows its placeholder: a page, or a dialog, with its title.
+struct Placeholder {
+    QString title;
+    bool dialog = false;
+};
+
+// The product editor for a new product of the type.
+struct ProductEditorRequest {
+    ProductType type = ProductType::sales;
+    bool operator==(const ProductEditorRequest&) const = default;
+    Placeholder placeholder() const
+    {
+        return {type == ProductType::sales ? QStringLiteral("Add Sale Product") : QStringLiteral("Add Purchase Material")};
+    }
+};
+
+// The client dialog for a new customer or supplier.
+struct ClientEditorRequest {
+    ClientType type = ClientType::customer;
+    bool operator==(const ClientEditorRequest&) const = default;
+    Placeholder placeholder() const
+    {
+        return {type == ClientType::customer ? QStringLiteral("Add Customer") : QStringLiteral("Add Supplier"), true};
+    }
+};
+
+// The add-document screen: single mode for a new production batch, bulk for goods received.
+struct AddDocumentRequest {
+    DocTypes docType = DocTypes::internal;
+    GenerateDocMode mode = GenerateDocMode::bulk;
+    bool operator==(const AddDocumentRequest&) const = default;
+    Placeholder placeholder() const
+    {
+        return {mode == GenerateDocMode::single ? QStringLiteral("New Batch") : QStringLiteral("Challan Entry(Inward)")};
+    }
+};
+
+// The stage-move screen: pieces of the stage type go to `target`, from the listed stages only
+// (an empty list: from any stage).
+struct StageMoveRequest {
+    StageType type = StageType::sales;
+    Stages target = Stages::none;
+    QList<Stages> fromStages;
+    bool operator==(const StageMoveRequest&) const = default;
+    Placeholder placeholder() const { return {QStringLiteral("Move Stock to ") + StageName::displayName(target)}; }
+};
+
+// The batch update screen; with a batch number and a from-stage it starts with that batch's
+// pieces at that stage.
+struct BatchUpdateRequest {
+    StageType type = StageType::sales;
+    QString batchNo;
+    std::optional<Stages> fromStage;
+    bool operator==(const BatchUpdateRequest&) const = default;
+    Placeholder placeholder() const { return {QStringLiteral("Update Inventory Batch")}; }
+};
+
+// The print-label dialog, its batch number field pre-filled (empty: none).
+struct PrintLabelsRequest {
+    QString batchNumber;
+    bool operator==(const PrintLabelsRequest&) const = default;
+    Placeholder placeholder() const { return {QStringLiteral("Print Labels"), true}; }
+};
+
+// The batch history dialog; with a batch number it searches for it at once.
+struct BatchHistoryRequest {
+    QString batchNumber;
+    bool operator==(const BatchHistoryRequest&) const = default;
+    Placeholder placeholder() const { return {QStringLiteral("Batch History"), true}; }
+};
+
+// The challan register of inward or outward documents.
+struct ChallanRegisterRequest {
+    DocTypes docType = DocTypes::inward;
+    bool operator==(const ChallanRegisterRequest&) const = default;
+    Placeholder placeholder() const
+    {
+        return {docType == DocTypes::outward ? QStringLiteral("Challan Register(Outward)") : QStringLiteral("Challan Register(Inward)")};
+    }
+};
+
+// The clients register of customers or suppliers.
+struct ClientRegisterRequest {
+    ClientType type = ClientType::customer;
+    bool operator==(const ClientRegisterRequest&) const = default;
+    Placeholder placeholder() const
+    {
+        return {type == ClientType::customer ? QStringLiteral("Customer Register") : QStringLiteral("Supplier Register")};
+    }
+};
+
+struct ProductRegisterRequest {
+    bool operator==(const ProductRegisterRequest&) const = default;
+    Placeholder placeholder() const { return {QStringLiteral("Products")}; }
+};
+
+struct ProductStockRegisterRequest {
+    bool operator==(const ProductStockRegisterRequest&) const = default;
+    Placeholder placeholder() const { return {QStringLiteral("Product Stock Register")}; }
+};
+
+// The product details dialog of one product.
+struct ProductDetailsRequest {
+    QString productId;
+    bool operator==(const ProductDetailsRequest&) const = default;
+    Placeholder placeholder() const { return {QStringLiteral("Product Details"), true}; }
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+namespace nav {
+
+// Item data roles of the row tables beside Qt's own.
+namespace TableRoles {
+inline constexpr int sortKey = Qt::UserRole + 1;  // what a sort compares; the shown text when a column gives none
+inline constexpr int detail = Qt::UserRole + 2;   // a smaller second line under the text ("" for none)
+inline constexpr int rowId = Qt::UserRole + 3;    // the row's id, in every column
+} // namespace TableRoles
+
+// One column of a row table, declared once: its header and how a row shows, sorts and is found
+// in it. Only `header` and `text` are needed.
+template <class Row>
+struct TableColumn {
+    QString header;
+    std::function<QString(const Row&)> text;
+    // Compared by a sort (numbers as numbers); none: the text.
+    std::function<QVariant(const Row&)> sortKey = {};
+    std::function<QString(const Row&)> detail = {};
+    std::function<QString(const Row&)> toolTip = {};
+    std::function<QIcon(const Row&)> icon = {};
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    bool sortable = true;
+    // Whether a search looks at this column's text.
+    bool searchable = false;
+    QString headerToolTip = {};
+};
+
+} // namespace nav
