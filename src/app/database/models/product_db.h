@@ -45,6 +45,9 @@ public:
     // The same write and notification for a caller that must know why it failed: the failure
     // passes on. Gives the engine's last inserted row number.
     QCoro::Task<qint64> writeProduct(product_info row);
+    // Rows from the server, as TableAccess::storeFromServer writes them (a row waiting for upload
+    // stays; one whose code another product holds is refused); then upsert per row written.
+    QCoro::Task<void> storeProductsFromServer(QList<product_info> rows);
     QCoro::Task<int> setProductAction(QString id, ActionTypes action);
     QCoro::Task<int> deleteProductById(QString id);
     // A never-uploaded row is removed, any other gets state delete; delete is notified always,
