@@ -12,8 +12,8 @@ inline const QString timeout = QStringLiteral("Request timeout: The server took 
 inline const QString serverPrefix = QStringLiteral("Server error: ");
 inline const QString unexpected = QStringLiteral("An unexpected error occurred. Please contact admin");
 
-// The message for `error`: no connection (refused, unreachable, dropped) gives the network
-// message and a time-out the time-out message, whether or not the record-server client
+// The message for `error`: no connection (refused, unreachable, dropped) or an answer that is
+// not what was asked for gives the network message and a time-out the time-out message, whether or not the record-server client
 // wrapped them; a protocol failure of the HTTP layer gives "Server error: " and its text;
 // anything else, a refusal of the server included, the unexpected-error message.
 QString forError(const std::exception& error);
