@@ -20,6 +20,8 @@ Kind kindOf(QNetworkReply::NetworkError code)
     case QNetworkReply::ProxyConnectionRefusedError:
     case QNetworkReply::ProxyConnectionClosedError:
     case QNetworkReply::ProxyNotFoundError:
+    // An answer that is not what was asked for (a captive portal, a wrong proxy).
+    case QNetworkReply::UnknownContentError:
         return Kind::network;
     case QNetworkReply::TimeoutError:
     case QNetworkReply::ProxyTimeoutError:

@@ -3,12 +3,12 @@
 #include "app/connection/connectivity.h"
 #include "app/connection/pocketbase_service.h"
 #include "app/connection/product_images.h"
+#include "app/connection/pull_bookmark.h"
 #include "app/connection/server_error_message.h"
 #include "app/connection/sync_filter.h"
 #include "app/connection/synced_table.h"
 #include "app/database/models/preference_db.h"
 #include "app/database/models/server_mappings.h"
-#include "app/utils/date_time_text.h"
 #include "app/utils/utils.h"
 #include "platform/pocketbase/record_service.h"
 
@@ -21,11 +21,8 @@
 #include <QNetworkReply>
 #include <QTimer>
 
-#include <algorithm>
 
 namespace {
-
-const QString defaultBookmark = QStringLiteral("2024-01-01 00:00:00");
 
 pb::RecordService& records(const QString& collection)
 {
@@ -44,21 +41,6 @@ const SyncedTable& tableOf(const QString& collection)
 bool isOffline()
 {
     return Connectivity::platformReportsOffline();
-}
-
-// The stored bookmark, or the first one when it is missing or no date.
-QCoro::Task<QString> bookmark(Preferences key)
-{
-    const std::optional<QString> text = co_await PreferenceDB::instance().getString(key, defaultBookmark);
-    co_return SyncFilter::validBookmark(text.value_or(QString()), defaultBookmark);
-}
-
-// Moves a bookmark to a server time, kept as the server wrote it so that it compares equal
-// with the records' own `updated` texts.
-QCoro::Task<void> storeBookmark(Preferences key, QString serverTime)
-{
-    if (DateTimeText::parse(serverTime))
-        co_await PreferenceDB::instance().putString(key, serverTime);
 }
 
 // The product area's tables in their sync order; the products bring their images.
@@ -191,66 +173,84 @@ QCoro::Task<void> SyncService::pullArea(QStringList collections)
         co_await pullDeletions(collection);
 }
 
-// Walks the records changed since the table's bookmark in the server's order of `updated`
-// and id, one page at a time. After each stored page the bookmark moves to the newest
-// `updated` of that page (the server's clock, never the device's) and the page key counts the
-// records stored at exactly that time, which the next request passes over. So an interrupted
-// pull resumes right behind its last stored page; a record changed meanwhile sorts behind it
-// and comes later in this pull or the next; and a record already stored is not fetched again
-// to overwrite a pending change made here since. Soft-deleted records travel with the others
-// and remove their rows.
+// Walks the records after the bookmark in the server's order of `updated` and id, always the
+// first page of the records after the last one stored, so no page number grows and no record is
+// passed over or fetched twice within a pull. After each stored page the bookmark moves, in one
+// write, to the last record stored, held back behind the server's clock (never the device's) so
+// that the next pull fetches again what was saved on the server while this one ran. An
+// interrupted pull resumes behind its last stored page; a row waiting for upload is never
+// replaced by a record fetched again (the stores keep it).
+QCoro::Task<void> SyncService::pullAfterBookmark(QString collection, Preferences key, QString condition, QString fields, PageStore store)
+{
+    const std::optional<QString> text = co_await PreferenceDB::instance().getString(key);
+    PullBookmark stored = PullBookmark::fromText(text.value_or(QString()));
+    PullBookmark cursor = stored;
+    QDateTime serverNow;
+    const QString sort = QStringLiteral("updated,id");
+    for (;;) {
+        QString filter = cursor.filter();
+        if (!condition.isEmpty())
+            filter += QStringLiteral(" && ") + condition;
+        const pb::RecordPage page = co_await records(collection).getFirstPage(filter, sort, pageSize, fields);
+        if (page.items.isEmpty())
+            break;
+        const PullBookmark last{page.items.last().updated, page.items.last().id};
+        // A server that ignores the filter would hand out the same page for ever.
+        if (!last.isAfter(cursor))
+            throw std::runtime_error("The pull of " + collection.toStdString() + " does not move on");
+        QList<QJsonObject> flat;
+        flat.reserve(page.items.size());
+        for (const pb::RecordModel& record : page.items)
+            flat << record.toJson();
+        m_skipped += co_await store(flat);
+        cursor = last;
+        if (page.serverTime.isValid())
+            serverNow = page.serverTime;
+        if (serverNow.isValid()) {
+            const PullBookmark next = cursor.heldBackBehind(serverNow);
+            if (next != stored) {
+                co_await PreferenceDB::instance().putString(key, next.toText());
+                stored = next;
+            }
+        }
+        if (page.items.size() < page.perPage)
+            break;
+    }
+}
+
 QCoro::Task<void> SyncService::pullTable(QString collection)
 {
     const SyncedTable& table = tableOf(collection);
-    QString since = co_await bookmark(*table.timeKey);
-    int atSince = co_await PreferenceDB::instance().getInt(*table.pageKey, 0);
-    atSince = qMax(0, atSince);
-    const QString sort = QStringLiteral("updated,id");
-    for (;;) {
-        const int page = atSince / pageSize + 1;
-        const int passOver = atSince % pageSize;
-        const QString filter = SyncFilter::updatedSince(since);
-        const pb::ResultList result = co_await records(collection).getList(page, pageSize, filter, sort);
-        if (result.totalPages == 0 || result.items.isEmpty())
-            break;
-        QList<QJsonObject> fresh;
-        for (int i = 0; i < result.items.size(); ++i) {
-            if (i < passOver && result.items[i].updated == since)
-                continue;
-            fresh << result.items[i].toJson();
-        }
-        m_skipped += co_await table.storePage(fresh);
-        const QString newest = result.items.last().updated;
-        if (newest == since) {
-            atSince += int(fresh.size());
-        } else {
-            since = newest;
-            atSince = int(std::count_if(result.items.cbegin(), result.items.cend(),
-                                        [&](const pb::RecordModel& r) { return r.updated == newest; }));
-        }
-        co_await storeBookmark(*table.timeKey, since);
-        co_await PreferenceDB::instance().putInt(*table.pageKey, atSince);
-        if (result.items.size() != pageSize)
-            break;
-    }
+    co_await pullAfterBookmark(collection, *table.timeKey, QString(), QString(), table.storePage);
     if (table.afterPull)
         co_await table.afterPull();
 }
 
+namespace {
+
+QCoro::Task<int> removeAll(std::function<QCoro::Task<void>(QString)> remove, QList<QJsonObject> records)
+{
+    for (const QJsonObject& record : std::as_const(records))
+        co_await remove(record.value(QStringLiteral("id")).toString());
+    co_return 0;
+}
+
+QCoro::Task<int> applyPreferences(QList<QJsonObject> records)
+{
+    for (const QJsonObject& record : std::as_const(records))
+        co_await SyncLoops::applyPreference(record);
+    co_return 0;
+}
+
+} // namespace
+
 QCoro::Task<void> SyncService::pullDeletions(QString collection)
 {
     const SyncedTable& table = tableOf(collection);
-    const QString since = co_await bookmark(*table.deleteKey);
-    const QString filter = SyncFilter::updatedSince(since) + QStringLiteral(" && isdeleted = true");
     const QString fields = table.wholeRecordsOnDeletion ? QString() : QStringLiteral("id,updated");
-    const QList<pb::RecordModel> deleted = co_await records(collection).getFullList(filter, fields);
-    QString newest;
-    for (const pb::RecordModel& record : deleted) {
-        co_await table.remove(record.id);
-        newest = qMax(newest, record.updated);
-    }
-    if (!newest.isEmpty())
-        co_await storeBookmark(*table.deleteKey, newest);
+    const auto remove = table.remove;
+    co_await pullAfterBookmark(collection, *table.deleteKey, QStringLiteral("isdeleted = true"), fields,
+                               [remove](QList<QJsonObject> records) { return removeAll(remove, records); });
 }
 
 // ---- preferences --------------------------------------------------------------------------
@@ -283,16 +283,8 @@ QCoro::Task<QString> sendPreference(preference_info row)
 
 QCoro::Task<void> SyncService::_getPreferences()
 {
-    const QString since = co_await bookmark(Preferences::lastSyncPreference);
-    const QString filter = SyncFilter::updatedSince(since);
-    const QList<pb::RecordModel> pulled = co_await records(QStringLiteral("preference_info")).getFullList(filter);
-    QString newest;
-    for (const pb::RecordModel& record : pulled) {
-        co_await SyncLoops::applyPreference(record.toJson());
-        newest = qMax(newest, record.updated);
-    }
-    if (!newest.isEmpty())
-        co_await storeBookmark(Preferences::lastSyncPreference, newest);
+    co_await pullAfterBookmark(QStringLiteral("preference_info"), Preferences::lastSyncPreference, QString(), QString(),
+                               [](QList<QJsonObject> records) { return applyPreferences(records); });
 }
 
 QCoro::Task<void> SyncService::_syncPreferences()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/connection/on_sync_service_listener.h"
+#include "app/database/models/preferences.h"
 #include "app/utils/account/user_info.h"
 #include "platform/pocketbase/record_model.h"
 
@@ -11,6 +12,8 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+
+#include <functional>
 
 #include <optional>
 #include <stdexcept>
@@ -95,6 +98,12 @@ private:
     QCoro::Task<void> _getPreferences();
     QCoro::Task<void> _syncPreferences();
 
+    // Stores one pulled page of flat records; gives the number of records skipped.
+    using PageStore = std::function<QCoro::Task<int>(QList<QJsonObject>)>;
+    // The one pull loop: the records of `collection` after the bookmark under `key` that also
+    // meet `condition` (none when empty), page by page, each page stored before the bookmark
+    // moves behind it.
+    QCoro::Task<void> pullAfterBookmark(QString collection, Preferences key, QString condition, QString fields, PageStore store);
     // Per table: the paged pull, the deletion pull and the push over its descriptor.
     QCoro::Task<void> pullTable(QString collection);
     QCoro::Task<void> pullDeletions(QString collection);

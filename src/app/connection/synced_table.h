@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/connection/incoming_record_check.h"
 #include "app/database/models/preferences.h"
 #include "app/database/models/server_mappings.h"
 #include "app/utils/constants.h"
@@ -18,9 +19,8 @@
 // over these; each table is declared once (synced_tables.cpp).
 struct SyncedTable {
     QString collection;
-    std::optional<Preferences> timeKey;    // newest server `updated` pulled
-    std::optional<Preferences> pageKey;    // page within the records at that time
-    std::optional<Preferences> deleteKey;  // newest server `updated` of the deletions pulled
+    std::optional<Preferences> timeKey;    // the bookmark of the pull (PullBookmark)
+    std::optional<Preferences> deleteKey;  // the bookmark of the deletion pull
     bool wholeRecordsOnDeletion = false;   // the deletion pull asks for whole records, not ids
 
     // Sends every pending row; a failed row stays pending. Fails when the pending rows cannot
@@ -28,8 +28,9 @@ struct SyncedTable {
     std::function<QCoro::Task<void>()> push;
     std::function<QCoro::Task<bool>()> hasPending;
     // Stores one pulled page (flat records): soft-deleted records remove their rows, the others
-    // are converted and written in one batch. Gives the number of records skipped because they
-    // do not convert or are refused by the store; any other failure fails the page.
+    // are converted, checked and written in one batch (a row waiting for upload stays). Gives
+    // the number of records skipped because they do not convert, break a stored format or are
+    // refused by the store; any other failure fails the page.
     std::function<QCoro::Task<int>(QList<QJsonObject>)> storePage;
     // One server record as a realtime event brings it: removal when deleted, else the single
     // upsert. Fails when it does not convert or is refused.
@@ -46,8 +47,9 @@ struct TableOps {
     // State none for the row as it was sent, only while the stored row is still that copy.
     std::function<QCoro::Task<void>(R)> markSynced;
     std::function<QCoro::Task<void>(QString)> remove;
-    // Writes rows from the server; each replaces the stored row with its id whole. A realtime
-    // record or a row stored on its own goes through here as a list of one.
+    // Writes rows from the server; each replaces the stored row with its id whole, except one
+    // waiting for upload, which stays. A realtime record or a row stored on its own goes
+    // through here as a list of one.
     std::function<QCoro::Task<void>(QList<R>)> upsertMany;
     bool sendsUpdates = true;  // categories are never edited on the device, so never updated
 };
@@ -116,6 +118,16 @@ QCoro::Task<bool> hasPendingRows(TableOps<R> ops)
     co_return !rows.isEmpty();
 }
 
+// The row of a server record, checked against the stored formats of its columns; fails with
+// ServerRecord::TypeError.
+template <sql::Record R>
+R rowOf(const QJsonObject& record)
+{
+    const R row = ServerRecord::fromRecord<R>(record);
+    IncomingRecordCheck::check(row);
+    return row;
+}
+
 template <sql::Record R>
 QCoro::Task<void> applyRecord(TableOps<R> ops, QJsonObject record)
 {
@@ -123,7 +135,7 @@ QCoro::Task<void> applyRecord(TableOps<R> ops, QJsonObject record)
         co_await ops.remove(record.value(QStringLiteral("id")).toString());
         co_return;
     }
-    const QList<R> rows{ServerRecord::fromRecord<R>(record)};
+    const QList<R> rows{rowOf<R>(record)};
     co_await ops.upsertMany(rows);
 }
 
@@ -132,7 +144,7 @@ template <sql::Record R>
 std::optional<R> convert(const QString& collection, const QJsonObject& record)
 {
     try {
-        return ServerRecord::fromRecord<R>(record);
+        return rowOf<R>(record);
     } catch (const ServerRecord::TypeError&) {
         logSkipped(collection, record.value(QStringLiteral("id")).toString(), "it does not convert");
     }
@@ -214,13 +226,12 @@ QCoro::Task<int> storeRecords(TableOps<R> ops, QString collection, QList<QJsonOb
 
 // The descriptor of one table from its operations.
 template <sql::Record R>
-SyncedTable describeTable(QString collection, std::optional<Preferences> timeKey, std::optional<Preferences> pageKey,
-                          std::optional<Preferences> deleteKey, TableOps<R> ops)
+SyncedTable describeTable(QString collection, std::optional<Preferences> timeKey, std::optional<Preferences> deleteKey,
+                          TableOps<R> ops)
 {
     SyncedTable table;
     table.collection = collection;
     table.timeKey = timeKey;
-    table.pageKey = pageKey;
     table.deleteKey = deleteKey;
     table.push = [ops, collection] { return SyncLoops::pushRows<R>(ops, collection); };
     table.hasPending = [ops] { return SyncLoops::hasPendingRows<R>(ops); };

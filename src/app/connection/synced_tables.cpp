@@ -43,6 +43,10 @@ QCoro::Task<int> storeProducts(TableOps<product_info> ops, QList<QJsonObject> re
             ++skipped;
             continue;
         }
+        // A product waiting for upload keeps its row and its images until it has been pushed.
+        const ActionTypes state = co_await ProductDB::instance()._getProductAction(row->id);
+        if (state != ActionTypes::none)
+            continue;
         const bool stored = co_await SyncLoops::storeOne<product_info>(ops, productCollection, *row);
         if (!stored) {
             ++skipped;
@@ -69,21 +73,15 @@ QCoro::Task<bool> productsPending(TableOps<product_info> ops)
     co_return !images.isEmpty();
 }
 
-QCoro::Task<void> writeProducts(QList<product_info> rows)
-{
-    for (const product_info& row : std::as_const(rows))
-        co_await ProductDB::instance().writeProduct(row);
-}
-
 SyncedTable describeProducts()
 {
     TableOps<product_info> products;
     products.pending = [] { return ProductDB::instance().getUnSyncedProducts(); };
     products.markSynced = [](product_info sent) { return discard(ProductDB::instance().setProductAction(sent.id, ActionTypes::none, sent)); };
     products.remove = [](QString id) { return discard(ProductDB::instance().deleteProductById(id)); };
-    products.upsertMany = [](QList<product_info> rows) { return writeProducts(rows); };
+    products.upsertMany = [](QList<product_info> rows) { return ProductDB::instance().storeProductsFromServer(rows); };
 
-    SyncedTable table = describeTable(productCollection, P::lastSyncProduct, P::lastSyncProductPage, P::lastSyncDeleteProduct, products);
+    SyncedTable table = describeTable(productCollection, P::lastSyncProduct, P::lastSyncDeleteProduct, products);
     table.storePage = [products](QList<QJsonObject> records) { return storeProducts(products, records); };
     table.push = [products] { return pushProducts(products); };
     table.hasPending = [products] { return productsPending(products); };
@@ -161,23 +159,16 @@ QList<SyncedTable> declareTables()
     values.upsertMany = [](QList<batch_specification_info> rows) { return BatchSpecificationDB::instance().bulkUpsertBatchSpecification(rows); };
 
     QList<SyncedTable> tables{
-        describeTable(QStringLiteral("product_category_info"), P::lastSyncCategory, P::lastSyncCategoryPage, P::lastSyncDeleteCategory, categories),
+        describeTable(QStringLiteral("product_category_info"), P::lastSyncCategory, P::lastSyncDeleteCategory, categories),
         describeProducts(),
-        describeTable(QStringLiteral("product_specification_info"), P::lastSyncSpecification, P::lastSyncSpecificationPage,
-                      P::lastSyncDeleteSpecification, specifications),
-        describeTable(QStringLiteral("product_schema_info"), P::lastSyncProductSchema, P::lastSyncProductSchemaPage,
-                      P::lastSyncDeleteProductSchema, lines),
-        describeTable(QStringLiteral("batch_specification_schema_info"), P::lastSyncBatchSpecSchema, P::lastSyncBatchSpecSchemaPage,
-                      P::lastSyncDeleteBatchSpecSchema, schemas),
-        describeTable(QStringLiteral("client_info"), P::lastSyncClient, P::lastSyncClientPage, P::lastSyncDeleteClient, clients),
-        describeTable(QStringLiteral("inventory_doc_info"), P::lastSyncInventoryDoc, P::lastSyncInventoryDocPage,
-                      P::lastSyncDeleteInventoryDoc, documents),
-        describeTable(QStringLiteral("inventory_info"), P::lastSyncInventory, P::lastSyncInventoryPage, P::lastSyncDeleteInventory, batches),
-        // The status rows keep their page under the deletion-named key; there is no other.
-        describeTable(QStringLiteral("inventory_status_info"), P::lastSyncInventoryStatus, P::lastSyncDeleteInventoryStatusPage,
-                      P::lastSyncDeleteInventoryStatus, statuses),
-        describeTable(QStringLiteral("batch_specification_info"), P::lastSyncBatchSpecification, P::lastSyncBatchSpecificationPage,
-                      P::lastSyncDeleteBatchSpecification, values),
+        describeTable(QStringLiteral("product_specification_info"), P::lastSyncSpecification, P::lastSyncDeleteSpecification, specifications),
+        describeTable(QStringLiteral("product_schema_info"), P::lastSyncProductSchema, P::lastSyncDeleteProductSchema, lines),
+        describeTable(QStringLiteral("batch_specification_schema_info"), P::lastSyncBatchSpecSchema, P::lastSyncDeleteBatchSpecSchema, schemas),
+        describeTable(QStringLiteral("client_info"), P::lastSyncClient, P::lastSyncDeleteClient, clients),
+        describeTable(QStringLiteral("inventory_doc_info"), P::lastSyncInventoryDoc, P::lastSyncDeleteInventoryDoc, documents),
+        describeTable(QStringLiteral("inventory_info"), P::lastSyncInventory, P::lastSyncDeleteInventory, batches),
+        describeTable(QStringLiteral("inventory_status_info"), P::lastSyncInventoryStatus, P::lastSyncDeleteInventoryStatus, statuses),
+        describeTable(QStringLiteral("batch_specification_info"), P::lastSyncBatchSpecification, P::lastSyncDeleteBatchSpecification, values),
     };
     for (SyncedTable& table : tables)
         table.wholeRecordsOnDeletion = table.collection == QLatin1String("inventory_doc_info");

@@ -58,6 +58,15 @@ int removeById(sql::Connection& c, const QString& id)
     return c.remove<R>(QStringLiteral("\"id\" = ?"), {id});
 }
 
+// Whether the stored row with `id` waits for upload (any state above none); false when there
+// is no such row.
+template <sql::Record R>
+bool isPending(sql::Connection& c, const QString& id)
+{
+    const QString sql = QStringLiteral("SELECT \"action\" > 0 FROM %1 WHERE \"id\" = ?").arg(sql::quoted(sql::tableInfo<R>().name));
+    return c.queryValue(sql, {id}).toBool();
+}
+
 // Rows waiting for upload: every state above none.
 template <sql::Record R>
 QList<R> pending(sql::Connection& c)

@@ -7,7 +7,9 @@
 #include <QHttpMultiPart>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QNetworkReply>
+#include <QTimeZone>
 
 namespace pb {
 
@@ -66,7 +68,31 @@ QNetworkRequest PocketBaseClient::request(const QString& path, const QueryParams
     return request;
 }
 
+namespace {
+
+// An HTTP date ("Tue, 15 Dec 2026 10:24:30 GMT"), in UTC; invalid when it reads as none.
+QDateTime httpDate(const QByteArray& header)
+{
+    const QString text = QString::fromLatin1(header).trimmed();
+    // The form every HTTP server sends; any other RFC 2822 date carries its own offset.
+    QDateTime date = QLocale::c().toDateTime(text, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+    if (date.isValid())
+        date.setTimeZone(QTimeZone::utc());
+    else
+        date = QDateTime::fromString(text, Qt::RFC2822Date);
+    return date.isValid() ? date.toUTC() : QDateTime();
+}
+
+} // namespace
+
 QCoro::Task<QJsonValue> PocketBaseClient::send(QByteArray method, QString path, QueryParams query,
+                                               std::optional<QJsonObject> body, QList<FilePart> files)
+{
+    const Answer answer = co_await exchange(std::move(method), std::move(path), std::move(query), std::move(body), std::move(files));
+    co_return answer.body;
+}
+
+QCoro::Task<Answer> PocketBaseClient::exchange(QByteArray method, QString path, QueryParams query,
                                                std::optional<QJsonObject> body, QList<FilePart> files)
 {
     QNetworkRequest req = request(path, query);
@@ -130,7 +156,7 @@ QCoro::Task<QJsonValue> PocketBaseClient::send(QByteArray method, QString path, 
         throw ClientException(reply->url(), status, decoded.toObject(), reply->error() == QNetworkReply::OperationCanceledError,
                               reply->errorString(), reply->error());
     }
-    co_return decoded;
+    co_return Answer{decoded, httpDate(reply->rawHeader("Date"))};
 }
 
 } // namespace pb

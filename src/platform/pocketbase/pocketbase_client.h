@@ -5,6 +5,7 @@
 #include "record_model.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QHash>
 #include <QJsonValue>
 #include <QNetworkAccessManager>
@@ -16,6 +17,13 @@ namespace pb {
 
 class RecordService;
 class RealtimeService;
+
+// One exchange's decoded body and the server's clock when it answered (its Date header;
+// invalid when it sent none or none that reads as a date).
+struct Answer {
+    QJsonValue body;
+    QDateTime date;
+};
 
 // Query parameters in order; each value is percent-encoded whole when the request is built.
 using QueryParams = QList<QPair<QString, QString>>;
@@ -49,6 +57,9 @@ public:
 
     // One exchange: the decoded JSON body (or its text), or a ClientException.
     QCoro::Task<QJsonValue> send(QByteArray method, QString path, QueryParams query = {},
+                                 std::optional<QJsonObject> body = std::nullopt, QList<FilePart> files = {});
+    // The same exchange, with the server's clock beside the body.
+    QCoro::Task<Answer> exchange(QByteArray method, QString path, QueryParams query = {},
                                  std::optional<QJsonObject> body = std::nullopt, QList<FilePart> files = {});
 
     // The request for `path` with the language and, while the sign-in is valid, its token.

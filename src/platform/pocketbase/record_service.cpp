@@ -6,12 +6,10 @@
 
 namespace pb {
 
-QString RecordService::recordsPath() const
-{
-    return QStringLiteral("/api/collections/%1/records").arg(QString::fromLatin1(QUrl::toPercentEncoding(m_name)));
-}
+namespace {
 
-QCoro::Task<ResultList> RecordService::getList(int page, int perPage, QString filter, QString sort)
+// The parameters of a list request; empty texts are left out.
+QueryParams listQuery(int page, int perPage, const QString& filter, const QString& sort, const QString& fields, bool skipTotal)
 {
     QueryParams query;
     query.append({QStringLiteral("page"), QString::number(page)});
@@ -20,23 +18,65 @@ QCoro::Task<ResultList> RecordService::getList(int page, int perPage, QString fi
         query.append({QStringLiteral("filter"), filter});
     if (!sort.isEmpty())
         query.append({QStringLiteral("sort"), sort});
-    query.append({QStringLiteral("skipTotal"), QStringLiteral("false")});
+    if (!fields.isEmpty())
+        query.append({QStringLiteral("fields"), fields});
+    query.append({QStringLiteral("skipTotal"), skipTotal ? QStringLiteral("true") : QStringLiteral("false")});
+    return query;
+}
+
+} // namespace
+
+QString RecordService::recordsPath() const
+{
+    return QStringLiteral("/api/collections/%1/records").arg(QString::fromLatin1(QUrl::toPercentEncoding(m_name)));
+}
+
+QCoro::Task<ResultList> RecordService::getList(int page, int perPage, QString filter, QString sort)
+{
+    const QueryParams query = listQuery(page, perPage, filter, sort, {}, false);
     const QJsonValue result = co_await m_client.send(QByteArrayLiteral("GET"), recordsPath(), query);
     co_return ResultList::fromJson(result.toObject());
+}
+
+RecordPage RecordPage::fromAnswer(const QUrl& url, const Answer& answer)
+{
+    const auto notAPage = [&](const char* why) {
+        return ClientException(url, 0, {}, false, QStringLiteral("The answer is not a page of records: %1").arg(QLatin1String(why)),
+                               QNetworkReply::UnknownContentError);
+    };
+    if (!answer.body.isObject())
+        throw notAPage("no JSON object");
+    const QJsonObject page = answer.body.toObject();
+    const QJsonValue perPage = page.value(QStringLiteral("perPage"));
+    const QJsonValue items = page.value(QStringLiteral("items"));
+    if (!perPage.isDouble() || perPage.toDouble() != double(perPage.toInt()) || perPage.toInt() < 1)
+        throw notAPage("no page size");
+    if (!items.isArray())
+        throw notAPage("no list of records");
+    RecordPage result;
+    result.perPage = perPage.toInt();
+    result.serverTime = answer.date;
+    for (const QJsonValue& item : items.toArray()) {
+        const QJsonObject record = item.toObject();
+        if (!item.isObject() || !record.value(QStringLiteral("id")).isString() || !record.value(QStringLiteral("updated")).isString())
+            throw notAPage("a record without its id and time");
+        result.items << RecordModel::fromJson(record);
+    }
+    return result;
+}
+
+QCoro::Task<RecordPage> RecordService::getFirstPage(QString filter, QString sort, int perPage, QString fields)
+{
+    const QueryParams query = listQuery(1, perPage, filter, sort, fields, true);
+    const Answer answer = co_await m_client.exchange(QByteArrayLiteral("GET"), recordsPath(), query);
+    co_return RecordPage::fromAnswer(m_client.request(recordsPath(), query).url(), answer);
 }
 
 QCoro::Task<QList<RecordModel>> RecordService::getFullList(QString filter, QString fields)
 {
     QList<RecordModel> all;
     for (int page = 1;; ++page) {
-        QueryParams query;
-        query.append({QStringLiteral("page"), QString::number(page)});
-        query.append({QStringLiteral("perPage"), QString::number(fullListPageSize)});
-        if (!filter.isEmpty())
-            query.append({QStringLiteral("filter"), filter});
-        if (!fields.isEmpty())
-            query.append({QStringLiteral("fields"), fields});
-        query.append({QStringLiteral("skipTotal"), QStringLiteral("true")});
+        const QueryParams query = listQuery(page, fullListPageSize, filter, {}, fields, true);
         const ResultList result = ResultList::fromJson((co_await m_client.send(QByteArrayLiteral("GET"), recordsPath(), query)).toObject());
         all << result.items;
         if (result.items.size() < fullListPageSize)

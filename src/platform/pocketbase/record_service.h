@@ -10,6 +10,19 @@ struct RealtimeEvent {
 };
 using RealtimeCallback = std::function<void(const RealtimeEvent&)>;
 
+// The first page of a list request asked without totals: its records, the page size the server
+// applied (it caps what was asked) and the server's clock when it answered.
+struct RecordPage {
+    QList<RecordModel> items;
+    int perPage = 0;
+    QDateTime serverTime;
+
+    // The page an answer holds. An answer that is no list page (an object with a whole `perPage`
+    // and an `items` list of objects, each with a text `id` and `updated`), such as a captive
+    // portal's HTML, fails as an exchange that brought no usable response.
+    static RecordPage fromAnswer(const QUrl& url, const Answer& answer);
+};
+
 // The records API of one collection.
 class RecordService {
 public:
@@ -21,6 +34,8 @@ public:
     QCoro::Task<ResultList> getList(int page = 1, int perPage = 30, QString filter = {}, QString sort = {});
     // Every matching record: pages of 500 until one comes back short.
     QCoro::Task<QList<RecordModel>> getFullList(QString filter = {}, QString fields = {});
+    // Page 1 of `filter` in the order of `sort`, without totals; `fields` as in getFullList.
+    QCoro::Task<RecordPage> getFirstPage(QString filter, QString sort, int perPage, QString fields = {});
     // Both give the record the server answered with, and fail with UnexpectedAnswer when the
     // answer is not a record of this collection with the id asked for (the body's, for a create).
     QCoro::Task<RecordModel> create(QJsonObject body);

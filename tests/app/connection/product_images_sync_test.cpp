@@ -106,11 +106,14 @@ TEST_F(ProductImagesSync, AProductWithTwoImagesReachesTheServerAndAnotherDeviceP
     }
     {
         // The first device drops its image of the removed file at its next pull and keeps an
-        // image not yet uploaded.
+        // image not yet uploaded. (Its product was uploaded: a product still waiting for upload
+        // keeps its images until it has been pushed.)
         EncryptedStore device;
         ServerAccounts::signIn(accounts.server, QStringLiteral("owner1"));
         device.run([&](sql::Connection& c) {
-            c.insert(newProduct());
+            product_info uploadedProduct = newProduct();
+            uploadedProduct.action = 0;
+            c.insert(uploadedProduct);
             for (image_info image : uploaded)
                 c.insert(image);
             c.insert(image_info{QStringLiteral("i00000000000003"), {}, {}, 1, productId});

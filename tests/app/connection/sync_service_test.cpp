@@ -68,7 +68,7 @@ void seedPending(EncryptedStore& store)
         c.insert(category_info{rowId(1), QStringLiteral("Steel"), 0, 1});
         c.insert(client_info{rowId(2), QStringLiteral("Buyer"), 0, 1, QStringLiteral("Street 1"), {}, QStringLiteral("Pune"), {}, {}, {}, {}, {}});
         c.insert(inventory_doc_info{rowId(3), QDateTime::fromSecsSinceEpoch(1714558830), 0, QStringLiteral("DOC_001"), QStringLiteral("INV_1"),
-                                    QStringLiteral("PO_1"), QStringLiteral("{\"items\":[]}"), {}, 1, rowId(2)});
+                                    QStringLiteral("PO_1"), QStringLiteral("{\"%1\":{\"%2\":{\"batch_seq\":[1]}}}").arg(rowId(4), rowId(5)), {}, 1, rowId(2)});
         c.insert(inventory_info{rowId(4), QStringLiteral("B-1"), 1, rowId(9), rowId(3)});
         c.insert(inventory_status_info{rowId(5), QStringLiteral("[1,1,3]"), 0, QStringLiteral("[1.5, 2.0, 0.0]"), 0.0, QStringLiteral("Created"),
                                        QDateTime::fromSecsSinceEpoch(1714558830), 1, rowId(4), rowId(5)});
@@ -175,7 +175,8 @@ TEST_F(SyncServiceTest, PagesOf250AndAnInterruptedPullResumesWithoutLossOrDuplic
     Companies accounts;
     ServerAccounts::signIn(accounts.server, QStringLiteral("owner1"));
     auto& categories = serverTable("product_category_info");
-    for (int i = 0; i < 251; ++i) {
+    // Three pages, so that the pull is cut short wherever the stop reaches it.
+    for (int i = 0; i < 600; ++i) {
         const QJsonObject body{{QStringLiteral("id"), rowId(i)}, {QStringLiteral("name"), QStringLiteral("C%1").arg(i)},
                                {QStringLiteral("user_id"), myId()}, {QStringLiteral("product_type"), i % 2}};
         await(categories.create(body));
@@ -200,15 +201,16 @@ TEST_F(SyncServiceTest, PagesOf250AndAnInterruptedPullResumesWithoutLossOrDuplic
     await(SyncService::instance().syncAndGetAll());
     device.db().removeListener(&stopper);
     ASSERT_TRUE(stopper.stopped);
-    EXPECT_EQ(device.run([](sql::Connection& c) { return c.queryValue(QStringLiteral("SELECT COUNT(*) FROM category_info")).toInt(); }), 250);
+    const int storedBeforeStop = device.run([](sql::Connection& c) { return c.queryValue(QStringLiteral("SELECT COUNT(*) FROM category_info")).toInt(); });
+    EXPECT_TRUE(storedBeforeStop == 250 || storedBeforeStop == 500) << storedBeforeStop << ": whole pages only";
     ASSERT_FALSE(messages.isEmpty());
     EXPECT_EQ(messages.first().first().toString(), ServerErrorMessage::network) << "a refused connection is a network issue";
 
     accounts.server.start();
     await(SyncService::instance().syncAndGetAll());
     const QList<category_info> stored = device.run([](sql::Connection& c) { return c.select<category_info>(QStringLiteral("1 ORDER BY id")); });
-    ASSERT_EQ(stored.size(), 251);
-    EXPECT_EQ(stored.last(), (category_info{rowId(250), QStringLiteral("C250"), 0, 0}));
+    ASSERT_EQ(stored.size(), 600);
+    EXPECT_EQ(stored.last(), (category_info{rowId(599), QStringLiteral("C599"), 1, 0}));
     // A third run finds nothing new and changes nothing.
     await(SyncService::instance().syncAndGetAll());
     EXPECT_EQ(device.run([](sql::Connection& c) { return c.select<category_info>(QStringLiteral("1 ORDER BY id")); }), stored);

@@ -184,11 +184,16 @@ TEST(CatalogueDB, UpsertKeepsWhatARecordLeavesEmptyInsertOrReplaceClearsIt)
     await(ClientDB::instance().upsertClient(acme));
     EXPECT_EQ(await(ClientDB::instance().getClientById("k1")), acme);
 
-    // A bulk write replaces a stored row whole, its state included.
-    store.run([](sql::Connection& c) { c.insert(specification_info{"l1", "Colour", "Red", 2, "p1"}); });
-    await(SpecificationDB::instance().bulkUpsertSpecification({{"l1", "Grade", "A", 0, "p2"}}));
+    // A bulk write replaces a synchronised row whole and leaves one waiting for upload.
+    store.run([](sql::Connection& c) {
+        c.insert(specification_info{"l1", "Colour", "Red", 0, "p1"});
+        c.insert(specification_info{"l2", "Finish", "Matt", 2, "p1"});
+    });
+    await(SpecificationDB::instance().bulkUpsertSpecification({{"l1", "Grade", "A", 0, "p2"}, {"l2", "Grade", "B", 0, "p2"}}));
     EXPECT_EQ(await(SpecificationDB::instance().getProductSpecifications("p2")),
               (QList<specification_info>{{"l1", "Grade", "A", 0, "p2"}}));
+    EXPECT_EQ(await(SpecificationDB::instance().getProductSpecifications("p1")),
+              (QList<specification_info>{{"l2", "Finish", "Matt", 2, "p1"}}));
 }
 
 TEST(CatalogueDB, ABulkWriteWithOneBadRowStoresNothing)

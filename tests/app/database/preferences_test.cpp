@@ -139,12 +139,20 @@ TEST(Preferences, TypedValuesAreStoredAsText)
 TEST(Preferences, AServerRowKeepsTheStoredValueItLacks)
 {
     EncryptedStore store;
-    seed(store, {"purchaseStages", "[1]", std::nullopt, 1});
+    seed(store, {"purchaseStages", "[1]", std::nullopt, 0});
     await(prefs().upsertPreference({"purchaseStages", std::nullopt, "r4", 0}));
     EXPECT_EQ(storedRow(store, "purchaseStages"), (preference_info{"purchaseStages", "[1]", "r4", 0}));
 
     await(prefs().upsertPreference({"lastPoNumber", "PO_9", "r5", 0}));
     EXPECT_EQ(storedRow(store, "lastPoNumber"), (preference_info{"lastPoNumber", "PO_9", "r5", 0}));
+}
+
+TEST(Preferences, AServerRowLeavesAValueWaitingForUpload)
+{
+    EncryptedStore store;
+    seed(store, {"lastDocNumber", "DOC_002", "r1", 1});
+    await(prefs().upsertPreference({"lastDocNumber", "DOC_001", "r1", 0}));
+    EXPECT_EQ(storedRow(store, "lastDocNumber"), (preference_info{"lastDocNumber", "DOC_002", "r1", 1}));
 }
 
 TEST(Preferences, PendingRowsAndTheirUploadState)

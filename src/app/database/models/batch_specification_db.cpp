@@ -43,7 +43,7 @@ QCoro::Task<qint64> BatchSpecificationDB::upsertBatchSpecification(batch_specifi
 
 QCoro::Task<void> BatchSpecificationDB::bulkUpsertBatchSpecification(QList<batch_specification_info> values)
 {
-    return Values::replaceAll(values);
+    co_await Values::storeFromServer(values);
 }
 
 QCoro::Task<int> BatchSpecificationDB::setBatchSpecificationAction(QString id, ActionTypes action, std::optional<batch_specification_info> sent)

@@ -66,8 +66,8 @@ QCoro::Task<qint64> BatchSpecificationschemaDB::upsertBatchSpecificationSchema(b
 
 QCoro::Task<void> BatchSpecificationschemaDB::bulkUpsertBatchSpecificationSchema(QList<batch_specification_schema_info> schemas)
 {
-    co_await Schemas::replaceAll(schemas);
-    Schemas::notifyEach(table, schemas, ListenerEvents::upsert);
+    const QList<batch_specification_schema_info> written = co_await Schemas::storeFromServer(schemas);
+    Schemas::notifyEach(table, written, ListenerEvents::upsert);
 }
 
 QCoro::Task<int> BatchSpecificationschemaDB::setBatchSpecificationSchemaAction(QString id, ActionTypes action,

@@ -27,7 +27,8 @@ public:
     // Insert, or update all seven columns; then notify upsert. Gives the engine's last
     // inserted row number.
     QCoro::Task<qint64> upsertBatchSpecificationSchema(batch_specification_schema_info schema);
-    // One transaction of insert-or-replace; then one upsert notification per row, in order.
+    // Rows from the server, as TableAccess::storeFromServer writes them (a row waiting for
+    // upload stays); then one upsert notification per row written, in order.
     QCoro::Task<void> bulkUpsertBatchSpecificationSchema(QList<batch_specification_schema_info> schemas);
     // Notifies the row read back: delete when the state set is delete, else upsert.
     // With `sent`, the state is set only while the stored row still equals it.

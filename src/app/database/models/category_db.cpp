@@ -68,6 +68,6 @@ QCoro::Task<QList<category_info>> CategoryDB::getUnSyncedCategory()
 
 QCoro::Task<void> CategoryDB::bulkUpsertCategory(QList<category_info> categories)
 {
-    co_await Categories::replaceAll(categories);
-    Categories::notifyEach(table, categories, ListenerEvents::upsert);
+    const QList<category_info> written = co_await Categories::storeFromServer(categories);
+    Categories::notifyEach(table, written, ListenerEvents::upsert);
 }

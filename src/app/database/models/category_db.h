@@ -30,6 +30,7 @@ public:
     QCoro::Task<int> deleteCategoryById(QString id);
     QCoro::Task<ActionTypes> _getCategoryAction(QString id);
     QCoro::Task<QList<category_info>> getUnSyncedCategory();
-    // One transaction of insert-or-replace; then one upsert notification per row, in order.
+    // Rows from the server, as TableAccess::storeFromServer writes them (a row waiting for
+    // upload stays); then one upsert notification per row written, in order.
     QCoro::Task<void> bulkUpsertCategory(QList<category_info> categories);
 };

@@ -72,6 +72,6 @@ QCoro::Task<QList<client_info>> ClientDB::getUnsyncedClients()
 
 QCoro::Task<void> ClientDB::bulkUpsertClient(QList<client_info> clients)
 {
-    co_await Clients::replaceAll(clients);
-    Clients::notifyEach(table, clients, ListenerEvents::upsert);
+    const QList<client_info> written = co_await Clients::storeFromServer(clients);
+    Clients::notifyEach(table, written, ListenerEvents::upsert);
 }

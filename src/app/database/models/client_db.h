@@ -31,6 +31,7 @@ public:
     // every case delete is notified once more.
     QCoro::Task<void> markClientAsDeleted(QString id);
     QCoro::Task<QList<client_info>> getUnsyncedClients();
-    // One transaction of insert-or-replace; then one upsert notification per row, in order.
+    // Rows from the server, as TableAccess::storeFromServer writes them (a row waiting for
+    // upload stays); then one upsert notification per row written, in order.
     QCoro::Task<void> bulkUpsertClient(QList<client_info> clients);
 };

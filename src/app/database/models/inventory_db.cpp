@@ -67,9 +67,9 @@ QCoro::Task<void> InventoryDB::markInventoryDeleted(QString id, int action)
 
 QCoro::Task<void> InventoryDB::bulkUpsertInventory(QList<inventory_info> rows)
 {
-    // Rows from the server replace the stored ones whole, with the state they bring.
-    co_await TableAccess<inventory_info>::replaceAll(rows);
-    for (const inventory_info& row : std::as_const(rows))
+    // A batch number held by another local batch refuses the row: that batch stays.
+    const QList<inventory_info> written = co_await TableAccess<inventory_info>::storeFromServer(rows);
+    for (const inventory_info& row : std::as_const(written))
         db().notifyListeners(ListenerTables::inventory_info, row.id, ListenerEvents::upsert, row);
 }
 

@@ -31,7 +31,9 @@ public:
     QCoro::Task<QList<inventory_info>> getUnSyncedInventory();
     // Removes the batch when `action` (its current state) is create, else flags it deleted.
     QCoro::Task<void> markInventoryDeleted(QString id, int action);
-    // Rows from the server, one transaction; listeners hear of each row afterwards.
+    // Rows from the server, as TableAccess::storeFromServer writes them (a row waiting for upload
+    // stays; a row whose batch number another batch holds is refused); listeners hear of each
+    // row written.
     QCoro::Task<void> bulkUpsertInventory(QList<inventory_info> rows);
     // Server records (flat JSON), each upserted in turn with state none; a record whose id,
     // batch_no, product_id or inventory_doc_id is not text stops the run with an error, the rows

@@ -1,6 +1,7 @@
 #include "inventory_doc_db.h"
 
 #include "app/database/inventory_app_database.h"
+#include "app/database/models/table_access.h"
 #include "app/database/sync_state.h"
 
 using Row = inventory_doc_info;
@@ -58,11 +59,8 @@ QCoro::Task<void> InventroyDocDB::upsertInventoryDocInfo(Row document)
 
 QCoro::Task<void> InventroyDocDB::bulkUpsertInventoryDoc(QList<Row> documents)
 {
-    co_await db().transaction([&](sql::Connection& c) {
-        for (const Row& document : documents)
-            c.insertOrReplace(document);
-    });
-    for (const Row& document : std::as_const(documents))
+    const QList<Row> written = co_await TableAccess<Row>::storeFromServer(documents);
+    for (const Row& document : std::as_const(written))
         db().notifyListeners(ListenerTables::inventory_doc_info, document.id, ListenerEvents::bulk, document);
 }
 

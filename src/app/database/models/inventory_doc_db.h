@@ -26,7 +26,8 @@ public:
     // Inserts the row, or updates the stored one with its non-empty fields; listeners hear
     // once it is stored.
     QCoro::Task<void> upsertInventoryDocInfo(inventory_doc_info document);
-    // Rows from the server, each replacing a stored row whole, in one transaction.
+    // Rows from the server, as TableAccess::storeFromServer writes them (a row waiting for
+    // upload stays).
     QCoro::Task<void> bulkUpsertInventoryDoc(QList<inventory_doc_info> documents);
     // Every document of the client, whatever its sync state.
     QCoro::Task<QList<inventory_doc_info>> getInventoryDocsByClientId(QString clientId);

@@ -180,8 +180,8 @@ QCoro::Task<bool> InventoryStatusDB::bulkUpsertInventoryStatus(QList<Row> rows)
 
 QCoro::Task<void> InventoryStatusDB::storeInventoryStatusFromServer(QList<Row> rows)
 {
-    co_await db().run([&](sql::Connection& c) { addInventoryStatus(c, rows); });
-    for (const Row& row : std::as_const(rows))
+    const QList<Row> written = co_await TableAccess<Row>::storeFromServer(rows);
+    for (const Row& row : std::as_const(written))
         db().notifyListeners(ListenerTables::inventory_status_info, row.inventoryId, ListenerEvents::upsert);
 }
 

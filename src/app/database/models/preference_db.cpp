@@ -29,6 +29,20 @@ QCoro::Task<void> pushPreference(QString name, QString value)
     }
 }
 
+// The server's row, unless the stored row of its key waits for upload: that value goes with the
+// next push and a later pull brings what the server then holds. One step on the worker, so no
+// write of this device comes between the look and the write. True when written.
+QCoro::Task<bool> storeUnlessPending(preference_info row)
+{
+    return InventoryAppDatabase::instance().run([row](sql::Connection& c) {
+        const std::optional<preference_info> stored = c.selectSingleOrNull<preference_info>(byKey, {row.key});
+        if (stored && stored->action > enumIndex(ActionTypes::none))
+            return false;
+        c.upsert(row);
+        return true;
+    });
+}
+
 } // namespace
 
 PreferenceDB& PreferenceDB::instance()
@@ -106,8 +120,9 @@ QCoro::Task<preference_info> PreferenceDB::getPrefbyKey(QString name)
 
 QCoro::Task<void> PreferenceDB::upsertPreference(preference_info row)
 {
-    co_await Prefs::upsert(row);
-    Prefs::notify(ListenerTables::preference_info, row.key, ListenerEvents::upsert, row);
+    const bool written = co_await storeUnlessPending(row);
+    if (written)
+        Prefs::notify(ListenerTables::preference_info, row.key, ListenerEvents::upsert, row);
 }
 
 QCoro::Task<QList<preference_info>> PreferenceDB::getUnsyncedPreferences()

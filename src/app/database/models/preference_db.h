@@ -35,7 +35,7 @@ public:
     // The row whose key is `name`; fails when there is none.
     QCoro::Task<preference_info> getPrefbyKey(QString name);
     // A row from the server: upserted (empty fields keep the stored columns), then notified
-    // with the row.
+    // with the row; but a stored row of its key waiting for upload stays, and nothing is told.
     QCoro::Task<void> upsertPreference(preference_info row);
     // Rows waiting for upload.
     QCoro::Task<QList<preference_info>> getUnsyncedPreferences();

@@ -156,6 +156,12 @@ QCoro::Task<qint64> ProductDB::writeProduct(product_info row)
     co_return rowid;
 }
 
+QCoro::Task<void> ProductDB::storeProductsFromServer(QList<product_info> rows)
+{
+    const QList<product_info> written = co_await Products::storeFromServer(rows);
+    Products::notifyEach(table, written, ListenerEvents::upsert);
+}
+
 QCoro::Task<int> ProductDB::setProductAction(QString id, ActionTypes action, std::optional<product_info> sent)
 {
     return Products::setAction(id, action, sent);

@@ -45,6 +45,9 @@ public:
     // The same write and notification for a caller that must know why it failed: the failure
     // passes on. Gives the engine's last inserted row number.
     QCoro::Task<qint64> writeProduct(product_info row);
+    // Rows from the server, as TableAccess::storeFromServer writes them (a row waiting for upload
+    // stays; one whose code another product holds is refused); then upsert per row written.
+    QCoro::Task<void> storeProductsFromServer(QList<product_info> rows);
     // With `sent`, the state is set only while the stored row still equals it.
     QCoro::Task<int> setProductAction(QString id, ActionTypes action, std::optional<product_info> sent = std::nullopt);
     QCoro::Task<int> deleteProductById(QString id);

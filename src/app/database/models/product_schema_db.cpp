@@ -71,5 +71,5 @@ QCoro::Task<QList<product_schema_info>> ProductSchemaDB::getUnsyncedProductSchem
 
 QCoro::Task<void> ProductSchemaDB::bulkUpsertProductSchema(QList<product_schema_info> lines)
 {
-    return Lines::replaceAll(lines);
+    co_await Lines::storeFromServer(lines);
 }

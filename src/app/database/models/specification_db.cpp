@@ -73,5 +73,5 @@ QCoro::Task<void> SpecificationDB::upsertSpecification(specification_info line)
 
 QCoro::Task<void> SpecificationDB::bulkUpsertSpecification(QList<specification_info> lines)
 {
-    return Lines::replaceAll(lines);
+    co_await Lines::storeFromServer(lines);
 }

@@ -84,14 +84,26 @@ struct TableAccess {
         });
     }
 
-    // One transaction writing each row in list order with insert-or-replace: a stored row with
-    // the same id is replaced whole. A refused row fails the lot and nothing is stored.
-    static QCoro::Task<void> replaceAll(QList<R> records)
+    // Rows from the server, in one transaction and list order: each overwrites the stored row
+    // with its id whole, except a row waiting for upload, which stays as it is (its change goes
+    // with the next push; a later pull brings what the server then holds). The stored row is
+    // updated in place, never deleted and inserted again: an insert-or-replace would also remove
+    // another row holding one of its unique values. A refused row fails the lot and nothing is
+    // stored. Gives the rows written.
+    static QCoro::Task<QList<R>> storeFromServer(QList<R> records)
     {
-        return db().transaction([records](sql::Connection& c) {
-            for (const R& record : records)
-                c.insertOrReplace(record);
-        });
+        return db().transaction([records](sql::Connection& c) { return storeFromServer(c, records); });
+    }
+    static QList<R> storeFromServer(sql::Connection& c, const QList<R>& records)
+    {
+        QList<R> written;
+        for (const R& record : records) {
+            if (SyncState::isPending<R>(c, record.id))
+                continue;
+            c.upsert(sql::Companion<R>::of(record));
+            written << record;
+        }
+        return written;
     }
 
     static QCoro::Task<ActionTypes> action(QString id)

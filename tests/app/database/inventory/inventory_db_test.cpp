@@ -134,3 +134,27 @@ TEST_F(Batches, ServerRecordsAreUpsertedInTurnUntilOneIsMalformed)
         run([](sql::Connection& c) { c.execute(QStringLiteral("DELETE FROM inventory_info WHERE id = 'c'")); });
     }
 }
+
+TEST_F(Batches, ServerRowsLeaveBatchesWaitingForUploadAndNeverRemoveAnotherBatchOfTheSameNumber)
+{
+    auto& batches = InventoryDB::instance();
+    run([](sql::Connection& c) {
+        c.insert(inventory_info{"mine", "K-1", 0, "p", "d"});
+        c.insert(inventory_info{"edited", "K-2", 2, "p", "d"});
+        c.insert(inventory_info{"synced", "K-3", 0, "p", "d"});
+    });
+    heard();
+    // A pending row stays as it is; a synchronised one is overwritten in place.
+    const QList<inventory_info> fromServer{{"edited", "K-2", 0, "p2", "d2"}, {"synced", "K-3", 0, "p2", "d2"}};
+    await(batches.bulkUpsertInventory(fromServer));
+    EXPECT_EQ(all<inventory_info>(), (QList<inventory_info>{{"edited", "K-2", 2, "p", "d"}, {"mine", "K-1", 0, "p", "d"}, {"synced", "K-3", 0, "p2", "d2"}}));
+    EXPECT_EQ(heard(), (QList<InventoryHeard>{{ListenerTables::inventory_info, "synced", ListenerEvents::upsert,
+                                                inventory_info{"synced", "K-3", 0, "p2", "d2"}.toString()}}));
+
+    // Another id with a number taken here is refused whole, and the batch holding it stays.
+    EXPECT_THROW(await(batches.bulkUpsertInventory({{"new", "N-1", 0, "p", "d"}, {"theirs", "K-1", 0, "p", "d"}})), sql::SqlError);
+    EXPECT_EQ(all<inventory_info>().size(), 3);
+    EXPECT_TRUE(stored<inventory_info>("mine").has_value());
+    EXPECT_FALSE(stored<inventory_info>("new").has_value());
+    EXPECT_TRUE(heard().isEmpty());
+}

@@ -20,6 +20,8 @@ TEST_F(Documents, UpsertKeepsStoredOptionalFieldsBulkWriteClearsThem)
     EXPECT_EQ(row->details, full.details);
     EXPECT_EQ(row->action, enumIndex(ActionTypes::update));
 
+    // Once uploaded, the server's row replaces it whole.
+    await(docs.updateInventoryDocAction("d1", 0));
     await(docs.bulkUpsertInventoryDoc({header}));
     row = stored<inventory_doc_info>("d1");
     EXPECT_EQ(row->extras, std::nullopt);

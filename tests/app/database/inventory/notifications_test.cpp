@@ -29,15 +29,16 @@ TEST_F(InventoryNotifications, EachWriteIsHeardAsItsTableGivesIt)
         QList<InventoryHeard> expected;
     };
     const QList<Case> cases{
-        {"upsertInventoryDocInfo", [&] { await(docs.upsertInventoryDocInfo(d1)); }, {{DOC, "d1", upsert, d1.toString()}}},
+        // Server writes first: they leave the rows the local writes below make pending.
         {"bulkUpsertInventoryDoc", [&] { await(docs.bulkUpsertInventoryDoc({d1, d2})); },
          {{DOC, "d1", ListenerEvents::bulk, d1.toString()}, {DOC, "d2", ListenerEvents::bulk, d2.toString()}}},
+        {"bulkUpsertInventory", [&] { await(batches.bulkUpsertInventory({b1, b2})); },
+         {{BATCH, "b1", upsert, b1.toString()}, {BATCH, "b2", upsert, b2.toString()}}},
+        {"upsertInventoryDocInfo", [&] { await(docs.upsertInventoryDocInfo(d1)); }, {{DOC, "d1", upsert, d1.toString()}}},
         {"addDocument", [&] { await(batches.addDocument(d2, {{b1, row("r1"), {}, {}}})); }, {{DOC, "d2", upsert, d2.toString()}}},
         {"updateDocument", [&] { await(batches.updateDocument(d2, {row("r1")})); }, {{DOC, "d2", upsert, d2.toString()}}},
         {"addDispatchOrReturnEntry", [&] { await(batches.addDispatchOrReturnEntry(d1, {row("r2")})); },
          {{DOC, "d1", upsert, d1.toString()}}},
-        {"bulkUpsertInventory", [&] { await(batches.bulkUpsertInventory({b1, b2})); },
-         {{BATCH, "b1", upsert, b1.toString()}, {BATCH, "b2", upsert, b2.toString()}}},
         {"addInventoryStatus", [&] { await(InventoryStatusDB().addInventoryStatus({row("r3"), row("r4")})); }, {{STATUS, "", upsert, "none"}}},
         {"addInventoryStatus of nothing", [&] { await(InventoryStatusDB().addInventoryStatus({})); }, {{STATUS, "", upsert, "none"}}},
         {"bulkUpsertInventoryStatus, the batch's id per row",
