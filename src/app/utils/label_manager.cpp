@@ -135,12 +135,15 @@ QCoro::Task<LabelPrintSummary> LabelManager::printBatchSticker(QString batchNo, 
     const std::optional<POSPrinter> printer = co_await storedPrinter();
     if (!printer) {
         auto self = std::make_shared<LabelManager>(services);
-        co_await services.pickPrinter([self, batchNo, pieces, onError, services](bool chosen, std::optional<POSPrinter> picked) {
+        // Built outside the co_await: GCC 12 destroys a capturing lambda written inside it twice.
+        LabelPrintServices::PrinterResult onPick = [self, batchNo, pieces, onError, services](bool chosen,
+                                                                                              std::optional<POSPrinter> picked) {
             if (chosen && picked)
                 self->printAfterPick(batchNo, pieces, onError, *picked);  // runs on; the request ends here
             else if (chosen)
                 services.showMessage(noDeviceMessage);
-        });
+        };
+        co_await services.pickPrinter(onPick);
         co_return {};
     }
 
