@@ -67,7 +67,9 @@ int main(int argc, char** argv)
 
     QElapsedTimer timer;
     timer.start();
-    const LabelPrintSummary summary = await(LabelManager(labelPrintServices()).printBatchSticker(batchNo, std::nullopt, {}));
+    LabelPrintServices services = labelPrintServices();
+    services.showMessage = [](const QString& message) { std::fprintf(stderr, "message: %s\n", qPrintable(message)); };
+    const LabelPrintSummary summary = await(LabelManager(services).printBatchSticker(batchNo, std::nullopt, {}));
     const double seconds = timer.nsecsElapsed() / 1e9;
 
     std::printf("labels sent: %d of %d, failed: %d\n", summary.sent, labelCount, summary.failed);

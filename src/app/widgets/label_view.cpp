@@ -39,7 +39,7 @@ private:
     int m_border;
 };
 
-QLabel* text(const QString& content, double size, bool bold, Qt::Alignment align, int margin, QWidget* parent)
+QLabel* text(const QString& content, double size, bool bold, Qt::Alignment align, int margin, QWidget* parent, bool wrap = true)
 {
     auto* label = new QLabel(content, parent);
     QFont font = label->font();
@@ -48,7 +48,7 @@ QLabel* text(const QString& content, double size, bool bold, Qt::Alignment align
     label->setFont(font);
     label->setAlignment(align);
     label->setMargin(margin);
-    label->setWordWrap(true);
+    label->setWordWrap(wrap);
     label->setTextFormat(Qt::PlainText);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, Qt::black);
@@ -92,7 +92,8 @@ void LabelView::buildHorizontal(QWidget* card)
     auto* left = new QVBoxLayout();
     auto* right = new QVBoxLayout();
     const auto line = [&](QVBoxLayout* to, const QString& content, bool bold, Qt::Alignment align) {
-        to->addWidget(text(content, config.fontSize, bold, align | Qt::AlignVCenter, 2, card));
+        // Unwrapped: on a label too small for its lines they are cut at the edge, not drawn over each other.
+        to->addWidget(text(content, config.fontSize, bold, align | Qt::AlignVCenter, 2, card, false));
     };
     if (config.productname)
         line(left, QStringLiteral("Product Name: ") + m_content.productName, false, Qt::AlignLeft);
@@ -126,7 +127,8 @@ void LabelView::buildTabular(QWidget* card)
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    if (config.companyLogo) {
+    // Nothing is shown while the logo loads or when there is no logo file.
+    if (config.companyLogo && QFile::exists(Utils::companyLogoFile())) {
         column->addSpacing(4);
         auto* logo = new QLabel(card);
         logo->setFixedSize(logoSide, logoSide);
@@ -193,9 +195,6 @@ QCoro::Task<void> showLogo(QPointer<QLabel> logo, QPointer<LabelView> view)
 
 void LabelView::loadLogo(QLabel* logo)
 {
-    // Nothing is shown while it loads or when there is no logo file.
-    if (!QFile::exists(Utils::companyLogoFile()))
-        return;
     showLogo(logo, this);
 }
 

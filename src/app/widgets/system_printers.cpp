@@ -41,9 +41,25 @@ struct Destinations {
     }
 };
 
+// The queue named by the printer's display name when it still has the stored url: one request,
+// where listing every queue costs one per queue.
+std::optional<QString> namedQueue(const POSPrinter& printer)
+{
+    if (!printer.productId)
+        return std::nullopt;
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.productId->toUtf8().constData(), nullptr);
+    if (!dest)
+        return std::nullopt;
+    const bool same = urlOf(*dest, *printer.productId) == printer.deviceName;
+    cupsFreeDests(1, dest);
+    return same ? printer.productId : std::nullopt;
+}
+
 LabelPrintOutcome sendJob(const POSPrinter& printer, const LabelPrintJob& job)
 {
-    const std::optional<QString> queue = printerQueue(printer);
+    std::optional<QString> queue = namedQueue(printer);
+    if (!queue)
+        queue = printerQueue(printer);
     if (!queue)
         return {false, 0, QStringLiteral("the printer %1 is not available").arg(printer.deviceName)};
     const QByteArray name = queue->toUtf8();
