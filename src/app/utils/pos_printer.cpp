@@ -2,12 +2,42 @@
 
 #include "platform/core/ordered_json.h"
 
+#include <QJsonDocument>
+
+#include <stdexcept>
+
 namespace {
 QJsonValue orNull(const std::optional<QString>& value)
 {
     return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
 }
+
+std::optional<QString> optionalText(const QJsonObject& json, const QString& key)
+{
+    const QJsonValue value = json.value(key);
+    if (value.isNull() || value.isUndefined())
+        return std::nullopt;
+    if (!value.isString())
+        throw std::invalid_argument("selectedPrinter: " + key.toStdString() + " is not a text");
+    return value.toString();
+}
 } // namespace
+
+POSPrinter POSPrinter::fromJson(const QJsonObject& json)
+{
+    const QJsonValue name = json.value(QStringLiteral("deviceName"));
+    if (!name.isString())
+        throw std::invalid_argument("selectedPrinter: deviceName is not a text");
+    return POSPrinter{name.toString(), optionalText(json, QStringLiteral("vendorId")), optionalText(json, QStringLiteral("productId"))};
+}
+
+POSPrinter POSPrinter::fromJsonText(const QString& text)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    if (!document.isObject())
+        throw std::invalid_argument("selectedPrinter is not a JSON object");
+    return fromJson(document.object());
+}
 
 QJsonObject POSPrinter::toJson() const
 {

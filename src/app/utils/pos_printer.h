@@ -13,6 +13,10 @@ struct POSPrinter {
 
     // "deviceName", "vendorId", "productId" (null for none).
     QJsonObject toJson() const;
+    // Fails with std::invalid_argument unless deviceName is a text and the others texts or null.
+    static POSPrinter fromJson(const QJsonObject& json);
+    // The same from the stored text; text that is no JSON object fails too.
+    static POSPrinter fromJsonText(const QString& text);
     // The JSON text with the keys in that order (the stored form of the preference selectedPrinter).
     QString toJsonText() const;
     bool operator==(const POSPrinter&) const = default;

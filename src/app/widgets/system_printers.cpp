@@ -1,5 +1,8 @@
 #include "system_printers.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoroFuture>
+
 #include <cups/cups.h>
 
 namespace {
@@ -8,19 +11,117 @@ std::optional<QString> option(const cups_dest_t& dest, const char* name)
     const char* value = cupsGetOption(name, dest.num_options, dest.options);
     return value ? std::optional<QString>(QString::fromUtf8(value)) : std::nullopt;
 }
+
+QString urlOf(const cups_dest_t& dest, const QString& name)
+{
+    return option(dest, "device-uri").value_or(option(dest, "printer-uri-supported").value_or(name));
+}
+
+// The destinations, freed when it goes.
+struct Destinations {
+    cups_dest_t* dests = nullptr;
+    int count = 0;
+    Destinations() { count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests); }
+    ~Destinations() { cupsFreeDests(count, dests); }
+    Destinations(const Destinations&) = delete;
+    Destinations& operator=(const Destinations&) = delete;
+
+    const cups_dest_t* find(const POSPrinter& printer) const
+    {
+        const cups_dest_t* byUrl = nullptr;
+        const cups_dest_t* byName = nullptr;
+        for (int i = 0; i < count; ++i) {
+            const QString name = QString::fromUtf8(dests[i].name);
+            if (urlOf(dests[i], name) == printer.deviceName && (!byUrl || name == printer.productId))
+                byUrl = &dests[i];
+            if (name == printer.deviceName)
+                byName = &dests[i];
+        }
+        return byUrl ? byUrl : byName;
+    }
+};
+
+// The queue named by the printer's display name when it still has the stored url: one request,
+// where listing every queue costs one per queue.
+std::optional<QString> namedQueue(const POSPrinter& printer)
+{
+    if (!printer.productId)
+        return std::nullopt;
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.productId->toUtf8().constData(), nullptr);
+    if (!dest)
+        return std::nullopt;
+    const bool same = urlOf(*dest, *printer.productId) == printer.deviceName;
+    cupsFreeDests(1, dest);
+    return same ? printer.productId : std::nullopt;
+}
+
+LabelPrintOutcome sendJob(const POSPrinter& printer, const LabelPrintJob& job)
+{
+    std::optional<QString> queue = namedQueue(printer);
+    if (!queue)
+        queue = printerQueue(printer);
+    if (!queue)
+        return {false, 0, QStringLiteral("the printer %1 is not available").arg(printer.deviceName)};
+    const QByteArray name = queue->toUtf8();
+    const QByteArray title = job.title.toUtf8();
+    const QByteArray media = QStringLiteral("Custom.%1x%2mm").arg(job.pageMm.width()).arg(job.pageMm.height()).toUtf8();
+    cups_option_t* options = nullptr;
+    int optionCount = cupsAddOption("media", media.constData(), 0, &options);
+    const int jobId = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), title.constData(), optionCount, options);
+    cupsFreeOptions(optionCount, options);
+    const auto refused = [] { return QString::fromUtf8(cupsLastErrorString()); };
+    if (jobId <= 0)
+        return {false, 0, refused()};
+    if (cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), jobId, title.constData(), CUPS_FORMAT_PDF, 1) != HTTP_STATUS_CONTINUE ||
+        cupsWriteRequestData(CUPS_HTTP_DEFAULT, job.pdf.constData(), size_t(job.pdf.size())) != HTTP_STATUS_CONTINUE) {
+        const QString why = refused();
+        cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData());
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), jobId, 0);
+        return {false, 0, why};
+    }
+    if (cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData()) != IPP_STATUS_OK)
+        return {false, 0, refused()};
+    return {true, jobId, QString()};
+}
 } // namespace
 
 QList<POSPrinter> systemPrinters()
 {
-    cups_dest_t* dests = nullptr;
-    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    const Destinations all;
     QList<POSPrinter> printers;
-    for (int i = 0; i < count; ++i) {
-        const cups_dest_t& dest = dests[i];
+    for (int i = 0; i < all.count; ++i) {
+        const cups_dest_t& dest = all.dests[i];
         const QString name = QString::fromUtf8(dest.name);
-        const QString url = option(dest, "device-uri").value_or(option(dest, "printer-uri-supported").value_or(name));
-        printers.append(POSPrinter{url, option(dest, "printer-make-and-model"), name});
+        printers.append(POSPrinter{urlOf(dest, name), option(dest, "printer-make-and-model"), name});
     }
-    cupsFreeDests(count, dests);
     return printers;
+}
+
+std::optional<QString> printerQueue(const POSPrinter& printer)
+{
+    const Destinations all;
+    const cups_dest_t* dest = all.find(printer);
+    return dest ? std::optional<QString>(QString::fromUtf8(dest->name)) : std::nullopt;
+}
+
+QString printerProblem(const POSPrinter& printer)
+{
+    const Destinations all;
+    const cups_dest_t* dest = all.find(printer);
+    if (!dest)
+        return QStringLiteral("the printer %1 is not available").arg(printer.deviceName);
+    const QString name = QString::fromUtf8(dest->name);
+    if (option(*dest, "printer-is-accepting-jobs") == QStringLiteral("false"))
+        return QStringLiteral("the printer %1 does not accept jobs").arg(name);
+    if (option(*dest, "printer-state") == QStringLiteral("5"))
+        return QStringLiteral("the printer %1 is stopped").arg(name);
+    return {};
+}
+
+QCoro::Task<LabelPrintOutcome> printPdfDirect(POSPrinter printer, LabelPrintJob job)
+{
+    // CUPS calls block on the scheduler; its default connection is per thread. Built outside the
+    // co_await: GCC 12 destroys a capturing lambda written inside it twice.
+    QFuture<LabelPrintOutcome> sent = QtConcurrent::run([printer, job] { return sendJob(printer, job); });
+    co_return co_await sent;
 }

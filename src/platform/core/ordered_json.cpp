@@ -115,7 +115,7 @@ private:
             value.type = Value::Type::null;
         } else {
             value.type = Value::Type::number;
-            value.number = readNumber();
+            value.number = readNumber(value.integerLiteral);
         }
         return value;
     }
@@ -163,7 +163,7 @@ private:
         }
     }
 
-    double readNumber()
+    double readNumber(bool& integerLiteral)
     {
         const qsizetype start = m_at;
         auto digits = [this] {
@@ -180,12 +180,15 @@ private:
             fail("unexpected character");
         if (intDigits > 1 && m_text[intStart] == u'0')
             fail("leading zero in number");
+        integerLiteral = true;
         if (m_at < m_text.size() && m_text[m_at] == u'.') {
+            integerLiteral = false;
             ++m_at;
             if (digits() == 0)
                 fail("digits expected after '.'");
         }
         if (m_at < m_text.size() && (m_text[m_at] == u'e' || m_text[m_at] == u'E')) {
+            integerLiteral = false;
             ++m_at;
             if (m_at < m_text.size() && (m_text[m_at] == u'+' || m_text[m_at] == u'-'))
                 ++m_at;

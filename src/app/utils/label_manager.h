@@ -1,0 +1,82 @@
+#pragma once
+
+#include "app/utils/label_content.h"
+#include "app/utils/pos_printer.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QList>
+#include <QSizeF>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// One print job: a one-page PDF and the page it is sized for.
+struct LabelPrintJob {
+    QByteArray pdf;
+    QString title;
+    QSizeF pageMm;
+};
+
+// What the printing service answered for one job.
+struct LabelPrintOutcome {
+    bool sent = false;
+    int jobId = 0;
+    QString problem;  // why it was not sent
+};
+
+// The screen and system services the label printer needs; the GUI supplies them
+// (labelPrintServices()), so that this engine stays free of widgets and of the printing library.
+struct LabelPrintServices {
+    using PrinterResult = std::function<void(bool, std::optional<POSPrinter>)>;
+    // Lets the user pick a printer; completes when the picker closes.
+    std::function<QCoro::Task<void>(PrinterResult)> pickPrinter;
+    // Why a job cannot be sent to the printer now (gone, not accepting), or "" when it can.
+    std::function<QString(const POSPrinter&)> printerProblem;
+    // The label laid out and captured as PNG; empty when the capture failed.
+    std::function<QCoro::Task<QByteArray>(LabelContent)> capture;
+    // Sends a job straight to the printer, without a dialog.
+    std::function<QCoro::Task<LabelPrintOutcome>(POSPrinter, LabelPrintJob)> print;
+    std::function<void(const QString&)> showMessage;
+};
+
+// How a request ended.
+struct LabelPrintSummary {
+    int sent = 0;
+    int failed = 0;
+};
+
+// The label printer: one label per piece, each captured and sent as its own one-page job.
+// Made per request; keeps nothing between requests.
+class LabelManager {
+public:
+    // Captures of one request running at a time: each holds an off-screen view and its image,
+    // so a batch of a thousand pieces prints in bounded memory.
+    static constexpr int maxCapturesAtOnce = 4;
+
+    explicit LabelManager(LabelPrintServices services);
+
+    // Prints the labels of the batch: every piece when `pieces` is none, else the given piece
+    // numbers (from 1, in order, repeats printed again). Completes when every job has been
+    // handed to the printing service. A piece number outside the batch shows its message, calls
+    // `onError` once and prints nothing; jobs that could not be sent are told to the user.
+    QCoro::Task<LabelPrintSummary> printBatchSticker(QString batchNo, std::optional<QList<int>> pieces,
+                                                     std::function<void()> onError);
+
+    // The job of one captured label.
+    static LabelPrintJob printJob(const QByteArray& png, const LabelContent& label);
+
+    // The users' messages of the label printer.
+    static inline const QString invalidBatchMessage = QStringLiteral("Please enter a valid batch number");
+    static inline const QString outOfIndexMessage = QStringLiteral("Batch number is out of index");
+    static inline const QString noDeviceMessage = QStringLiteral("No devices selected");
+    static QString printerProblemMessage(const QString& problem);
+    static QString failedJobsMessage(int failed, int total, const QString& problem);
+
+private:
+    QCoro::Task<void> printAfterPick(QString batchNo, std::optional<QList<int>> pieces, std::function<void()> onError,
+                                     POSPrinter printer);
+
+    LabelPrintServices m_services;
+};

@@ -1,0 +1,16 @@
+#include "label_print_services.h"
+
+#include "app/widgets/get_views.h"
+#include "app/widgets/label_capture.h"
+#include "app/widgets/system_printers.h"
+
+LabelPrintServices labelPrintServices()
+{
+    LabelPrintServices services;
+    services.pickPrinter = [](LabelPrintServices::PrinterResult onResult) { return GetViews::printerDevicesDialog(std::move(onResult)); };
+    services.printerProblem = &printerProblem;
+    services.capture = [](LabelContent content) { return captureLabel(content); };
+    services.print = &printPdfDirect;
+    services.showMessage = &GetViews::showSnackBar;
+    return services;
+}

@@ -1,0 +1,157 @@
+#include "app/database/models/preference_db.h"
+#include "app/modules/inventory/views/print_label.h"
+#include "app/utils/label_manager.h"
+#include "app/widgets/app_bar_controller.h"
+#include "app/widgets/system_printers.h"
+#include "fixtures/await.h"
+#include "fixtures/cups_printer.h"
+#include "fixtures/label_batch.h"
+#include "fixtures/printed_job.h"
+#include "fixtures/screen_driver.h"
+#include "fixtures/screenshot.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class PrintLabelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.resize(1000, 700);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        LabelBatch::seed(store, batchNo, 6);
+        LabelPrintConfig config;
+        config.processTime = 50;
+        await(PreferenceDB::instance().putString(Preferences::labelPrintConfig, config.toJsonText()));
+    }
+
+    void TearDown() override
+    {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog*>(top))
+                top->close();
+    }
+
+    QDialog* open(std::optional<QString> batch = std::nullopt)
+    {
+        QDialog* dialog = PrintLabel::printBarcode(&window, batch);
+        EXPECT_TRUE(dialog && dialog->isVisible());
+        return dialog;
+    }
+
+    static QLineEdit* field(QDialog* dialog, const char* name) { return dialog->findChild<QLineEdit*>(QLatin1String(name)); }
+
+    // Presses "Print" and gives the message shown afterwards.
+    QString pressPrint(QDialog* dialog)
+    {
+        AppBarController::shared()->toastMsg.set(std::nullopt);
+        QTest::mouseClick(ScreenDriver::button(dialog, QStringLiteral("Print")), Qt::LeftButton);
+        QTest::qWait(0);
+        store.settle();
+        store.settle();
+        return AppBarController::shared()->toastMsg().value_or(QString());
+    }
+
+    void choose(QDialog* dialog, const QString& segment)
+    {
+        QTest::mouseClick(ScreenDriver::button(dialog, segment), Qt::LeftButton);
+    }
+
+    QWidget window;
+    EncryptedStore store;
+    QString batchNo = LabelBatch::uniqueBatchNo();
+};
+
+TEST_F(PrintLabelTest, FromTheDrawerTheBatchIsEmptyAndAllBarcodeIsChosen)
+{
+    QDialog* dialog = open();
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Print Label"));
+    EXPECT_EQ(field(dialog, "batchNumber")->text(), QString());
+    EXPECT_TRUE(ScreenDriver::button(dialog, QStringLiteral("All Barcode"))->font().bold());
+    EXPECT_FALSE(ScreenDriver::button(dialog, QStringLiteral("Specific Barcode"))->font().bold());
+    EXPECT_FALSE(field(dialog, "pieceNumbers")->isVisible());
+    saveScreenshot(*dialog, QStringLiteral("print_label_all"));
+    EXPECT_EQ(pressPrint(dialog), PrintLabel::noBatchMessage);
+    EXPECT_TRUE(dialog->isVisible());
+
+    choose(dialog, QStringLiteral("Specific Barcode"));
+    EXPECT_TRUE(field(dialog, "pieceNumbers")->isVisible());
+    EXPECT_TRUE(ScreenDriver::button(dialog, QStringLiteral("Specific Barcode"))->font().bold());
+    saveScreenshot(*dialog, QStringLiteral("print_label_specific"));
+    QTest::mouseClick(ScreenDriver::button(dialog, QStringLiteral("Cancel")), Qt::LeftButton);
+    EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(PrintLabelTest, EachRefusalIsItsMessageAndTheDialogKeepsItsInput)
+{
+    QDialog* dialog = open(QStringLiteral(" ") + batchNo);
+    EXPECT_EQ(pressPrint(dialog), LabelManager::invalidBatchMessage) << "the number is taken as typed";
+
+    field(dialog, "batchNumber")->setText(batchNo);
+    choose(dialog, QStringLiteral("Specific Barcode"));
+    EXPECT_EQ(pressPrint(dialog), PrintLabel::noPiecesMessage);
+
+    struct Case {
+        const char* typed;
+        QString message;
+    };
+    const Case cases[] = {
+        {"1-2000000000", LabelManager::outOfIndexMessage},  // refused before any list is made
+        {"0", LabelManager::outOfIndexMessage},
+        {"2,7", LabelManager::outOfIndexMessage},
+        {"1-", PrintLabel::invalidPiecesMessage},     // no whole number
+        {"3-1", PrintLabel::invalidPiecesMessage},    // a range running backwards
+        {"3-2", PrintLabel::invalidPiecesMessage},    // names no piece
+    };
+    for (const Case& c : cases) {
+        field(dialog, "pieceNumbers")->setText(QString::fromLatin1(c.typed));
+        EXPECT_EQ(pressPrint(dialog), c.message) << c.typed;
+        EXPECT_EQ(ScreenDriver::dialog(QStringLiteral("Labels")), nullptr) << "no confirmation for " << c.typed;
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(field(dialog, "pieceNumbers")->text(), QString::fromLatin1(c.typed));
+    }
+}
+
+TEST_F(PrintLabelTest, ConfirmedPieceNumbersPrintThosePiecesAndCloseTheDialog)
+{
+    CupsPrinter cups;
+    if (!cups.ready())
+        GTEST_SKIP() << "CUPS is not available: " << cups.problem().toStdString();
+    for (const POSPrinter& printer : systemPrinters())
+        if (printer.productId == QLatin1String(CupsPrinter::queueName))
+            await(PreferenceDB::instance().putString(Preferences::selectedPrinter, printer.toJsonText()));
+
+    QDialog* dialog = open(batchNo);
+    choose(dialog, QStringLiteral("Specific Barcode"));
+    QTest::keyClicks(field(dialog, "pieceNumbers"), QStringLiteral("2,4-6"));
+    EXPECT_EQ(pressPrint(dialog), QString()) << "no refusal";
+    QDialog* confirm = ScreenDriver::waitForDialog(QStringLiteral("Labels"));
+    ASSERT_NE(confirm, nullptr);
+    // "No" leaves the dialog open.
+    QTest::mouseClick(ScreenDriver::button(confirm, QStringLiteral("No")), Qt::LeftButton);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(printedFiles(batchNo + QLatin1Char('-')).isEmpty());
+
+    pressPrint(dialog);
+    confirm = ScreenDriver::waitForDialog(QStringLiteral("Labels"));
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(ScreenDriver::button(confirm, QStringLiteral("Yes")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(printedFiles(batchNo + QLatin1Char('-')).size(), 4, 60000);
+    QStringList codes;
+    for (const QString& file : printedFiles(batchNo + QLatin1Char('-'))) {
+        const int jobId = file.section(QStringLiteral("job_"), 1).section(QLatin1Char('.'), 0, 0).toInt();
+        codes << readPrintedJob(jobId).code;
+    }
+    codes.sort();
+    EXPECT_EQ(codes, (QStringList{batchNo + "-2", batchNo + "-4", batchNo + "-5", batchNo + "-6"}));
+}
+
+} // namespace

@@ -1,0 +1,180 @@
+#include "app/database/models/preference_db.h"
+#include "app/modules/settings/views/label_print_config_view.h"
+#include "app/widgets/hk_dialog.h"
+#include "fixtures/await.h"
+#include "fixtures/encrypted_store.h"
+#include "fixtures/printed_job.h"
+#include "fixtures/screen_driver.h"
+#include "fixtures/screenshot.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class LabelPrintConfigViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.resize(1000, 800);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+    }
+
+    void TearDown() override
+    {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog*>(top))
+                top->close();
+    }
+
+    HkDialog* open()
+    {
+        auto* view = new LabelPrintConfigView();
+        await(view->getDialog());
+        EXPECT_NE(view->dialog(), nullptr);
+        return view->dialog();
+    }
+
+    std::optional<QString> stored() { return await(PreferenceDB::instance().getString(Preferences::labelPrintConfig)); }
+    void storeText(const QString& text) { await(PreferenceDB::instance().putString(Preferences::labelPrintConfig, text)); }
+
+    template <class W>
+    static W* control(QWidget* dialog, const QString& title)
+    {
+        return dialog->findChild<W*>(title);
+    }
+
+    static void pick(QWidget* dialog, const QString& title, const QString& choice)
+    {
+        auto* box = control<QComboBox>(dialog, title);
+        box->setCurrentIndex(box->findText(choice));
+        Q_EMIT box->activated(box->currentIndex());
+    }
+
+    static void press(QWidget* dialog, const QString& text)
+    {
+        QTest::mouseClick(ScreenDriver::button(dialog, text), Qt::LeftButton);
+    }
+
+    QWidget window;
+    EncryptedStore store;
+};
+
+TEST_F(LabelPrintConfigViewTest, WithNothingStoredTheFormShowsTheDefaults)
+{
+    HkDialog* dialog = open();
+    EXPECT_EQ(dialog->title(), QStringLiteral("Label Print Config"));
+    EXPECT_LE(dialog->width(), 500);
+    EXPECT_LE(dialog->height(), 600);
+    EXPECT_EQ(control<QLineEdit>(dialog, QStringLiteral("Width(mm)"))->text(), QStringLiteral("100"));
+    EXPECT_EQ(control<QLineEdit>(dialog, QStringLiteral("Height(mm)"))->text(), QStringLiteral("150"));
+    const std::pair<const char*, bool> switches[] = {{"Company Logo", true}, {"Company Name", true}, {"Product Name", false},
+                                                     {"Product Code", false}, {"Package Qty", false}, {"Batch Spec", false},
+                                                     {"Product Spec", false}, {"Current Time", false}};
+    for (const auto& [title, on] : switches)
+        EXPECT_EQ(control<QCheckBox>(dialog, QString::fromLatin1(title))->isChecked(), on) << title;
+    const std::pair<const char*, const char*> dropDowns[] = {
+        {"Barcode Type", "barcode"}, {"Label Format", "Horizontal"}, {"Time Format", "dd-MMM-yyyy HH:mm:ss"},
+        {"Font Size", "20"}, {"Barcode Width", "250"}, {"Tittle Font Size", "20"}, {"Batch No Font Size", "20"},
+        {"Label Process Time", "100ms"}};
+    for (const auto& [title, shown] : dropDowns)
+        EXPECT_EQ(control<QComboBox>(dialog, QString::fromLatin1(title))->currentText(), QString::fromLatin1(shown)) << title;
+    EXPECT_EQ(control<QComboBox>(dialog, QStringLiteral("Font Size"))->count(), 11);
+    EXPECT_EQ(control<QComboBox>(dialog, QStringLiteral("Barcode Width"))->count(), 9);
+    EXPECT_EQ(control<QComboBox>(dialog, QStringLiteral("Batch No Font Size"))->count(), 16);
+    EXPECT_EQ(control<QComboBox>(dialog, QStringLiteral("Label Process Time"))->count(), 10);
+    saveScreenshot(*dialog, QStringLiteral("label_print_config"));
+
+    // "Cancel" after changes writes nothing.
+    control<QCheckBox>(dialog, QStringLiteral("Product Name"))->click();
+    press(dialog, QStringLiteral("Cancel"));
+    store.settle();
+    EXPECT_EQ(stored(), std::nullopt);
+}
+
+TEST_F(LabelPrintConfigViewTest, SaveStoresTheEditedConfigurationInItsStoredForm)
+{
+    HkDialog* dialog = open();
+    control<QCheckBox>(dialog, QStringLiteral("Product Name"))->click();
+    control<QCheckBox>(dialog, QStringLiteral("Company Logo"))->click();
+    pick(dialog, QStringLiteral("Font Size"), QStringLiteral("14"));
+    pick(dialog, QStringLiteral("Barcode Type"), QStringLiteral("QR"));
+    pick(dialog, QStringLiteral("Time Format"), QStringLiteral("dd-MMM-yyyy"));
+    pick(dialog, QStringLiteral("Label Process Time"), QStringLiteral("50ms"));
+    control<QPlainTextEdit>(dialog, QStringLiteral("Note"))->setPlainText(QStringLiteral("Fragile"));
+    // Deleting the digits one by one leaves the last whole number shown.
+    auto* width = control<QLineEdit>(dialog, QStringLiteral("Width(mm)"));
+    width->setFocus();
+    width->end(false);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(width, Qt::Key_Backspace);
+    EXPECT_EQ(width->text(), QString());
+    // Selecting the whole height and deleting it at once keeps it.
+    auto* height = control<QLineEdit>(dialog, QStringLiteral("Height(mm)"));
+    height->setFocus();
+    height->selectAll();
+    QTest::keyClick(height, Qt::Key_Delete);
+    press(dialog, QStringLiteral("Save"));
+    store.settle();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(stored(), QStringLiteral(
+        R"({"productname":true,"productcode":false,"batchSpec":false,"productSpec":false,"note":"Fragile","barcodeType":1,)"
+        R"("currentTime":false,"labelFormat":0,"packageQty":false,"timeformat":"dd-MMM-yyyy","fontSize":14.0,)"
+        R"("barcodeWidth":250.0,"tittleFontSize":20.0,"batchNoFontSize":20.0,"height":150,"width":1,"companyLogo":false,)"
+        R"("companyName":true,"processTime":50})"));
+}
+
+TEST_F(LabelPrintConfigViewTest, AStoredObjectWithoutTitleSizesShowsTwelveAndAnUnreadableOneTheDefaults)
+{
+    storeText(QStringLiteral(R"({"width":60,"height":40,"fontSize":18.0})"));
+    HkDialog* dialog = open();
+    EXPECT_EQ(control<QLineEdit>(dialog, QStringLiteral("Width(mm)"))->text(), QStringLiteral("60"));
+    EXPECT_EQ(control<QComboBox>(dialog, QStringLiteral("Font Size"))->currentText(), QStringLiteral("18"));
+    EXPECT_EQ(control<QComboBox>(dialog, QStringLiteral("Tittle Font Size"))->currentText(), QStringLiteral("12"));
+    EXPECT_EQ(control<QComboBox>(dialog, QStringLiteral("Batch No Font Size"))->currentText(), QStringLiteral("12"));
+    dialog->close();
+
+    // An integer where a real belongs: unreadable, the defaults, and "Save" overwrites it.
+    storeText(QStringLiteral(R"({"width":60,"fontSize":20})"));
+    dialog = open();
+    EXPECT_EQ(control<QLineEdit>(dialog, QStringLiteral("Width(mm)"))->text(), QStringLiteral("100"));
+    EXPECT_EQ(control<QComboBox>(dialog, QStringLiteral("Tittle Font Size"))->currentText(), QStringLiteral("20"));
+    press(dialog, QStringLiteral("Save"));
+    store.settle();
+    EXPECT_EQ(stored(), LabelPrintConfig{}.toJsonText());
+}
+
+TEST_F(LabelPrintConfigViewTest, ThePreviewShowsTheSampleLabelOfTheUnsavedForm)
+{
+    HkDialog* dialog = open();
+    pick(dialog, QStringLiteral("Label Format"), QStringLiteral("Tabular"));
+    pick(dialog, QStringLiteral("Barcode Type"), QStringLiteral("QR"));
+    pick(dialog, QStringLiteral("Label Process Time"), QStringLiteral("50ms"));
+    for (const char* title : {"Product Name", "Product Code", "Package Qty", "Batch Spec", "Product Spec", "Current Time"})
+        control<QCheckBox>(dialog, QString::fromLatin1(title))->click();
+    press(dialog, QStringLiteral("Preview Label"));
+    QDialog* preview = ScreenDriver::waitForDialog(QStringLiteral("Label Preview"));
+    ASSERT_NE(preview, nullptr);
+    auto* picture = preview->findChild<QLabel*>(QStringLiteral("capturedImage"));
+    ASSERT_NE(picture, nullptr);
+    const QImage image = picture->pixmap().toImage();
+    EXPECT_EQ(image.size(), QSize(750, 1125));
+    EXPECT_EQ(readCode(image), QStringLiteral("ABCD125XY-2"));
+    saveScreenshot(*preview, QStringLiteral("label_preview_tabular_qr"));
+    image.save(QStringLiteral(TARN_ARTIFACTS_DIR "/label_preview_image.png"));
+    QTest::keyClick(preview, Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->isVisible(), 3000);
+    EXPECT_TRUE(dialog->isVisible()) << "the configuration stays open";
+    store.settle();
+    EXPECT_EQ(stored(), std::nullopt) << "a preview stores nothing";
+}
+
+} // namespace

@@ -1,0 +1,250 @@
+#include "app/database/models/preference_db.h"
+#include "app/utils/label_manager.h"
+#include "app/widgets/label_capture.h"
+#include "app/widgets/label_print_services.h"
+#include "app/widgets/label_view.h"
+#include "app/widgets/system_printers.h"
+#include "fixtures/await.h"
+#include "fixtures/cups_printer.h"
+#include "fixtures/label_batch.h"
+#include "fixtures/printed_job.h"
+#include "fixtures/screenshot.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QListWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// What a request did: the jobs the printing service took, the messages, the picker openings.
+struct Record {
+    QList<int> jobIds;
+    QStringList messages;
+    int pickerOpenings = 0;
+    int captures = 0;
+};
+
+QCoro::Task<LabelPrintOutcome> recordJob(LabelPrintServices services, std::shared_ptr<Record> record, POSPrinter printer, LabelPrintJob job)
+{
+    const LabelPrintOutcome outcome = co_await services.print(printer, job);
+    if (outcome.sent)
+        record->jobIds.append(outcome.jobId);
+    co_return outcome;
+}
+
+QCoro::Task<QByteArray> recordCapture(LabelPrintServices services, std::shared_ptr<Record> record, LabelContent label)
+{
+    ++record->captures;
+    co_return co_await services.capture(label);
+}
+
+// The real services (capture, CUPS, picker), watched.
+LabelPrintServices watched(std::shared_ptr<Record> record)
+{
+    const LabelPrintServices real = labelPrintServices();
+    LabelPrintServices services = real;
+    services.print = [real, record](POSPrinter printer, LabelPrintJob job) { return recordJob(real, record, printer, job); };
+    services.capture = [real, record](LabelContent label) { return recordCapture(real, record, label); };
+    services.showMessage = [record](const QString& message) { record->messages.append(message); };
+    services.pickPrinter = [real, record](LabelPrintServices::PrinterResult onResult) {
+        ++record->pickerOpenings;
+        return real.pickPrinter(onResult);
+    };
+    return services;
+}
+
+class LabelPrintingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!cups.ready())
+            GTEST_SKIP() << "CUPS is not available: " << cups.problem().toStdString();
+        for (const POSPrinter& printer : systemPrinters())
+            if (printer.productId == QLatin1String(CupsPrinter::queueName))
+                testPrinter = printer;
+        ASSERT_TRUE(testPrinter) << "the cups-pdf queue is listed";
+        LabelBatch::seed(store, batchNo, 6);
+    }
+
+    void storePrinter() { await(PreferenceDB::instance().putString(Preferences::selectedPrinter, testPrinter->toJsonText())); }
+    void storeConfig(const LabelPrintConfig& config)
+    {
+        await(PreferenceDB::instance().putString(Preferences::labelPrintConfig, config.toJsonText()));
+    }
+    LabelPrintSummary print(std::optional<QList<int>> pieces, int* errors = nullptr)
+    {
+        return await(LabelManager(watched(record)).printBatchSticker(batchNo, pieces, [errors] {
+            if (errors)
+                ++*errors;
+        }));
+    }
+
+    CupsPrinter cups;
+    EncryptedStore store;
+    std::optional<POSPrinter> testPrinter;
+    QString batchNo = LabelBatch::uniqueBatchNo();
+    std::shared_ptr<Record> record = std::make_shared<Record>();
+};
+
+TEST_F(LabelPrintingTest, ARangeOfPiecesGivesOneJobPerPieceOfTheLabelSizeWithItsCode)
+{
+    storePrinter();
+    LabelPrintConfig config;
+    config.width = 60;
+    config.height = 40;
+    config.processTime = 50;
+    config.productname = true;
+    config.batchSpec = true;
+    config.productSpec = true;
+    config.currentTime = true;
+    config.barcodeWidth = 250.0;
+    storeConfig(config);
+
+    const LabelPrintSummary summary = print(QList<int>{2, 4, 5, 6, 2});
+    EXPECT_EQ(summary.sent, 5);
+    EXPECT_EQ(summary.failed, 0);
+    EXPECT_TRUE(record->messages.isEmpty()) << record->messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(record->jobIds.size(), 5);
+    QStringList codes;
+    for (int jobId : record->jobIds) {
+        const PrintedJob job = readPrintedJob(jobId);
+        ASSERT_FALSE(job.file.isEmpty()) << "job " << jobId << " was written";
+        EXPECT_EQ(job.pages, 1);
+        // cups-pdf rewrites the page in whole points: 60 mm = 170.08 pt, 40 mm = 113.39 pt.
+        EXPECT_NEAR(job.pagePoints.width(), 170.08, 1.0);
+        EXPECT_NEAR(job.pagePoints.height(), 113.39, 1.0);
+        EXPECT_EQ(job.images, QList<QSize>{QSize(450, 300)}) << "5 label pixels a millimetre at a ratio of 1.5";
+        codes << job.code;
+    }
+    codes.sort();
+    EXPECT_EQ(codes, (QStringList{batchNo + "-2", batchNo + "-2", batchNo + "-4", batchNo + "-5", batchNo + "-6"}));
+    QImage first = readPrintedJob(record->jobIds.first()).page;
+    first.save(QStringLiteral(TARN_ARTIFACTS_DIR "/label_horizontal_code128.png"));
+}
+
+TEST_F(LabelPrintingTest, EveryPieceAsAQrCodeInTheTabularLayout)
+{
+    storePrinter();
+    LabelPrintConfig config;
+    config.barcodeType = int(IBarcodeType::qr);
+    config.labelFormat = int(LabelFormat::tabular);
+    config.productname = true;
+    config.packageQty = true;
+    config.batchSpec = true;
+    config.note = QStringLiteral("Handle with care");
+    config.processTime = 50;
+    storeConfig(config);
+
+    EXPECT_EQ(print(std::nullopt).sent, 6);
+    ASSERT_EQ(record->jobIds.size(), 6);
+    QStringList codes;
+    for (int jobId : record->jobIds) {
+        const PrintedJob job = readPrintedJob(jobId);
+        ASSERT_FALSE(job.file.isEmpty());
+        EXPECT_NEAR(job.pagePoints.width(), 283.46, 1.0);
+        EXPECT_NEAR(job.pagePoints.height(), 425.20, 1.0);
+        EXPECT_EQ(job.images, QList<QSize>{QSize(750, 1125)});
+        codes << job.code;
+    }
+    codes.sort();
+    QStringList expected;
+    for (int piece = 1; piece <= 6; ++piece)
+        expected << pieceCode(batchNo, piece);
+    EXPECT_EQ(codes, expected);
+    readPrintedJob(record->jobIds.first()).page.save(QStringLiteral(TARN_ARTIFACTS_DIR "/label_tabular_qr.png"));
+}
+
+TEST_F(LabelPrintingTest, APieceOutsideTheBatchPrintsNothingAndCallsBackOnce)
+{
+    storePrinter();
+    for (const QList<int>& pieces : {QList<int>{0}, QList<int>{7}, QList<int>{1, 7, 2}}) {
+        int errors = 0;
+        record->messages.clear();
+        EXPECT_EQ(print(pieces, &errors).sent, 0);
+        EXPECT_EQ(errors, 1);
+        EXPECT_EQ(record->messages, QStringList{LabelManager::outOfIndexMessage});
+    }
+    EXPECT_EQ(record->captures, 0) << "not even the pieces before the bad number";
+    EXPECT_TRUE(record->jobIds.isEmpty());
+
+    // An empty list prints nothing and says nothing; an unknown batch says so.
+    record->messages.clear();
+    EXPECT_EQ(print(QList<int>{}).sent, 0);
+    EXPECT_TRUE(record->messages.isEmpty());
+    EXPECT_EQ(await(LabelManager(watched(record)).printBatchSticker(QStringLiteral("nope"), std::nullopt, {})).sent, 0);
+    EXPECT_EQ(record->messages, QStringList{LabelManager::invalidBatchMessage});
+    EXPECT_EQ(record->captures, 0);
+}
+
+TEST_F(LabelPrintingTest, APrintThatCannotStartTellsTheUserAndSendsNothing)
+{
+    // The stored printer is gone.
+    await(PreferenceDB::instance().putString(Preferences::selectedPrinter,
+                                             POSPrinter{QStringLiteral("ipp://nowhere.invalid/printers/gone"), std::nullopt,
+                                                        QStringLiteral("Gone")}
+                                                 .toJsonText()));
+    EXPECT_EQ(print(std::nullopt).sent, 0);
+    ASSERT_EQ(record->messages.size(), 1);
+    EXPECT_TRUE(record->messages[0].startsWith(QStringLiteral("Labels cannot be printed: the printer"))) << record->messages[0].toStdString();
+    EXPECT_EQ(record->captures, 0);
+    EXPECT_TRUE(record->jobIds.isEmpty());
+}
+
+TEST_F(LabelPrintingTest, WithoutAStoredPrinterThePickerOpensAndThePickedOnePrints)
+{
+    QWidget window;
+    window.resize(1000, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    LabelPrintConfig config;
+    config.processTime = 50;
+    storeConfig(config);
+
+    QCoro::Task<LabelPrintSummary> request = LabelManager(watched(record)).printBatchSticker(batchNo, QList<int>{3}, {});
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() != nullptr, 10000);
+    auto* list = QApplication::activePopupWidget()->findChild<QListWidget*>(QStringLiteral("printers"));
+    ASSERT_NE(list, nullptr);
+    const auto items = list->findItems(testPrinter->deviceName, Qt::MatchExactly);
+    ASSERT_FALSE(items.isEmpty());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.first()).center());
+    QTRY_VERIFY_WITH_TIMEOUT(request.isReady(), 10000);
+    EXPECT_EQ(await(std::move(request)).sent, 0) << "the first request ends with the pick";
+    EXPECT_EQ(record->pickerOpenings, 1);
+    // The request started again by the pick prints without asking.
+    QTRY_COMPARE_WITH_TIMEOUT(record->jobIds.size(), 1, 30000);
+    EXPECT_EQ(record->pickerOpenings, 1);
+    EXPECT_EQ(POSPrinter::fromJsonText(*await(PreferenceDB::instance().getString(Preferences::selectedPrinter))), *testPrinter);
+    EXPECT_EQ(readPrintedJob(record->jobIds.first()).code, pieceCode(batchNo, 3));
+}
+
+// The label as the preview and the printer capture it, for people to look at.
+TEST(LabelViewTest, CapturesAtOneAndAHalfPixelsPerLabelPixelAndAnUnknownFormatIsBlank)
+{
+    InventoryWithProductAndStatus batch;
+    batch.inventory.batchNo = QStringLiteral("B-9");
+    batch.product.name = QStringLiteral("Frame");
+    batch.product.code = QStringLiteral("FR-1");
+    LabelPrintConfig config;
+    config.productname = true;
+    config.productcode = true;
+    config.productSpec = true;  // with no specification: the heading alone
+    config.processTime = 50;
+    const QByteArray png = await(captureLabel(LabelContent::make(std::nullopt, config, batch, 4, {}, {}, QDateTime::currentDateTime())));
+    const QImage image = QImage::fromData(png, "PNG");
+    EXPECT_EQ(image.size(), QSize(750, 1125));
+    EXPECT_EQ(readCode(image), QStringLiteral("B-9-5"));
+    image.save(QStringLiteral(TARN_ARTIFACTS_DIR "/label_capture_horizontal.png"));
+
+    config.labelFormat = 2;
+    const QImage blank = QImage::fromData(await(captureLabel(LabelContent::make(std::nullopt, config, batch, 0, {}, {}, {}))), "PNG");
+    ASSERT_EQ(blank.size(), QSize(750, 1125));
+    QImage white(blank.size(), blank.format());
+    white.fill(Qt::white);
+    EXPECT_EQ(blank, white);
+}
+
+} // namespace
