@@ -12,6 +12,7 @@
 #include "app/widgets/get_views.h"
 #include "platform/navigation/navigator.h"
 #include "platform/pocketbase/record_service.h"
+#include "platform/sql/sql_error.h"
 #include "platform/updater/app_updater.h"
 
 #include <QDebug>
@@ -91,11 +92,22 @@ QCoro::Task<void> LoginController::login()
         isLoading.set(false);
         co_return;
     }
-    const AuthStatus status = co_await AuthManager().signIn(secret, identity);
+    std::optional<AuthStatus> status;
+    QString keyProblem;
+    try {
+        status = co_await AuthManager().signIn(secret, identity);
+    } catch (const sql::DatabaseKeyError& error) {
+        keyProblem = error.message();
+    }
     const auto self = alive.lock();
     if (!self)
         co_return;
-    switch (status) {
+    if (!status) {
+        GetViews::showSnackBar(keyProblem);
+        isLoading.set(false);
+        co_return;
+    }
+    switch (*status) {
     case AuthStatus::login:
         ServerDBSync::instance().startListening();
         nav::Navigator::instance().offAllNamed(AppRoutes::dashboard);
