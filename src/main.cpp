@@ -1,9 +1,13 @@
+#include "app/database/connection/data_folder_lock.h"
+#include "app/database/inventory_app_database.h"
 #include "app/routes/app_routes.h"
 #include "app/widgets/app_theme.h"
 #include "app/widgets/app_window.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QLocale>
+#include <QMessageBox>
 
 int main(int argc, char* argv[])
 {
@@ -12,8 +16,23 @@ int main(int argc, char* argv[])
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     AppTheme::apply(app);
 
-    AppWindow window;
-    window.start(AppRoutes::login);
-    window.show();
-    return app.exec();
+    // Before anything can open the database: a second window on the same file would race this one.
+    DataFolderLock folderLock;
+    if (const std::optional<QString> refusal = folderLock.acquire()) {
+        qCritical().noquote() << *refusal;
+        QMessageBox::critical(nullptr, QStringLiteral("Tarn"), *refusal);
+        return 1;
+    }
+
+    int status = 0;
+    {
+        AppWindow window;
+        window.start(AppRoutes::login);
+        window.show();
+        status = app.exec();
+    }
+    // Closed while the application and the cipher library are still whole: a database left to
+    // the static destructors is torn down after the library's own shutdown.
+    InventoryAppDatabase::resetInstance();
+    return status;
 }

@@ -6,6 +6,7 @@
 #include "app/routes/app_routes.h"
 #include "platform/navigation/navigator.h"
 #include "platform/pocketbase/record_service.h"
+#include "platform/sql/sql_error.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -69,16 +70,23 @@ QCoro::Task<AuthStatus> AuthManager::signIn(QString password, QString identity)
 {
     auto& client = PocketBaseService::instance().pb();
     AuthStatus status = AuthStatus::logout;
+    std::exception_ptr keyError;
     try {
         const pb::RecordAuth auth = co_await client.collection(QStringLiteral("users")).authWithPassword(identity, password);
         status = co_await judge(auth.record);
+    } catch (const sql::DatabaseKeyError&) {
+        // Not the user's password: the store on this device cannot be opened, and saying so is
+        // the only way the user learns what to mend.
+        keyError = std::current_exception();
     } catch (const std::exception& error) {
         qInfo().noquote() << "Sign-in refused:" << error.what();
         status = AuthStatus::logout;
     }
     // A refused sign-in keeps nothing in memory either, so no rights check reads its record.
-    if (status != AuthStatus::login && status != AuthStatus::nocompany)
+    if (keyError || (status != AuthStatus::login && status != AuthStatus::nocompany))
         client.authStore().clear();
+    if (keyError)
+        std::rethrow_exception(keyError);
     co_return status;
 }
 

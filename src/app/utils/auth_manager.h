@@ -11,7 +11,9 @@
 // signs the user out. Holds no state: every caller makes its own.
 class AuthManager {
 public:
-    // The outcome of a password sign-in by user name or e-mail; never fails.
+    // The outcome of a password sign-in by user name or e-mail. Fails only with
+    // sql::DatabaseKeyError, when the configured key cannot open the database: its message is
+    // for the user, where every other failure answers logout.
     QCoro::Task<AuthStatus> signIn(QString password, QString identity);
     // Whether a stored sign-in was restored (and the dashboard opened).
     QCoro::Task<bool> checkIsLogIn();

@@ -256,21 +256,27 @@ void Connection::begin()
     ++m_depth;
 }
 
+// The depth counts only what the engine holds open: it drops after COMMIT or RELEASE has
+// succeeded, so a refused COMMIT leaves the transaction to the rollback that follows.
 void Connection::commit()
 {
-    --m_depth;
-    executeScript(m_depth == 0 ? QStringLiteral("COMMIT;") : QStringLiteral("RELEASE level%1;").arg(m_depth));
+    const int level = m_depth - 1;
+    executeScript(level == 0 ? QStringLiteral("COMMIT;") : QStringLiteral("RELEASE level%1;").arg(level));
+    m_depth = level;
 }
 
 void Connection::rollback()
 {
-    --m_depth;
-    if (m_depth == 0) {
-        if (!sqlite3_get_autocommit(m_db))
-            sqlite3_exec(m_db, "ROLLBACK;", nullptr, nullptr, nullptr);
+    const int level = --m_depth;
+    // The engine may have ended the whole transaction itself (a full disk, an I/O error).
+    if (sqlite3_get_autocommit(m_db))
+        return;
+    if (level == 0) {
+        sqlite3_exec(m_db, "ROLLBACK;", nullptr, nullptr, nullptr);
     } else {
-        const QByteArray level = QByteArray::number(m_depth);
-        sqlite3_exec(m_db, "ROLLBACK TO level" + level + "; RELEASE level" + level + ";", nullptr, nullptr, nullptr);
+        const QByteArray name = "level" + QByteArray::number(level);
+        const QByteArray undo = "ROLLBACK TO " + name + "; RELEASE " + name + ";";
+        sqlite3_exec(m_db, undo.constData(), nullptr, nullptr, nullptr);
     }
 }
 

@@ -45,6 +45,7 @@ Connection& Database::open()
         throw SqlError(QStringLiteral("The database %1 cannot be opened: %2").arg(path, message), rc);
     }
     auto connection = std::make_unique<Connection>(handle);
+    sqlite3_busy_timeout(handle, m_options.busyTimeoutMs);
 
     if (!key.isEmpty()) {
         // The key pragma must be the first statement on the connection. Keys are checked to be

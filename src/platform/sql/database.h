@@ -24,6 +24,9 @@ struct OpenOptions {
     std::function<void(Connection&)> onCreate;
     std::function<void(Connection&, int from, int to)> onUpgrade;
     std::function<void(Connection&)> beforeOpen;
+    // How long a statement waits for a lock another process holds (a backup tool, a second
+    // reader) before it fails as busy.
+    int busyTimeoutMs = 5000;
 };
 
 // The asynchronous face of one database file. A single worker thread owns the connection and

@@ -25,7 +25,9 @@ public:
     using SqlError::SqlError;
 };
 
-// The file exists but does not decrypt with the configured key (or is no database at all).
+// The configured key cannot open the file: it does not decrypt it (or the file is no database
+// at all), it is malformed, or the place that keeps it cannot be read. The message is meant
+// for the user.
 class DatabaseKeyError : public SqlError {
 public:
     using SqlError::SqlError;

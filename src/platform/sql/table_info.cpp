@@ -82,7 +82,7 @@ QString TableInfo::prefixedColumns() const
     QStringList list;
     for (const ColumnSpec& c : columns) {
         const QString column = QString::fromLatin1(c.name);
-        list << QStringLiteral("%1.%2 AS %3").arg(quoted(name), quoted(column), quoted(name + QLatin1Char('.') + column));
+        list << QStringLiteral("%1.%2 AS %3").arg(quoted(name), quoted(column), quoted(QString(name + QLatin1Char('.') + column)));
     }
     return list.join(QLatin1String(", "));
 }

@@ -27,7 +27,7 @@ QString sparkleAttribute(const QXmlStreamAttributes& attributes, const QString& 
 
 bool isSparkle(const QXmlStreamReader& xml, const QString& name)
 {
-    return xml.name() == name && (xml.namespaceUri() == sparkleNs || xml.qualifiedName() == QStringLiteral("sparkle:") + name);
+    return xml.name() == name && (xml.namespaceUri() == sparkleNs || xml.qualifiedName() == QString(QStringLiteral("sparkle:") + name));
 }
 
 } // namespace

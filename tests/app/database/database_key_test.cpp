@@ -5,6 +5,8 @@
 #include "fixtures/temp_app_folder.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -78,4 +80,82 @@ TEST(DatabaseKey, AWrongKeyIsReportedAndTheFileIsLeftAlone)
 
     qputenv("TARN_DB_KEY", "Right1Key234");
     EXPECT_EQ(openDatabase(), 5);
+}
+
+TEST(DatabaseKey, AnExistingFileWithoutAUsableKeyIsAnErrorAndIsNeverRewritten)
+{
+    struct Case {
+        const char* name;
+        QByteArray content;  // written to the configuration file
+        const char* message;
+        bool folderInstead = false;  // a folder stands at the file's place, which cannot be read
+    };
+    const Case cases[] = {
+        {"spaces around =", "db_key = Right1Key234\n", "has no line db_key="},
+        {"upper-case name", "DB_KEY=Right1Key234\n", "has no line db_key="},
+        {"empty file", "", "has no line db_key="},
+        {"only a comment", "# the key\n", "has no line db_key="},
+        {"empty value", "db_key=\n", "must be 12 letters and digits"},
+        {"short value", "db_key=Right1\n", "must be 12 letters and digits"},
+        {"unreadable", QByteArray(), "cannot be read", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempAppFolder folder;
+        const QString path = DatabaseKey::configFile();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (c.folderInstead) {
+            ASSERT_TRUE(QDir().mkpath(path));
+        } else {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.content);
+        }
+        try {
+            openDatabase();
+            ADD_FAILURE() << "opened with a key the file does not hold";
+        } catch (const sql::DatabaseKeyError& error) {
+            EXPECT_TRUE(error.message().contains(path)) << error.message().toStdString();
+            EXPECT_TRUE(error.message().contains(QString::fromLatin1(c.message))) << error.message().toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(databaseFile())) << "the key is checked before the file is made";
+        if (c.folderInstead) {
+            EXPECT_TRUE(QFileInfo(path).isDir());
+        } else {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), c.content) << "the file is left as it was";
+        }
+    }
+}
+
+TEST(DatabaseKey, AKeyFileMadeUnreadableKeepsTheKeyThatOpensTheStore)
+{
+    TempAppFolder folder;
+    openDatabase();
+    await(InventoryAppDatabase::instance().run(
+        [](sql::Connection& c) { c.execute(QStringLiteral("CREATE TABLE kept (n INTEGER)")); c.execute(QStringLiteral("INSERT INTO kept VALUES (7)")); }));
+    InventoryAppDatabase::resetInstance();
+    const QString path = DatabaseKey::configFile();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray original = file.readAll();
+    file.close();
+
+    // Edited by hand into a form the reader does not take.
+    const QByteArray edited = QByteArray(original).replace("db_key=", "db_key = ");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(edited);
+    file.close();
+    EXPECT_THROW(openDatabase(), sql::DatabaseKeyError);
+    InventoryAppDatabase::resetInstance();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), edited);
+    file.close();
+
+    // Mended, it opens the store with every row.
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(original);
+    file.close();
+    EXPECT_EQ(await(InventoryAppDatabase::instance().run([](sql::Connection& c) { return c.queryValue(QStringLiteral("SELECT n FROM kept")); })).toInt(), 7);
 }

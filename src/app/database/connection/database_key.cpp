@@ -26,18 +26,26 @@ QString generate()
     return key;
 }
 
+// The key kept in an existing file. Anything but one recognised line is an error: the file
+// may hold the only copy of the key that opens the database, so it is never replaced.
 QString readFromFile(const QString& path)
 {
     QFile file(path);
+    const auto unreadable = [&] {
+        return sql::DatabaseKeyError(QStringLiteral("The database key file %1 cannot be read: %2").arg(path, file.errorString()));
+    };
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
+        throw unreadable();
     QTextStream in(&file);
     while (!in.atEnd()) {
         const QString line = in.readLine().trimmed();
         if (line.startsWith(keyEntry))
             return line.mid(keyEntry.size());
     }
-    return {};
+    if (file.error() != QFileDevice::NoError)
+        throw unreadable();
+    throw sql::DatabaseKeyError(
+        QStringLiteral("The database key file %1 has no line %2<12 letters and digits>; it was left unchanged").arg(path, keyEntry));
 }
 
 void writeToFile(const QString& path, const QString& key)
@@ -56,10 +64,8 @@ void writeToFile(const QString& path, const QString& key)
 
 void requireValid(const QString& key, const QString& source)
 {
-    if (!isValid(key)) {
-        throw sql::SqlError(
-            QStringLiteral("The database key from %1 must be 12 letters and digits").arg(source));
-    }
+    if (!isValid(key))
+        throw sql::DatabaseKeyError(QStringLiteral("The database key from %1 must be 12 letters and digits").arg(source));
 }
 
 } // namespace
@@ -84,13 +90,15 @@ QString resolve()
         return key;
     }
     const QString path = configFile();
-    if (const QString stored = readFromFile(path); !stored.isEmpty()) {
-        requireValid(stored, path);
-        return stored;
+    // Only a file that is not there at all is a first start; a dangling link is not.
+    if (!QFileInfo(path).exists() && !QFileInfo(path).isSymLink()) {
+        const QString key = generate();
+        writeToFile(path, key);
+        return key;
     }
-    const QString key = generate();
-    writeToFile(path, key);
-    return key;
+    const QString stored = readFromFile(path);
+    requireValid(stored, path);
+    return stored;
 }
 
 } // namespace DatabaseKey

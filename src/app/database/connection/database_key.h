@@ -9,8 +9,9 @@ namespace DatabaseKey {
 
 inline constexpr const char* environmentVariable = "TARN_DB_KEY";
 
-// The key to use; throws sql::SqlError when the configured key is malformed or the file
-// cannot be written.
+// The key to use. Throws sql::DatabaseKeyError when the configured key is malformed, or the
+// file exists but cannot be read or holds no key line (the file is then left as it is), and
+// sql::SqlError when a new key cannot be written.
 QString resolve();
 
 // Whether `key` is 12 letters and digits, the only form the engine is ever handed.

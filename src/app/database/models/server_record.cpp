@@ -93,7 +93,7 @@ QVariant incoming(const Mapping& mapping, const Field& field, const QJsonValue& 
         for (const QJsonValue& element : value.toArray())
             // Measures are reals: always printed with their decimal point ("2.0").
             parts << (element.isDouble() ? sql::doubleText(element.toDouble()) : compact(element));
-        return QLatin1Char('[') + parts.join(QLatin1String(", ")) + QLatin1Char(']');
+        return QString(QLatin1Char('[') + parts.join(QLatin1String(", ")) + QLatin1Char(']'));
     }
     case Wire::OrderOrZero: {
         if (value.isNull() || value.isUndefined())

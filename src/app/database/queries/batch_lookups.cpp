@@ -39,7 +39,7 @@ R part(const sql::SqlRow& row)
 template <sql::Record R>
 std::optional<R> optionalPart(const sql::SqlRow& row)
 {
-    if (row.value(sql::tableInfo<R>().name + QLatin1String(".id")).isNull())
+    if (row.value(QString(sql::tableInfo<R>().name + QLatin1String(".id"))).isNull())
         return std::nullopt;
     return part<R>(row);
 }

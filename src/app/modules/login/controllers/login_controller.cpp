@@ -12,6 +12,7 @@
 #include "app/widgets/get_views.h"
 #include "platform/navigation/navigator.h"
 #include "platform/pocketbase/record_service.h"
+#include "platform/sql/sql_error.h"
 #include "platform/state/bound_task.h"
 #include "platform/updater/app_updater.h"
 
@@ -98,7 +99,15 @@ QCoro::Task<void> LoginController::login()
     // Busy from here, so a second Enter during the connectivity check starts nothing.
     isLoading.set(true);
     co_await rx::runThenCallback(signInWhenOnline(password.text(), userName.text(), weak_from_this()), weak_from_this(),
-                                 [this](std::optional<AuthStatus> answer) { showOutcome(answer); });
+                                 [this](std::optional<AuthStatus> answer) { showOutcome(answer); },
+                                 [this](const std::exception& error) {
+                                     // A key that cannot open the store says so; it is not a refused sign-in.
+                                     const auto* keyProblem = dynamic_cast<const sql::DatabaseKeyError*>(&error);
+                                     if (!keyProblem)
+                                         throw;
+                                     GetViews::showSnackBar(keyProblem->message());
+                                     isLoading.set(false);
+                                 });
 }
 
 void LoginController::showOutcome(std::optional<AuthStatus> answer)
