@@ -146,7 +146,7 @@ QCoro::Task<void> PrintLabel::_onClickPrint(QString pieceNumbers, QString batchN
             co_return;
         }
         try {
-            pieces = Utils::parsePrintNumberInput(pieceNumbers);
+            pieces = Utils::parsePrintNumberInput(pieceNumbers, pieceCountOf(*batch));
         } catch (const std::exception&) {
             pieces = QList<int>{};
         }
