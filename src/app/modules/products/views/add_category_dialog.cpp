@@ -49,7 +49,6 @@ QCoro::Task<std::optional<category_info>> AddCategoryDialog::getDialog(ProductTy
     auto* add = GetViews::dialogButton(QStringLiteral("Add"), false);
     QPointer<QDialog> dialog = new HkDialog(QStringLiteral("Add New Category"), content, {cancel, add}, 900, 600, window);
     dialog->setObjectName(QStringLiteral("AddCategoryDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     cancel->setAutoDefault(false);
     add->setAutoDefault(false);
     QObject::connect(cancel, &QPushButton::clicked, dialog.data(), &QDialog::reject);
@@ -57,6 +56,9 @@ QCoro::Task<std::optional<category_info>> AddCategoryDialog::getDialog(ProductTy
     name->setOnSubmit([form, dialog] { saveAndClose(form, dialog); });
     dialog->open();
     name->lineEdit()->setFocus();
+    // Deleted only after the wait has resumed: a deletion on close would drop the resumption.
     co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog)
+        dialog->deleteLater();
     co_return form->created;
 }

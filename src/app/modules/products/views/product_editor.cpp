@@ -51,7 +51,6 @@ QCoro::Task<std::optional<product_info>> openNested(ProductType type, QWidget* p
     QPointer<QDialog> dialog = new QDialog(top);
     dialog->setObjectName(QStringLiteral("NestedProductEditor"));
     dialog->setModal(true);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     if (top)
         dialog->resize(top->width() * 8 / 10, top->height() * 8 / 10);
     auto* layout = new QVBoxLayout(dialog);
@@ -62,7 +61,10 @@ QCoro::Task<std::optional<product_info>> openNested(ProductType type, QWidget* p
     const std::shared_ptr<AddProductController> controller = editor->controller();
     QObject::connect(editor, &AddProduct::saved, dialog, &QDialog::accept, Qt::QueuedConnection);
     dialog->open();
+    // Deleted only after the wait has resumed: a deletion on close would drop the resumption.
     co_await qCoro(dialog.data(), &QDialog::finished);
+    if (dialog)
+        dialog->deleteLater();
     co_return type == ProductType::purchase ? controller->lastSavedPurchaseProduct : controller->lastSavedSalesProduct;
 }
 

@@ -139,12 +139,14 @@ QCoro::Task<void> getDialog(QWidget* parent)
     add->setAutoDefault(false);
     QPointer<QDialog> dialog = new HkDialog(QStringLiteral("Product Specifications"), body, {close, add}, 500, 600, top);
     dialog->setObjectName(QStringLiteral("ProductSpecsDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(close, &QPushButton::clicked, dialog.data(), &QDialog::accept);
     QObject::connect(add, &QPushButton::clicked, dialog.data(), [manager, dialog] { openAddDialog(manager, dialog); });
     dialog->open();
+    // Deleted only after the wait has resumed: a deletion on close would drop the resumption.
     co_await qCoro(dialog.data(), &QDialog::finished);
     manager->stop();
+    if (dialog)
+        dialog->deleteLater();
 }
 
 } // namespace ProductSpecsDialog
