@@ -173,7 +173,7 @@ TEST_F(StageManagerTest, ByKeyboardADepartmentIsAddedSavedAndReachesTheDrawer)
         << AppBarController::shared()->toastMsg().value_or(QString()).toStdString();
     auto* list = dialog->findChild<QListWidget*>(QStringLiteral("departments"));
     ASSERT_EQ(list->count(), 1);
-    EXPECT_EQ(list->item(0)->text(), QStringLiteral("Shop floor"));
+    EXPECT_EQ(list->item(0)->data(Qt::AccessibleTextRole).toString(), QStringLiteral("Shop floor"));
     saveScreenshot(*dialog, QStringLiteral("settings_departments"));
 
     ScreenDriver::button(dialog, QStringLiteral("Save"))->click();
@@ -202,8 +202,8 @@ TEST_F(StageManagerTest, CtrlArrowsReorderAndCloseDropsTheChange)
     QTest::keyClick(list, Qt::Key_Down, Qt::ControlModifier);
     QTest::keyClick(list, Qt::Key_Down, Qt::ControlModifier);
     ASSERT_EQ(list->count(), 3);
-    EXPECT_EQ(list->item(0)->text(), QStringLiteral("B"));
-    EXPECT_EQ(list->item(2)->text(), QStringLiteral("A"));
+    EXPECT_EQ(list->item(0)->data(Qt::AccessibleTextRole).toString(), QStringLiteral("B"));
+    EXPECT_EQ(list->item(2)->data(Qt::AccessibleTextRole).toString(), QStringLiteral("A"));
     EXPECT_EQ(list->currentRow(), 2);
     QTest::keyClick(list, Qt::Key_Delete);
     EXPECT_EQ(list->count(), 2);

@@ -32,11 +32,13 @@ QCoro::Task<std::optional<BatchSpecsPrefWithProductType>> AddBatchSpecificationS
     auto* column = new QVBoxLayout(body);
     const bool wide = QApplication::activeWindow() && QApplication::activeWindow()->width() > 600;
     auto* products = new SegmentToggle(QStringLiteral("Sales"), QStringLiteral("Purchase"), false, body);
-    products->setFixedSize(250, wide ? 30 : 45);
+    products->setMinimumWidth(250);
+    products->setFixedHeight(wide ? 30 : 45);
     products->setSelected(shownType == ProductType::sales ? 0 : 1);
     products->setOnSelect([this](int index) { productType.set(index == 0 ? ProductType::sales : ProductType::purchase); });
     auto* types = new SegmentToggle(QStringLiteral("Text"), QStringLiteral("Options"), false, body);
-    types->setFixedSize(250, wide ? 30 : 45);
+    types->setMinimumWidth(250);
+    types->setFixedHeight(wide ? 30 : 45);
     types->setOnSelect([this](int index) { type.set(index + 1); });
     column->addWidget(products, 0, Qt::AlignHCenter);
     column->addWidget(types, 0, Qt::AlignHCenter);

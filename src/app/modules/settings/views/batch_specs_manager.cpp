@@ -93,7 +93,8 @@ QCoro::Task<void> BatchSpecsManager::getDialog()
     column->addWidget(switchesCard());
     auto* segments = new SegmentToggle(QStringLiteral("Sales"), QStringLiteral("Purchase"), false, body);
     const bool wide = QApplication::activeWindow() && QApplication::activeWindow()->width() > 600;
-    segments->setFixedSize(250, wide ? 30 : 45);
+    segments->setMinimumWidth(250);
+    segments->setFixedHeight(wide ? 30 : 45);
     segments->setOnSelect([this](int index) { m_controller->selectedType.set(index == 0 ? ProductType::sales : ProductType::purchase); });
     column->addWidget(segments, 0, Qt::AlignHCenter);
     m_states = new QStackedLayout();
@@ -136,7 +137,7 @@ void BatchSpecsManager::showList()
     m_list->clear();
     for (const batch_specification_schema_info& row : m_controller->shownSchemas()) {
         auto* item = new QListWidgetItem(m_list);
-        item->setText(row.name);
+        item->setData(Qt::AccessibleTextRole, row.name);
         item->setData(Qt::UserRole, row.id);
         auto* widget = new QWidget();
         auto* line = new QHBoxLayout(widget);
@@ -149,7 +150,7 @@ void BatchSpecsManager::showList()
         line->addLayout(texts, 1);
         auto* remove = new QToolButton(widget);
         remove->setObjectName(QStringLiteral("deleteRow"));
-        remove->setText(QStringLiteral("🗑"));
+        remove->setText(QStringLiteral("✕"));
         remove->setAccessibleName(QStringLiteral("delete"));
         remove->setEnabled(m_controller->canWrite);
         line->addWidget(remove);

@@ -46,7 +46,8 @@ QCoro::Task<void> CategoryManager::getDialog()
         column->addWidget(notice);
     }
     m_segments = new SegmentToggle(QStringLiteral("Sales"), QStringLiteral("Purchase"), false, body);
-    m_segments->setFixedSize(250, QApplication::activeWindow() && QApplication::activeWindow()->width() <= 600 ? 45 : 30);
+    m_segments->setMinimumWidth(250);
+    m_segments->setFixedHeight(QApplication::activeWindow() && QApplication::activeWindow()->width() <= 600 ? 45 : 30);
     m_segments->setOnSelect([this](int index) { m_controller->shownType.set(index == 0 ? ProductType::sales : ProductType::purchase); });
     column->addWidget(m_segments, 0, Qt::AlignHCenter);
     m_list = new QListWidget(body);
@@ -76,7 +77,7 @@ void CategoryManager::showList()
     m_list->clear();
     for (const category_info& category : m_controller->shownCategories()) {
         auto* item = new QListWidgetItem(m_list);
-        item->setText(category.name);
+        item->setData(Qt::AccessibleTextRole, category.name);
         auto* row = new QWidget();
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(6, 2, 6, 2);
@@ -84,7 +85,7 @@ void CategoryManager::showList()
         line->addWidget(new QLabel(category.name, row), 1);
         auto* remove = new QToolButton(row);
         remove->setObjectName(QStringLiteral("deleteRow"));
-        remove->setText(QStringLiteral("🗑"));
+        remove->setText(QStringLiteral("✕"));
         remove->setAccessibleName(QStringLiteral("delete"));
         remove->setEnabled(m_controller->canWrite);
         line->addWidget(remove);

@@ -55,6 +55,8 @@ void SegmentToggle::setSelected(int index)
         font.setBold(i == index);
         label->setFont(font);
         label->setText((i == index ? QStringLiteral("✓ ") : QString()) + button->accessibleName());
+        // A button's own size hint ignores the label laid inside it.
+        button->setMinimumWidth(button->layout()->sizeHint().width());
     }
 }
 

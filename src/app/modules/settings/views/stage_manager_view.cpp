@@ -122,7 +122,7 @@ QWidget* StageManagerView::body()
         column->addWidget(notice);
     }
     m_segments = new SegmentToggle(QStringLiteral("Sales"), QStringLiteral("Purchase"), true, body);
-    m_segments->setFixedWidth(250);
+    m_segments->setMinimumWidth(250);
     m_segments->setOnSelect([this](int index) { m_controller->selectedType.set(index == 0 ? StageType::sales : StageType::purchase); });
     column->addWidget(m_segments, 0, Qt::AlignHCenter);
 
@@ -191,11 +191,11 @@ void StageManagerView::showList()
         line->addLayout(texts, 1);
         auto* remove = new QToolButton(row);
         remove->setObjectName(QStringLiteral("deleteRow"));
-        remove->setText(QStringLiteral("🗑"));
+        remove->setText(QStringLiteral("✕"));
         remove->setAccessibleName(QStringLiteral("delete"));
         remove->setEnabled(m_controller->canWrite);
         line->addWidget(remove);
-        item->setText(entry.name);
+        item->setData(Qt::AccessibleTextRole, entry.name);
         item->setSizeHint(row->sizeHint());
         m_list->setItemWidget(item, row);
         connect(remove, &QToolButton::clicked, this, [this, i] { m_controller->removeAt(i); });
