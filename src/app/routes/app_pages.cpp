@@ -7,6 +7,8 @@
 #include "app/modules/login/views/login_view.h"
 #include "app/modules/registration/bindings/registration_binding.h"
 #include "app/modules/registration/views/registration_view.h"
+#include "app/modules/settings/bindings/settings_binding.h"
+#include "app/modules/settings/views/settings_view.h"
 #include "app/modules/users/bindings/users_binding.h"
 #include "app/modules/users/views/users.h"
 #include "app/routes/access_middleware.h"
@@ -31,7 +33,7 @@ nav::RouteTable AppPages::routes()
         RouteDefinition{AppRoutes::dashboard, [] { return new DashboardView(); }, DashboardBinding::dependencies,
                         {std::make_shared<DashboardMiddleware>()}},
         RouteDefinition{AppRoutes::products, titled(QStringLiteral("Product Stock Register")), {}, {read(ModuleKey::product)}},
-        RouteDefinition{AppRoutes::settings, titled(QStringLiteral("Settings")), {}, {}},
+        RouteDefinition{AppRoutes::settings, [] { return new SettingsView(); }, &SettingsBinding::dependencies, {}},
         RouteDefinition{AppRoutes::login, [] { return new LoginView(); }, &LoginBinding::dependencies, {}},
         RouteDefinition{AppRoutes::inventory, titled(QStringLiteral("Inventory")), {}, {read(ModuleKey::inventory)}},
         RouteDefinition{AppRoutes::users, [] { return new Users(); }, &UsersBinding::dependencies, {AccessMiddleware::ownerOnly()}},

@@ -32,6 +32,18 @@ QPushButton[outlined=true]:hover { background: rgba(76, 175, 80, 102); }
 QPushButton[outlined=true]:focus, QPushButton[outlined=true]:pressed { background: #4caf50; }
 QLineEdit, QComboBox, QDateEdit, QSpinBox, QDoubleSpinBox { border: 1px solid #9e9e9e; border-radius: 4px; padding: 4px 6px; font-size: 14px; background: white; }
 QLineEdit:focus, QComboBox:focus, QSpinBox:focus, QDoubleSpinBox:focus { border: 2px solid #4caf50; border-radius: 0; }
+#settingsBody { background: #eeeeee; }
+#settingsCard { background: white; }
+#settingsCardRule { background: black; }
+#settingsTile { border-bottom: 1px solid #bdbdbd; }
+#settingsTile:focus { background: rgba(76, 175, 80, 102); }
+#settingsTileIcon { background: #2196f3; color: white; border-radius: 18px; font-size: 18px; }
+#syncStateIcon[synced=true] { color: #43a047; }
+#syncStateIcon[synced=false] { color: #fbc02d; }
+QToolButton#deleteRow { color: #d32f2f; border: none; font-size: 16px; }
+QPushButton#segment { background: white; color: black; border: 1px solid black; min-width: 0; min-height: 28px; }
+QPushButton#segment:checked { background: #c8e6c9; font-weight: bold; }
+#readOnlyNotice { color: #d32f2f; }
 )";
 
 } // namespace

@@ -1,0 +1,6 @@
+#pragma once
+
+// Registers the settings page's controller, made at the page's first lookup.
+namespace SettingsBinding {
+void dependencies();
+}

@@ -1,0 +1,8 @@
+#include "settings_access.h"
+
+#include "app/utils/user_access.h"
+
+bool SettingsAccess::canChangeCompanySettings()
+{
+    return PermissionsManager::checkModuleAccess(AccessLevel::update, ModuleKey::settings);
+}

@@ -1,0 +1,48 @@
+#include "settings_controller.h"
+
+#include "app/database/models/preference_db.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+// The stored form of POSPrinter: a text "deviceName", texts or null "vendorId" and "productId".
+POSPrinter printerFromJson(const QJsonObject& json)
+{
+    if (!json.value(QStringLiteral("deviceName")).isString())
+        throw std::invalid_argument("selectedPrinter has no deviceName");
+    const auto optionalText = [&](const char* key) -> std::optional<QString> {
+        const QJsonValue value = json.value(QLatin1String(key));
+        if (value.isString())
+            return value.toString();
+        return std::nullopt;
+    };
+    return POSPrinter{json.value(QStringLiteral("deviceName")).toString(), optionalText("vendorId"), optionalText("productId")};
+}
+
+} // namespace
+
+void SettingsController::onInit()
+{
+    readPrinter();
+}
+
+QCoro::Task<void> SettingsController::readPrinter()
+{
+    const std::weak_ptr<SettingsController> self = weak_from_this();
+    try {
+        const std::optional<QString> stored = co_await PreferenceDB::instance().getString(Preferences::selectedPrinter);
+        const auto alive = self.lock();
+        if (!stored || !alive)
+            co_return;
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(stored->toUtf8(), &error);
+        if (!document.isObject())
+            throw std::invalid_argument("selectedPrinter is no JSON object");
+        alive->printer.set(printerFromJson(document.object()));
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "The default printer cannot be read:" << error.what();
+    }
+}

@@ -1,0 +1,222 @@
+#include "batch_specs_manager.h"
+
+#include "app/modules/settings/controllers/settings_access.h"
+#include "app/modules/settings/views/add_batch_specification_schema.h"
+#include "app/modules/settings/views/segment_toggle.h"
+#include "app/modules/settings/views/sync_state_icon.h"
+#include "app/widgets/get_views.h"
+#include "app/widgets/hk_dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoroSignal>
+#include <QDebug>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString typeName(int type)
+{
+    if (type == enumIndex(BatchSpecType::string))
+        return QStringLiteral("Text");
+    if (type == enumIndex(BatchSpecType::array))
+        return QStringLiteral("Options");
+    return QStringLiteral("None");
+}
+
+} // namespace
+
+BatchSpecsManager::BatchSpecsManager() : m_controller(std::make_unique<BatchSpecsManagerController>()) {}
+
+void BatchSpecsManager::open()
+{
+    [](BatchSpecsManager* opened) -> QCoro::Task<void> {
+        co_await opened->getDialog();
+        opened->deleteLater();
+    }(new BatchSpecsManager());
+}
+
+QWidget* BatchSpecsManager::switchesCard()
+{
+    auto* card = new QWidget();
+    auto* grid = new QGridLayout(card);
+    grid->addWidget(new QLabel(QStringLiteral("Item Code")), 0, 1, Qt::AlignCenter);
+    grid->addWidget(new QLabel(QStringLiteral("Day of the Year")), 0, 2, Qt::AlignCenter);
+    struct Row {
+        QString title;
+        bool AutoBatchSpecs::*code;
+        bool AutoBatchSpecs::*day;
+    };
+    const Row rows[] = {{QStringLiteral("Sales/Production"), &AutoBatchSpecs::newBatchProductCode, &AutoBatchSpecs::newBatchFinancialDay},
+                        {QStringLiteral("Purchase"), &AutoBatchSpecs::inwardProductCode, &AutoBatchSpecs::inwardFinancialDay}};
+    for (int r = 0; r < 2; ++r) {
+        grid->addWidget(new QLabel(rows[r].title), r + 1, 0);
+        int column = 1;
+        for (bool AutoBatchSpecs::*field : {rows[r].code, rows[r].day}) {
+            auto* box = new QCheckBox(card);
+            box->setAccessibleName(rows[r].title + QStringLiteral(" / ") + (column == 1 ? QStringLiteral("Item Code") : QStringLiteral("Day of the Year")));
+            box->setChecked(m_controller->autoSpecs().*field);
+            box->setEnabled(m_controller->canWrite);
+            connect(box, &QCheckBox::toggled, this, [this, field](bool on) { m_controller->setSwitch(field, on); });
+            grid->addWidget(box, r + 1, column++, Qt::AlignCenter);
+            m_switches.append(box);
+        }
+    }
+    return card;
+}
+
+QCoro::Task<void> BatchSpecsManager::getDialog()
+{
+    QPointer<BatchSpecsManager> self = this;
+    try {
+        co_await m_controller->load();
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "The batch specifications cannot be read:" << error.what();
+        co_return;
+    }
+    if (!self)
+        co_return;
+    auto* body = new QWidget();
+    auto* column = new QVBoxLayout(body);
+    if (!m_controller->canWrite) {
+        auto* notice = new QLabel(SettingsAccess::refusal, body);
+        notice->setObjectName(QStringLiteral("readOnlyNotice"));
+        column->addWidget(notice);
+    }
+    column->addWidget(switchesCard());
+    auto* segments = new SegmentToggle(QStringLiteral("Sales"), QStringLiteral("Purchase"), false, body);
+    const bool wide = QApplication::activeWindow() && QApplication::activeWindow()->width() > 600;
+    segments->setMinimumWidth(250);
+    segments->setFixedHeight(wide ? 30 : 45);
+    segments->setOnSelect([this](int index) { m_controller->selectedType.set(index == 0 ? ProductType::sales : ProductType::purchase); });
+    column->addWidget(segments, 0, Qt::AlignHCenter);
+    m_states = new QStackedLayout();
+    auto* none = new QLabel(QStringLiteral("No Batch Specifications Added Yet"), body);
+    none->setAlignment(Qt::AlignCenter);
+    m_states->addWidget(none);
+    m_list = new QListWidget(body);
+    m_list->setObjectName(QStringLiteral("schemas"));
+    m_states->addWidget(m_list);
+    column->addLayout(m_states, 1);
+    connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+        const QString id = item->data(Qt::UserRole).toString();
+        for (const auto& row : m_controller->schemas.values())
+            if (row.id == id) {
+                editSchema(row);
+                return;
+            }
+    });
+    m_controller->schemas.listen(m_list, [this] { showList(); });
+    m_controller->selectedType.listen(m_list, [this] { showList(); });
+    showList();
+
+    auto* close = GetViews::dialogButton(QStringLiteral("Close"), true);
+    auto* add = GetViews::dialogButton(QStringLiteral("Add Batch Specifications"), false);
+    add->setEnabled(m_controller->canWrite);
+    QWidget* parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    m_dialog = new HkDialog(QStringLiteral("Batch Specifications"), body, {close, add}, 500, 600, parent);
+    m_dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(close, &QPushButton::clicked, m_dialog, &QDialog::reject);
+    connect(add, &QPushButton::clicked, this, [this] { addSchema(); });
+    m_dialog->resize(500, 600);
+    m_dialog->open();
+    QPointer<HkDialog> shown = m_dialog;
+    co_await qCoro(shown.data(), &QDialog::finished);
+}
+
+void BatchSpecsManager::showList()
+{
+    m_states->setCurrentIndex(m_controller->schemas.isEmpty() ? 0 : 1);
+    m_list->clear();
+    for (const batch_specification_schema_info& row : m_controller->shownSchemas()) {
+        auto* item = new QListWidgetItem(m_list);
+        item->setData(Qt::AccessibleTextRole, row.name);
+        item->setData(Qt::UserRole, row.id);
+        auto* widget = new QWidget();
+        auto* line = new QHBoxLayout(widget);
+        line->setContentsMargins(6, 2, 6, 2);
+        line->addWidget(new SyncStateIcon(row.action, widget));
+        auto* texts = new QVBoxLayout();
+        texts->setSpacing(0);
+        texts->addWidget(new QLabel(row.name, widget));
+        texts->addWidget(new QLabel(typeName(row.type), widget));
+        line->addLayout(texts, 1);
+        auto* remove = new QToolButton(widget);
+        remove->setObjectName(QStringLiteral("deleteRow"));
+        remove->setText(QStringLiteral("✕"));
+        remove->setAccessibleName(QStringLiteral("delete"));
+        remove->setEnabled(m_controller->canWrite);
+        line->addWidget(remove);
+        item->setSizeHint(widget->sizeHint());
+        m_list->setItemWidget(item, widget);
+        connect(remove, &QToolButton::clicked, this, [this, id = row.id] { confirmDelete(id); });
+    }
+}
+
+QCoro::Task<void> BatchSpecsManager::addSchema()
+{
+    QPointer<BatchSpecsManager> self = this;
+    auto* editor = new AddBatchSpecificationSchema();
+    const std::optional<BatchSpecsPrefWithProductType> result = co_await editor->getDialog(std::nullopt, m_controller->selectedType());
+    editor->deleteLater();
+    if (!self || !result)
+        co_return;
+    try {
+        co_await m_controller->addSchema(*result);
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "The batch specification cannot be stored:" << error.what();
+    }
+}
+
+QCoro::Task<void> BatchSpecsManager::editSchema(batch_specification_schema_info row)
+{
+    QPointer<BatchSpecsManager> self = this;
+    QStringList options;
+    try {
+        options = BatchSpecsForm::optionsFromJson(row.option);
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "A schema with unreadable options:" << error.what();
+        co_return;
+    }
+    const bool used = co_await m_controller->isUsed(row.id);
+    if (!self)
+        co_return;
+    auto* editor = new AddBatchSpecificationSchema();
+    const std::optional<BatchSpecsPrefWithProductType> result =
+        co_await editor->getDialog(BatchSpecsPref{row.name, row.type, options, row.id}, m_controller->selectedType(),
+                                   !used && m_controller->canWrite);
+    editor->deleteLater();
+    if (!self || !result)
+        co_return;
+    try {
+        co_await m_controller->editSchema(*result);
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "The batch specification cannot be stored:" << error.what();
+    }
+}
+
+void BatchSpecsManager::confirmDelete(const QString& id)
+{
+    QPointer<BatchSpecsManager> self = this;
+    GetViews::confirmationDialog(QStringLiteral("Batch Specification"), QStringLiteral("Do you want to delete this batch specification?"),
+                                 [self, id](bool yes) {
+                                     if (!yes || !self)
+                                         return;
+                                     [](QPointer<BatchSpecsManager> manager, QString deleted) -> QCoro::Task<void> {
+                                         try {
+                                             const std::optional<QString> refused = co_await manager->controller().deleteSchema(deleted);
+                                             if (refused)
+                                                 GetViews::showSnackBar(*refused);
+                                         } catch (const std::exception& error) {
+                                             qWarning().noquote() << "The batch specification cannot be deleted:" << error.what();
+                                         }
+                                     }(self, id);
+                                 });
+}

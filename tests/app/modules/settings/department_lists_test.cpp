@@ -1,0 +1,41 @@
+#include "app/modules/settings/controllers/department_lists.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+StageEntry e(Stages stage, const char* name)
+{
+    return StageEntry::of(stage, QString::fromUtf8(name));
+}
+
+TEST(DepartmentListsTest, StoredFormIsCompactWithStageFirst)
+{
+    EXPECT_EQ(DepartmentLists::toJson({}), QStringLiteral("[]"));
+    EXPECT_EQ(DepartmentLists::toJson({e(Stages::saleProduction, "Shop \"A\""), e(Stages::saleFG, "FG")}),
+              QStringLiteral(R"([{"stage":3,"name":"Shop \"A\""},{"stage":4,"name":"FG"}])"));
+    // What is written reads back as the same list.
+    const QList<StageEntry> list{e(Stages::purchaseStock, "Store"), e(Stages::purchaseUsed, "Used %1")};
+    EXPECT_EQ(InventoryStages::stageEntriesFromJson(DepartmentLists::toJson(list)), list);
+}
+
+TEST(DepartmentListsTest, MergeKeepsChangesOfBothSides)
+{
+    const StageEntry a = e(Stages::saleProduction, "A"), b = e(Stages::saleFG, "B"), c = e(Stages::saleStore1, "C"),
+                     d = e(Stages::saleStore2, "D");
+    struct Case {
+        const char* what;
+        QList<StageEntry> opened, edited, stored, expected;
+    } cases[] = {
+        {"nothing changed elsewhere: the edit", {a, b}, {b, a, c}, {a, b}, {b, a, c}},
+        {"nothing edited: the stored list", {a, b}, {a, b}, {a}, {a}},
+        {"added elsewhere, added here", {a}, {a, c}, {a, d}, {a, c, d}},
+        {"removed elsewhere, reordered here", {a, b, c}, {c, b, a}, {a, c}, {c, a}},
+        {"renamed elsewhere, added here", {a}, {a, c}, {e(Stages::saleProduction, "A2")}, {c, e(Stages::saleProduction, "A2")}},
+        {"the same stage added on both sides stays once", {a}, {a, c}, {a, e(Stages::saleStore1, "C2")}, {a, c}},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(DepartmentLists::merge(test.opened, test.edited, test.stored), test.expected) << test.what;
+}
+
+} // namespace

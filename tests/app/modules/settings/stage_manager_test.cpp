@@ -1,0 +1,215 @@
+#include "app/database/models/preference_db.h"
+#include "app/modules/settings/controllers/settings_access.h"
+#include "app/modules/settings/controllers/stage_manager_controller.h"
+#include "app/modules/settings/views/segment_toggle.h"
+#include "app/modules/settings/views/stage_manager_view.h"
+#include "app/widgets/app_bar_controller.h"
+#include "app/widgets/form_line_edit.h"
+#include "app/widgets/hk_dialog.h"
+#include "app/widgets/nav_drawer_controller.h"
+#include "fixtures/encrypted_store.h"
+#include "fixtures/eventually.h"
+#include "fixtures/screen_driver.h"
+#include "fixtures/screenshot.h"
+#include "fixtures/signed_in_user.h"
+#include "platform/state/registry.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::optional<QString> stored(Preferences key)
+{
+    return await(PreferenceDB::instance().getString(key));
+}
+
+QStringList titles(const rx::RxList<DrawerItem>& items)
+{
+    QStringList shown;
+    for (const DrawerItem& item : items.values())
+        shown.append(item.title);
+    return shown;
+}
+
+class StageManagerTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(top))
+                dialog->close();
+        QCoreApplication::processEvents();
+        rx::Registry::instance().reset();
+    }
+    EncryptedStore store;
+};
+
+TEST_F(StageManagerTest, NothingStoredGivesEmptyGreenListsAndSaveWritesEmptyArrays)
+{
+    SignedInUser owner = SignedInUser::owner();
+    StageManagerController manager;
+    await(manager.load());
+    EXPECT_TRUE(manager.saleList.isEmpty());
+    EXPECT_TRUE(manager.purchaseList.isEmpty());
+    EXPECT_EQ(manager.saleIndicator(), 0);
+    EXPECT_EQ(manager.purchaseIndicator(), 0);
+    EXPECT_TRUE(await(manager.save()));
+    EXPECT_EQ(stored(Preferences::saleStages), QStringLiteral("[]"));
+    EXPECT_EQ(stored(Preferences::purchaseStages), QStringLiteral("[]"));
+}
+
+TEST_F(StageManagerTest, AddDialogChecksInOrder)
+{
+    SignedInUser owner = SignedInUser::owner();
+    await(PreferenceDB::instance().putString(Preferences::saleStages, QStringLiteral(R"([{"stage":4,"name":"FG"}])")));
+    await(PreferenceDB::instance().putString(Preferences::purchaseStages, QStringLiteral(R"([{"stage":15,"name":"Store"}])")));
+    StageManagerController manager;
+    await(manager.load());
+    EXPECT_EQ(manager.saleIndicator(), 2) << "the stored rows still wait for upload";
+    EXPECT_EQ(manager.addDepartment(), StageManagerController::selectStage);
+    EXPECT_EQ(manager.chooseStage(Stages::saleFG), StageManagerController::stageExists);
+    EXPECT_EQ(manager.chosenStage(), std::nullopt);
+    EXPECT_EQ(manager.chooseStage(Stages::saleProduction), std::nullopt);
+    EXPECT_EQ(manager.addDepartment(), StageManagerController::enterStageName);
+    manager.stageName.text.set(QStringLiteral("Shop"));
+    EXPECT_EQ(manager.addDepartment(), std::nullopt);
+    EXPECT_EQ(manager.saleList.values().last(), StageEntry::of(Stages::saleProduction, QStringLiteral("Shop")));
+    EXPECT_EQ(manager.stageName.text(), QString());
+    EXPECT_EQ(manager.chosenStage(), std::nullopt);
+
+    manager.selectedType.set(StageType::purchase);
+    EXPECT_EQ(manager.chooseStage(Stages::purchaseStock), StageManagerController::stageExists);
+}
+
+TEST_F(StageManagerTest, MovesFollowTheDropPosition)
+{
+    SignedInUser owner = SignedInUser::owner();
+    await(PreferenceDB::instance().putString(Preferences::saleStages,
+                                             QStringLiteral(R"([{"stage":3,"name":"A"},{"stage":4,"name":"B"},{"stage":3,"name":"A"}])")));
+    StageManagerController manager;
+    await(manager.load());
+    const auto names = [&] {
+        QStringList shown;
+        for (const StageEntry& entry : manager.saleList.values())
+            shown.append(entry.name + QString::number(entry.number));
+        return shown;
+    };
+    manager.move(0, 3);
+    EXPECT_EQ(names(), (QStringList{"B4", "A3", "A3"}));
+    manager.move(2, 0);
+    EXPECT_EQ(names(), (QStringList{"A3", "B4", "A3"}));
+    manager.removeAt(0);
+    EXPECT_EQ(names(), (QStringList{"B4", "A3"}));
+}
+
+TEST_F(StageManagerTest, SaveKeepsADepartmentAddedElsewhereMeanwhile)
+{
+    SignedInUser owner = SignedInUser::owner();
+    await(PreferenceDB::instance().putString(Preferences::saleStages, QStringLiteral(R"([{"stage":4,"name":"FG"}])")));
+    StageManagerController manager;
+    await(manager.load());
+    // Another device's list arrives while the dialog is open.
+    await(PreferenceDB::instance().upsertPreference(
+        preference_info{QStringLiteral("saleStages"), QStringLiteral(R"([{"stage":4,"name":"FG"},{"stage":6,"name":"S1"}])"), std::nullopt, 0}));
+    (void)manager.chooseStage(Stages::saleProduction);
+    manager.stageName.text.set(QStringLiteral("Shop"));
+    ASSERT_EQ(manager.addDepartment(), std::nullopt);
+    EXPECT_TRUE(await(manager.save()));
+    EXPECT_EQ(stored(Preferences::saleStages),
+              QStringLiteral(R"([{"stage":4,"name":"FG"},{"stage":3,"name":"Shop"},{"stage":6,"name":"S1"}])"));
+}
+
+TEST_F(StageManagerTest, WithoutTheSettingsRightNothingIsWritten)
+{
+    SignedInUser clerk(4, {{QStringLiteral("settings"), 2}, {QStringLiteral("client"), 2}});
+    StageManagerController manager;
+    ASSERT_FALSE(manager.canWrite);
+    await(manager.load());
+    (void)manager.chooseStage(Stages::saleProduction);
+    manager.stageName.text.set(QStringLiteral("Shop"));
+    (void)manager.addDepartment();
+    EXPECT_FALSE(await(manager.save()));
+    EXPECT_FALSE(stored(Preferences::saleStages).has_value());
+
+    SignedInUser allowed(4, {{QStringLiteral("settings"), 4}});
+    EXPECT_TRUE(SettingsAccess::canChangeCompanySettings());
+}
+
+// The user's road: open, choose "Production", name it, add, save; the drawer follows at once.
+TEST_F(StageManagerTest, ByKeyboardADepartmentIsAddedSavedAndReachesTheDrawer)
+{
+    SignedInUser owner = SignedInUser::owner();
+    auto drawer = rx::Registry::instance().put(std::make_shared<NavDrawerController>());
+    store.settle();
+    ASSERT_TRUE(eventually([&] { return titles(drawer->saleStageItems).contains(QStringLiteral("Batch Update")); }));
+    ASSERT_FALSE(titles(drawer->saleStageItems).contains(QStringLiteral("Shop floor")));
+
+    QWidget window;
+    window.resize(1366, 768);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    StageManagerView::open();
+    QDialog* dialog = ScreenDriver::waitForDialog(QStringLiteral("Department Manager"));
+    ASSERT_NE(dialog, nullptr);
+    ScreenDriver::button(dialog, QStringLiteral("Add"))->click();
+    QDialog* add = ScreenDriver::waitForDialog(QStringLiteral("Add Department"));
+    ASSERT_NE(add, nullptr);
+    auto* stage = add->findChild<QComboBox*>(QStringLiteral("stage"));
+    stage->setFocus();
+    QTest::keyClick(stage, Qt::Key_Down);  // the first offered: Sale Staging
+    QTest::keyClick(stage, Qt::Key_Down);  // Sale Cancelled
+    QTest::keyClick(stage, Qt::Key_Down);  // Production
+    EXPECT_EQ(stage->currentText(), QStringLiteral("Production"));
+    auto* name = add->findChild<FormLineEdit*>()->lineEdit();
+    QTest::keyClicks(name, QStringLiteral("Shop floor"));
+    saveScreenshot(*add, QStringLiteral("settings_add_department"));
+    QTest::keyClick(name, Qt::Key_Return);
+    ASSERT_TRUE(eventually([&] { return ScreenDriver::dialog(QStringLiteral("Add Department")) == nullptr; }))
+        << AppBarController::shared()->toastMsg().value_or(QString()).toStdString();
+    auto* list = dialog->findChild<QListWidget*>(QStringLiteral("departments"));
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->data(Qt::AccessibleTextRole).toString(), QStringLiteral("Shop floor"));
+    saveScreenshot(*dialog, QStringLiteral("settings_departments"));
+
+    ScreenDriver::button(dialog, QStringLiteral("Save"))->click();
+    ASSERT_TRUE(eventually([&] { return ScreenDriver::dialog(QStringLiteral("Department Manager")) == nullptr; }));
+    EXPECT_EQ(stored(Preferences::saleStages), QStringLiteral(R"([{"stage":3,"name":"Shop floor"}])"));
+    EXPECT_EQ(stored(Preferences::purchaseStages), QStringLiteral("[]"));
+    EXPECT_EQ(AppBarController::shared()->toastMsg(), StageManagerController::stagesSaved);
+    EXPECT_TRUE(eventually([&] { return titles(drawer->saleStageItems).contains(QStringLiteral("Shop floor")); }));
+}
+
+TEST_F(StageManagerTest, CtrlArrowsReorderAndCloseDropsTheChange)
+{
+    SignedInUser owner = SignedInUser::owner();
+    const QString three = QStringLiteral(R"([{"stage":3,"name":"A"},{"stage":4,"name":"B"},{"stage":5,"name":"C"}])");
+    await(PreferenceDB::instance().putString(Preferences::saleStages, three));
+    QWidget window;
+    window.resize(1366, 768);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    StageManagerView::open();
+    QDialog* dialog = ScreenDriver::waitForDialog(QStringLiteral("Department Manager"));
+    ASSERT_NE(dialog, nullptr);
+    auto* list = dialog->findChild<QListWidget*>(QStringLiteral("departments"));
+    list->setFocus();
+    list->setCurrentRow(0);
+    QTest::keyClick(list, Qt::Key_Down, Qt::ControlModifier);
+    QTest::keyClick(list, Qt::Key_Down, Qt::ControlModifier);
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->item(0)->data(Qt::AccessibleTextRole).toString(), QStringLiteral("B"));
+    EXPECT_EQ(list->item(2)->data(Qt::AccessibleTextRole).toString(), QStringLiteral("A"));
+    EXPECT_EQ(list->currentRow(), 2);
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(list->count(), 2);
+    ScreenDriver::button(dialog, QStringLiteral("Close"))->click();
+    ASSERT_TRUE(eventually([&] { return ScreenDriver::dialog(QStringLiteral("Department Manager")) == nullptr; }));
+    EXPECT_EQ(stored(Preferences::saleStages), three);
+}
+
+} // namespace
