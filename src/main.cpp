@@ -1,3 +1,4 @@
+#include "app/modules/clients/clients_openers.h"
 #include "app/routes/app_routes.h"
 #include "app/widgets/app_theme.h"
 #include "app/widgets/app_window.h"
@@ -12,6 +13,7 @@ int main(int argc, char* argv[])
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     AppTheme::apply(app);
 
+    ClientsOpeners::installOpeners();
     AppWindow window;
     window.start(AppRoutes::login);
     window.show();
