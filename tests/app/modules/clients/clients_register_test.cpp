@@ -169,7 +169,7 @@ protected:
     }
 
     EncryptedStore store_;
-    std::optional<SignedInUser> user{SignedInUser::owner()};
+    std::optional<SignedInUser> user{std::in_place, 0, QJsonObject{}};  // the owner
     AppWindow window;
 };
 
@@ -184,6 +184,8 @@ TEST_F(ClientsRegisterTest, TheDrawersRegisterListsOneTypeAndTheToggleSwitchesWi
     ASSERT_TRUE(page);
     settle();
     nav::RowTableView* table = page->table();
+    EXPECT_TRUE(table->isVisible());
+    EXPECT_TRUE(page->addButton()->isVisible());
     ASSERT_EQ(table->rowCount(), 1);
     EXPECT_EQ(table->text(0, 0), QStringLiteral("Asha"));
     EXPECT_EQ(table->text(0, 1), QStringLiteral("98765"));
