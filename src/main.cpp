@@ -1,6 +1,7 @@
 #include "app/database/connection/data_folder_lock.h"
 #include "app/database/inventory_app_database.h"
 #include "app/routes/app_routes.h"
+#include "app/routes/screen_openers.h"
 #include "app/widgets/app_theme.h"
 #include "app/widgets/app_window.h"
 
@@ -24,6 +25,7 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    installScreenOpeners();
     int status = 0;
     {
         AppWindow window;

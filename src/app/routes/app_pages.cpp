@@ -1,5 +1,6 @@
 #include "app_pages.h"
 
+#include "app/modules/clients/views/clients_view.h"
 #include "app/modules/dashboard/bindings/dashboard_binding.h"
 #include "app/modules/dashboard/views/dashboard_view.h"
 #include "app/modules/home/views/home_view.h"
@@ -39,7 +40,7 @@ nav::RouteTable AppPages::routes()
         RouteDefinition{AppRoutes::users, [] { return new Users(); }, &UsersBinding::dependencies, {AccessMiddleware::ownerOnly()}},
         RouteDefinition{AppRoutes::registration, [] { return new RegistrationView(); }, &RegistrationBinding::dependencies, {}},
         RouteDefinition{AppRoutes::home, [] { return new HomeView(); }, {}, {}},
-        RouteDefinition{AppRoutes::clients, titled(QStringLiteral("Customer Register")), {}, {read(ModuleKey::client)}},
+        RouteDefinition{AppRoutes::clients, [] { return new ClientsView(ClientType::customer); }, {}, {read(ModuleKey::client)}},
         RouteDefinition{AppRoutes::report, titled(QStringLiteral("Challan Register(Inward)")), {}, {read(ModuleKey::inventory)}},
     });
 }

@@ -1,0 +1,20 @@
+#include "clients_openers.h"
+
+#include "app/modules/clients/views/add_client.h"
+#include "app/modules/clients/views/clients_view.h"
+#include "app/widgets/screen_requests.h"
+#include "platform/navigation/navigator.h"
+#include "platform/navigation/opener.h"
+
+namespace ClientsOpeners {
+
+void installOpeners()
+{
+    nav::Opener<ClientEditorRequest>::install(
+        [](const ClientEditorRequest& request, nav::Placement) { AddClient::getDialog(std::nullopt, request.type); });
+    nav::Opener<ClientRegisterRequest>::install([](const ClientRegisterRequest& request, nav::Placement placement) {
+        nav::Navigator::instance().open(placement, [request] { return new ClientsView(request.type); }, request.placeholder().title);
+    });
+}
+
+} // namespace ClientsOpeners

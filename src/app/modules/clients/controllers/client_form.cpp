@@ -1,0 +1,86 @@
+#include "client_form.h"
+
+#include "app/database/models/client_db.h"
+#include "app/modules/registration/controllers/registration_controller.h"
+#include "app/utils/utils.h"
+
+namespace {
+
+std::optional<QString> orNone(const QString& text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional(text);
+}
+
+} // namespace
+
+ClientForm::ClientForm() : name(&ClientForm::nameValidation), email(&ClientForm::emailValidation) {}
+
+QList<rx::FormField*> ClientForm::fields()
+{
+    return {&name, &addr1, &addr2, &city, &state, &pin, &phone, &email, &gstin};
+}
+
+QStringList ClientForm::labels()
+{
+    return {QStringLiteral("Name"),  QStringLiteral("Address Line 1"), QStringLiteral("Address Line 2"),
+            QStringLiteral("City"),  QStringLiteral("State"),          QStringLiteral("PIN"),
+            QStringLiteral("Phone"), QStringLiteral("Email"),          QStringLiteral("GSTIN")};
+}
+
+void ClientForm::fill(const client_info& client)
+{
+    name.text.set(client.name);
+    const QList<std::optional<QString>> values{client.addr1, client.addr2, client.city, client.state,
+                                               client.pin,   client.phone, client.email, client.gstin};
+    const QList<rx::FormField*> rest = fields().mid(1);
+    for (int i = 0; i < rest.size(); ++i)
+        rest.at(i)->text.set(values.at(i).value_or(QString()));
+}
+
+client_info ClientForm::row(const QString& id, ClientType type, ActionTypes action) const
+{
+    client_info client;
+    client.id = id;
+    client.name = name.text();
+    client.type = int(type);
+    client.action = int(action);
+    client.addr1 = orNone(addr1.text());
+    client.addr2 = orNone(addr2.text());
+    client.city = orNone(city.text());
+    client.state = orNone(state.text());
+    client.pin = orNone(pin.text());
+    client.phone = orNone(phone.text());
+    client.email = orNone(email.text());
+    client.gstin = orNone(gstin.text());
+    return client;
+}
+
+bool ClientForm::validate()
+{
+    return rx::validateForm(fields());
+}
+
+QCoro::Task<client_info> ClientForm::save(std::optional<QString> clientId, ClientType type) const
+{
+    ActionTypes action = ActionTypes::create;
+    if (clientId && co_await ClientDB::instance().getClientActionType(*clientId) != ActionTypes::create)
+        action = ActionTypes::update;
+    const client_info client = row(clientId.value_or(Utils::generateRandomString()), type, action);
+    co_await ClientDB::instance().upsertClient(client);
+    co_return client;
+}
+
+std::optional<QString> ClientForm::nameValidation(const QString& text)
+{
+    // Blanks are a name.
+    if (text.isEmpty())
+        return QStringLiteral("Please enter a name");
+    return std::nullopt;
+}
+
+std::optional<QString> ClientForm::emailValidation(const QString& text)
+{
+    if (!text.isEmpty() && !RegistrationController::isEmail(text))
+        return QStringLiteral("Please enter a valid email");
+    return std::nullopt;
+}

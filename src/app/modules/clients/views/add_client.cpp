@@ -1,0 +1,128 @@
+#include "add_client.h"
+
+#include "app/database/models/client_db.h"
+#include "app/modules/clients/controllers/client_texts.h"
+#include "app/modules/clients/controllers/clients_controller.h"
+#include "app/widgets/form_line_edit.h"
+#include "app/widgets/get_views.h"
+#include "app/widgets/hk_dialog.h"
+
+#include <QApplication>
+#include <coroutine>
+#include <QDebug>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Resumes once the dialog has finished, or is destroyed without finishing (its window went).
+struct DialogGone {
+    QDialog* dialog;
+
+    bool await_ready() const { return false; }
+    void await_suspend(std::coroutine_handle<> resume)
+    {
+        auto once = std::make_shared<bool>(false);
+        const auto go = [resume, once] {
+            if (std::exchange(*once, true))
+                return;
+            resume.resume();
+        };
+        QObject::connect(dialog, &QDialog::finished, qApp, go, Qt::QueuedConnection);
+        QObject::connect(dialog, &QObject::destroyed, qApp, go, Qt::QueuedConnection);
+    }
+    void await_resume() const {}
+};
+
+} // namespace
+
+AddClient::AddClient(std::optional<QString> clientId, ClientType type) : m_clientId(std::move(clientId)), m_type(type) {}
+
+QCoro::Task<std::optional<client_info>> AddClient::getDialog(std::optional<QString> clientId, ClientType type)
+{
+    auto* editor = new AddClient(clientId, type);
+    const auto saved = editor->m_savedClient;
+    if (clientId) {
+        std::optional<client_info> stored;
+        try {
+            stored = co_await ClientDB::instance().getClientById(*clientId);
+        } catch (const std::exception& error) {
+            qWarning().noquote() << "The client cannot be read:" << error.what();
+        }
+        if (stored)
+            editor->form.fill(*stored);
+    }
+    editor->build();
+    HkDialog* dialog = editor->m_dialog;
+    dialog->open();
+    // The dialog deletes itself, and the editor with it, once closed; `saved` outlives both.
+    // A named awaiter: the compiler mishandles temporaries with destructors in a co_await.
+    DialogGone gone{dialog};
+    co_await gone;
+    co_return *saved;
+}
+
+void AddClient::build()
+{
+    auto* body = new QWidget();
+    auto* column = new QVBoxLayout(body);
+    const QList<rx::FormField*> fields = form.fields();
+    const QStringList labels = ClientForm::labels();
+    QList<FormLineEdit*> edits;
+    for (int i = 0; i < fields.size(); ++i) {
+        auto* edit = new FormLineEdit(*fields.at(i), labels.at(i), body);
+        edit->setObjectName(labels.at(i));
+        column->addWidget(new QLabel(labels.at(i), body));
+        column->addWidget(edit);
+        edits.append(edit);
+    }
+    edits.last()->setOnSubmit([this] { _saveClient(); });
+    m_saveError = new QLabel(body);
+    m_saveError->setObjectName(QStringLiteral("saveError"));
+    m_saveError->setWordWrap(true);
+    m_saveError->hide();
+    column->addWidget(m_saveError);
+
+    auto* cancel = GetViews::dialogButton(QStringLiteral("Cancel"), true);
+    auto* save = GetViews::dialogButton(QStringLiteral("Save"), false);
+    QWidget* parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    m_dialog = new HkDialog(ClientTexts::editorTitle(m_type), body, {cancel, save}, 500, 600, parent);
+    m_dialog->setAttribute(Qt::WA_DeleteOnClose);
+    setParent(m_dialog);
+    connect(cancel, &QPushButton::clicked, m_dialog, &QDialog::reject);
+    connect(save, &QPushButton::clicked, this, [this] { _saveClient(); });
+    m_dialog->resize(500, 600);
+    edits.first()->setFocus();
+}
+
+QCoro::Task<void> AddClient::_saveClient()
+{
+    if (m_saving || !form.validate())
+        co_return;
+    m_saving = true;
+    m_saveError->hide();
+    QPointer<AddClient> self = this;
+    const auto saved = m_savedClient;
+    std::optional<client_info> written;
+    try {
+        written = co_await form.save(m_clientId, m_type);
+    } catch (const std::exception& error) {
+        qInfo().noquote() << "The client was not saved:" << error.what();
+    }
+    if (written) {
+        *saved = written;
+        ClientsController::pushClients();
+    }
+    if (!self)
+        co_return;
+    m_saving = false;
+    if (!written) {
+        // What was typed stays for another try.
+        m_saveError->setText(QStringLiteral("The client could not be saved. The name may have at most 50 characters."));
+        m_saveError->show();
+        co_return;
+    }
+    m_dialog->accept();
+}
