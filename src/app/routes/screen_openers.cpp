@@ -9,7 +9,10 @@
 #include "app/modules/settings/views/product_specs_dialog.h"
 #include "app/widgets/screen_requests.h"
 #include "app/widgets/screens.h"
+#include "app/widgets/hk_dialog.h"
 #include "platform/navigation/opener.h"
+
+#include <QDialog>
 
 void installScreenOpeners()
 {

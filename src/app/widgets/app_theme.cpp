@@ -41,6 +41,8 @@ QLineEdit:focus, QComboBox:focus, QSpinBox:focus, QDoubleSpinBox:focus { border:
 #syncStateIcon[synced=true] { color: #43a047; }
 #syncStateIcon[synced=false] { color: #fbc02d; }
 QToolButton#deleteRow { color: #d32f2f; border: none; font-size: 16px; }
+QToolButton#AddImageButton { background: white; color: black; border: 1px dashed #9e9e9e; border-radius: 4px; }
+QToolButton#DeleteMark { background: transparent; color: #d32f2f; border: none; font-size: 14px; }
 QPushButton#segment { background: white; color: black; border: 1px solid black; min-width: 0; min-height: 28px; }
 QPushButton#segment:checked { background: #c8e6c9; font-weight: bold; }
 #readOnlyNotice { color: #d32f2f; }
