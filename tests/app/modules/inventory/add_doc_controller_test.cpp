@@ -1,0 +1,315 @@
+#include "app/database/models/inventory_db.h"
+#include "app/database/models/preference_db.h"
+#include "app/database/schema/tables.h"
+#include "app/modules/inventory/controllers/add_doc_controller.h"
+#include "app/utils/unit_of_measures.h"
+#include "fixtures/encrypted_store.h"
+#include "platform/core/clock.h"
+#include "platform/navigation/navigator.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QDateTime at(int day, int hour = 10) { return QDateTime(QDate(2024, 3, day), QTime(hour, 0)); }
+
+// Keeps what the controller tells the user and answers its questions with `answer`.
+class RecordingPrompts : public nav::UserPrompts {
+public:
+    RecordingPrompts() { nav::Navigator::instance().setPrompts(this); }
+    ~RecordingPrompts() override { nav::Navigator::instance().setPrompts(nullptr); }
+    void showMessage(const QString& message) override { messages << message; }
+    void confirm(const QString&, const QString& message, std::function<void(bool)> onAnswer) override
+    {
+        questions << message;
+        onAnswer(answer);
+    }
+    bool answer = true;
+    QStringList messages;
+    QStringList questions;
+};
+
+// A keyed store at 10 March 2024 12:00 with two purchase materials (Resin in kg, Dye in kg),
+// a sale product Tray whose bill of material takes 2 kg of Resin a piece, and a stored resin
+// batch of three 3 kg pieces in stock.
+class AddDocControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        store.run([](sql::Connection& c) {
+            const int kg = enumIndex(UnitCategory::weight);
+            c.insert(product_info{"resin", "Resin", "P_001", std::nullopt, true, enumIndex(ProductType::purchase), 1, kg, 1, at(1),
+                                  std::nullopt, std::nullopt});
+            c.insert(product_info{"dye", "Dye", "P_002", std::nullopt, true, enumIndex(ProductType::purchase), 1, kg, 1, at(2),
+                                  std::nullopt, std::nullopt});
+            c.insert(product_info{"tray", "Tray", "S_001", std::nullopt, true, enumIndex(ProductType::sales), 10,
+                                  enumIndex(UnitCategory::individualUnits), 1, at(1), std::nullopt, std::nullopt});
+            c.insert(client_info{"sup", "Supplier One", enumIndex(ClientType::supplier), 0});
+            c.insert(product_schema_info{"bom1", 2.0, 2, 0, "tray", "resin"});
+            c.insert(inventory_doc_info{"doc-r", at(1), enumIndex(DocTypes::inward), "IN-1", std::nullopt, std::nullopt, std::nullopt,
+                                        std::nullopt, 0, std::nullopt});
+            c.insert(inventory_info{"r1", "R-1", 0, "resin", "doc-r"});
+            c.insert(inventory_status_info{"r1-0", "[15,15,15]", 2, "[3.0,3.0,3.0]", 0, "", at(1), 0, "r1", "r1-0"});
+        });
+        departments(R"([{"stage":3,"name":"Moulding"}])", R"([{"stage":15,"name":"Store"}])");
+    }
+
+    static void departments(const QString& sale, const QString& purchase)
+    {
+        await(PreferenceDB::instance().putString(Preferences::saleStages, sale));
+        await(PreferenceDB::instance().putString(Preferences::purchaseStages, purchase));
+    }
+
+    std::shared_ptr<AddDocController> open(GenerateDocMode mode, DocTypes type, std::optional<QString> docId = std::nullopt)
+    {
+        auto controller = std::make_shared<AddDocController>(mode, type, docId);
+        controller->closeScreen = [this] { ++closed; };
+        controller->openPrintLabels = [this](const QString& batch) { labelsFor << batch; };
+        controller->startInventoryPush = [this] { ++pushes; };
+        await(controller->load());
+        return controller;
+    }
+
+    product_info product(const QString& id)
+    {
+        return store.run([&](sql::Connection& c) { return c.select<product_info>("id = ?", {id}).value(0); });
+    }
+
+    // An inward document of Resin (2 pieces of 1.5 kg) and Dye (1 piece of 500 g) from supplier "sup".
+    std::shared_ptr<AddDocController> typedInward()
+    {
+        auto controller = open(GenerateDocMode::bulk, DocTypes::inward);
+        controller->client = client_info{"sup", "Supplier One"};
+        await(controller->onProductSelected(product("resin")));
+        await(controller->onProductSelected(product("dye")));
+        controller->setQuantity(0, "2");
+        controller->setMeasure(0, "1.5");
+        controller->setBatchSpecifications(0, {{"s1", "RB-7", 1, true, 0, controller->lines[0].id, "schema"}});
+        controller->setMeasure(1, "500");
+        controller->setUnit(1, 3);  // gram
+        controller->setBatchSpecifications(1, {{"s2", "DB-7", 1, true, 0, controller->lines[1].id, "schema"}});
+        controller->billNumber = "BILL-9";
+        return controller;
+    }
+
+    // The save runs on from the confirmation's answer.
+    void waitForClose() { (void)QTest::qWaitFor([&] { return closed > 0; }, 10000); store.settle(); }
+
+    int count(const char* table)
+    {
+        return store.run([&](sql::Connection& c) { return c.queryValue(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toInt(); });
+    }
+
+    EncryptedStore store;
+    Clock::Fixed clock{QDateTime(QDate(2024, 3, 10), QTime(12, 0))};
+    RecordingPrompts prompts;
+    int closed = 0;
+    int pushes = 0;
+    QStringList labelsFor;
+};
+
+TEST_F(AddDocControllerTest, LoadOffersTheTypesProductsAndTheNextNumber)
+{
+    const auto inward = open(GenerateDocMode::bulk, DocTypes::inward);
+    EXPECT_EQ(inward->docNumber, "DOC_001");
+    QStringList names;
+    for (const product_info& p : inward->catalogue.values())
+        names << p.name;
+    EXPECT_EQ(names, (QStringList{"Dye", "Resin"}));
+    EXPECT_FALSE(inward->pickBoMNow());
+
+    await(PreferenceDB::instance().putString(Preferences::lastDocNumber, "DOC_999"));
+    const auto internal = open(GenerateDocMode::single, DocTypes::internal);
+    EXPECT_EQ(internal->docNumber, "DOC_1000");
+    ASSERT_EQ(internal->catalogue.size(), 1);
+    EXPECT_TRUE(internal->pickBoMNow()) << "no staging department: material is consumed at once";
+}
+
+TEST_F(AddDocControllerTest, AnInwardDocumentIsWrittenAsTheEnginePreparedItAndNumbersMoveOn)
+{
+    const auto controller = typedInward();
+    await(controller->onSubmit());
+    EXPECT_EQ(prompts.questions, QStringList{"Do you want to create this document?"});
+    waitForClose();
+    EXPECT_EQ(prompts.messages.value(0), "Document saved successfully");
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(pushes, 1);
+    EXPECT_TRUE(labelsFor.isEmpty()) << "labels follow a production only";
+
+    const auto docs = store.run([](sql::Connection& c) { return c.select<inventory_doc_info>("dc_no = 'DOC_001'"); });
+    ASSERT_EQ(docs.size(), 1);
+    EXPECT_EQ(docs[0].invoiceNo, "BILL-9");
+    EXPECT_EQ(docs[0].clientId, "sup");
+    const auto statuses = store.run([&](sql::Connection& c) {
+        return c.select<inventory_status_info>("inventory_id IN (SELECT id FROM inventory_info WHERE inventory_doc_id = ?) ORDER BY states_map",
+                                               {docs[0].id});
+    });
+    ASSERT_EQ(statuses.size(), 2);
+    EXPECT_EQ(statuses[0].statesMap, "[15,15]");
+    EXPECT_EQ(statuses[0].unitValue, "[1.5,1.5]");
+    EXPECT_EQ(statuses[1].statesMap, "[15]");
+    EXPECT_EQ(statuses[1].unitValue, "[0.5]");
+    EXPECT_EQ(count("batch_specification_info"), 2);
+    EXPECT_EQ(await(PreferenceDB::instance().getString(Preferences::lastDocNumber)), "DOC_001");
+    EXPECT_EQ(open(GenerateDocMode::bulk, DocTypes::inward)->docNumber, "DOC_002");
+}
+
+TEST_F(AddDocControllerTest, AnsweringNoOrARefusalWritesNothingAndKeepsTheForm)
+{
+    prompts.answer = false;
+    const auto controller = typedInward();
+    await(controller->onSubmit());
+    store.settle();
+    EXPECT_EQ(count("inventory_info"), 1);
+
+    prompts.answer = true;
+    controller->lines[1].batchSpecifications[0].value = "R-1";  // already stored
+    controller->setBatchSpecifications(1, controller->lines[1].batchSpecifications);
+    await(controller->onSubmit());
+    EXPECT_EQ(prompts.messages.last(), "Batch number R-1 already exist");
+    EXPECT_EQ(controller->lines.size(), 2);
+    EXPECT_EQ(controller->lines[0].measure, "1.5");
+    EXPECT_EQ(count("inventory_info"), 1);
+}
+
+TEST_F(AddDocControllerTest, TwoLinesWithOneBatchNumberAreReportedBeforeTheWrite)
+{
+    const auto controller = typedInward();
+    // The batch maker refuses a number another line holds.
+    EXPECT_FALSE(controller->setBatchSpecifications(1, {{"s3", "RB-7", 1, true, 0, controller->lines[1].id, "schema"}}));
+    EXPECT_EQ(prompts.messages.last(), "This batch number is already used in this list");
+    EXPECT_EQ(controller->lines[1].batchNo, "DB-7");
+    // Automatic rows may still make equal numbers; Submit names them.
+    controller->lines[1].batchNo = "RB-7";
+    await(controller->onSubmit());
+    EXPECT_EQ(prompts.messages.last(), "Batch number RB-7 is used by two products");
+    EXPECT_TRUE(prompts.questions.isEmpty());
+}
+
+TEST_F(AddDocControllerTest, AtTheUnsyncedLimitNothingIsWrittenUntilASync)
+{
+    store.run([](sql::Connection& c) {
+        for (int i = 0; i < 26; ++i)
+            c.insert(inventory_info{QString("w%1").arg(i), QString("W-%1").arg(i), 1, "resin", "doc-r"});
+    });
+    const auto controller = typedInward();
+    await(controller->onSubmit());
+    EXPECT_TRUE(prompts.questions.isEmpty());
+    EXPECT_EQ(count("inventory_info"), 27);
+    EXPECT_EQ(controller->lines.size(), 2);
+
+    store.run([](sql::Connection& c) { c.execute("UPDATE inventory_info SET action = 0 WHERE id = 'w0'"); });
+    await(controller->onSubmit());  // 25 waiting still pass
+    waitForClose();
+    EXPECT_EQ(prompts.questions.size(), 1);
+    EXPECT_EQ(count("inventory_info"), 29);
+}
+
+TEST_F(AddDocControllerTest, ASingleProductionConsumesTheChosenMaterialAndOpensLabels)
+{
+    const auto controller = open(GenerateDocMode::single, DocTypes::internal);
+    await(controller->onProductSelected(product("tray")));
+    await(controller->onProductSelected(product("resin")));
+    EXPECT_EQ(prompts.messages.last(), "You can only add one product. Please remove the existing product first.");
+    ASSERT_EQ(controller->lines.size(), 1);
+    ASSERT_EQ(controller->lines[0].billOfMaterials.size(), 1);
+    const BillOfMaterialItemForUI& bom = controller->lines[0].billOfMaterials[0];
+    ASSERT_EQ(bom.availableBatches.size(), 1);
+    controller->setQuantity(0, "2");
+    controller->setBatchSpecifications(0, {{"s1", "T-1", 1, true, 0, controller->lines[0].id, "schema"}});
+
+    await(controller->onSubmit());
+    EXPECT_EQ(prompts.messages.last(), "Required quantity is greater than available quantity for Resin");
+
+    controller->setBillOfMaterialSelection(0, 0, bom.availableBatches);
+    await(controller->onSubmit());
+    waitForClose();
+    EXPECT_EQ(labelsFor, QStringList{"T-1"});
+    const auto resin = store.run([](sql::Connection& c) { return c.select<inventory_status_info>("inventory_id = 'r1' ORDER BY date, used"); });
+    ASSERT_EQ(resin.size(), 2);
+    EXPECT_EQ(resin[1].statesMap, "[17,15,15]");
+    EXPECT_EQ(resin[1].unitValue, "[0.0,2.0,3.0]");
+    EXPECT_DOUBLE_EQ(resin[1].used, 4.0);
+}
+
+TEST_F(AddDocControllerTest, ASecondPickRemovesTheLine)
+{
+    const auto controller = open(GenerateDocMode::bulk, DocTypes::inward);
+    await(controller->onProductSelected(product("resin")));
+    EXPECT_EQ(controller->lines.size(), 1);
+    EXPECT_EQ(controller->lines[0].unit, 2) << "kilogram, the weight default";
+    EXPECT_TRUE(controller->lines[0].batchNo.isEmpty());
+    await(controller->onProductSelected(product("resin")));
+    EXPECT_TRUE(controller->lines.isEmpty());
+}
+
+TEST_F(AddDocControllerTest, TheFormsChecks)
+{
+    struct Case {
+        QString text;
+        std::optional<QString> problem;
+    };
+    const Case cases[] = {
+        {"", "Please enter a date"},
+        {"31-02-2024", "Please enter a valid date"},
+        {"1-3-2024", "Please enter a valid date"},
+        {"02-01-2030", "Date cannot be in after 2030"},
+        {"01-01-2030", std::nullopt},
+        {"31-12-1999", "Date cannot be before 2000"},
+        {"09-03-2024", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AddDocController::dateProblem(c.text), c.problem) << c.text.toStdString();
+
+    const auto controller = typedInward();
+    controller->dateText = "09-03-2024";
+    EXPECT_TRUE(controller->checkDateInput());
+    EXPECT_EQ(controller->date(), QDateTime(QDate(2024, 3, 9), QTime(12, 0)));
+    controller->dateText = "31-02-2024";
+    EXPECT_FALSE(controller->checkDateInput());
+    EXPECT_EQ(controller->date().date(), QDate(2024, 3, 9));
+
+    controller->dateText = "09-03-2024";
+    controller->docNumber.clear();
+    controller->setMeasure(0, "1,5");
+    controller->setQuantity(1, "");
+    QStringList fields;
+    for (const auto& problem : controller->validate())
+        fields << problem.field + "=" + problem.message;
+    EXPECT_EQ(fields, (QStringList{"docNumber=Please enter a challan number", "measure:0=Please enter a number",
+                                   "quantity:1=Please enter a quantity"}));
+    await(controller->onSubmit());
+    EXPECT_TRUE(prompts.messages.isEmpty()) << "the messages stand under the fields";
+}
+
+TEST_F(AddDocControllerTest, TheHeaderOfAnInwardDocumentIsEdited)
+{
+    const auto saved = typedInward();
+    saved->vehicleNumber = "MH12";
+    await(saved->onSubmit());
+    waitForClose();
+    const QString docId = store.run([](sql::Connection& c) { return c.select<inventory_doc_info>("dc_no = 'DOC_001'").value(0).id; });
+
+    const auto edit = open(GenerateDocMode::single, DocTypes::internal, docId);
+    store.settle();
+    EXPECT_EQ(edit->mode(), GenerateDocMode::bulk);
+    EXPECT_EQ(edit->docType(), DocTypes::inward);
+    EXPECT_EQ(edit->clientName(), "Supplier One");
+    EXPECT_EQ(edit->docNumber, "DOC_001");
+    EXPECT_EQ(edit->billNumber, "BILL-9");
+    EXPECT_EQ(edit->vehicleNumber, "MH12");
+    ASSERT_EQ(edit->lines.size(), 2);
+    EXPECT_EQ(edit->lines[0].measure, "1.5");
+
+    edit->billNumber = "BILL-10";
+    await(edit->onSubmit());
+    (void)QTest::qWaitFor([&] { return closed > 1; }, 10000);
+    EXPECT_EQ(prompts.questions.last(), "Do you want to update this document?");
+    EXPECT_EQ(prompts.messages.last(), "Document updated successfully");
+    EXPECT_EQ(store.run([&](sql::Connection& c) { return c.select<inventory_doc_info>("id = ?", {docId}).value(0).invoiceNo; }), "BILL-10");
+    EXPECT_EQ(await(PreferenceDB::instance().getString(Preferences::lastDocNumber)), "DOC_001");
+}
+
+} // namespace
