@@ -44,7 +44,7 @@ double sdkRate(PocketBaseServer& server)
     QProcess node;
     node.start(QStringLiteral("node"), {QStringLiteral(TARN_BENCH_DIR "/sdk_pull.cjs"), QStringLiteral(TARN_POCKETBASE_JS),
                                         server.baseUrl().toString(), QStringLiteral("owner1"), ServerAccounts::password,
-                                        QString::number(SyncService::pageSize)});
+                                        QString::number(SyncService::pullPageSize)});
     if (!node.waitForFinished(600000) || node.exitCode() != 0)
         qFatal("The SDK run failed: %s", node.readAllStandardError().constData());
     const QJsonObject result = QJsonDocument::fromJson(node.readAllStandardOutput()).object();
@@ -83,7 +83,7 @@ int main(int argc, char** argv)
 
     const double sdk = sdkRate(server);
     const double tarn = tarnRate(server);
-    std::printf("status rows: %d, page size %d\n", recordCount, SyncService::pageSize);
+    std::printf("status rows: %d, page size %d\n", recordCount, SyncService::pullPageSize);
     std::printf("full sync into the encrypted store: %10.0f records/s\n", tarn);
     std::printf("JavaScript SDK fetch under Node.js:  %10.0f records/s\n", sdk);
     std::printf("ratio (full sync / SDK):             %10.2f\n", tarn / sdk);

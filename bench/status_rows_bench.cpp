@@ -25,6 +25,7 @@ sql::OpenOptions options(const QString& path, bool keyed)
     o.schemaVersion = schema::schemaVersion;
     o.onCreate = &schema::onCreate;
     o.onUpgrade = &schema::onUpgrade;
+    o.beforeOpen = &schema::beforeOpen;
     return o;
 }
 

@@ -92,3 +92,32 @@ TEST(DatabaseWorker, ATransactionThatThrowsLeavesNothingAndTheErrorReachesTheCal
     const auto count = await(db.run([](sql::Connection& c) { return c.queryValue(QStringLiteral("SELECT group_concat(n) FROM t")); }));
     EXPECT_EQ(count.toString(), QStringLiteral("2"));
 }
+
+TEST(DatabaseWorker, AStatementTextTheCallerFreesAfterTheCallLeavesTheStatementCacheSound)
+{
+    QTemporaryDir dir;
+    {
+        sql::Database db(plainFile(dir.filePath(QStringLiteral("k.db"))));
+        const QList<qint64> values = await(db.run([](sql::Connection& c) {
+            QList<qint64> seen;
+            for (int i = 0; i < 40; ++i) {
+                // Text in memory the caller owns, handed over without a copy, then freed and
+                // its memory reused for a different text.
+                const QByteArray utf8 = QStringLiteral("SELECT %1 + ?").arg(i).toUtf8();
+                auto* chars = new QChar[utf8.size()];
+                for (int k = 0; k < utf8.size(); ++k)
+                    chars[k] = QLatin1Char(utf8[k]);
+                seen << c.queryValue(QString::fromRawData(chars, utf8.size()), {1}).toLongLong();
+                std::fill(chars, chars + utf8.size(), QLatin1Char('x'));
+                delete[] chars;
+            }
+            // The same texts again, now owned here: each finds its own statement.
+            for (int i = 0; i < 40; ++i)
+                seen << c.queryValue(QStringLiteral("SELECT %1 + ?").arg(i), {1}).toLongLong();
+            return seen;
+        }));
+        ASSERT_EQ(values.size(), 80);
+        for (int i = 0; i < 80; ++i)
+            EXPECT_EQ(values[i], i % 40 + 1) << i;
+    }  // the connection and its statement cache go here
+}

@@ -173,12 +173,32 @@ QCoro::Task<void> SyncService::pullArea(QStringList collections)
         co_await pullDeletions(collection);
 }
 
+namespace {
+
+// The signed-in user's company as a literal term of the pull's filter: the server's rule
+// compares the same, but only a literal lets its (company_id, updated, id) index serve the page.
+QString ownCompanyTerm()
+{
+    const auto user = PocketBaseService::instance().pb().authStore().model();
+    const QString company = user ? user->getStringValue(QStringLiteral("company_id")) : QString();
+    return company.isEmpty() ? QString() : QStringLiteral(" && ") + SyncFilter::equals(QStringLiteral("company_id"), company);
+}
+
+QCoro::Task<pb::RecordPage> fetchPage(QString collection, PullBookmark after, QString terms, QString fields)
+{
+    co_return co_await records(collection).getFirstPage(after.filter() + terms, QStringLiteral("updated,id"), SyncService::pullPageSize,
+                                                        fields);
+}
+
+} // namespace
+
 // Walks the records after the bookmark in the server's order of `updated` and id, always the
-// first page of the records after the last one stored, so no page number grows and no record is
-// passed over or fetched twice within a pull. After each stored page the bookmark moves, in one
-// write, to the last record stored, held back behind the server's clock (never the device's) so
-// that the next pull fetches again what was saved on the server while this one ran. An
-// interrupted pull resumes behind its last stored page; a row waiting for upload is never
+// first page of the records after the last one fetched, so no page number grows and no record is
+// passed over or fetched twice within a pull. The next page is asked for as soon as a page has
+// come, so the server answers while this one is stored. A page is stored in one transaction with
+// the bookmark moved to its last record, held back behind the server's clock (never the
+// device's) so that the next pull fetches again what was saved on the server while this one ran.
+// An interrupted pull resumes behind its last stored page; a row waiting for upload is never
 // replaced by a record fetched again (the stores keep it).
 QCoro::Task<void> SyncService::pullAfterBookmark(QString collection, Preferences key, QString condition, QString fields, PageStore store)
 {
@@ -186,34 +206,40 @@ QCoro::Task<void> SyncService::pullAfterBookmark(QString collection, Preferences
     PullBookmark stored = PullBookmark::fromText(text.value_or(QString()));
     PullBookmark cursor = stored;
     QDateTime serverNow;
-    const QString sort = QStringLiteral("updated,id");
+    const QString terms = (condition.isEmpty() ? QString() : QStringLiteral(" && ") + condition) + ownCompanyTerm();
+    QCoro::Task<pb::RecordPage> next = fetchPage(collection, cursor, terms, fields);
     for (;;) {
-        QString filter = cursor.filter();
-        if (!condition.isEmpty())
-            filter += QStringLiteral(" && ") + condition;
-        const pb::RecordPage page = co_await records(collection).getFirstPage(filter, sort, pageSize, fields);
+        const pb::RecordPage page = co_await std::move(next);
         if (page.items.isEmpty())
             break;
         const PullBookmark last{page.items.last().updated, page.items.last().id};
         // A server that ignores the filter would hand out the same page for ever.
         if (!last.isAfter(cursor))
             throw std::runtime_error("The pull of " + collection.toStdString() + " does not move on");
+        const bool more = page.items.size() >= page.perPage;
+        if (more)
+            next = fetchPage(collection, last, terms, fields);
         QList<QJsonObject> flat;
         flat.reserve(page.items.size());
         for (const pb::RecordModel& record : page.items)
             flat << record.toJson();
-        m_skipped += co_await store(flat);
         cursor = last;
         if (page.serverTime.isValid())
             serverNow = page.serverTime;
-        if (serverNow.isValid()) {
-            const PullBookmark next = cursor.heldBackBehind(serverNow);
-            if (next != stored) {
-                co_await PreferenceDB::instance().putString(key, next.toText());
-                stored = next;
-            }
+        std::optional<PullBookmark> moved;
+        if (serverNow.isValid() && cursor.heldBackBehind(serverNow) != stored)
+            moved = cursor.heldBackBehind(serverNow);
+        SyncLoops::PageEnd end;
+        if (moved) {
+            const QString movedText = moved->toText();
+            end = [key, movedText](sql::Connection& c) { PreferenceDB::putString(c, key, movedText); };
         }
-        if (page.items.size() < page.perPage)
+        m_skipped += co_await store(flat, end);
+        if (moved) {
+            stored = *moved;
+            PreferenceDB::announceString(key, stored.toText());
+        }
+        if (!more)
             break;
     }
 }
@@ -228,17 +254,19 @@ QCoro::Task<void> SyncService::pullTable(QString collection)
 
 namespace {
 
-QCoro::Task<int> removeAll(std::function<QCoro::Task<void>(QString)> remove, QList<QJsonObject> records)
+QCoro::Task<int> removeAll(std::function<QCoro::Task<void>(QString)> remove, QList<QJsonObject> records, SyncLoops::PageEnd end)
 {
     for (const QJsonObject& record : std::as_const(records))
         co_await remove(record.value(QStringLiteral("id")).toString());
+    co_await SyncLoops::endApart(end);
     co_return 0;
 }
 
-QCoro::Task<int> applyPreferences(QList<QJsonObject> records)
+QCoro::Task<int> applyPreferences(QList<QJsonObject> records, SyncLoops::PageEnd end)
 {
     for (const QJsonObject& record : std::as_const(records))
         co_await SyncLoops::applyPreference(record);
+    co_await SyncLoops::endApart(end);
     co_return 0;
 }
 
@@ -250,7 +278,7 @@ QCoro::Task<void> SyncService::pullDeletions(QString collection)
     const QString fields = table.wholeRecordsOnDeletion ? QString() : QStringLiteral("id,updated");
     const auto remove = table.remove;
     co_await pullAfterBookmark(collection, *table.deleteKey, QStringLiteral("isdeleted = true"), fields,
-                               [remove](QList<QJsonObject> records) { return removeAll(remove, records); });
+                               [remove](QList<QJsonObject> records, SyncLoops::PageEnd end) { return removeAll(remove, records, end); });
 }
 
 // ---- preferences --------------------------------------------------------------------------
@@ -284,7 +312,7 @@ QCoro::Task<QString> sendPreference(preference_info row)
 QCoro::Task<void> SyncService::_getPreferences()
 {
     co_await pullAfterBookmark(QStringLiteral("preference_info"), Preferences::lastSyncPreference, QString(), QString(),
-                               [](QList<QJsonObject> records) { return applyPreferences(records); });
+                               [](QList<QJsonObject> records, SyncLoops::PageEnd end) { return applyPreferences(records, end); });
 }
 
 QCoro::Task<void> SyncService::_syncPreferences()

@@ -18,6 +18,10 @@
 #include <optional>
 #include <stdexcept>
 
+namespace sql {
+class Connection;
+}
+
 // A push or pull asked for while no record-server client is there to carry it.
 class NotConnectedError : public std::runtime_error {
 public:
@@ -73,8 +77,8 @@ public:
     // fails when no answer came.
     static QCoro::Task<std::optional<QByteArray>> _getImageBytesFromUrl(QUrl url);
 
-    // Every pull, push, company step and the users operations use this page size.
-    static constexpr int pageSize = 250;
+    // The pulls ask for the server's largest page (this server version cuts any larger one).
+    static constexpr int pullPageSize = 500;
 
 Q_SIGNALS:
     // Every push asked for, before it is attempted; `serverId` is empty for none.
@@ -98,8 +102,9 @@ private:
     QCoro::Task<void> _getPreferences();
     QCoro::Task<void> _syncPreferences();
 
-    // Stores one pulled page of flat records; gives the number of records skipped.
-    using PageStore = std::function<QCoro::Task<int>(QList<QJsonObject>)>;
+    // Stores one pulled page of flat records and runs the bookmark's step with it; gives the
+    // number of records skipped.
+    using PageStore = std::function<QCoro::Task<int>(QList<QJsonObject>, std::function<void(sql::Connection&)>)>;
     // The one pull loop: the records of `collection` after the bookmark under `key` that also
     // meet `condition` (none when empty), page by page, each page stored before the bookmark
     // moves behind it.

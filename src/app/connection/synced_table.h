@@ -3,6 +3,7 @@
 #include "app/connection/incoming_record_check.h"
 #include "app/database/models/preferences.h"
 #include "app/database/models/server_mappings.h"
+#include "app/database/models/table_access.h"
 #include "app/utils/constants.h"
 #include "platform/pocketbase/client_exception.h"
 #include "platform/pocketbase/record_model.h"
@@ -13,6 +14,13 @@
 #include <exception>
 #include <functional>
 #include <optional>
+
+namespace SyncLoops {
+// What a pull writes with a stored page: its bookmark.
+using PageEnd = std::function<void(sql::Connection&)>;
+// Runs `end` as a write of its own, for a page stored without one transaction.
+QCoro::Task<void> endApart(PageEnd end);
+} // namespace SyncLoops
 
 // One synchronised table as the sync loops see it: its collection, its bookmarks and the steps
 // that read and write its rows. The push, the pull and the realtime handlers are written once
@@ -30,8 +38,9 @@ struct SyncedTable {
     // Stores one pulled page (flat records): soft-deleted records remove their rows, the others
     // are converted, checked and written in one batch (a row waiting for upload stays). Gives
     // the number of records skipped because they do not convert, break a stored format or are
-    // refused by the store; any other failure fails the page.
-    std::function<QCoro::Task<int>(QList<QJsonObject>)> storePage;
+    // refused by the store; any other failure fails the page. `end` (the bookmark) runs on the
+    // worker once the page is stored, inside the page's own transaction where it has one.
+    std::function<QCoro::Task<int>(QList<QJsonObject>, SyncLoops::PageEnd)> storePage;
     // One server record as a realtime event brings it: removal when deleted, else the single
     // upsert. Fails when it does not convert or is refused.
     std::function<QCoro::Task<void>(QJsonObject)> apply;
@@ -186,7 +195,7 @@ QCoro::Task<bool> storeOne(TableOps<R> ops, QString collection, R row)
 }
 
 template <sql::Record R>
-QCoro::Task<int> storeRecords(TableOps<R> ops, QString collection, QList<QJsonObject> records)
+QCoro::Task<int> storeRecords(TableOps<R> ops, QString collection, QList<QJsonObject> records, PageEnd end)
 {
     int skipped = 0;
     QList<R> rows;
@@ -204,21 +213,34 @@ QCoro::Task<int> storeRecords(TableOps<R> ops, QString collection, QList<QJsonOb
     }
     for (const QString& id : std::as_const(removed))
         co_await ops.remove(id);
-    if (rows.isEmpty())
+    if (rows.isEmpty()) {
+        co_await endApart(end);
         co_return skipped;
+    }
 
-    const WriteOutcome outcome = co_await tryWrite<R>(ops, rows);
+    // The rows' write takes `end` into its transaction as it starts; a write that did not take it
+    // leaves it to be run apart.
+    joinNextServerWrite = end;
+    QCoro::Task<WriteOutcome> write = tryWrite<R>(ops, rows);
+    const bool joined = !joinNextServerWrite;
+    joinNextServerWrite = {};
+    const WriteOutcome outcome = co_await std::move(write);
     const std::exception_ptr batchError = outcome.error;
-    if (!batchError)
+    if (!batchError) {
+        if (!joined)
+            co_await endApart(end);
         co_return skipped;
+    }
     if (!isRecordRefusal(batchError))
         std::rethrow_exception(batchError);
-    // Some record of the page was refused: store the others one by one.
+    // Some record of the page was refused, and the bookmark went back with the rows: store the
+    // others one by one, then the bookmark.
     for (const R& row : std::as_const(rows)) {
         const bool stored = co_await storeOne<R>(ops, collection, row);
         if (!stored)
             ++skipped;
     }
+    co_await endApart(end);
     co_return skipped;
 }
 
@@ -235,7 +257,9 @@ SyncedTable describeTable(QString collection, std::optional<Preferences> timeKey
     table.deleteKey = deleteKey;
     table.push = [ops, collection] { return SyncLoops::pushRows<R>(ops, collection); };
     table.hasPending = [ops] { return SyncLoops::hasPendingRows<R>(ops); };
-    table.storePage = [ops, collection](QList<QJsonObject> records) { return SyncLoops::storeRecords<R>(ops, collection, records); };
+    table.storePage = [ops, collection](QList<QJsonObject> records, SyncLoops::PageEnd end) {
+        return SyncLoops::storeRecords<R>(ops, collection, records, end);
+    };
     table.apply = [ops](QJsonObject record) { return SyncLoops::applyRecord<R>(ops, record); };
     table.remove = ops.remove;
     return table;

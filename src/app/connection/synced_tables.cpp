@@ -30,7 +30,7 @@ const QString productCollection = QStringLiteral("product_info");
 
 // Products are stored one by one, each followed by its images. A product the store refuses
 // (its code is used here already) is skipped with its images.
-QCoro::Task<int> storeProducts(TableOps<product_info> ops, QList<QJsonObject> records)
+QCoro::Task<int> storeProducts(TableOps<product_info> ops, QList<QJsonObject> records, SyncLoops::PageEnd end)
 {
     int skipped = 0;
     for (const QJsonObject& record : std::as_const(records)) {
@@ -54,6 +54,7 @@ QCoro::Task<int> storeProducts(TableOps<product_info> ops, QList<QJsonObject> re
         }
         co_await ProductImages::storeRecordImages(record);
     }
+    co_await SyncLoops::endApart(end);
     co_return skipped;
 }
 
@@ -82,7 +83,7 @@ SyncedTable describeProducts()
     products.upsertMany = [](QList<product_info> rows) { return ProductDB::instance().storeProductsFromServer(rows); };
 
     SyncedTable table = describeTable(productCollection, P::lastSyncProduct, P::lastSyncDeleteProduct, products);
-    table.storePage = [products](QList<QJsonObject> records) { return storeProducts(products, records); };
+    table.storePage = [products](QList<QJsonObject> records, SyncLoops::PageEnd end) { return storeProducts(products, records, end); };
     table.push = [products] { return pushProducts(products); };
     table.hasPending = [products] { return productsPending(products); };
     table.afterPull = [] { return ProductImages::download(); };
@@ -215,6 +216,14 @@ bool isRecordRefusal(std::exception_ptr error)
     } catch (...) {
         return false;
     }
+}
+
+QCoro::Task<void> endApart(PageEnd end)
+{
+    return InventoryAppDatabase::instance().run([end](sql::Connection& c) {
+        if (end)
+            end(c);
+    });
 }
 
 void logSkipped(const QString& collection, const QString& id, const char* why)

@@ -60,7 +60,8 @@ sqlite3_stmt* Connection::prepare(const QString& sql)
     const int rc = sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
     if (rc != SQLITE_OK)
         fail(sql, rc);
-    m_statements.insert(sql, statement);
+    // A deep copy: the caller's text may be raw data it frees or reuses after the call.
+    m_statements.insert(QString(sql.constData(), sql.size()), statement);
     return statement;
 }
 

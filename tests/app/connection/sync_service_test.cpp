@@ -170,13 +170,14 @@ TEST_F(SyncServiceTest, DeletesTravelAsUpdatesAndRemoveTheRowOnTheOtherDevice)
     EXPECT_EQ(categories.first().data.value(QStringLiteral("isdeleted")), QJsonValue(true));
 }
 
-TEST_F(SyncServiceTest, PagesOf250AndAnInterruptedPullResumesWithoutLossOrDuplicates)
+TEST_F(SyncServiceTest, PagesOf500AndAnInterruptedPullResumesWithoutLossOrDuplicates)
 {
     Companies accounts;
     ServerAccounts::signIn(accounts.server, QStringLiteral("owner1"));
     auto& categories = serverTable("product_category_info");
     // Three pages, so that the pull is cut short wherever the stop reaches it.
-    for (int i = 0; i < 600; ++i) {
+    constexpr int total = 1100;
+    for (int i = 0; i < total; ++i) {
         const QJsonObject body{{QStringLiteral("id"), rowId(i)}, {QStringLiteral("name"), QStringLiteral("C%1").arg(i)},
                                {QStringLiteral("user_id"), myId()}, {QStringLiteral("product_type"), i % 2}};
         await(categories.create(body));
@@ -202,15 +203,16 @@ TEST_F(SyncServiceTest, PagesOf250AndAnInterruptedPullResumesWithoutLossOrDuplic
     device.db().removeListener(&stopper);
     ASSERT_TRUE(stopper.stopped);
     const int storedBeforeStop = device.run([](sql::Connection& c) { return c.queryValue(QStringLiteral("SELECT COUNT(*) FROM category_info")).toInt(); });
-    EXPECT_TRUE(storedBeforeStop == 250 || storedBeforeStop == 500) << storedBeforeStop << ": whole pages only";
+    // The next page is asked for while one is stored, so the stop may find one more page fetched.
+    EXPECT_TRUE(storedBeforeStop == 500 || storedBeforeStop == 1000 || storedBeforeStop == total) << storedBeforeStop << ": whole pages only";
     ASSERT_FALSE(messages.isEmpty());
     EXPECT_EQ(messages.first().first().toString(), ServerErrorMessage::network) << "a refused connection is a network issue";
 
     accounts.server.start();
     await(SyncService::instance().syncAndGetAll());
     const QList<category_info> stored = device.run([](sql::Connection& c) { return c.select<category_info>(QStringLiteral("1 ORDER BY id")); });
-    ASSERT_EQ(stored.size(), 600);
-    EXPECT_EQ(stored.last(), (category_info{rowId(599), QStringLiteral("C599"), 1, 0}));
+    ASSERT_EQ(stored.size(), total);
+    EXPECT_EQ(stored.last(), (category_info{rowId(total - 1), QStringLiteral("C%1").arg(total - 1), 1, 0}));
     // A third run finds nothing new and changes nothing.
     await(SyncService::instance().syncAndGetAll());
     EXPECT_EQ(device.run([](sql::Connection& c) { return c.select<category_info>(QStringLiteral("1 ORDER BY id")); }), stored);

@@ -19,5 +19,6 @@ sql::OpenOptions connect()
     options.schemaVersion = schema::schemaVersion;
     options.onCreate = &schema::onCreate;
     options.onUpgrade = &schema::onUpgrade;
+    options.beforeOpen = &schema::beforeOpen;
     return options;
 }

@@ -67,6 +67,22 @@ QCoro::Task<void> PreferenceDB::putString(Preferences key, std::optional<QString
         pushPreference(name, value.value_or(QString()));
 }
 
+void PreferenceDB::putString(sql::Connection& c, Preferences key, const QString& value)
+{
+    if (SyncPreferences::syncPrefList().contains(key))
+        throw std::logic_error("A shared preference is stored with its push: " + enumName(key).toStdString());
+    const std::optional<QString> stored = value.isEmpty() ? std::nullopt : std::optional<QString>(value);
+    c.upsert(PreferenceInfoCompanion()
+                 .set(&preference_info::key, enumName(key))
+                 .set(&preference_info::value, stored)
+                 .set(&preference_info::action, enumIndex(ActionTypes::none)));
+}
+
+void PreferenceDB::announceString(Preferences key, const QString& value)
+{
+    notifyValue(enumName(key), value);
+}
+
 QCoro::Task<std::optional<QString>> PreferenceDB::getString(Preferences key, std::optional<QString> defaultValue)
 {
     // (GCC 12 refuses a braced list inside co_await, hence the named binds.)

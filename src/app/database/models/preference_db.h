@@ -9,6 +9,10 @@
 
 #include <optional>
 
+namespace sql {
+class Connection;
+}
+
 // The named values of preference_info. Every write is announced to the listeners of
 // preference_info; a write of a synchronised key is also marked for upload and pushed.
 class PreferenceDB {
@@ -20,6 +24,10 @@ public:
     // "value" -> the value. For a synchronised key it then starts, without waiting, the push
     // of the stored row; a failure there is logged and leaves the row pending.
     QCoro::Task<void> putString(Preferences key, std::optional<QString> value);
+    // The same store of a key the devices do not share, as one step of a caller's transaction on
+    // the worker; `announceString` then tells the listeners, once that has committed.
+    static void putString(sql::Connection& c, Preferences key, const QString& value);
+    static void announceString(Preferences key, const QString& value);
     // The stored value; `defaultValue` when the key has no row; none when the row holds NULL.
     QCoro::Task<std::optional<QString>> getString(Preferences key, std::optional<QString> defaultValue = std::nullopt);
     // putString of the decimal text, then a second notification carrying the integer.

@@ -5,7 +5,14 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
+#include <utility>
+
+// A step the next write of server rows begun on this thread runs inside its own transaction,
+// after the rows: a pull's bookmark, so that a page and its bookmark commit as one write. Set it
+// just before starting that write; the write takes it when it is started.
+inline thread_local std::function<void(sql::Connection&)> joinNextServerWrite;
 
 // The operations the data-access objects share, written once over any record with an `id`
 // and an `action` column. Every call reaches the process-wide database when it runs (never a
@@ -92,7 +99,13 @@ struct TableAccess {
     // stored. Gives the rows written.
     static QCoro::Task<QList<R>> storeFromServer(QList<R> records)
     {
-        return db().transaction([records](sql::Connection& c) { return storeFromServer(c, records); });
+        auto joined = std::exchange(joinNextServerWrite, {});
+        return db().transaction([records, joined](sql::Connection& c) {
+            QList<R> written = storeFromServer(c, records);
+            if (joined)
+                joined(c);
+            return written;
+        });
     }
     static QList<R> storeFromServer(sql::Connection& c, const QList<R>& records)
     {

@@ -32,6 +32,12 @@ void onCreate(sql::Connection& connection)
     connection.execute(statusDateIndex);
 }
 
+void beforeOpen(sql::Connection& connection)
+{
+    // A one-batch statistic reads the batch's rows by date without scanning every status row.
+    connection.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS status_batch_date ON inventory_status_info (inventory_id, date)"));
+}
+
 void onUpgrade(sql::Connection& connection, int from, int to)
 {
     if (from >= to)

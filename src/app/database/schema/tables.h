@@ -27,5 +27,7 @@ const QList<const sql::TableInfo*>& allSchemaEntities();
 inline constexpr int schemaVersion = 5;
 void onCreate(sql::Connection& connection);
 void onUpgrade(sql::Connection& connection, int from, int to);
+// Runs at every open: what a file of any version must have (indexes made since).
+void beforeOpen(sql::Connection& connection);
 
 } // namespace schema
