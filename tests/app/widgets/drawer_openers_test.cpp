@@ -179,7 +179,7 @@ TEST_F(DrawerOpenersTest, TenChoicesInARowLeaveOnePageOnTheStack)
         {{}, "Dashboard", "Dashboard"},
         {"Inventory Entry", "New Batch", "New Batch"},
         {"Register", "Customer Register", "Customer Register"},
-        {{}, "Settings", "Settings"},
+        {{}, "Settings", "SettingsView"},
         {"Manage Stock (Purchase)", "Batch Update", "Update Inventory Batch"},
         {"Inventory Entry", "Challan Dispatch(Outward)", "Move Stock to Dispatch"},
         {"Inventory Entry", "View Challan Entries(In/Out)", "Inventory"},

@@ -110,7 +110,9 @@ TEST_F(StageManagerTest, MovesFollowTheDropPosition)
 TEST_F(StageManagerTest, SaveKeepsADepartmentAddedElsewhereMeanwhile)
 {
     SignedInUser owner = SignedInUser::owner();
-    await(PreferenceDB::instance().putString(Preferences::saleStages, QStringLiteral(R"([{"stage":4,"name":"FG"}])")));
+    // The list as last synchronised, so another device's newer list may replace it.
+    await(PreferenceDB::instance().upsertPreference(
+        preference_info{QStringLiteral("saleStages"), QStringLiteral(R"([{"stage":4,"name":"FG"}])"), std::nullopt, 0}));
     StageManagerController manager;
     await(manager.load());
     // Another device's list arrives while the dialog is open.
