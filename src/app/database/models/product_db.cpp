@@ -1,5 +1,6 @@
 #include "product_db.h"
 
+#include "app/database/models/image_db.h"
 #include "app/database/models/product_schema_db.h"
 #include "app/database/models/specification_db.h"
 #include "app/database/models/table_access.h"
@@ -180,7 +181,8 @@ QCoro::Task<void> ProductDB::markProductDeleted(QString id)
 
 QCoro::Task<bool> ProductDB::productTransaction(product_info product, QList<specification_info> specifications,
                                                 QList<product_schema_info> lines, QStringList removedSpecificationIds,
-                                                QStringList removedLineIds)
+                                                QStringList removedLineIds, QList<image_info> images,
+                                                QStringList removedImageIds)
 {
     // The worker's lambda captures by reference: the parameters live in this frame until the
     // await ends.
@@ -194,9 +196,16 @@ QCoro::Task<bool> ProductDB::productTransaction(product_info product, QList<spec
             SyncState::markDeleted<specification_info>(c, id);
         for (const QString& id : std::as_const(removedLineIds))
             SyncState::markDeleted<product_schema_info>(c, id);
+        for (const image_info& image : std::as_const(images))
+            c.upsert(image);
+        for (const QString& id : std::as_const(removedImageIds))
+            SyncState::markDeleted<image_info>(c, id);
     };
     co_await db().transaction(save);
     Products::notify(table, product.id, ListenerEvents::upsert, product);
+    // The open image watches follow the image table.
+    if (!images.isEmpty() || !removedImageIds.isEmpty())
+        Q_EMIT ImageDB::instance().tableWritten();
     co_return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/database/schema/image_info.h"
 #include "app/database/schema/product_info.h"
 #include "app/database/schema/product_schema_info.h"
 #include "app/database/schema/specification_info.h"
@@ -58,10 +59,11 @@ public:
     // The editor's save in one transaction: the product, its specification lines and
     // bill-of-material lines upserted in list order, then the removed lines marked deleted.
     // Notifies upsert of the product once committed; a failure undoes everything and reaches
-    // the caller.
+    // the caller. The editor's new images and the images it removed go in the same transaction.
     QCoro::Task<bool> productTransaction(product_info product, QList<specification_info> specifications,
                                          QList<product_schema_info> lines, QStringList removedSpecificationIds,
-                                         QStringList removedLineIds);
+                                         QStringList removedLineIds, QList<image_info> images = {},
+                                         QStringList removedImageIds = {});
     // The register's delete in one transaction: the product marked deleted with its
     // specification lines and the bill-of-material lines it owns. Images stay.
     QCoro::Task<void> deleteProductTransaction(QString productId);

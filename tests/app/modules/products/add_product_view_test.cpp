@@ -1,0 +1,277 @@
+#include "app/modules/products/views/add_bom.h"
+#include "app/modules/products/views/add_product.h"
+#include "app/modules/products/views/category_picker.h"
+#include "app/modules/products/views/type_toggle.h"
+#include "app/widgets/app_theme.h"
+#include "app/widgets/form_line_edit.h"
+#include "app/widgets/pick_list_dialog.h"
+#include "fixtures/screen_driver.h"
+#include "fixtures/screenshot.h"
+#include "fixtures/signed_in_user.h"
+#include "products_fixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QBuffer>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace ProductsFixture;
+using ScreenDriver::press;
+using ScreenDriver::type;
+
+namespace {
+
+class AddProductViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AppTheme::apply(*qApp);
+        await(PreferenceDB::instance().putString(Preferences::saleDefualtProudctSpecs, QStringLiteral(R"(["Colour","Size"])")));
+        store.run([](sql::Connection& c) {
+            c.insert(product("steel", "P_001", ProductType::purchase));
+            c.insert(category_info{rid("frames"), QStringLiteral("Frames"), enumIndex(ProductType::sales), 0});
+            c.insert(category_info{rid("metals"), QStringLiteral("Metals"), enumIndex(ProductType::purchase), 0});
+        });
+        host.resize(1366, 900);
+        new QVBoxLayout(&host);
+    }
+    void TearDown() override
+    {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible())
+                dialog->reject();
+        delete editor;
+        rx::Registry::instance().reset();
+        drain(store);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void show(AddProductArgs args)
+    {
+        editor = new AddProduct(std::move(args), &host);
+        host.layout()->addWidget(editor);
+        host.show();
+        QApplication::setActiveWindow(&host);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+        drain(store);
+        QCoreApplication::processEvents();
+    }
+
+    QWidget* focused() const { return QApplication::focusWidget(); }
+
+    // The top modal dialog of the given class, once it is open.
+    template <class D>
+    D* waitForModal()
+    {
+        D* found = nullptr;
+        (void)QTest::qWaitFor([&] { return (found = qobject_cast<D*>(QApplication::activeModalWidget())) != nullptr; }, 5000);
+        if (found) {
+            found->activateWindow();
+            (void)QTest::qWaitForWindowActive(found);
+        }
+        return found;
+    }
+
+    NoServer noServer;
+    EncryptedStore store;
+    SignedInUser owner = SignedInUser::owner();
+    RecordingPrompts prompts;
+    QWidget host;
+    QPointer<AddProduct> editor;
+};
+
+TEST_F(AddProductViewTest, ANewSaleProductIsEnteredByKeyboard)
+{
+    show(AddProductArgs{std::nullopt, std::nullopt, ProductType::sales, {}});
+    EXPECT_EQ(editor->title(), QStringLiteral("Add Product"));
+    EXPECT_EQ(editor->saveButton()->text(), QStringLiteral("Save"));
+    EXPECT_EQ(editor->codeField()->lineEdit()->text(), QStringLiteral("S_001"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == editor->nameField()->lineEdit(); }));
+
+    type(QStringLiteral("Frame"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(focused(), editor->descriptionField()->lineEdit());
+    type(QStringLiteral("Welded frame"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(focused(), editor->packageField()->lineEdit());
+    type(QStringLiteral("1x0"));  // replaces the selected "1"; the letter is refused
+    EXPECT_EQ(editor->packageField()->lineEdit()->text(), QStringLiteral("10"));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), editor->categoryPicker()->field());
+
+    // The category picker lists the sale categories only; Enter takes the first one shown.
+    QTest::keyClick(editor->categoryPicker()->field(), Qt::Key_Return);
+    QPointer<PickListDialog> categories = waitForModal<PickListDialog>();
+    ASSERT_TRUE(categories);
+    EXPECT_EQ(categories->title(), QStringLiteral("Select Category"));
+    EXPECT_EQ(categories->list()->count(), 1);
+    QTest::keyClicks(categories->search(), QStringLiteral("FRA"));
+    QTest::keyClick(categories->search(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !categories; }));
+    EXPECT_EQ(editor->categoryPicker()->field()->text(), QStringLiteral("Frames"));
+    QApplication::setActiveWindow(&host);
+    editor->baseUnitBox()->setFocus();
+
+    QTest::keyClick(editor->baseUnitBox(), Qt::Key_Down);
+    EXPECT_EQ(editor->controller()->selectedBaseUnit(), 0);
+    EXPECT_EQ(focused(), editor->addSpecificationButton());
+
+    // The default specifications: fill Size.
+    const auto sizeEdit = [&] {
+        for (auto* edit : editor->specificationList()->findChildren<QLineEdit*>())
+            if (edit->placeholderText() == QStringLiteral("Size"))
+                return edit;
+        return static_cast<QLineEdit*>(nullptr);
+    };
+    ASSERT_TRUE(sizeEdit());
+    sizeEdit()->setFocus();
+    QTest::keyClicks(sizeEdit(), QStringLiteral("XL"));
+
+    // A component through the search dialog.
+    editor->bom()->addButton()->setFocus();
+    QTest::keyClick(editor->bom()->addButton(), Qt::Key_Space);
+    QPointer<PickListDialog> components = waitForModal<PickListDialog>();
+    ASSERT_TRUE(components);
+    EXPECT_EQ(components->title(), QStringLiteral("Add Bill Of Material"));
+    QTest::keyClicks(components->search(), QStringLiteral("p_0"));
+    QTest::keyClick(components->search(), Qt::Key_Return);
+    EXPECT_EQ(components->list()->item(0)->checkState(), Qt::Checked);
+    ASSERT_EQ(editor->bom()->table()->rowCount(), 1);
+    QTest::keyClick(components->search(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !components; }));
+
+    auto* quantity = qobject_cast<FormLineEdit*>(editor->bom()->table()->cellWidget(0, 2));
+    ASSERT_TRUE(quantity);
+    QApplication::setActiveWindow(&host);
+    quantity->lineEdit()->setFocus();
+    QTest::keyClicks(quantity->lineEdit(), QStringLiteral("2.5.a"));
+    EXPECT_EQ(quantity->lineEdit()->text(), QStringLiteral("2.5"));
+    auto* unit = editor->bom()->table()->cellWidget(0, 3)->findChild<QComboBox*>();
+    unit->setFocus();
+    QTest::keyClick(unit, Qt::Key_Down);
+    QTest::keyClick(unit, Qt::Key_Down);
+    EXPECT_EQ(editor->controller()->bomRows.at(0)->unit(), 1);
+    EXPECT_TRUE(saveScreenshot(host, QStringLiteral("product_editor_new")));
+
+    editor->saveButton()->setFocus();
+    QTest::keyClick(editor->saveButton(), Qt::Key_Space);
+    drain(store);
+    ASSERT_TRUE(editor->controller()->isSaved()) << prompts.messages.join(QLatin1Char(';')).toStdString();
+    const QList<product_info> saved = rows<product_info>(store, QStringLiteral("\"type\" = 1"));
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved.at(0).name, QStringLiteral("Frame"));
+    EXPECT_EQ(saved.at(0).description, QStringLiteral("Welded frame"));
+    EXPECT_EQ(saved.at(0).pkgMultiplier, 10);
+    EXPECT_EQ(saved.at(0).categoryId, rid("frames"));
+    EXPECT_EQ(saved.at(0).baseUnit, 0);
+    const QList<specification_info> specs = rows<specification_info>(store);
+    ASSERT_EQ(specs.size(), 1);
+    EXPECT_EQ(specs.at(0).value, QStringLiteral("XL"));
+    const QList<product_schema_info> lines = rows<product_schema_info>(store);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines.at(0).quantity, 2.5);
+    EXPECT_EQ(lines.at(0).unit, 1);
+}
+
+TEST_F(AddProductViewTest, TheNestedEditorReturnsItsProductAndEscapeLeavesNothing)
+{
+    show(AddProductArgs{std::nullopt, std::nullopt, ProductType::sales, {}});
+    editor->bom()->addButton()->setFocus();
+    QTest::keyClick(editor->bom()->addButton(), Qt::Key_Space);
+    QPointer<PickListDialog> components = waitForModal<PickListDialog>();
+    ASSERT_TRUE(components);
+    QPointer<PickListDialog> search = components;
+
+    // Ctrl+N opens the nested editor for a purchase material; Escape closes it unsaved.
+    QTest::keyClick(components->search(), Qt::Key_N, Qt::ControlModifier);
+    auto* nested = waitForModal<QDialog>();
+    ASSERT_TRUE(nested);
+    ASSERT_EQ(nested->objectName(), QStringLiteral("NestedProductEditor"));
+    auto* inner = nested->findChild<AddProduct*>();
+    ASSERT_TRUE(inner);
+    drain(store);
+    EXPECT_EQ(inner->controller()->selectedType(), ProductType::purchase);
+    EXPECT_EQ(inner->codeField()->lineEdit()->text(), QStringLiteral("P_002"));
+    EXPECT_FALSE(inner->packageField()->isVisible());
+    EXPECT_FALSE(inner->bom()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == inner->nameField()->lineEdit(); }));
+    type(QStringLiteral("Copper"));
+    EXPECT_TRUE(saveScreenshot(*nested, QStringLiteral("product_editor_nested")));
+    QPointer<QDialog> first = nested;
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !first; }));
+    drain(store);
+    EXPECT_EQ(rows<product_info>(store).size(), 1);
+    EXPECT_TRUE(search) << "the search dialog stays open beneath";
+    EXPECT_TRUE(editor->controller()->bomRows.isEmpty());
+
+    // Saved, the new material is listed, ticked and added with an empty quantity.
+    QTest::keyClick(search->search(), Qt::Key_N, Qt::ControlModifier);
+    nested = waitForModal<QDialog>();
+    ASSERT_TRUE(nested && nested->objectName() == QStringLiteral("NestedProductEditor"));
+    inner = nested->findChild<AddProduct*>();
+    drain(store);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == inner->nameField()->lineEdit(); }));
+    type(QStringLiteral("Copper"));
+    inner->baseUnitBox()->setFocus();
+    press(Qt::Key_Down);
+    inner->saveButton()->setFocus();
+    press(Qt::Key_Space);
+    QPointer<QDialog> second = nested;
+    drain(store);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !second; })) << prompts.messages.join(QLatin1Char(';')).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->controller()->bomRows.size() == 1; }));
+    drain(store);
+    EXPECT_EQ(editor->controller()->bomRows.at(0)->name, QStringLiteral("Copper"));
+    EXPECT_TRUE(editor->controller()->bomRows.at(0)->quantity.text().isEmpty());
+    ASSERT_TRUE(search);
+    ASSERT_EQ(search->list()->count(), 2);
+    EXPECT_EQ(search->list()->item(1)->checkState(), Qt::Checked);
+    EXPECT_EQ(rows<product_info>(store, QStringLiteral("\"name\" = 'Copper'")).size(), 1);
+}
+
+TEST_F(AddProductViewTest, EditingShowsTheStoredProductWithItsTypeFixed)
+{
+    store.run([](sql::Connection& c) {
+        product_info frame = product("frame", "S_007", ProductType::sales);
+        frame.enabled = false;
+        frame.categoryId = rid("frames");
+        frame.description = QStringLiteral("Welded frame");
+        c.insert(frame);
+        c.insert(specification_info{rid("spsize"), QStringLiteral("Size"), QStringLiteral("XL"), 0, rid("frame")});
+        c.insert(product_schema_info{rid("lnsteel"), 2.0, 2, 0, rid("frame"), rid("steel")});
+        QImage picture(120, 80, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPEG");
+        c.insert(image_info{rid("img"), bytes, std::nullopt, 0, rid("frame")});
+    });
+    show(AddProductArgs{rid("frame"), std::nullopt, std::nullopt, {}});
+    EXPECT_EQ(editor->title(), QStringLiteral("Update Product"));
+    EXPECT_EQ(editor->saveButton()->text(), QStringLiteral("Update"));
+    EXPECT_EQ(editor->codeField()->lineEdit()->text(), QStringLiteral("S_007"));
+    EXPECT_EQ(editor->categoryPicker()->field()->text(), QStringLiteral("Frames"));
+    EXPECT_FALSE(editor->enabledSwitch()->isChecked());
+    EXPECT_FALSE(editor->typeToggle()->segment(ProductType::purchase)->isEnabled());
+    EXPECT_EQ(editor->bom()->table()->rowCount(), 1);
+    EXPECT_EQ(editor->imageStrip()->findChildren<QLabel*>().size(), 1);
+    EXPECT_TRUE(saveScreenshot(host, QStringLiteral("product_editor_edit")));
+
+    // A stored image marked for deletion is hidden at once.
+    editor->imageStrip()->findChild<QToolButton*>()->click();
+    EXPECT_TRUE(editor->imageStrip()->findChildren<QLabel*>().isEmpty());
+}
+
+} // namespace

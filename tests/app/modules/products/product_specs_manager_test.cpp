@@ -1,0 +1,103 @@
+#include "app/modules/settings/controllers/product_specs_manager.h"
+#include "products_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace ProductsFixture;
+
+namespace {
+
+class ProductSpecsManagerTest : public ::testing::Test {
+protected:
+    std::shared_ptr<ProductSpecsManager> start()
+    {
+        auto manager = std::make_shared<ProductSpecsManager>();
+        await(manager->start());
+        return manager;
+    }
+    std::optional<QString> stored(Preferences key) { return await(PreferenceDB::instance().getString(key)); }
+
+    NoServer noServer;
+    EncryptedStore store;
+    RecordingPrompts prompts;
+};
+
+TEST_F(ProductSpecsManagerTest, ReadsAnyJsonArrayAndNothingElse)
+{
+    EXPECT_EQ(ProductSpecsManager::parseNames(QStringLiteral(R"(["Colour",12,"Size"])")),
+              (QStringList{QStringLiteral("Colour"), QStringLiteral("12"), QStringLiteral("Size")}));
+    EXPECT_TRUE(ProductSpecsManager::parseNames(QStringLiteral("{\"a\":1}")).isEmpty());
+    EXPECT_TRUE(ProductSpecsManager::parseNames(QStringLiteral("Colour")).isEmpty());
+    EXPECT_EQ(ProductSpecsManager::encodeNames({QStringLiteral("Colour"), QStringLiteral("Size")}), QStringLiteral(R"(["Colour","Size"])"));
+}
+
+TEST_F(ProductSpecsManagerTest, ANameAlreadyInTheListIsRefusedExactly)
+{
+    await(PreferenceDB::instance().putString(Preferences::saleDefualtProudctSpecs, QStringLiteral(R"(["Colour"])")));
+    auto manager = start();
+    for (const QString& typed : {QStringLiteral("Colour"), QStringLiteral("  Colour ")}) {
+        manager->newName.text.set(typed);
+        EXPECT_FALSE(manager->onSubmit());
+        EXPECT_TRUE(manager->newName.text().isEmpty());
+    }
+    EXPECT_EQ(prompts.messages, QStringList(2, QStringLiteral("Specification already exists")));
+    manager->newName.text.set(QStringLiteral("   "));
+    EXPECT_FALSE(manager->onSubmit());
+    EXPECT_EQ(prompts.messages.last(), QStringLiteral("Specification cannot be empty"));
+    manager->newName.text.set(QStringLiteral("colour"));
+    EXPECT_TRUE(manager->onSubmit());
+    drain(store);
+    EXPECT_EQ(stored(Preferences::saleDefualtProudctSpecs), QStringLiteral(R"(["Colour","colour"])"));
+}
+
+TEST_F(ProductSpecsManagerTest, EachListKeepsItsOwnNamesAndSyncSign)
+{
+    auto manager = start();
+    EXPECT_EQ(manager->salesSyncState(), 0);
+    EXPECT_EQ(manager->purchaseSyncState(), 0);
+    manager->shownType.set(ProductType::purchase);
+    manager->newName.text.set(QStringLiteral("Size"));
+    ASSERT_TRUE(manager->onSubmit());
+    drain(store);
+    EXPECT_EQ(manager->purchaseNames(), QStringList{QStringLiteral("Size")});
+    EXPECT_EQ(manager->purchaseSyncState(), 1);
+    EXPECT_TRUE(manager->salesNames().isEmpty());
+    EXPECT_EQ(manager->salesSyncState(), 0);
+    // The server's copy arrives synchronised: the sign turns green.
+    await(PreferenceDB::instance().upsertPreference(
+        preference_info{QStringLiteral("purchaseDefualtProductSpecs"), QStringLiteral(R"(["Size"])"), QStringLiteral("srv"), 0}));
+    drain(store);
+    EXPECT_EQ(manager->purchaseSyncState(), 0);
+}
+
+TEST_F(ProductSpecsManagerTest, DeletingTheLastNameStoresAnEmptyArray)
+{
+    await(PreferenceDB::instance().putString(Preferences::saleDefualtProudctSpecs, QStringLiteral(R"(["Colour","Size","Colour"])")));
+    auto manager = start();
+    await(manager->removeName(QStringLiteral("Colour")));
+    EXPECT_EQ(stored(Preferences::saleDefualtProudctSpecs), QStringLiteral(R"(["Size","Colour"])"));
+    await(manager->removeName(QStringLiteral("Size")));
+    await(manager->removeName(QStringLiteral("Colour")));
+    EXPECT_EQ(stored(Preferences::saleDefualtProudctSpecs), QStringLiteral("[]"));
+    EXPECT_EQ(manager->salesSyncState(), 1);
+}
+
+TEST_F(ProductSpecsManagerTest, ANameAddedHereIsOfferedToTheNextEditorOfThatType)
+{
+    auto manager = start();
+    for (const QString& name : {QStringLiteral("Colour"), QStringLiteral("Size")}) {
+        manager->newName.text.set(name);
+        ASSERT_TRUE(manager->onSubmit());
+    }
+    drain(store);
+    auto editor = open(store, std::nullopt, ProductType::sales);
+    ASSERT_EQ(editor->specEntries.size(), 2);
+    EXPECT_EQ(editor->specEntries.at(0)->name, QStringLiteral("Colour"));
+    EXPECT_EQ(editor->specEntries.at(1)->name, QStringLiteral("Size"));
+    rx::Registry::instance().reset();
+    auto purchase = open(store, std::nullopt, ProductType::purchase);
+    EXPECT_TRUE(purchase->specEntries.isEmpty());
+    rx::Registry::instance().reset();
+}
+
+} // namespace
