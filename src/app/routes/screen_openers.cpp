@@ -2,6 +2,7 @@
 
 #include "app/modules/clients/clients_openers.h"
 #include "app/modules/inventory/views/print_label.h"
+#include "app/modules/products/products_openers.h"
 #include "app/modules/settings/settings_openers.h"
 #include "app/modules/settings/views/label_print_config_view.h"
 #include "app/widgets/screen_requests.h"
@@ -14,6 +15,7 @@
 void installScreenOpeners()
 {
     ClientsOpeners::installOpeners();
+    ProductsOpeners::installOpeners();
 
     nav::Opener<PrintLabelsRequest>::install([](const PrintLabelsRequest& request, nav::Placement) {
         PrintLabel::printBarcode(nullptr, request.batchNumber.isEmpty() ? std::nullopt : std::optional(request.batchNumber));

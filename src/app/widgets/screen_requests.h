@@ -36,10 +36,12 @@ struct ClientEditorRequest {
     }
 };
 
-// The add-document screen: single mode for a new production batch, bulk for goods received.
+// The add-document screen: single mode for a new production batch, bulk for goods received;
+// with a document id, the header edit of that inward or internal document.
 struct AddDocumentRequest {
     DocTypes docType = DocTypes::internal;
     GenerateDocMode mode = GenerateDocMode::bulk;
+    QString editDocumentId;
     bool operator==(const AddDocumentRequest&) const = default;
     Placeholder placeholder() const
     {
@@ -48,11 +50,13 @@ struct AddDocumentRequest {
 };
 
 // The stage-move screen: pieces of the stage type go to `target`, from the listed stages only
-// (an empty list: from any stage).
+// (an empty list: from any stage); with a document id, the header edit of that dispatch or
+// return document.
 struct StageMoveRequest {
     StageType type = StageType::sales;
     Stages target = Stages::none;
     QList<Stages> fromStages;
+    QString editDocumentId;
     bool operator==(const StageMoveRequest&) const = default;
     Placeholder placeholder() const { return {QStringLiteral("Move Stock to ") + StageName::displayName(target)}; }
 };
