@@ -397,7 +397,9 @@ TEST_F(ImagesTest, AFifthImageIsRefusedUntilOneIsRemoved)
 {
     store.run([](sql::Connection& c) {
         c.insert(product("steel", "P_001", ProductType::purchase));
-        c.insert(image_info{rid("img"), QByteArray("jpeg"), std::nullopt, 0, rid("steel")});
+        // Uploaded before, so its deletion waits for the server (refused here) to drop the file.
+        c.insert(image_info{rid("img"), QByteArray("jpeg"), QStringLiteral("http://127.0.0.1:1/api/files/product_info/steel/a.jpg"), 0,
+                            rid("steel")});
     });
     auto c = open(store, rid("steel"));
     const QString small = writePng(dir, QStringLiteral("small.png"), 40, 40);
@@ -416,7 +418,9 @@ TEST_F(ImagesTest, AFifthImageIsRefusedUntilOneIsRemoved)
     await(c->pickImage(chooser));
     EXPECT_EQ(c->visibleImageCount(), 4);
     ASSERT_TRUE(save(*c));
-    EXPECT_EQ(rows<image_info>(store, QStringLiteral("\"id\" = '%1'").arg(rid("img"))).at(0).action, 3);
+    const QList<image_info> removed = rows<image_info>(store, QStringLiteral("\"id\" = '%1'").arg(rid("img")));
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_EQ(removed.at(0).action, 3);
     EXPECT_EQ(rows<image_info>(store, QStringLiteral("\"action\" = 1")).size(), 4);
 }
 

@@ -63,7 +63,9 @@ TEST_F(ProductSpecsManagerTest, EachListKeepsItsOwnNamesAndSyncSign)
     EXPECT_EQ(manager->purchaseSyncState(), 1);
     EXPECT_TRUE(manager->salesNames().isEmpty());
     EXPECT_EQ(manager->salesSyncState(), 0);
-    // The server's copy arrives synchronised: the sign turns green.
+    // The push is accepted and the server's copy comes back: the sign turns green.
+    await(PreferenceDB::instance().setPreferenceSynced(QStringLiteral("purchaseDefualtProductSpecs"), QStringLiteral(R"(["Size"])"),
+                                                       QStringLiteral("srv")));
     await(PreferenceDB::instance().upsertPreference(
         preference_info{QStringLiteral("purchaseDefualtProductSpecs"), QStringLiteral(R"(["Size"])"), QStringLiteral("srv"), 0}));
     drain(store);
