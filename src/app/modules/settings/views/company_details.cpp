@@ -302,7 +302,7 @@ QCoro::Task<void> CompanyDetails::registerCompany()
     if (!rx::validateForm(fields()))
         co_return;
     isSaving.set(true);
-    if (!isUpdate() || !companyId) {
+    if (!isUpdate()) {
         const bool done = co_await createCompany();
         if (!self)
             co_return;
@@ -357,8 +357,13 @@ QCoro::Task<void> CompanyDetails::updateCompany()
     QPointer<CompanyDetails> self = this;
     try {
         const std::optional<QString> cached = co_await PreferenceDB::instance().getString(Preferences::companyData);
-        if (!cached || !self)
+        if (!self)
             co_return;
+        if (!cached || !companyId) {
+            // Nothing to send the changes to: say so rather than let the button do nothing.
+            GetViews::showSnackBar(QStringLiteral("The company details on this device cannot be read; sign in again to update them"));
+            co_return;
+        }
         const QJsonObject payload = updatePayload();
         pb::RecordModel updated = co_await records(QStringLiteral("company_info")).update(*companyId, payload);
         if (!self)
