@@ -1,5 +1,7 @@
 #include "system_printers.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoroFuture>
 
@@ -55,6 +57,37 @@ std::optional<QString> namedQueue(const POSPrinter& printer)
     return same ? printer.productId : std::nullopt;
 }
 
+int activeJobs(const QByteArray& queue)
+{
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.constData(), 0, CUPS_WHICHJOBS_ACTIVE);
+    cupsFreeJobs(count, jobs);
+    return count;
+}
+
+// A new job on the queue. The scheduler refuses jobs while too many wait (its MaxJobs, 500 by
+// default), and a large batch of labels gets there; the queue drains as the printer works, so
+// wait for room as long as the queue moves, and give up when it has not moved for a minute.
+int createJob(const QByteArray& queue, const QByteArray& title, int optionCount, cups_option_t* options)
+{
+    constexpr int stalledMs = 60'000;
+    QDeadlineTimer stalled(stalledMs);
+    int lastActive = -1;
+    while (true) {
+        const int jobId = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.constData(), title.constData(), optionCount, options);
+        const ipp_status_t status = cupsLastError();
+        if (jobId > 0 || (status != IPP_STATUS_ERROR_NOT_POSSIBLE && status != IPP_STATUS_ERROR_BUSY))
+            return jobId;
+        const int active = activeJobs(queue);
+        if (active == 0 || stalled.hasExpired())
+            return jobId;  // not a full queue, or one that no longer moves
+        if (lastActive < 0 || active < lastActive)
+            stalled.setRemainingTime(stalledMs);
+        lastActive = active;
+        QThread::msleep(250);
+    }
+}
+
 LabelPrintOutcome sendJob(const POSPrinter& printer, const LabelPrintJob& job)
 {
     std::optional<QString> queue = namedQueue(printer);
@@ -67,7 +100,7 @@ LabelPrintOutcome sendJob(const POSPrinter& printer, const LabelPrintJob& job)
     const QByteArray media = QStringLiteral("Custom.%1x%2mm").arg(job.pageMm.width()).arg(job.pageMm.height()).toUtf8();
     cups_option_t* options = nullptr;
     int optionCount = cupsAddOption("media", media.constData(), 0, &options);
-    const int jobId = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), title.constData(), optionCount, options);
+    const int jobId = createJob(name, title, optionCount, options);
     cupsFreeOptions(optionCount, options);
     const auto refused = [] { return QString::fromUtf8(cupsLastErrorString()); };
     if (jobId <= 0)

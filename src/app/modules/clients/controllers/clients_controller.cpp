@@ -2,6 +2,7 @@
 
 #include "app/connection/sync_service.h"
 #include "app/database/inventory_app_database.h"
+#include "app/database/row_events.h"
 #include "app/database/models/client_db.h"
 #include "app/database/models/inventory_doc_db.h"
 #include "app/modules/clients/controllers/client_texts.h"
@@ -94,23 +95,8 @@ QList<client_info> ClientsController::shownClients() const
 
 void ClientsController::onDBUpdate(ListenerTables table, const QString& id, ListenerEvents event, const std::any& object)
 {
-    if (table != ListenerTables::client_info)
-        return;
-    QList<client_info> list = clients.values();
-    if (event == ListenerEvents::upsert) {
-        const auto* row = std::any_cast<client_info>(&object);
-        if (!row)
-            return;
-        const auto found = std::find_if(list.begin(), list.end(), [&](const client_info& c) { return c.id == id; });
-        if (found != list.end())
-            *found = *row;
-        else
-            list.append(*row);
-        clients.assign(list);
-    } else if (event == ListenerEvents::delete_) {
-        if (list.removeIf([&](const client_info& c) { return c.id == id; }) > 0)
-            clients.assign(list);
-    }
+    if (table == ListenerTables::client_info)
+        applyRowEvent(clients, id, event, object);
 }
 
 void ClientsController::onClientDelete(const QString& clientId)

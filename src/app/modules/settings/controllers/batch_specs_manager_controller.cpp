@@ -3,6 +3,7 @@
 #include "app/connection/sync_service.h"
 #include "app/database/inventory_app_database.h"
 #include "app/database/models/batch_specificationschema_db.h"
+#include "app/database/row_events.h"
 #include "app/modules/settings/controllers/settings_access.h"
 
 #include <QDebug>
@@ -86,7 +87,7 @@ QCoro::Task<void> BatchSpecsManagerController::editSchema(BatchSpecsPrefWithProd
     const bool uploaded = stored && stored->action != enumIndex(ActionTypes::create);
     const batch_specification_schema_info row = rowOf(result, uploaded ? ActionTypes::update : ActionTypes::create);
     if (!alive.expired())
-        replace(row, false);
+        applyRowEvent(schemas, row.id, ListenerEvents::upsert, row, false);
     co_await store(row);
 }
 
@@ -105,45 +106,14 @@ QCoro::Task<std::optional<QString>> BatchSpecsManagerController::deleteSchema(QS
     if (used)
         co_return schemaInUse;
     if (!alive.expired())
-        removeId(id);
+        applyRowEvent(schemas, id, ListenerEvents::delete_, {});
     co_await BatchSpecificationschemaDB::instance().markBatchSpecificationSchemaDeleted(id);
     SyncService::instance().syncBatchSpecSchema();
     co_return std::nullopt;
 }
 
-void BatchSpecsManagerController::replace(const batch_specification_schema_info& row, bool appendWhenMissing)
-{
-    QList<batch_specification_schema_info> rows = schemas.values();
-    for (auto& entry : rows)
-        if (entry.id == row.id) {
-            entry = row;
-            schemas.assign(rows);
-            return;
-        }
-    if (appendWhenMissing)
-        schemas.append(row);
-}
-
-void BatchSpecsManagerController::removeId(const QString& id)
-{
-    QList<batch_specification_schema_info> kept;
-    for (const auto& row : schemas.values())
-        if (row.id != id)
-            kept.append(row);
-    if (kept.size() != schemas.size())
-        schemas.assign(kept);
-}
-
 void BatchSpecsManagerController::onDBUpdate(ListenerTables table, const QString& id, ListenerEvents event, const std::any& object)
 {
-    if (table != ListenerTables::batch_specification_schema_info)
-        return;
-    if (event == ListenerEvents::delete_) {
-        removeId(id);
-        return;
-    }
-    if (event != ListenerEvents::upsert)
-        return;
-    if (const auto* row = std::any_cast<batch_specification_schema_info>(&object))
-        replace(*row, true);
+    if (table == ListenerTables::batch_specification_schema_info)
+        applyRowEvent(schemas, id, event, object);
 }

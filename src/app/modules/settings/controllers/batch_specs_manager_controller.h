@@ -44,8 +44,6 @@ public:
 
 private:
     // The entry with its id, else appended when asked.
-    void replace(const batch_specification_schema_info& row, bool appendWhenMissing);
-    void removeId(const QString& id);
     QCoro::Task<void> store(batch_specification_schema_info row);
 
     bool m_listening = false;

@@ -4,7 +4,9 @@
 #include "app/database/inventory_app_database.h"
 #include "app/database/models/category_db.h"
 #include "app/database/models/product_db.h"
+#include "app/database/row_events.h"
 #include "app/modules/settings/controllers/settings_access.h"
+#include "app/widgets/get_views.h"
 
 #include <QDebug>
 
@@ -56,46 +58,26 @@ void CategoryManagerController::deleteCategory(const QString& id)
 {
     if (!canWrite)
         return;
-    removeId(id);
-    [](QString deleted) -> QCoro::Task<void> {
+    std::optional<category_info> removed;
+    for (const category_info& category : categoryList.values())
+        if (category.id == id)
+            removed = category;
+    applyRowEvent(categoryList, id, ListenerEvents::delete_, {});
+    [](QString deleted, std::optional<category_info> shown, std::weak_ptr<bool> alive, CategoryManagerController* self) -> QCoro::Task<void> {
         try {
             co_await CategoryDB::instance().markCategoryDeleted(deleted);
         } catch (const std::exception& error) {
             qWarning().noquote() << "The category cannot be deleted:" << error.what();
+            GetViews::showSnackBar(QStringLiteral("The category could not be deleted"));
+            // It is still stored: show it again.
+            if (shown && !alive.expired())
+                self->categoryList.append(*shown);
         }
-    }(id);
-}
-
-void CategoryManagerController::removeId(const QString& id)
-{
-    QList<category_info> kept;
-    for (const category_info& category : categoryList.values())
-        if (category.id != id)
-            kept.append(category);
-    if (kept.size() != categoryList.size())
-        categoryList.assign(kept);
+    }(id, removed, m_alive, this);
 }
 
 void CategoryManagerController::onDBUpdate(ListenerTables table, const QString& id, ListenerEvents event, const std::any& object)
 {
-    if (table != ListenerTables::category_info)
-        return;
-    if (event == ListenerEvents::delete_) {
-        removeId(id);
-        return;
-    }
-    if (event != ListenerEvents::upsert)
-        return;
-    const auto* row = std::any_cast<category_info>(&object);
-    if (!row)
-        return;
-    QList<category_info> categories = categoryList.values();
-    for (category_info& category : categories) {
-        if (category.id == row->id) {
-            category = *row;
-            categoryList.assign(categories);
-            return;
-        }
-    }
-    categoryList.append(*row);
+    if (table == ListenerTables::category_info)
+        applyRowEvent(categoryList, id, event, object);
 }

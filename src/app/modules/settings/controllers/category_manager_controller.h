@@ -35,8 +35,6 @@ public:
     void onDBUpdate(ListenerTables table, const QString& id, ListenerEvents event, const std::any& object) override;
 
 private:
-    void removeId(const QString& id);
-
     bool m_listening = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
