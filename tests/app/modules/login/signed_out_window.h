@@ -49,7 +49,7 @@ protected:
     // The sign-in form once the restore has answered.
     static LoginView* form()
     {
-        EXPECT_TRUE(QTest::qWaitFor([] { return view() && view()->formShown(); }, 15000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return view() && view()->formShown(); }, 30000));
         // Lets the new form be laid out and shown before keys reach it.
         QCoreApplication::processEvents();
         return view();

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -122,9 +123,10 @@ TEST_F(LabelPrintConfigViewTest, SaveStoresTheEditedConfigurationInItsStoredForm
     height->setFocus();
     height->selectAll();
     QTest::keyClick(height, Qt::Key_Delete);
+    const QPointer<HkDialog> shown = dialog;
     press(dialog, QStringLiteral("Save"));
     store.settle();
-    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(!shown || !shown->isVisible()) << "a saved configuration closes its dialog";
     EXPECT_EQ(stored(), QStringLiteral(
         R"({"productname":true,"productcode":false,"batchSpec":false,"productSpec":false,"note":"Fragile","barcodeType":1,)"
         R"("currentTime":false,"labelFormat":0,"packageQty":false,"timeformat":"dd-MMM-yyyy","fontSize":14.0,)"
