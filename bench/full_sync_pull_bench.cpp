@@ -1,12 +1,22 @@
-// A full sync that pulls 50,000 status rows from a local record server into the encrypted
-// store, timed beside the server's JavaScript SDK fetching the same records with the same
-// page size, in the same run. Prints both rates and their ratio.
+// A full sync that pulls one company's status rows from a local record server into the
+// encrypted store, with a second company's rows interleaved beside them, timed beside the
+// server's JavaScript SDK sending the same requests fetch-only, in the same run. Two runs: every
+// record with its own `updated`, and every record with one shared `updated` (what a bulk write
+// leaves). Prints both rates, their ratio, and how long the first and the last tenth of the
+// pages took.
+//
+// Sizes: full_sync_pull_bench [own rows [other company's rows]], or TARN_BENCH_ROWS and
+// TARN_BENCH_OTHER_ROWS; by default 200,000 and 50,000.
 #include "app/connection/sync_service.h"
 #include "app/database/inventory_app_database.h"
+#include "app/database/on_db_listener.h"
+#include "app/database/models/preferences.h"
+#include "platform/core/named_enum.h"
 #include "fixtures/await.h"
 #include "fixtures/pocketbase_server.h"
 #include "fixtures/server_accounts.h"
 #include "fixtures/temp_app_folder.h"
+#include "app/connection/pocketbase_service.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -18,56 +28,174 @@
 
 namespace {
 
-constexpr int recordCount = 50000;
+struct Sizes {
+    int own = 200000;
+    int other = 50000;
+};
 
-// Writes the records straight into the stopped server's database: tens of thousands of
-// requests would take minutes, and the server's own columns fill in `created` and `updated`.
-void seedStatusRows(PocketBaseServer& server, const QString& userId)
+Sizes sizesFrom(int argc, char** argv)
+{
+    Sizes sizes;
+    if (qEnvironmentVariableIsSet("TARN_BENCH_ROWS"))
+        sizes.own = qEnvironmentVariableIntValue("TARN_BENCH_ROWS");
+    if (qEnvironmentVariableIsSet("TARN_BENCH_OTHER_ROWS"))
+        sizes.other = qEnvironmentVariableIntValue("TARN_BENCH_OTHER_ROWS");
+    if (argc > 1)
+        sizes.own = std::atoi(argv[1]);
+    if (argc > 2)
+        sizes.other = std::atoi(argv[2]);
+    return sizes;
+}
+
+// How long a pull took as a whole and over its first and last tenth of pages.
+struct PullTimes {
+    double seconds = 0;
+    int pages = 0;
+    double firstTenthMs = 0;
+    double lastTenthMs = 0;
+};
+
+PullTimes fromPageEnds(const QList<double>& endsMs)
+{
+    PullTimes times;
+    times.pages = int(endsMs.size());
+    if (endsMs.isEmpty())
+        return times;
+    const qsizetype tenth = std::max<qsizetype>(1, endsMs.size() / 10);
+    const auto at = [&](qsizetype i) { return i < 0 ? 0.0 : endsMs.at(i); };
+    times.seconds = endsMs.last() / 1000.0;
+    times.firstTenthMs = at(tenth - 1);
+    times.lastTenthMs = endsMs.last() - at(endsMs.size() - 1 - tenth);
+    return times;
+}
+
+// The `updated` text of record number `n` of a company: `step` milliseconds apart from
+// `offset`, or one shared moment.
+QString updatedSql(bool distinct, int step, int offset)
+{
+    if (!distinct)
+        return QStringLiteral("'2024-05-01 04:50:30.000Z'");
+    // Named slots, not QString::arg: the statement's own printf and strftime patterns hold '%'.
+    const QString ms = QStringLiteral("(i * %1 + %2)").arg(step).arg(offset);
+    return QStringLiteral("strftime('%Y-%m-%d %H:%M:%S', 1714521600 + MS / 1000, 'unixepoch') || printf('.%03dZ', MS % 1000)")
+        .replace(QStringLiteral("MS"), ms);
+}
+
+QString insertSql(const QString& prefix, int count, const QString& userId, const QString& companyId, const QString& updated)
+{
+    return QStringLiteral(
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < COUNT) "
+               "INSERT INTO inventory_status_info (id, created, updated, user_id, company_id, date, note, parent_status_Id, unit, used, "
+               "unit_value, states_map, inventory_id, isdeleted) "
+               "SELECT printf('PREFIX%014d', i), UPDATED, UPDATED, 'USER', 'COMPANY', '2024-05-01 04:50:30.000Z', 'Created', "
+               "printf('PREFIX%014d', i), 1, 0, '[1.5, 2.0, 0.5]', '[1,1,3]', printf('b%014d', i / 10), 0 FROM n;")
+        .replace(QStringLiteral("COUNT"), QString::number(count))
+        .replace(QStringLiteral("PREFIX"), prefix)
+        .replace(QStringLiteral("USER"), userId)
+        .replace(QStringLiteral("COMPANY"), companyId)
+        .replace(QStringLiteral("UPDATED"), updated);
+}
+
+// Writes the records straight into the stopped server's database: hundreds of thousands of
+// requests would take many minutes. The two companies' records interleave in `updated`.
+void seed(PocketBaseServer& server, const Sizes& sizes, bool distinct, const QStringList& users, const QStringList& companies)
 {
     server.stop();
-    const QString sql = QStringLiteral(
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < COUNT) "
-        "INSERT INTO inventory_status_info (id, user_id, date, note, parent_status_Id, unit, used, unit_value, states_map, inventory_id, isdeleted) "
-        "SELECT printf('s%014d', i), 'USER', '2024-05-01 04:50:30.000Z', 'Created', printf('s%014d', i), 1, 0, "
-        "'[1.5, 2.0, 0.5]', '[1,1,3]', printf('b%014d', i / 10), 0 FROM n;")
-                            .replace(QStringLiteral("COUNT"), QString::number(recordCount))
-                            .replace(QStringLiteral("USER"), userId);
+    const QString sql = QStringLiteral("BEGIN;") + insertSql(QStringLiteral("s"), sizes.own, users[0], companies[0], updatedSql(distinct, 5, 0))
+                        + insertSql(QStringLiteral("o"), sizes.other, users[1], companies[1], updatedSql(distinct, 20, 2))
+                        + QStringLiteral("COMMIT;");
     QProcess sqlite;
     sqlite.start(QStringLiteral("sqlite3"), {server.dataDir() + QStringLiteral("/data.db"), sql});
-    if (!sqlite.waitForFinished(300000) || sqlite.exitCode() != 0)
+    if (!sqlite.waitForFinished(600000) || sqlite.exitCode() != 0)
         qFatal("Seeding failed: %s", sqlite.readAllStandardError().constData());
     server.start();
 }
 
-double sdkRate(PocketBaseServer& server)
+PullTimes sdkPull(PocketBaseServer& server, int expected, const QString& company)
 {
     QProcess node;
     node.start(QStringLiteral("node"), {QStringLiteral(TARN_BENCH_DIR "/sdk_pull.cjs"), QStringLiteral(TARN_POCKETBASE_JS),
                                         server.baseUrl().toString(), QStringLiteral("owner1"), ServerAccounts::password,
-                                        QString::number(SyncService::pullPageSize)});
-    if (!node.waitForFinished(600000) || node.exitCode() != 0)
+                                        QString::number(SyncService::pullPageSize), company});
+    if (!node.waitForFinished(1800000) || node.exitCode() != 0)
         qFatal("The SDK run failed: %s", node.readAllStandardError().constData());
     const QJsonObject result = QJsonDocument::fromJson(node.readAllStandardOutput()).object();
-    if (result.value(QStringLiteral("records")).toInt() != recordCount)
+    if (result.value(QStringLiteral("records")).toInt() != expected)
         qFatal("The SDK fetched %d records", result.value(QStringLiteral("records")).toInt());
-    return recordCount / (result.value(QStringLiteral("ms")).toDouble() / 1000.0);
+    PullTimes times;
+    times.seconds = result.value(QStringLiteral("ms")).toDouble() / 1000.0;
+    times.pages = result.value(QStringLiteral("pages")).toInt();
+    times.firstTenthMs = result.value(QStringLiteral("firstTenthMs")).toDouble();
+    times.lastTenthMs = result.value(QStringLiteral("lastTenthMs")).toDouble();
+    return times;
 }
 
-double tarnRate(PocketBaseServer& server)
+// The moment each page of status rows was stored: its bookmark moves with it.
+class PageClock : public OnDBListener {
+public:
+    PageClock() { m_timer.start(); }
+    QList<ListenerTables> listenTables() const override { return {ListenerTables::preference_info}; }
+    void onDBUpdate(ListenerTables, const QString& id, ListenerEvents, const std::any&) override
+    {
+        if (id == enumName(Preferences::lastSyncInventoryStatus))
+            m_endsMs << m_timer.nsecsElapsed() / 1e6;
+    }
+    const QList<double>& endsMs() const { return m_endsMs; }
+
+private:
+    QElapsedTimer m_timer;
+    QList<double> m_endsMs;
+};
+
+PullTimes tarnPull(PocketBaseServer& server, int expected)
 {
     qputenv("TARN_DB_KEY", "Abcdef123456");
     TempAppFolder folder;
     ServerAccounts::signIn(server, QStringLiteral("owner1"));
+    // Opens the store first, so its creation is not counted.
+    await(InventoryAppDatabase::instance().run([](sql::Connection&) {}));
+    PageClock clock;
+    InventoryAppDatabase::instance().addListener(&clock);
     QElapsedTimer timer;
     timer.start();
     await(SyncService::instance().syncAndGetAll());
     const double seconds = timer.nsecsElapsed() / 1e9;
+    QCoreApplication::sendPostedEvents();
+    InventoryAppDatabase::instance().removeListener(&clock);
     const int stored = await(InventoryAppDatabase::instance().run([](sql::Connection& c) {
         return c.queryValue(QStringLiteral("SELECT COUNT(*) FROM inventory_status_info")).toInt();
     }));
-    if (stored != recordCount)
+    if (stored != expected)
         qFatal("The full sync stored %d status rows", stored);
-    return recordCount / seconds;
+    PullTimes times = fromPageEnds(clock.endsMs());
+    times.seconds = seconds;
+    PocketBaseService::resetInstance();
+    return times;
+}
+
+void runCase(const Sizes& sizes, bool distinct)
+{
+    PocketBaseServer server;
+    const QStringList companies{ServerAccounts::createCompany(server, QStringLiteral("Acme")),
+                                ServerAccounts::createCompany(server, QStringLiteral("Other"))};
+    const QStringList users{ServerAccounts::createUser(server, QStringLiteral("owner1"), companies[0], 0),
+                            ServerAccounts::createUser(server, QStringLiteral("owner2"), companies[1], 0)};
+    seed(server, sizes, distinct, users, companies);
+
+    const PullTimes sdk = sdkPull(server, sizes.own, companies[0]);
+    const PullTimes tarn = tarnPull(server, sizes.own);
+    const double sdkRate = sizes.own / sdk.seconds;
+    const double tarnRate = sizes.own / tarn.seconds;
+    std::printf("\n%d status rows of one company (%d of another beside them), `updated` %s, page size %d\n", sizes.own, sizes.other,
+                distinct ? "all distinct" : "all equal", SyncService::pullPageSize);
+    std::printf("  full sync into the encrypted store: %9.0f records/s  (%.2f s, first tenth of %d pages %.0f ms, last tenth %.0f ms)\n",
+                tarnRate, tarn.seconds, tarn.pages, tarn.firstTenthMs, tarn.lastTenthMs);
+    std::printf("  JavaScript SDK fetch-only:          %9.0f records/s  (%.2f s, first tenth of %d pages %.0f ms, last tenth %.0f ms)\n",
+                sdkRate, sdk.seconds, sdk.pages, sdk.firstTenthMs, sdk.lastTenthMs);
+    std::printf("  ratio full sync / SDK:              %9.2f\n", tarnRate / sdkRate);
+    std::printf("  last / first tenth of pages:        %9.2f (full sync), %.2f (SDK)\n", tarn.lastTenthMs / tarn.firstTenthMs,
+                sdk.lastTenthMs / sdk.firstTenthMs);
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -76,16 +204,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tarn"));
-    PocketBaseServer server;
-    const QString company = ServerAccounts::createCompany(server, QStringLiteral("Acme"));
-    const QString owner = ServerAccounts::createUser(server, QStringLiteral("owner1"), company, 0);
-    seedStatusRows(server, owner);
-
-    const double sdk = sdkRate(server);
-    const double tarn = tarnRate(server);
-    std::printf("status rows: %d, page size %d\n", recordCount, SyncService::pullPageSize);
-    std::printf("full sync into the encrypted store: %10.0f records/s\n", tarn);
-    std::printf("JavaScript SDK fetch under Node.js:  %10.0f records/s\n", sdk);
-    std::printf("ratio (full sync / SDK):             %10.2f\n", tarn / sdk);
+    const Sizes sizes = sizesFrom(argc, argv);
+    for (const bool distinct : {true, false})
+        runCase(sizes, distinct);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "app/connection/pocketbase_service.h"
 #include "app/connection/product_images.h"
 #include "app/connection/pull_bookmark.h"
+#include "app/connection/pull_order.h"
 #include "app/connection/server_error_message.h"
 #include "app/connection/sync_filter.h"
 #include "app/connection/synced_table.h"
@@ -20,6 +21,8 @@
 #include <QNetworkInformation>
 #include <QNetworkReply>
 #include <QTimer>
+
+#include <vector>
 
 
 namespace {
@@ -165,12 +168,60 @@ QCoro::Task<void> SyncService::_getInventory()
     co_await pullArea(area);
 }
 
+namespace {
+
+// How a table's pull ended: its failure, none when it completed. (A task cannot carry an
+// exception_ptr as its own value.)
+struct PullOutcome {
+    std::exception_ptr error;
+};
+
+QCoro::Task<PullOutcome> outcomeOf(QCoro::Task<void> pull)
+{
+    PullOutcome outcome;
+    try {
+        co_await std::move(pull);
+    } catch (...) {
+        outcome.error = std::current_exception();
+    }
+    co_return outcome;
+}
+
+} // namespace
+
 QCoro::Task<void> SyncService::pullArea(QStringList collections)
 {
+    QList<const SyncedTable*> tables;
     for (const QString& collection : std::as_const(collections))
-        co_await pullTable(collection);
-    for (const QString& collection : std::as_const(collections))
-        co_await pullDeletions(collection);
+        tables << &tableOf(collection);
+    const QList<QList<const SyncedTable*>> waves = PullOrder::waves(tables);
+    for (const bool deletions : {false, true}) {
+        for (const QList<const SyncedTable*>& wave : waves)
+            co_await pullSideBySide(wave, deletions);
+    }
+}
+
+// Each table's pull keeps one request under way at a time (the page after the one being
+// stored), so the tables pulled at once bound the requests at once. Every table started runs
+// to its end, so that each table's bookmark stands behind its last stored page; the first
+// failure then fails the wave.
+QCoro::Task<void> SyncService::pullSideBySide(QList<const SyncedTable*> tables, bool deletions)
+{
+    for (qsizetype from = 0; from < tables.size(); from += maxTablesAtOnce) {
+        std::vector<QCoro::Task<PullOutcome>> running;
+        for (qsizetype i = from; i < std::min(tables.size(), from + maxTablesAtOnce); ++i) {
+            const QString collection = tables.at(i)->collection;
+            running.push_back(outcomeOf(deletions ? pullDeletions(collection) : pullTable(collection)));
+        }
+        std::exception_ptr failure;
+        for (QCoro::Task<PullOutcome>& pull : running) {
+            const PullOutcome outcome = co_await std::move(pull);
+            if (outcome.error && !failure)
+                failure = outcome.error;
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+    }
 }
 
 namespace {

@@ -21,6 +21,7 @@
 namespace sql {
 class Connection;
 }
+struct SyncedTable;
 
 // A push or pull asked for while no record-server client is there to carry it.
 class NotConnectedError : public std::runtime_error {
@@ -79,6 +80,8 @@ public:
 
     // The pulls ask for the server's largest page (this server version cuts any larger one).
     static constexpr int pullPageSize = 500;
+    // The most tables pulled side by side, each with one request under way.
+    static constexpr int maxTablesAtOnce = 4;
 
 Q_SIGNALS:
     // Every push asked for, before it is attempted; `serverId` is empty for none.
@@ -131,8 +134,10 @@ private:
     QCoro::Task<void> _syncInventoryStatus() { return pushTable(QStringLiteral("inventory_status_info")); }
     QCoro::Task<void> _syncBatchSpecifications() { return pushTable(QStringLiteral("batch_specification_info")); }
 
-    // An area's pulls in order, then its deletion pulls in the same order.
+    // An area's pulls, then its deletion pulls: tables whose rows refer to another table of the
+    // area after that one, the others side by side (PullOrder).
     QCoro::Task<void> pullArea(QStringList collections);
+    QCoro::Task<void> pullSideBySide(QList<const SyncedTable*> tables, bool deletions);
     // An area's pushes in order; a failure is shown, then passed on.
     QCoro::Task<void> pushArea(QStringList collections);
     QCoro::Task<void> downloadCompanyLogo(pb::RecordModel record, QString fileName);

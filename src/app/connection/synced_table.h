@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/connection/incoming_record_check.h"
+#include "app/connection/pull_order.h"
 #include "app/database/models/preferences.h"
 #include "app/database/models/server_mappings.h"
 #include "app/database/models/table_access.h"
@@ -10,6 +11,7 @@
 
 #include <QCoroTask>
 #include <QJsonObject>
+#include <QStringList>
 
 #include <exception>
 #include <functional>
@@ -30,6 +32,8 @@ struct SyncedTable {
     std::optional<Preferences> timeKey;    // the bookmark of the pull (PullBookmark)
     std::optional<Preferences> deleteKey;  // the bookmark of the deletion pull
     bool wholeRecordsOnDeletion = false;   // the deletion pull asks for whole records, not ids
+    QString localTable;                    // the device's table of its rows
+    QStringList refersTo;                  // the device's tables its rows name (PullOrder)
 
     // Sends every pending row; a failed row stays pending. Fails when the pending rows cannot
     // be read, or with pb::UnexpectedAnswer when something other than the server answers.
@@ -255,6 +259,12 @@ SyncedTable describeTable(QString collection, std::optional<Preferences> timeKey
     table.collection = collection;
     table.timeKey = timeKey;
     table.deleteKey = deleteKey;
+    table.localTable = sql::tableInfo<R>().name;
+    QStringList constraints;
+    for (const sql::ColumnSpec& column : sql::tableInfo<R>().columns)
+        if (column.constraint)
+            constraints << QString::fromLatin1(column.constraint);
+    table.refersTo = PullOrder::referencedTables(constraints);
     table.push = [ops, collection] { return SyncLoops::pushRows<R>(ops, collection); };
     table.hasPending = [ops] { return SyncLoops::hasPendingRows<R>(ops); };
     table.storePage = [ops, collection](QList<QJsonObject> records, SyncLoops::PageEnd end) {
