@@ -6,6 +6,7 @@
 #include "app/modules/products/controllers/view_product_controller.h"
 #include "app/modules/products/views/view_products.h"
 #include "fixtures/encrypted_store.h"
+#include "fixtures/signed_in_user.h"
 #include "platform/state/registry.h"
 #include "platform/widgets/row_table_view.h"
 
@@ -77,6 +78,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TarnBench"));
     EncryptedStore store;
+    const SignedInUser owner(0, QJsonObject{});  // the page's frame shows the signed-in user's entries
     QElapsedTimer timer;
     timer.start();
     seed(store);

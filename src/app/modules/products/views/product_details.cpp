@@ -6,6 +6,7 @@
 #include "app/modules/products/views/eliding_label.h"
 #include "app/modules/products/views/product_editor.h"
 #include "app/modules/products/views/product_inventories.h"
+#include "app/modules/products/views/window_area.h"
 #include "app/utils/extensions.h"
 #include "app/utils/user_access.h"
 #include "app/widgets/get_views.h"
@@ -201,10 +202,8 @@ QCoro::Task<HkDialog*> productDetailsDialog(QString productId)
     const std::shared_ptr<ViewProductController> controller = ViewProductController::shared();
     controller->onProductSelected(*product);
 
-    QWidget* window = QApplication::activeWindow();
-    if (qobject_cast<QDialog*>(window) && window->parentWidget())
-        window = window->parentWidget()->window();
-    const QSize area = window ? window->size() : QSize(1000, 700);
+    QWidget* window = productDialogWindow();
+    const QSize area = productDialogArea();
     const bool narrow = area.width() <= narrowFrom;
     auto* body = new QWidget();
     body->setObjectName(QStringLiteral("productDetailsBody"));

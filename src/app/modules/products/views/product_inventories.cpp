@@ -4,6 +4,7 @@
 #include "app/database/models/product_db.h"
 #include "app/modules/products/controllers/product_register_texts.h"
 #include "app/modules/products/controllers/view_product_controller.h"
+#include "app/modules/products/views/window_area.h"
 #include "app/utils/extensions.h"
 #include "app/utils/unit_of_measures.h"
 #include "app/widgets/get_views.h"
@@ -38,12 +39,6 @@ QList<nav::TableColumn<InventoryHistoryItem>> columns()
     return list;
 }
 
-QSize windowArea()
-{
-    QWidget* window = QApplication::activeWindow();
-    return window ? window->size() : QSize(1000, 700);
-}
-
 } // namespace
 
 ProductInventories::ProductInventories(std::shared_ptr<ViewProductController> controller, QWidget* parent)
@@ -52,7 +47,7 @@ ProductInventories::ProductInventories(std::shared_ptr<ViewProductController> co
       m_table(new nav::RowTableView(this))
 {
     setObjectName(QStringLiteral("ProductInventories"));
-    const QSize area = windowArea();
+    const QSize area = productDialogArea();
     const bool narrow = area.width() <= narrowFrom;
     setFixedSize(narrow ? area.width() - 48 : int(area.width() * 0.7), int(area.height() * (narrow ? 0.4 : 0.6)));
     auto* layout = new QVBoxLayout(this);
@@ -100,13 +95,14 @@ QCoro::Task<HkDialog*> ProductInventories::productInventoriesView(QString produc
     const std::shared_ptr<ViewProductController> controller = ViewProductController::shared();
     controller->selectedProductId = product->id;
     controller->onViewInventory();
-    QWidget* parent = QApplication::activeWindow();
+    QWidget* parent = QApplication::activeWindow();  // over the details dialog
     auto* view = new ProductInventories(controller);
     auto* close = GetViews::dialogButton(QStringLiteral("Close"), true);
-    const QSize area = windowArea();
+    const QSize area = productDialogArea();
     auto* dialog = new HkDialog(ProductRegisterTexts::inventoriesTitle(product->name), view, {close}, area.width(), area.height(), parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
+    dialog->resize(view->width() + 48, view->height() + 110);
     dialog->open();
     co_return dialog;
 }
