@@ -211,7 +211,12 @@ QCoro::Task<bool> ProductDB::productTransaction(product_info product, QList<spec
 
 QCoro::Task<void> ProductDB::deleteProductTransaction(QString productId)
 {
+    bool imagesRemoved = false;
     auto remove = [&](sql::Connection& c) {
+        // A product the server never saw goes with its images: nothing could ever upload them.
+        imagesRemoved = SyncState::get<product_info>(c, productId) == ActionTypes::create;
+        if (imagesRemoved)
+            SyncState::markDeletedWhere<image_info>(c, QStringLiteral("\"product_id\" = ?"), {productId});
         SyncState::markDeleted<product_info>(c, productId);
         SpecificationDB::markSpecificationDeletedByProductId(c, productId);
         ProductSchemaDB::markProductSchemaDeletedByProductId(c, productId);
@@ -219,4 +224,6 @@ QCoro::Task<void> ProductDB::deleteProductTransaction(QString productId)
     co_await db().transaction(remove);
     // Told once the deletion has committed, so a rolled-back one announces nothing.
     Products::notify(table, productId, ListenerEvents::delete_);
+    if (imagesRemoved)
+        Q_EMIT ImageDB::instance().tableWritten();
 }

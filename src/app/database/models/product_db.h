@@ -65,7 +65,8 @@ public:
                                          QStringList removedLineIds, QList<image_info> images = {},
                                          QStringList removedImageIds = {});
     // The register's delete in one transaction: the product marked deleted with its
-    // specification lines and the bill-of-material lines it owns. Images stay.
+    // specification lines and the bill-of-material lines it owns. The images of a product never
+    // uploaded are marked deleted too; those of an uploaded one stay.
     QCoro::Task<void> deleteProductTransaction(QString productId);
 
 private:

@@ -1,10 +1,13 @@
 #include "products_openers.h"
 
 #include "app/modules/products/views/add_category_dialog.h"
+#include "app/modules/products/views/product_details.h"
 #include "app/modules/products/views/product_editor.h"
+#include "app/modules/products/views/view_products.h"
 #include "app/modules/settings/settings_openers.h"
 #include "app/modules/settings/views/product_specs_dialog.h"
 #include "app/widgets/screen_requests.h"
+#include "platform/navigation/navigator.h"
 #include "platform/navigation/opener.h"
 
 namespace ProductsOpeners {
@@ -13,6 +16,11 @@ void installOpeners()
 {
     nav::Opener<ProductEditorRequest>::install(
         [](const ProductEditorRequest& request, nav::Placement) { ProductEditor::openNew(request.type); });
+    nav::Opener<ProductRegisterRequest>::install([](const ProductRegisterRequest& request, nav::Placement placement) {
+        nav::Navigator::instance().open(placement, [] { return new ViewProducts(); }, request.placeholder().title);
+    });
+    nav::Opener<ProductDetailsRequest>::install(
+        [](const ProductDetailsRequest& request, nav::Placement) { ProductDetails::productDetailsDialog(request.productId); });
     SettingsOpeners::setProductSpecsOpener([] { ProductSpecsDialog::getDialog(); });
     SettingsOpeners::setAddCategoryOpener([](ProductType type) { return AddCategoryDialog::getDialog(type); });
 }

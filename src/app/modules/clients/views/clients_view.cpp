@@ -7,12 +7,11 @@
 #include "app/utils/utils.h"
 #include "app/widgets/busy_indicator.h"
 #include "app/widgets/hk_layout.h"
+#include "app/widgets/register_bar.h"
 #include "app/widgets/sync_sign.h"
 #include "platform/state/registry.h"
-#include "platform/widgets/flow_layout.h"
 #include "platform/widgets/row_table_view.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -54,7 +53,8 @@ QList<nav::TableColumn<client_info>> columns()
 } // namespace
 
 ClientsView::ClientsView(ClientType type, QWidget* parent)
-    : QWidget(parent), m_search(new QLineEdit()), m_segments(new QButtonGroup(this)), m_add(new QPushButton()),
+    : QWidget(parent), m_bar(new RegisterBar(830, {{QStringLiteral("Customer"), int(ClientType::customer)},
+                                                   {QStringLiteral("Supplier"), int(ClientType::supplier)}})),
       m_body(new QStackedWidget()), m_rows(new nav::RowTableModel<client_info>(columns(), [](const client_info& c) { return c.id; }, this)),
       m_table(new nav::RowTableView())
 {
@@ -63,28 +63,9 @@ ClientsView::ClientsView(ClientType type, QWidget* parent)
 
     auto* content = new QWidget();
     auto* column = new QVBoxLayout(content);
-    auto* bar = new nav::FlowLayout(nullptr, 4, nav::FlowLayout::LineAlignment::spread);
-    m_search->setObjectName(QStringLiteral("clientSearch"));
-    m_search->setMaximumWidth(830);
-    m_search->setMinimumWidth(300);
-    m_search->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::LeadingPosition);
-    bar->addWidget(m_search);
-    auto* toggle = new QWidget();
-    auto* toggleRow = new QHBoxLayout(toggle);
-    toggleRow->setContentsMargins(0, 0, 0, 0);
-    toggleRow->setSpacing(0);
-    for (ClientType each : {ClientType::customer, ClientType::supplier}) {
-        auto* segment = new QPushButton(each == ClientType::customer ? QStringLiteral("Customer") : QStringLiteral("Supplier"), toggle);
-        segment->setCheckable(true);
-        segment->setAutoDefault(false);
-        m_segments->addButton(segment, int(each));
-        toggleRow->addWidget(segment);
-    }
-    bar->addWidget(toggle);
-    m_add->setObjectName(QStringLiteral("addClient"));
-    m_add->setAutoDefault(false);
-    bar->addWidget(m_add);
-    column->addLayout(bar);
+    searchField()->setObjectName(QStringLiteral("clientSearch"));
+    addButton()->setObjectName(QStringLiteral("addClient"));
+    column->addWidget(m_bar);
 
     auto* loading = new QWidget();
     auto* loadingColumn = new QVBoxLayout(loading);
@@ -106,15 +87,15 @@ ClientsView::ClientsView(ClientType type, QWidget* parent)
     layout->addWidget(new HKLayout(content, QStringLiteral("Supliers/Customers")));
 
     const std::weak_ptr<ClientsController> controller = m_controller;
-    connect(m_search, &QLineEdit::textEdited, this, [controller](const QString& text) {
+    connect(searchField(), &QLineEdit::textEdited, this, [controller](const QString& text) {
         if (const auto alive = controller.lock())
             alive->searchTerm.set(text);
     });
-    connect(m_segments, &QButtonGroup::idClicked, this, [controller](int id) {
+    connect(m_bar->segments(), &QButtonGroup::idClicked, this, [controller](int id) {
         if (const auto alive = controller.lock())
             alive->clientType.set(ClientType(id));
     });
-    connect(m_add, &QPushButton::clicked, this, [controller] {
+    connect(addButton(), &QPushButton::clicked, this, [controller] {
         if (const auto alive = controller.lock())
             AddClient::getDialog(std::nullopt, alive->clientType());
     });
@@ -131,22 +112,32 @@ ClientsView::ClientsView(ClientType type, QWidget* parent)
     showRights();
 }
 
+QLineEdit* ClientsView::searchField() const
+{
+    return m_bar->search();
+}
+
+QPushButton* ClientsView::addButton() const
+{
+    return m_bar->addButton();
+}
+
 QPushButton* ClientsView::segment(ClientType type) const
 {
-    return qobject_cast<QPushButton*>(m_segments->button(int(type)));
+    return m_bar->segment(int(type));
 }
 
 void ClientsView::showType()
 {
     const ClientType type = m_controller->clientType();
     segment(type)->setChecked(true);
-    m_search->setPlaceholderText(QStringLiteral("Search ") + ClientTexts::typeName(type));
-    m_add->setText(ClientTexts::editorTitle(type));
+    searchField()->setPlaceholderText(QStringLiteral("Search ") + ClientTexts::typeName(type));
+    addButton()->setText(ClientTexts::editorTitle(type));
 }
 
 void ClientsView::showRights()
 {
-    m_add->setVisible(ClientsController::canCreate());
+    addButton()->setVisible(ClientsController::canCreate());
     m_body->setVisible(ClientsController::canRead());
     m_body->setCurrentIndex(m_controller->isLoading() ? 0 : 1);
 }
@@ -198,12 +189,4 @@ void ClientsView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     // After the first frame.
     QTimer::singleShot(0, this, [controller = m_controller] { controller->ready(); });
-}
-
-void ClientsView::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    QFont label = m_add->font();
-    label.setPointSize(width() <= 600 ? 10 : QApplication::font().pointSize());
-    m_add->setFont(label);
 }

@@ -9,7 +9,7 @@
 #include <memory>
 
 class ClientsController;
-class QButtonGroup;
+class RegisterBar;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -26,14 +26,13 @@ public:
 
     std::shared_ptr<ClientsController> controller() const { return m_controller; }
     nav::RowTableView* table() const { return m_table; }
-    QLineEdit* searchField() const { return m_search; }
-    QPushButton* addButton() const { return m_add; }
+    QLineEdit* searchField() const;
+    QPushButton* addButton() const;
     // The segments "Customer" and "Supplier".
     QPushButton* segment(ClientType type) const;
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void showType();
@@ -42,9 +41,7 @@ private:
     void addRowActions();
 
     std::shared_ptr<ClientsController> m_controller;
-    QLineEdit* m_search;
-    QButtonGroup* m_segments;
-    QPushButton* m_add;
+    RegisterBar* m_bar;
     QStackedWidget* m_body;
     nav::RowTableModel<client_info>* m_rows;
     nav::RowTableView* m_table;
