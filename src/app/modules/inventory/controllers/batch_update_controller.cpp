@@ -231,7 +231,9 @@ QCoro::Task<void> BatchUpdateController::onStageSelected(qsizetype index, Stages
         co_return;
     }
     try {
-        if ((co_await DocumentManager().getBoMItemList(row.product.id, date.value())).isEmpty()) {
+        DocumentManager engine;
+        const QList<BillOfMaterialItem> lines = co_await engine.getBoMItemList(row.product.id, date.value());
+        if (lines.isEmpty()) {
             setTarget(index, stage, QList<BillOfMaterialItemForUI>(), false);
             co_return;
         }
@@ -264,8 +266,11 @@ QCoro::Task<void> BatchUpdateController::updateAllStages(Stages stage)
     try {
         for (StockActionRowData& row : all) {
             if (!row.billOfMaterials && InventoryStages::bomStages.contains(stage) && row.currentStage == Stages::saleStaging) {
-                if (!productHasLines.contains(row.product.id))
-                    productHasLines.insert(row.product.id, !(co_await DocumentManager().getBoMItemList(row.product.id, date.value())).isEmpty());
+                if (!productHasLines.contains(row.product.id)) {
+                    DocumentManager engine;
+                    const QList<BillOfMaterialItem> lines = co_await engine.getBoMItemList(row.product.id, date.value());
+                    productHasLines.insert(row.product.id, !lines.isEmpty());
+                }
                 if (!productHasLines.value(row.product.id)) {
                     row.billOfMaterials = QList<BillOfMaterialItemForUI>();
                 } else if (answerByBatch.contains(row.batchNo)) {
@@ -307,8 +312,11 @@ QCoro::Task<void> BatchUpdateController::onUpdate()
         }
     }
     StockUpdateResponse prepared;
+    // Named, not a temporary: GCC 12 frees temporaries of a co_await expression twice.
+    StockUpdateData move{rows.values(), note.trimmed(), date.value()};
+    DocumentManager engine;
     try {
-        prepared = co_await DocumentManager().prepareInventoryForStockUpdate(StockUpdateData{rows.values(), note.trimmed(), date.value()});
+        prepared = co_await engine.prepareInventoryForStockUpdate(std::move(move));
     } catch (const std::exception& error) {
         qWarning().noquote() << "prepare batch update:" << error.what();
         showMessage(Texts::saveFailed);

@@ -317,7 +317,9 @@ QCoro::Task<bool> InventoryStatesController::addBatchToList(QString code)
     row.inventoryStatus = found->status;
     row.product = found->product;
     if (current == Stages::saleStaging && InventoryStages::bomStages.contains(target)) {
-        if ((co_await DocumentManager().getBoMItemList(found->product.id, date.value())).isEmpty()) {
+        DocumentManager engine;
+        const QList<BillOfMaterialItem> lines = co_await engine.getBoMItemList(found->product.id, date.value());
+        if (lines.isEmpty()) {
             row.billOfMaterials = QList<BillOfMaterialItemForUI>();
         } else {
             std::optional<QList<BillOfMaterialItemForUI>> chosen = co_await askBillOfMaterialBatches(found->product, date.value(), 1);
@@ -425,8 +427,11 @@ QCoro::Task<void> InventoryStatesController::onSave()
 {
     auto self = shared_from_this();
     StockUpdateResponse prepared;
+    // Named, not a temporary: GCC 12 frees temporaries of a co_await expression twice.
+    StockUpdateData move{rows.values(), note.trimmed(), date.value()};
+    DocumentManager engine;
     try {
-        prepared = co_await DocumentManager().prepareInventoryForStockUpdate(StockUpdateData{rows.values(), note.trimmed(), date.value()});
+        prepared = co_await engine.prepareInventoryForStockUpdate(std::move(move));
     } catch (const std::exception& error) {
         qWarning().noquote() << "prepare stage move:" << error.what();
         showMessage(Texts::saveFailed);
@@ -501,8 +506,9 @@ QCoro::Task<void> InventoryStatesController::saveEdit()
         data.clientId = client->id;
     data.vehicleNo = vehicleNo;
     UpdateDocumentResponse prepared;
+    DocumentManager engine;
     try {
-        prepared = co_await DocumentManager().prepareUpdateInvetoryWithDocument(*args.docId, data);
+        prepared = co_await engine.prepareUpdateInvetoryWithDocument(*args.docId, data);
     } catch (const std::exception& error) {
         qWarning().noquote() << "prepare document edit:" << error.what();
         showMessage(Texts::saveFailed);
