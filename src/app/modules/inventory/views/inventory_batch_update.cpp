@@ -228,7 +228,8 @@ InventoryBatchUpdate::InventoryBatchUpdate(BatchUpdateArgs args, QWidget* parent
         b->setChecked(true);
     showOptions();
     showRows();
-    m_scanner->setFocus();
+    // The field takes the focus once the page is shown.
+    QTimer::singleShot(0, m_scanner, [scanner = m_scanner] { scanner->setFocus(); });
     (void)c->start();
 }
 

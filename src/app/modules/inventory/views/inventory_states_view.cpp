@@ -250,7 +250,8 @@ InventoryStatesView::InventoryStatesView(StageMoveArgs args, QWidget* parent)
             m_customer->setText(m_controller->clientName());
     });
     showHeader();
-    m_scanner->setFocus();
+    // The field takes the focus once the page is shown.
+    QTimer::singleShot(0, m_scanner, [scanner = m_scanner] { scanner->setFocus(); });
     (void)c->start();
 }
 
