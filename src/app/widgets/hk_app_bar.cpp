@@ -85,6 +85,11 @@ HKAppBar::HKAppBar(const QString& title, QWidget* parent)
     showMessage();
 }
 
+void HKAppBar::setTitle(const QString& title)
+{
+    m_title->setText(title);
+}
+
 QString HKAppBar::messageText() const
 {
     return m_row->isVisible() ? m_rowText->text() : QString();

@@ -15,6 +15,8 @@ public:
     static constexpr int barHeight = 56;
 
     explicit HKAppBar(const QString& title, QWidget* parent = nullptr);
+    // For a title that is known only once a lookup answers.
+    void setTitle(const QString& title);
 
     // The toolkit's menu button, shown when the drawer slides out.
     QToolButton* menuButton() const { return m_menu; }

@@ -52,3 +52,9 @@ QString HkDialog::title() const
 {
     return m_title->text();
 }
+
+void HkDialog::setTitle(const QString& title)
+{
+    setWindowTitle(title);
+    m_title->setText(title);
+}

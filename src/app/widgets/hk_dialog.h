@@ -14,6 +14,8 @@ public:
              QWidget* parent = nullptr);
 
     QString title() const;
+    // For a dialog whose body switches between views.
+    void setTitle(const QString& title);
 
 private:
     QLabel* m_title;

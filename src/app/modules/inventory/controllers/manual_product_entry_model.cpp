@@ -1,0 +1,141 @@
+#include "manual_product_entry_model.h"
+
+#include "app/database/models/inventory_db.h"
+#include "app/database/models/preference_db.h"
+#include "app/database/models/product_db.h"
+#include "app/utils/inventory_records/piece_arrays.h"
+#include "app/utils/inventory_records/piece_code.h"
+#include "app/utils/inventory_stage_manager.h"
+#include "platform/navigation/navigator.h"
+#include "platform/state/bound_task.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+namespace {
+
+bool containsLowered(const QString& text, const QString& search)
+{
+    return text.toLower().contains(search.trimmed().toLower());
+}
+
+} // namespace
+
+ManualProductEntryModel::ManualProductEntryModel(const rx::RxList<StockActionRowData>& listed, Pick pick)
+    : m_listed(listed), m_pick(std::move(pick))
+{
+}
+
+void ManualProductEntryModel::showMessage(const QString& message) const
+{
+    nav::Navigator::instance().prompts().showMessage(message);
+}
+
+QCoro::Task<void> ManualProductEntryModel::prepare()
+{
+    autoSelect.set(co_await PreferenceDB::instance().getBoolean(Preferences::isAutoBatchSelect));
+    const InventoryStages stages;
+    dispatchableStages.clear();
+    for (const StageEntry& entry : co_await stages.getCompanySaleStages()) {
+        if (entry.stage != Stages::saleDispatch && stages.canMoveToStage(entry.stage, Stages::saleDispatch, StageType::sales))
+            dispatchableStages.append(entry.stage);
+    }
+    QList<ProductWithStockStatus> lines;
+    for (const product_info& product : co_await ProductDB::instance().getProductByType(ProductType::sales)) {
+        // Pieces, not measures: a product of small pieces (0.5 m each) still has stock to give.
+        int pieces = 0;
+        for (Stages stage : std::as_const(dispatchableStages)) {
+            for (const DashboardBatchItemByStage& batch : co_await InventoryDB::instance().getBatchListByStage(stage, product.id))
+                pieces += batch.countStage(stage);
+        }
+        lines.append({product, pieces});
+    }
+    products.assign(lines);
+}
+
+QList<ProductWithStockStatus> ManualProductEntryModel::shownProducts(const QString& search) const
+{
+    QList<ProductWithStockStatus> shown;
+    for (const ProductWithStockStatus& line : products.values()) {
+        if (containsLowered(line.product.name, search) || containsLowered(line.product.code, search))
+            shown.append(line);
+    }
+    return shown;
+}
+
+QList<DashboardBatchItemByStage> ManualProductEntryModel::shownBatches(const QString& search) const
+{
+    QList<DashboardBatchItemByStage> shown;
+    for (const DashboardBatchItemByStage& batch : batches.values()) {
+        if (containsLowered(batch.batchNo, search))
+            shown.append(batch);
+    }
+    return shown;
+}
+
+void ManualProductEntryModel::setAutoSelect(bool on)
+{
+    autoSelect.set(on);
+    (void)rx::runThenCallback(PreferenceDB::instance().putBoolean(Preferences::isAutoBatchSelect, on), rx::Owner(qApp), [] {},
+                              rx::LogError{"auto batch select:"});
+}
+
+bool ManualProductEntryModel::isListed(const QString& batchNo, int piece) const
+{
+    return std::any_of(m_listed.values().cbegin(), m_listed.values().cend(),
+                       [&](const StockActionRowData& row) { return row.batchNo == batchNo && row.pieceNo == piece; });
+}
+
+int ManualProductEntryModel::nextFreePiece(const DashboardBatchItemByStage& batch) const
+{
+    const QList<Stages> stages = PieceArrays::statesMapFromJson(batch.statusMap);
+    for (int piece = 1; piece <= stages.size(); ++piece) {
+        if (dispatchableStages.contains(stages.at(piece - 1)) && !isListed(batch.batchNo, piece))
+            return piece;
+    }
+    return 0;
+}
+
+QCoro::Task<void> ManualProductEntryModel::tapProduct(ProductWithStockStatus line)
+{
+    if (line.stock == 0) {
+        showMessage(QStringLiteral("No stock available"));
+        co_return;
+    }
+    if (!autoSelect()) {
+        chosenProductId.set(line.product.id);
+        batches.clear();
+        for (Stages stage : QList<Stages>(dispatchableStages)) {
+            QList<DashboardBatchItemByStage> more = co_await InventoryDB::instance().getBatchListByStage(stage, line.product.id);
+            // The back arrow may have been pressed meanwhile.
+            if (chosenProductId() != line.product.id)
+                co_return;
+            batches.assign(batches.values() + more);
+        }
+        co_return;
+    }
+    if (dispatchableStages.isEmpty())
+        co_return;
+    for (const DashboardBatchItemByStage& batch : co_await InventoryDB::instance().getBatchListByStage(dispatchableStages.first(), line.product.id)) {
+        if (const int piece = nextFreePiece(batch)) {
+            m_pick(pieceCode(batch.batchNo, piece));
+            co_return;
+        }
+    }
+    showMessage(QStringLiteral("All batches are already selected"));
+}
+
+void ManualProductEntryModel::tapBatch(const DashboardBatchItemByStage& batch)
+{
+    if (const int piece = nextFreePiece(batch))
+        m_pick(pieceCode(batch.batchNo, piece));
+    else
+        showMessage(QStringLiteral("Already selected this batch"));
+}
+
+void ManualProductEntryModel::back()
+{
+    chosenProductId.set(QString());
+    batches.clear();
+}

@@ -1,0 +1,151 @@
+#include "manual_product_entry.h"
+
+#include "app/modules/inventory/controllers/manual_product_entry_model.h"
+#include "app/widgets/get_views.h"
+#include "app/widgets/hk_dialog.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+QString chip(int figure)
+{
+    return QStringLiteral("  [") + QString::number(figure) + QStringLiteral("]");
+}
+
+QListWidgetItem* lineItem(const QString& text, const QString& detail, int figure, QListWidget* list)
+{
+    auto* item = new QListWidgetItem(text + chip(figure) + (detail.isEmpty() ? QString() : QStringLiteral("\n") + detail), list);
+    // The chip's red accent: nothing to give.
+    if (figure < 1)
+        item->setForeground(QColor(0xd3, 0x2f, 0x2f));
+    return item;
+}
+
+// Builds and shows the dialog over `model`; the model lives as long as the dialog.
+void showDialog(QWidget* over, std::shared_ptr<ManualProductEntryModel> model)
+{
+    auto* body = new QWidget();
+    auto* pages = new QStackedWidget(body);
+    auto* bodyColumn = new QVBoxLayout(body);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->addWidget(pages);
+
+    auto* productPage = new QWidget();
+    auto* productColumn = new QVBoxLayout(productPage);
+    auto* productSearch = new QLineEdit();
+    productSearch->setObjectName(QStringLiteral("Search Product"));
+    productSearch->setPlaceholderText(QStringLiteral("Search Product"));
+    auto* productList = new QListWidget();
+    productList->setObjectName(QStringLiteral("productList"));
+    auto* autoSwitch = new QCheckBox(QStringLiteral("Auto Select Batch"));
+    autoSwitch->setChecked(model->autoSelect());
+    productColumn->addWidget(productSearch);
+    productColumn->addWidget(productList, 1);
+    productColumn->addWidget(autoSwitch);
+    pages->addWidget(productPage);
+
+    auto* batchPage = new QWidget();
+    auto* batchColumn = new QVBoxLayout(batchPage);
+    auto* batchRow = new QHBoxLayout();
+    auto* backButton = new QPushButton(QStringLiteral("←"));
+    backButton->setObjectName(QStringLiteral("backToProducts"));
+    backButton->setAutoDefault(false);
+    auto* batchSearch = new QLineEdit();
+    batchSearch->setObjectName(QStringLiteral("Search Batch"));
+    batchSearch->setPlaceholderText(QStringLiteral("Search Batch"));
+    batchRow->addWidget(backButton);
+    batchRow->addWidget(batchSearch, 1);
+    auto* batchList = new QListWidget();
+    batchList->setObjectName(QStringLiteral("batchList"));
+    batchColumn->addLayout(batchRow);
+    batchColumn->addWidget(batchList, 1);
+    pages->addWidget(batchPage);
+
+    QPushButton* done = GetViews::dialogButton(QStringLiteral("Done"), false);
+    auto* dialog = new HkDialog(ManualProductEntryModel::productTitle, body, {done}, 500, 700, over ? over->window() : nullptr);
+    dialog->setObjectName(QStringLiteral("ManualProductEntry"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->resize(500, 700);
+
+    const auto showProducts = [model, productList, productSearch] {
+        productList->clear();
+        for (const ProductWithStockStatus& line : model->shownProducts(productSearch->text()))
+            lineItem(line.product.name, line.product.code, line.stock, productList);
+    };
+    const auto showBatches = [model, batchList, batchSearch] {
+        batchList->clear();
+        for (const DashboardBatchItemByStage& batch : model->shownBatches(batchSearch->text()))
+            lineItem(batch.batchNo, QString(), model->dispatchableCount(batch), batchList);
+    };
+    const auto showPage = [model, pages, dialog, productSearch, batchSearch] {
+        const bool batchView = !model->chosenProductId().isEmpty();
+        pages->setCurrentIndex(batchView ? 1 : 0);
+        dialog->setTitle(batchView ? ManualProductEntryModel::batchTitle : ManualProductEntryModel::productTitle);
+        (batchView ? batchSearch : productSearch)->setFocus();
+    };
+    QObject::connect(productSearch, &QLineEdit::textChanged, dialog, showProducts);
+    QObject::connect(batchSearch, &QLineEdit::textChanged, dialog, showBatches);
+    model->products.listen(dialog, showProducts);
+    model->batches.listen(dialog, showBatches);
+    model->chosenProductId.listen(dialog, showPage);
+    QObject::connect(autoSwitch, &QCheckBox::toggled, dialog, [model](bool on) { model->setAutoSelect(on); });
+    QObject::connect(productList, &QListWidget::itemActivated, dialog, [model, productSearch, productList](QListWidgetItem* item) {
+        const QList<ProductWithStockStatus> shown = model->shownProducts(productSearch->text());
+        const int row = productList->row(item);
+        if (row >= 0 && row < shown.size())
+            (void)model->tapProduct(shown.at(row));
+    });
+    QObject::connect(productList, &QListWidget::itemClicked, productList, &QListWidget::itemActivated);
+    QObject::connect(batchList, &QListWidget::itemActivated, dialog, [model, batchSearch, batchList](QListWidgetItem* item) {
+        const QList<DashboardBatchItemByStage> shown = model->shownBatches(batchSearch->text());
+        const int row = batchList->row(item);
+        if (row >= 0 && row < shown.size())
+            model->tapBatch(shown.at(row));
+    });
+    QObject::connect(batchList, &QListWidget::itemClicked, batchList, &QListWidget::itemActivated);
+    QObject::connect(backButton, &QPushButton::clicked, dialog, [model] { model->back(); });
+    QObject::connect(done, &QPushButton::clicked, dialog, &QDialog::accept);
+    showProducts();
+    dialog->open();
+    productSearch->setFocus();
+}
+
+} // namespace
+
+ManualProductEntry::ManualProductEntry(const rx::RxList<StockActionRowData>& rows, std::function<void(const QString&)> onCode,
+                                       QWidget* parent)
+    : QToolButton(parent), m_rows(rows), m_onCode(std::move(onCode))
+{
+    setObjectName(QStringLiteral("manualProductEntry"));
+    setText(QStringLiteral("+"));
+    setToolTip(QStringLiteral("Select Product"));
+    connect(this, &QToolButton::clicked, this, &ManualProductEntry::openSelectProductDialog);
+}
+
+void ManualProductEntry::openSelectProductDialog()
+{
+    auto model = std::make_shared<ManualProductEntryModel>(m_rows, m_onCode);
+    QPointer<ManualProductEntry> self = this;
+    auto opening = [](std::shared_ptr<ManualProductEntryModel> model, QPointer<ManualProductEntry> self) -> QCoro::Task<void> {
+        try {
+            co_await model->prepare();
+        } catch (const std::exception& error) {
+            qWarning().noquote() << "select product:" << error.what();
+            GetViews::showSnackBar(QStringLiteral("Could not load the products\nPlease try again"));
+            co_return;
+        }
+        if (self)
+            showDialog(self, model);
+    };
+    (void)opening(model, self);
+}

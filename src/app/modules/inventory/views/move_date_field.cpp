@@ -1,0 +1,106 @@
+#include "move_date_field.h"
+
+#include "app/modules/inventory/controllers/move_date.h"
+#include "app/widgets/get_views.h"
+
+#include <QCalendarWidget>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+MoveDateField::MoveDateField(MoveDate& date, Handlers handlers, QWidget* parent)
+    : QWidget(parent), m_date(date), m_handlers(std::move(handlers)), m_field(new QLineEdit(this)), m_calendar(new QToolButton(this)),
+      m_time(new QToolButton(this)), m_error(new QLabel(this))
+{
+    setObjectName(QStringLiteral("Date"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new QLabel(QStringLiteral("Date"), this));
+    auto* row = new QHBoxLayout();
+    m_calendar->setText(QStringLiteral("📅"));
+    m_calendar->setToolTip(QStringLiteral("Calendar"));
+    row->addWidget(m_calendar);
+    // Digits only; the dashes come from the mask.
+    m_field->setObjectName(QStringLiteral("dateText"));
+    m_field->setInputMask(QStringLiteral("00-00-0000;_"));
+    m_field->setInputMethodHints(Qt::ImhDate);
+    row->addWidget(m_field, 1);
+    m_time->setObjectName(QStringLiteral("dateTime"));
+    m_time->setToolTip(QStringLiteral("Time"));
+    row->addWidget(m_time);
+    column->addLayout(row);
+    m_error->setObjectName(QStringLiteral("fieldError"));
+    m_error->hide();
+    column->addWidget(m_error);
+    connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
+        // An unfinished mask reads "1-0-": the field's text without the blanks is what was typed.
+        m_handlers.typed(text == QStringLiteral("--") ? QString() : text);
+        m_time->setText(m_date.value().toString(QStringLiteral("hh : mm")));
+        showProblem();
+    });
+    connect(m_field, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
+    connect(m_calendar, &QToolButton::clicked, this, &MoveDateField::openCalendar);
+    connect(m_time, &QToolButton::clicked, this, &MoveDateField::openClock);
+    refresh();
+}
+
+void MoveDateField::refresh()
+{
+    m_field->setText(m_date.text);
+    m_time->setText(m_date.value().toString(QStringLiteral("hh : mm")));
+    showProblem();
+}
+
+QString MoveDateField::errorText() const
+{
+    return m_error->isVisible() ? m_error->text() : QString();
+}
+
+void MoveDateField::showProblem()
+{
+    const std::optional<QString> problem = m_handlers.problem();
+    m_error->setText(problem.value_or(QString()));
+    m_error->setVisible(problem.has_value());
+}
+
+void MoveDateField::openCalendar()
+{
+    auto* dialog = new QDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QStringLiteral("Select date"));
+    auto* layout = new QVBoxLayout(dialog);
+    auto* calendar = new QCalendarWidget(dialog);
+    calendar->setDateRange(QDate(2000, 1, 1), QDate(2100, 1, 1));
+    calendar->setSelectedDate(m_date.value().date());
+    layout->addWidget(calendar);
+    connect(calendar, &QCalendarWidget::activated, dialog, [this, dialog](const QDate& day) {
+        m_handlers.pickedDay(day);
+        refresh();
+        dialog->accept();
+    });
+    dialog->open();
+}
+
+void MoveDateField::openClock()
+{
+    auto* dialog = new QDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QStringLiteral("Select time"));
+    auto* layout = new QVBoxLayout(dialog);
+    auto* clock = new QTimeEdit(m_date.value().time(), dialog);
+    clock->setDisplayFormat(QStringLiteral("hh:mm"));
+    layout->addWidget(clock);
+    QPushButton* ok = GetViews::dialogButton(QStringLiteral("OK"), false);
+    layout->addWidget(ok, 0, Qt::AlignCenter);
+    connect(ok, &QPushButton::clicked, dialog, [this, dialog, clock] {
+        m_handlers.pickedTime(clock->time().hour(), clock->time().minute());
+        refresh();
+        dialog->accept();
+    });
+    dialog->open();
+}

@@ -1,0 +1,129 @@
+#include "app/database/models/inventory_db.h"
+#include "app/database/models/preference_db.h"
+#include "app/database/schema/tables.h"
+#include "app/modules/inventory/stage_moves_openers.h"
+#include "app/modules/inventory/views/inventory_states_view.h"
+#include "app/routes/app_routes.h"
+#include "app/utils/unit_of_measures.h"
+#include "app/widgets/app_window.h"
+#include "app/widgets/hk_drawer_items.h"
+#include "app/widgets/hk_drawer_subitems.h"
+#include "app/widgets/hk_navigation_drawer.h"
+#include "app/widgets/screen_requests.h"
+#include "fixtures/encrypted_store.h"
+#include "fixtures/screen_driver.h"
+#include "fixtures/screenshot.h"
+#include "fixtures/signed_in_user.h"
+#include "platform/navigation/navigator.h"
+#include "platform/state/registry.h"
+#include "platform/widgets/row_table_view.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QDateTime at(int day) { return QDateTime(QDate(2024, 3, day), QTime(10, 0)); }
+
+// The Dispatch screen reached from its drawer entry, codes typed as a scanner types them.
+class StageMoveScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        store.run([](sql::Connection& c) {
+            c.insert(product_info{"tray", "Tray", "S_001", std::nullopt, true, enumIndex(ProductType::sales), 1,
+                                  enumIndex(UnitCategory::individualUnits), 1, at(1), std::nullopt, std::nullopt});
+            c.insert(inventory_doc_info{"doc-t", at(2), enumIndex(DocTypes::internal), "NB-1", std::nullopt, std::nullopt, std::nullopt,
+                                        std::nullopt, 0, std::nullopt});
+            c.insert(inventory_info{"t1", "T-1", 0, "tray", "doc-t"});
+            c.insert(inventory_status_info{"t1-0", "[4,4,3]", 0, "[1.0,1.0,1.0]", 0, "", at(2), 0, "t1", "t1-0"});
+        });
+        await(PreferenceDB::instance().putString(Preferences::saleStages,
+                                                 R"([{"stage":3,"name":"Moulding"},{"stage":4,"name":"Finished Goods"},)"
+                                                 R"({"stage":10,"name":"Dispatch"},{"stage":19,"name":"Return"}])"));
+        StageMovesOpeners::installOpeners();
+        window.resize(1366, 900);
+        window.start(AppRoutes::login);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        nav::Navigator::instance().offAllNamed(AppRoutes::dashboard);
+        settle();
+    }
+    void TearDown() override
+    {
+        nav::Opener<StageMoveRequest>::install({});
+        nav::Opener<BatchUpdateRequest>::install({});
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(top))
+                dialog->close();
+        nav::Navigator::instance().clear();
+        rx::Registry::instance().reset();
+        settle();
+    }
+    void settle()
+    {
+        for (int i = 0; i < 20; ++i) {
+            store.settle();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    void choose(const QString& group, const QString& title)
+    {
+        auto* page = qobject_cast<QWidget*>(nav::Navigator::instance().currentPage());
+        ASSERT_TRUE(page);
+        auto* items = page->findChild<HKNavigationDrawer*>()->findChild<HKDrawerItems*>(group);
+        ASSERT_TRUE(items);
+        auto* entry = items->findChild<HKDrawerSubItems*>(title);
+        ASSERT_TRUE(entry) << title.toStdString();
+        entry->click();
+        settle();
+    }
+
+    EncryptedStore store;
+    SignedInUser owner = SignedInUser::owner();
+    AppWindow window;
+};
+
+TEST_F(StageMoveScreenTest, DISABLED_ADispatchTypedByKeyboardListsTheValidCodesAndSaves)
+{
+    choose(QStringLiteral("Inventory Entry"), QStringLiteral("Challan Dispatch(Outward)"));
+    auto* page = qobject_cast<InventoryStatesView*>(nav::Navigator::instance().currentPage());
+    ASSERT_TRUE(page);
+    settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == page->scanner(); }));
+    for (const char* code : {"T-1-1", "T-1-1", "T-1-3", "T-1-2", "12"}) {
+        ScreenDriver::type(QString::fromLatin1(code));
+        ScreenDriver::press(Qt::Key_Return);
+        EXPECT_TRUE(page->scanner()->text().isEmpty());
+    }
+    (void)QTest::qWaitFor([&] {
+        settle();
+        return !page->controller()->codes.busy();
+    });
+    nav::RowTableView* table = page->table();
+    ASSERT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(table->text(0, 2), QStringLiteral("T-1-1"));
+    EXPECT_EQ(table->text(1, 2), QStringLiteral("T-1-2"));
+    EXPECT_EQ(table->text(1, 3), QStringLiteral("Finished Goods"));
+    EXPECT_EQ(table->text(1, 4), QStringLiteral("Dispatch"));
+    EXPECT_EQ(page->field(QStringLiteral("Doc No"))->text(), QStringLiteral("DOC_001"));
+    QTest::keyClicks(page->field(QStringLiteral("Vehicle No")), QStringLiteral("mh12ab"));
+    EXPECT_EQ(page->field(QStringLiteral("Vehicle No"))->text(), QStringLiteral("MH12AB"));
+    saveScreenshot(window, QStringLiteral("stage_move_dispatch"));
+
+    page->saveButton()->click();
+    QDialog* question = ScreenDriver::waitForDialog(QStringLiteral("Inventory States"));
+    ASSERT_TRUE(question);
+    ScreenDriver::button(question, QStringLiteral("Yes"))->click();
+    (void)QTest::qWaitFor([&] {
+        settle();
+        return nav::Navigator::instance().currentPage() != page;
+    });
+    const auto docs = store.run([](sql::Connection& c) { return c.select<inventory_doc_info>("type = 1", {}); });
+    ASSERT_EQ(docs.size(), 1);
+    EXPECT_EQ(docs[0].extras, QStringLiteral(R"({"vehicle_no":"MH12AB"})"));
+}
+
+} // namespace
