@@ -157,6 +157,7 @@ AddDoc::AddDoc(std::optional<QString> docId, DocTypes docType, GenerateDocMode m
         m_controller->date, &AddDocController::dateProblem, m_header);
     m_date->setObjectName(QStringLiteral("Date"));
     m_date->field()->setAccessibleName(QStringLiteral("Date"));
+    m_date->field()->installEventFilter(m_enterMovesOn);
     m_time = new QToolButton(m_date);
     m_time->setObjectName(QStringLiteral("Time"));
     m_time->setFocusPolicy(Qt::NoFocus);
