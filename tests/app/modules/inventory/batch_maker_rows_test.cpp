@@ -94,7 +94,7 @@ TEST_F(BatchMakerRowsTest, MovedUntickedAndChosenRowsComeBackAsTheyStand)
     rows.rows[0].selected = false;
     QStringList values;
     for (const batch_specification_info& made : rows.okay())
-        values << QString("%1:%2:%3").arg(made.value).arg(*made.order).arg(made.selected);
+        values << QString("%1:%2:%3").arg(made.value).arg(*made.order).arg(made.selected ? "true" : "false");
     ASSERT_EQ(values.size(), 3);
     EXPECT_EQ(values.value(0), "Grade:0:false");
     EXPECT_TRUE(values.contains("Blue:1:true") || values.contains("Blue:2:true"));
