@@ -1,6 +1,7 @@
 #include "app/routes/screen_openers.h"
 
 #include "app/modules/clients/clients_openers.h"
+#include "app/modules/inventory/add_document_openers.h"
 #include "app/modules/inventory/stage_moves_openers.h"
 #include "app/modules/inventory/views/print_label.h"
 #include "app/modules/products/products_openers.h"
@@ -17,6 +18,7 @@ void installScreenOpeners()
 {
     ClientsOpeners::installOpeners();
     ProductsOpeners::installOpeners();
+    AddDocumentOpeners::installOpeners();
     StageMovesOpeners::installOpeners();
 
     nav::Opener<PrintLabelsRequest>::install([](const PrintLabelsRequest& request, nav::Placement) {

@@ -1,9 +1,13 @@
+#include "app/connection/pocketbase_service.h"
 #include "app/database/models/inventory_db.h"
 #include "app/database/models/preference_db.h"
 #include "app/database/schema/tables.h"
 #include "app/modules/inventory/controllers/add_doc_controller.h"
 #include "app/utils/unit_of_measures.h"
 #include "fixtures/encrypted_store.h"
+#include "fixtures/pocketbase_server.h"
+#include "fixtures/server_accounts.h"
+#include "platform/pocketbase/record_service.h"
 #include "platform/core/clock.h"
 #include "platform/navigation/navigator.h"
 
@@ -67,7 +71,8 @@ protected:
         auto controller = std::make_shared<AddDocController>(mode, type, docId);
         controller->closeScreen = [this] { ++closed; };
         controller->openPrintLabels = [this](const QString& batch) { labelsFor << batch; };
-        controller->startInventoryPush = [this] { ++pushes; };
+        if (!realPush)
+            controller->startInventoryPush = [this] { ++pushes; };
         await(controller->load());
         return controller;
     }
@@ -107,6 +112,7 @@ protected:
     RecordingPrompts prompts;
     int closed = 0;
     int pushes = 0;
+    bool realPush = false;
     QStringList labelsFor;
 };
 
@@ -245,6 +251,28 @@ TEST_F(AddDocControllerTest, ASecondPickRemovesTheLine)
     EXPECT_TRUE(controller->lines.isEmpty());
 }
 
+TEST_F(AddDocControllerTest, SwitchedOnInwardSpecificationsMakeTheirSchemasOnceAndNumberTheBatch)
+{
+    AutoBatchSpecs specs;
+    specs.inwardProductCode = true;
+    specs.inwardFinancialDay = true;
+    specs.newBatchProductCode = false;
+    await(AutoBatchSpecs::saveAutoBatchSpecsPref(specs));
+    const auto controller = open(GenerateDocMode::bulk, DocTypes::inward);
+    EXPECT_EQ(controller->autoBatchSpecs, specs);
+    await(controller->onProductSelected(product("resin")));
+    ASSERT_EQ(controller->lines.size(), 1);
+    EXPECT_EQ(controller->lines[0].batchNo, "P_001070") << "the code, then day 70 of 2024";
+    await(controller->onProductSelected(product("dye")));
+    store.settle();
+    EXPECT_EQ(controller->lines[1].batchNo, "P_002070");
+    EXPECT_EQ(count("batch_specificationschema_info"), 2) << "the second line finds the schemas the first made";
+
+    const auto production = open(GenerateDocMode::single, DocTypes::internal);
+    await(production->onProductSelected(product("tray")));
+    EXPECT_TRUE(production->lines[0].batchNo.isEmpty()) << "the production switches are off";
+}
+
 TEST_F(AddDocControllerTest, TheFormsChecks)
 {
     struct Case {
@@ -310,6 +338,77 @@ TEST_F(AddDocControllerTest, TheHeaderOfAnInwardDocumentIsEdited)
     EXPECT_EQ(prompts.messages.last(), "Document updated successfully");
     EXPECT_EQ(store.run([&](sql::Connection& c) { return c.select<inventory_doc_info>("id = ?", {docId}).value(0).invoiceNo; }), "BILL-10");
     EXPECT_EQ(await(PreferenceDB::instance().getString(Preferences::lastDocNumber)), "DOC_001");
+}
+
+// The same controller pushing to a real record server.
+class AddDocPushTest : public AddDocControllerTest {
+protected:
+    void SetUp() override
+    {
+        AddDocControllerTest::SetUp();
+        realPush = true;
+        const QString company = ServerAccounts::createCompany(server, QStringLiteral("Acme"));
+        ServerAccounts::createUser(server, QStringLiteral("owner1"), company, 0);
+        ServerAccounts::signIn(server, QStringLiteral("owner1"));
+    }
+    void TearDown() override { PocketBaseService::resetInstance(); }
+
+    QHash<QString, QJsonObject> records(const QString& collection)
+    {
+        QHash<QString, QJsonObject> out;
+        for (const pb::RecordModel& record : await(PocketBaseService::instance().pb().collection(collection).getFullList()))
+            out.insert(record.id, record.data);
+        return out;
+    }
+    void waitForPush()
+    {
+        const auto pending = [this] {
+            return store.run([](sql::Connection& c) {
+                return c.queryValue("SELECT (SELECT count(*) FROM inventory_doc_info WHERE action > 0) + "
+                                    "(SELECT count(*) FROM inventory_info WHERE action > 0) + "
+                                    "(SELECT count(*) FROM inventory_status_info WHERE action > 0)")
+                    .toInt();
+            });
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pending() == 0; }, 20000)) << pending() << " rows still wait";
+    }
+
+    PocketBaseServer server;
+};
+
+TEST_F(AddDocPushTest, AStoredDocumentAndItsHeaderEditReachTheServer)
+{
+    store.run([](sql::Connection& c) {
+        c.execute("UPDATE inventory_doc_info SET action = 0");
+        c.execute("UPDATE inventory_info SET action = 0");
+        c.execute("UPDATE inventory_status_info SET action = 0");
+    });
+    const auto controller = typedInward();
+    await(controller->onSubmit());
+    waitForClose();
+    waitForPush();
+    const auto doc = store.run([](sql::Connection& c) { return c.select<inventory_doc_info>("dc_no = 'DOC_001'").value(0); });
+    const auto docs = records("inventory_doc_info");
+    ASSERT_TRUE(docs.contains(doc.id));
+    EXPECT_EQ(docs.value(doc.id).value("invoice_no").toString(), "BILL-9");
+    const auto batches = records("inventory_info");
+    const auto statuses = records("inventory_status_info");
+    for (const inventory_info& batch :
+         store.run([&](sql::Connection& c) { return c.select<inventory_info>("inventory_doc_id = ?", {doc.id}); })) {
+        EXPECT_TRUE(batches.contains(batch.id)) << batch.batchNo.toStdString();
+        for (const inventory_status_info& status :
+             store.run([&](sql::Connection& c) { return c.select<inventory_status_info>("inventory_id = ?", {batch.id}); }))
+            EXPECT_TRUE(statuses.contains(status.id));
+    }
+
+    const auto edit = open(GenerateDocMode::bulk, DocTypes::internal, doc.id);
+    store.settle();
+    ASSERT_EQ(edit->docNumber, "DOC_001");
+    edit->billNumber = "BILL-10";
+    await(edit->onSubmit());
+    (void)QTest::qWaitFor([&] { return closed > 1; }, 10000);
+    waitForPush();
+    EXPECT_EQ(records("inventory_doc_info").value(doc.id).value("invoice_no").toString(), "BILL-10");
 }
 
 } // namespace

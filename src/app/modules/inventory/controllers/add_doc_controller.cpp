@@ -46,11 +46,6 @@ batch_specification_info specRow(const QString& batchId, const QString& schemaId
 
 } // namespace
 
-QCoro::Task<AutoBatchSwitches> readAutoBatchSpecs()
-{
-    co_return AutoBatchSwitches{};
-}
-
 QCoro::Task<QString> proposedDocNumber()
 {
     const std::optional<QString> last = co_await PreferenceDB::instance().getString(Preferences::lastDocNumber, QStringLiteral("DOC_000"));
@@ -82,7 +77,7 @@ QCoro::Task<void> AddDocController::load()
 {
     auto self = shared_from_this();
     try {
-        autoBatchSpecs = co_await readAutoBatchSpecs();
+        autoBatchSpecs = co_await AutoBatchSpecs::getAutoBatchSpecsFromPref();
         co_await loadCatalogue();
         docNumber = co_await proposedDocNumber();
         headerRevision.set(headerRevision() + 1);

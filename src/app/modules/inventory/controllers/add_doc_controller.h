@@ -2,6 +2,7 @@
 
 #include "app/database/schema/client_info.h"
 #include "app/database/schema/product_info.h"
+#include "app/utils/auto_batch_specs.h"
 #include "app/utils/constants.h"
 #include "app/utils/inventory_records/document_records.h"
 #include "platform/state/controller.h"
@@ -14,16 +15,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-// The four switches that put the product code and the day of the year into new batch numbers.
-// Until the settings store them, a controller reads them through `readAutoBatchSpecs` (all off).
-struct AutoBatchSwitches {
-    bool inwardProductCode = false;
-    bool inwardFinancialDay = false;
-    bool newBatchProductCode = false;
-    bool newBatchFinancialDay = false;
-    bool operator==(const AutoBatchSwitches&) const = default;
-};
 
 // The state and work of the add-document screen: a new inward document (bulk: supplier, numbers,
 // any number of lines) or a new production batch (single: date, one line), and the header edit of
@@ -52,7 +43,7 @@ public:
     QString vehicleNumber;
     rx::Rx<QString> clientName;
     std::optional<client_info> client;
-    AutoBatchSwitches autoBatchSpecs;
+    AutoBatchSpecs autoBatchSpecs;
     // Internal documents of a company without a staging department consume material at once.
     rx::Rx<bool> pickBoMNow{false};
     const std::optional<QString> docId;
@@ -112,9 +103,6 @@ private:
     void showMessage(const QString& message) const;
     void linesChanged() { linesVersion.set(linesVersion() + 1); }
 };
-
-// The switches of automatic batch specifications, all off until the settings provide them.
-QCoro::Task<AutoBatchSwitches> readAutoBatchSpecs();
 
 // The number proposed after `last` (DOC_000 when none was stored).
 QCoro::Task<QString> proposedDocNumber();

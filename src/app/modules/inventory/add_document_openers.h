@@ -1,0 +1,6 @@
+#pragma once
+
+// Installs the add-document screen as the opener of AddDocumentRequest.
+namespace AddDocumentOpeners {
+void installOpeners();
+}

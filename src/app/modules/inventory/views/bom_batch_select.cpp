@@ -1,0 +1,156 @@
+#include "bom_batch_select.h"
+
+#include "app/widgets/hk_dialog.h"
+
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+// Arrow Down leaves the search for the first batch; Up from the first batch goes back to it.
+class SearchArrows : public QObject {
+public:
+    SearchArrows(QLineEdit* search, QListWidget* list) : QObject(search), m_search(search), m_list(list) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (watched == m_search && key == Qt::Key_Down && m_list->count() > 0) {
+            m_list->setFocus();
+            m_list->setCurrentRow(0);
+            return true;
+        }
+        if (watched == m_list && key == Qt::Key_Up && m_list->currentRow() <= 0) {
+            m_search->setFocus();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QLineEdit* m_search;
+    QListWidget* m_list;
+};
+
+} // namespace
+
+BomBatchSelect::BomBatchSelect(QList<BomBatchItem> available, OnChange onChange, QList<BomBatchItem> chosen, QDateTime documentDate,
+                               double required, QWidget* parent)
+    : QPushButton(parent), m_choice(std::move(available), std::move(chosen), std::move(documentDate), required),
+      m_onChange(std::move(onChange))
+{
+    setObjectName(QStringLiteral("BomBatchSelect"));
+    setMaximumWidth(200);
+    setAutoDefault(false);
+    connect(this, &QPushButton::clicked, this, [this] { openSelectBatchDialog(); });
+    showChosen();
+}
+
+void BomBatchSelect::showChosen()
+{
+    QStringList numbers;
+    for (const BomBatchItem& batch : m_choice.chosen())
+        numbers << batch.batchNo;
+    // The chosen numbers as chips: short texts side by side, cut where the cell ends.
+    setText(numbers.isEmpty() ? QStringLiteral("Select Batch") : QStringLiteral("[") + numbers.join(QStringLiteral("] [")) + QStringLiteral("]"));
+    setToolTip(numbers.join(QStringLiteral(", ")));
+}
+
+QDialog* BomBatchSelect::openSelectBatchDialog()
+{
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(10, 10, 10, 10);
+    auto* search = new QLineEdit(body);
+    search->setPlaceholderText(QStringLiteral("Search Batch"));
+    search->setAccessibleName(QStringLiteral("Search Batch"));
+    search->setClearButtonEnabled(true);
+    column->addWidget(search);
+    auto* list = new QListWidget(body);
+    list->setObjectName(QStringLiteral("BatchList"));
+    column->addWidget(list, 1);
+
+    auto* done = new QPushButton(QStringLiteral("Done"), body);
+    done->setAutoDefault(false);
+    auto* card = new QFrame(body);
+    card->setObjectName(QStringLiteral("Card"));
+    card->setFrameShape(QFrame::StyledPanel);
+    auto* figures = new QVBoxLayout(card);
+    auto* requirement = new QLabel(card);
+    requirement->setObjectName(QStringLiteral("Requirement"));
+    auto* selected = new QLabel(card);
+    selected->setObjectName(QStringLiteral("Selected"));
+    auto* remaining = new QLabel(card);
+    remaining->setObjectName(QStringLiteral("Remaining"));
+    figures->addWidget(requirement);
+    figures->addWidget(selected);
+    figures->addWidget(remaining);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(done);
+    bottom->addWidget(card, 1);
+    column->addLayout(bottom);
+
+    auto* dialog = new HkDialog(QStringLiteral("Select Batch"), body, {}, 500, 600, window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<BomBatchSelect> self = this;
+    auto shown = std::make_shared<QList<BomBatchItem>>();
+    const auto showFigures = [this, requirement, selected, remaining] {
+        requirement->setText(m_choice.requirementText());
+        selected->setText(m_choice.selectedText());
+        remaining->setText(BomBatchChoice::getRemainingText(m_choice.required(), m_choice.selectedQuantity()));
+        remaining->setProperty("met", BomBatchChoice::isMet(m_choice.required(), m_choice.selectedQuantity()));
+        remaining->style()->unpolish(remaining);
+        remaining->style()->polish(remaining);
+    };
+    const auto fill = [this, list, search, shown] {
+        const int current = list->currentRow();
+        list->clear();
+        *shown = m_choice.shown(search->text());
+        for (const BomBatchItem& batch : std::as_const(*shown)) {
+            auto* item = new QListWidgetItem(batch.batchNo + QLatin1Char('\n') + BomBatchChoice::detailText(batch), list);
+            item->setCheckState(m_choice.isChosen(batch) ? Qt::Checked : Qt::Unchecked);
+            if (m_choice.isSelectable(batch)) {
+                item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            } else {
+                item->setFlags(Qt::NoItemFlags);
+                item->setBackground(list->palette().alternateBase());
+            }
+        }
+        if (current >= 0 && current < list->count())
+            list->setCurrentRow(current);
+    };
+    const auto tap = [this, self, list, shown, fill, showFigures](QListWidgetItem* item) {
+        const int row = list->row(item);
+        if (!self || row < 0 || row >= shown->size() || !m_choice.toggle(shown->at(row)))
+            return;
+        fill();
+        showFigures();
+        showChosen();
+        if (m_onChange)
+            m_onChange(m_choice.chosen());
+    };
+    auto* arrows = new SearchArrows(search, list);
+    search->installEventFilter(arrows);
+    list->installEventFilter(arrows);
+    connect(search, &QLineEdit::textChanged, list, fill);
+    connect(list, &QListWidget::itemClicked, list, tap);
+    connect(list, &QListWidget::itemActivated, list, tap);
+    connect(done, &QPushButton::clicked, dialog, &QDialog::accept);
+    fill();
+    showFigures();
+    dialog->open();
+    search->setFocus();
+    Q_EMIT dialogShown(dialog);
+    return dialog;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/modules/inventory/controllers/bom_batch_choice.h"
+
+#include <QPushButton>
+
+#include <functional>
+
+class QDialog;
+
+// The cell that shows the batches chosen for one bill-of-material line, one chip per batch (or
+// "Select Batch"), and opens the "Select Batch" dialog where batches are ticked.
+class BomBatchSelect : public QPushButton {
+    Q_OBJECT
+public:
+    using OnChange = std::function<void(const QList<BomBatchItem>&)>;
+
+    BomBatchSelect(QList<BomBatchItem> available, OnChange onChange, QList<BomBatchItem> chosen, QDateTime documentDate,
+                   double required, QWidget* parent = nullptr);
+
+    const BomBatchChoice& choice() const { return m_choice; }
+    void setRequired(double required) { m_choice.setRequired(required); }
+    // Opens the dialog; it closes with "Done" (or Escape) and the choice stands as ticked.
+    QDialog* openSelectBatchDialog();
+
+Q_SIGNALS:
+    void dialogShown(QDialog* dialog);
+
+private:
+    void showChosen();
+
+    BomBatchChoice m_choice;
+    OnChange m_onChange;
+};

@@ -1,0 +1,382 @@
+#include "app/database/models/preference_db.h"
+#include "app/database/schema/tables.h"
+#include "app/modules/inventory/controllers/add_doc_controller.h"
+#include "app/modules/inventory/views/add_doc.h"
+#include "app/modules/inventory/views/bom_batch_select.h"
+#include "app/modules/inventory/views/select_client.h"
+#include "app/modules/inventory/views/select_product.h"
+#include "app/routes/app_routes.h"
+#include "app/routes/screen_openers.h"
+#include "app/utils/unit_of_measures.h"
+#include "app/widgets/app_window.h"
+#include "app/widgets/hk_date_picker.h"
+#include "app/widgets/hk_drawer_items.h"
+#include "app/widgets/hk_drawer_subitems.h"
+#include "app/widgets/hk_navigation_drawer.h"
+#include "app/widgets/pick_list_dialog.h"
+#include "fixtures/encrypted_store.h"
+#include "fixtures/screen_driver.h"
+#include "fixtures/screenshot.h"
+#include "fixtures/signed_in_user.h"
+#include "platform/core/clock.h"
+#include "platform/navigation/navigator.h"
+#include "platform/navigation/opener.h"
+#include "platform/state/registry.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using ScreenDriver::press;
+using ScreenDriver::type;
+
+namespace {
+
+QDateTime at(int day, int hour = 10) { return QDateTime(QDate(2024, 3, day), QTime(hour, 0)); }
+
+// The add-document screen reached from the drawer of a signed-in owner, over a real store with
+// two purchase materials, a sale product whose bill of material takes 2 kg of resin a piece, a
+// supplier, a stored resin batch in stock and a default "Lot" text schema for both types.
+class AddDocScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        store.run([](sql::Connection& c) {
+            const int kg = enumIndex(UnitCategory::weight);
+            c.insert(product_info{"resin", "Resin", "P_001", std::nullopt, true, enumIndex(ProductType::purchase), 1, kg, 1, at(1),
+                                  std::nullopt, std::nullopt});
+            c.insert(product_info{"dye", "Dye", "P_002", std::nullopt, true, enumIndex(ProductType::purchase), 1, kg, 1, at(2),
+                                  std::nullopt, std::nullopt});
+            c.insert(product_info{"tray", "Tray", "S_001", std::nullopt, true, enumIndex(ProductType::sales), 10,
+                                  enumIndex(UnitCategory::individualUnits), 1, at(1), std::nullopt, std::nullopt});
+            c.insert(client_info{"sup", "Supplier One", enumIndex(ClientType::supplier), 0});
+            c.insert(product_schema_info{"bom1", 2.0, 2, 0, "tray", "resin"});
+            c.insert(inventory_doc_info{"doc-r", at(1), enumIndex(DocTypes::inward), "IN-1", std::nullopt, std::nullopt, std::nullopt,
+                                        std::nullopt, 0, std::nullopt});
+            c.insert(inventory_info{"r1", "R-1", 0, "resin", "doc-r"});
+            c.insert(inventory_status_info{"r1-0", "[15,15,15]", 2, "[3.0,3.0,3.0]", 0, "", at(1), 0, "r1", "r1-0"});
+            for (int type : {0, 1})
+                c.insert(batch_specification_schema_info{QString("lot%1").arg(type), "Lot", "[]", 1, 0, type, true});
+        });
+        await(PreferenceDB::instance().putString(Preferences::saleStages, R"([{"stage":3,"name":"Moulding"}])"));
+        await(PreferenceDB::instance().putString(Preferences::purchaseStages, R"([{"stage":15,"name":"Store"}])"));
+        installScreenOpeners();
+        window.resize(1366, 900);
+        window.start(AppRoutes::login);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        nav::Navigator::instance().offAllNamed(AppRoutes::dashboard);
+        settle();
+    }
+    void TearDown() override
+    {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(top))
+                dialog->close();
+        nav::Navigator::instance().clear();
+        rx::Registry::instance().reset();
+        settle();
+    }
+    void settle()
+    {
+        for (int i = 0; i < 10; ++i) {
+            store.settle();
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    AddDoc* openFromDrawer(const QString& title)
+    {
+        auto* page = qobject_cast<QWidget*>(nav::Navigator::instance().currentPage());
+        auto* items = page->findChild<HKNavigationDrawer*>()->findChild<HKDrawerItems*>(QStringLiteral("Inventory Entry"));
+        auto* entry = items ? items->findChild<HKDrawerSubItems*>(title) : nullptr;
+        if (!entry)
+            return nullptr;
+        entry->click();
+        AddDoc* screen = nullptr;
+        (void)QTest::qWaitFor([&] {
+            settle();
+            screen = qobject_cast<AddDoc*>(nav::Navigator::instance().currentPage());
+            return screen && !screen->controller()->catalogue.isEmpty();
+        }, 10000);
+        if (screen)
+            (void)QTest::qWaitFor([&] { return QApplication::focusWidget() == screen->dateField()->field(); }, 3000);
+        return screen;
+    }
+    QWidget* focused() const { return QApplication::focusWidget(); }
+    // The dialog titled `title`, active, with `focus` (when given) holding the focus.
+    QDialog* dialog(const QString& title)
+    {
+        QDialog* found = ScreenDriver::waitForDialog(title, 5000);
+        if (found)
+            QApplication::setActiveWindow(found);
+        settle();
+        return found;
+    }
+    // Presses Tab until `target` has the focus (at most 20 times).
+    bool tabTo(QWidget* target)
+    {
+        for (int i = 0; i < 20 && focused() != target; ++i)
+            press(Qt::Key_Tab);
+        return focused() == target;
+    }
+    // Types `text` over the focused field's text.
+    void retype(const QString& text)
+    {
+        if (auto* edit = qobject_cast<QLineEdit*>(focused()))
+            edit->selectAll();
+        type(text);
+    }
+    // Picks products by name in the open product picker, then leaves it with Escape.
+    void pickProducts(const QStringList& names)
+    {
+        QDialog* picker = dialog(QStringLiteral("Select Product"));
+        ASSERT_TRUE(picker);
+        for (const QString& name : names) {
+            retype(name);
+            press(Qt::Key_Return);
+            settle();
+        }
+        press(Qt::Key_Escape);
+        settle();
+    }
+    // The batch maker of the focused batch button: types `lot` into "Lot", then "Okay" by keyboard.
+    void makeBatch(const QString& lot)
+    {
+        press(Qt::Key_Return);
+        QDialog* maker = dialog(QStringLiteral("Batch Specifications"));
+        ASSERT_TRUE(maker);
+        auto* field = maker->findChild<QLineEdit*>(QStringLiteral("Lot"));
+        ASSERT_TRUE(field);
+        ASSERT_TRUE(tabTo(field));
+        type(lot);
+        ASSERT_TRUE(tabTo(ScreenDriver::button(maker, QStringLiteral("Okay"))));
+        press(Qt::Key_Return);
+        settle();
+        ASSERT_FALSE(ScreenDriver::dialog(QStringLiteral("Batch Specifications")));
+    }
+    // Answers the open "Document" question with Yes by keyboard (Yes has the focus).
+    void confirm()
+    {
+        QDialog* question = dialog(QStringLiteral("Document"));
+        ASSERT_TRUE(question);
+        press(Qt::Key_Return);
+        settle();
+    }
+    int count(const char* table)
+    {
+        return store.run([&](sql::Connection& c) { return c.queryValue(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toInt(); });
+    }
+
+    EncryptedStore store;
+    Clock::Fixed clock{QDateTime(QDate(2024, 3, 10), QTime(12, 0))};
+    SignedInUser user = SignedInUser::owner();
+    AppWindow window;
+};
+
+TEST_F(AddDocScreenTest, AnInwardDocumentIsTypedByKeyboardAndStored)
+{
+    AddDoc* screen = openFromDrawer(QStringLiteral("Challan Entry(Inward)"));
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->title(), QStringLiteral("New Inward"));
+    press(Qt::Key_Return);  // date stays: on to the supplier
+    ASSERT_EQ(focused(), screen->supplierField());
+    press(Qt::Key_Return);
+    ASSERT_TRUE(dialog(QStringLiteral("Select Supplier")));
+    type(QStringLiteral("sup"));
+    press(Qt::Key_Return);
+    settle();
+    EXPECT_EQ(screen->supplierField()->text(), QStringLiteral("Supplier One"));
+    ASSERT_EQ(focused(), screen->field(QStringLiteral("Doc Number")));
+    EXPECT_EQ(screen->field(QStringLiteral("Doc Number"))->text(), QStringLiteral("DOC_001"));
+    press(Qt::Key_Return);
+    type(QStringLiteral("BILL-9"));
+    press(Qt::Key_Return);
+    type(QStringLiteral("PO-3"));
+    press(Qt::Key_Return);
+    type(QStringLiteral("mh12"));
+    EXPECT_EQ(screen->field(QStringLiteral("Vehicle Number"))->text(), QStringLiteral("MH12"));
+    press(Qt::Key_Return);
+    ASSERT_EQ(focused(), screen->productButton());
+    press(Qt::Key_Return);
+    pickProducts({QStringLiteral("resin"), QStringLiteral("p_002")});
+    ASSERT_EQ(screen->controller()->lines.size(), 2);
+
+    // Each card: batch button, quantity, measure, unit.
+    press(Qt::Key_Tab);
+    makeBatch(QStringLiteral("RB-7"));
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focused(), screen->field(QStringLiteral("Quantity 0")));
+    retype(QStringLiteral("2"));
+    press(Qt::Key_Return);
+    retype(QStringLiteral("1.5"));
+    press(Qt::Key_Return);  // to the unit
+    press(Qt::Key_Return);  // on to the next card's batch button
+    makeBatch(QStringLiteral("DB-7"));
+    press(Qt::Key_Tab);
+    press(Qt::Key_Return);  // quantity 1 stays
+    retype(QStringLiteral("500"));
+    press(Qt::Key_Return);
+    auto* unit = qobject_cast<QComboBox*>(focused());
+    ASSERT_TRUE(unit);
+    press(Qt::Key_Down);  // kilogram to gram
+    EXPECT_EQ(unit->currentText(), UnitConverter().getUnitName(enumIndex(UnitCategory::weight), 3));
+    press(Qt::Key_Return);
+    ASSERT_EQ(focused(), screen->field(QStringLiteral("Remarks")));
+    type(QStringLiteral("first lot"));
+    saveScreenshot(window, QStringLiteral("add_doc_inward_1366"));
+    window.resize(800, 600);
+    settle();
+    saveScreenshot(window, QStringLiteral("add_doc_inward_800"));
+    press(Qt::Key_Return);  // submits
+    confirm();
+    (void)QTest::qWaitFor([&] {
+        settle();
+        return nav::Navigator::instance().currentPage() != screen;
+    }, 10000);
+
+    const auto docs = store.run([](sql::Connection& c) { return c.select<inventory_doc_info>("dc_no = 'DOC_001'"); });
+    ASSERT_EQ(docs.size(), 1);
+    EXPECT_EQ(docs[0].invoiceNo, "BILL-9");
+    EXPECT_EQ(docs[0].poNo, "PO-3");
+    EXPECT_EQ(docs[0].clientId, "sup");
+    EXPECT_EQ(docs[0].extras.value_or(QString()).contains("MH12"), true);
+    const auto batches = store.run([&](sql::Connection& c) {
+        return c.select<inventory_info>("inventory_doc_id = ? ORDER BY batch_no DESC", {docs[0].id});
+    });
+    ASSERT_EQ(batches.size(), 2);
+    EXPECT_EQ(batches[0].batchNo, "RB-7");
+    EXPECT_EQ(batches[1].batchNo, "DB-7");
+    const auto statusOf = [&](const QString& batchId) {
+        return store.run([&](sql::Connection& c) { return c.select<inventory_status_info>("inventory_id = ?", {batchId}).value(0); });
+    };
+    EXPECT_EQ(statusOf(batches[0].id).unitValue, "[1.5,1.5]");
+    EXPECT_EQ(statusOf(batches[1].id).unitValue, "[0.5]");
+    EXPECT_EQ(statusOf(batches[1].id).note, "first lot");
+    EXPECT_EQ(count("batch_specification_info"), 2);
+    EXPECT_EQ(await(PreferenceDB::instance().getString(Preferences::lastDocNumber)), "DOC_001");
+}
+
+TEST_F(AddDocScreenTest, ASingleProductionTakesMaterialBatchesAndOpensTheLabels)
+{
+    AddDoc* screen = openFromDrawer(QStringLiteral("New Batch"));
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->title(), QStringLiteral("Create New Batch"));
+    EXPECT_FALSE(screen->supplierField()->isVisible()) << "single mode shows the date alone";
+    press(Qt::Key_Return);
+    ASSERT_EQ(focused(), screen->productButton());
+    press(Qt::Key_Return);
+    pickProducts({QStringLiteral("tray")});
+    ASSERT_EQ(screen->controller()->lines.size(), 1);
+    press(Qt::Key_Tab);
+    makeBatch(QStringLiteral("T-1"));
+    press(Qt::Key_Tab);
+    retype(QStringLiteral("2"));
+    auto* need = screen->linesArea()->findChild<QLabel*>(QStringLiteral("ReqQty"));
+    ASSERT_TRUE(need);
+    EXPECT_EQ(need->text(), QStringLiteral("Req Qty: 4.0 Kilogram"));
+    press(Qt::Key_Return);
+    press(Qt::Key_Return);  // measure 1 stays
+    press(Qt::Key_Return);  // unit stays: on to the material cell
+    auto* cell = qobject_cast<BomBatchSelect*>(focused());
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->text(), QStringLiteral("Select Batch"));
+    press(Qt::Key_Return);
+    QDialog* select = dialog(QStringLiteral("Select Batch"));
+    ASSERT_TRUE(select);
+    press(Qt::Key_Down);  // from the search to the first batch
+    press(Qt::Key_Return);
+    settle();
+    EXPECT_EQ(select->findChild<QLabel*>(QStringLiteral("Selected"))->text(), QStringLiteral("Selected qty: 9.00"));
+    EXPECT_EQ(select->findChild<QLabel*>(QStringLiteral("Remaining"))->text(), QStringLiteral("Requirement met"));
+    saveScreenshot(*select, QStringLiteral("add_doc_select_batch"));
+    press(Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(cell->text(), QStringLiteral("[R-1]"));
+    saveScreenshot(window, QStringLiteral("add_doc_new_batch_1366"));
+    window.resize(800, 600);
+    settle();
+    saveScreenshot(window, QStringLiteral("add_doc_new_batch_800"));
+    ASSERT_TRUE(tabTo(screen->field(QStringLiteral("Remarks"))));
+    press(Qt::Key_Return);
+    confirm();
+    QDialog* labels = dialog(QStringLiteral("Print Label"));
+    ASSERT_TRUE(labels);
+    bool prefilled = false;
+    for (QLineEdit* edit : labels->findChildren<QLineEdit*>())
+        prefilled = prefilled || edit->text() == QStringLiteral("T-1");
+    EXPECT_TRUE(prefilled);
+
+    const auto resin = store.run([](sql::Connection& c) { return c.select<inventory_status_info>("inventory_id = 'r1' ORDER BY date, used"); });
+    ASSERT_EQ(resin.size(), 2);
+    EXPECT_EQ(resin[1].statesMap, "[17,15,15]");
+    EXPECT_EQ(resin[1].unitValue, "[0.0,2.0,3.0]");
+    const auto made = store.run([](sql::Connection& c) { return c.select<inventory_info>("batch_no = 'T-1'"); });
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_EQ(store.run([&](sql::Connection& c) { return c.select<inventory_status_info>("inventory_id = ?", {made[0].id}).value(0).statesMap; }),
+              "[3,3]");
+}
+
+TEST_F(AddDocScreenTest, AtTheUnsyncedLimitTheDialogShowsAndTheFormStays)
+{
+    store.run([](sql::Connection& c) {
+        for (int i = 0; i < 26; ++i)
+            c.insert(inventory_info{QString("w%1").arg(i), QString("W-%1").arg(i), 1, "resin", "doc-r"});
+    });
+    AddDoc* screen = openFromDrawer(QStringLiteral("Challan Entry(Inward)"));
+    ASSERT_TRUE(screen);
+    screen->productButton()->setFocus();
+    press(Qt::Key_Return);
+    pickProducts({QStringLiteral("resin")});
+    press(Qt::Key_Tab);
+    makeBatch(QStringLiteral("RB-8"));
+    screen->submitButton()->click();
+    QDialog* limit = dialog(QStringLiteral("Maximum Unsynced Items Reached"));
+    ASSERT_TRUE(limit);
+    ScreenDriver::button(limit, QStringLiteral("Later"))->click();
+    settle();
+    EXPECT_EQ(count("inventory_info"), 27);
+    ASSERT_EQ(screen->controller()->lines.size(), 1);
+    EXPECT_EQ(screen->controller()->lines[0].batchNo, QStringLiteral("RB-8"));
+
+    // What a sync leaves: the waiting rows are uploaded.
+    store.run([](sql::Connection& c) { c.execute("UPDATE inventory_info SET action = 0"); });
+    screen->submitButton()->click();
+    confirm();
+    (void)QTest::qWaitFor([&] {
+        settle();
+        return count("inventory_info") == 28;
+    }, 10000);
+    EXPECT_EQ(count("inventory_info"), 28);
+}
+
+TEST_F(AddDocScreenTest, TheFormsMessagesStandUnderTheFields)
+{
+    AddDoc* screen = openFromDrawer(QStringLiteral("Challan Entry(Inward)"));
+    ASSERT_TRUE(screen);
+    screen->productButton()->setFocus();
+    press(Qt::Key_Return);
+    pickProducts({QStringLiteral("resin")});
+    screen->field(QStringLiteral("Doc Number"))->setFocus();
+    retype(QString());
+    press(Qt::Key_Backspace);
+    screen->field(QStringLiteral("Measure 0"))->setFocus();
+    retype(QStringLiteral("abc"));
+    screen->field(QStringLiteral("Date"))->setFocus();
+    screen->field(QStringLiteral("Date"))->selectAll();
+    press(Qt::Key_Backspace);
+    type(QStringLiteral("31022024"));
+    EXPECT_EQ(screen->errorText(QStringLiteral("Date")), QStringLiteral("Please enter a valid date"));
+    screen->submitButton()->click();
+    settle();
+    EXPECT_EQ(screen->errorText(QStringLiteral("Doc Number")), QStringLiteral("Please enter a challan number"));
+    EXPECT_EQ(screen->errorText(QStringLiteral("Measure 0")), QStringLiteral("Please enter a number"));
+    EXPECT_FALSE(ScreenDriver::dialog(QStringLiteral("Document")));
+}
+
+} // namespace
