@@ -1,6 +1,7 @@
 #include "app/routes/screen_openers.h"
 
 #include "app/modules/clients/clients_openers.h"
+#include "app/modules/inventory/documents_openers.h"
 #include "app/modules/inventory/views/print_label.h"
 #include "app/modules/products/products_openers.h"
 #include "app/modules/settings/settings_openers.h"
@@ -16,6 +17,7 @@ void installScreenOpeners()
 {
     ClientsOpeners::installOpeners();
     ProductsOpeners::installOpeners();
+    DocumentsOpeners::installOpeners();
 
     nav::Opener<PrintLabelsRequest>::install([](const PrintLabelsRequest& request, nav::Placement) {
         PrintLabel::printBarcode(nullptr, request.batchNumber.isEmpty() ? std::nullopt : std::optional(request.batchNumber));

@@ -46,6 +46,7 @@ QToolButton#DeleteMark { background: transparent; color: #d32f2f; border: none; 
 QPushButton#segment { background: white; color: black; border: 1px solid black; min-width: 0; min-height: 28px; }
 QPushButton#segment:checked { background: #c8e6c9; font-weight: bold; }
 #readOnlyNotice { color: #d32f2f; }
+#stageDisc { background: #448aff; color: white; border-radius: 20px; }
 )";
 
 } // namespace
