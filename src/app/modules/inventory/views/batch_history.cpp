@@ -125,15 +125,17 @@ QCoro::Task<void> BatchHistory::onSubmitted()
     if (typed.isEmpty())
         co_return;
     const QString batchNumber = BatchHistorySearch::batchNumberOf(typed);
-    co_await rx::runThenCallback(BatchHistorySearch::search(batchNumber), rx::Owner(this),
-                                 [this, batchNumber](BatchHistorySearch::Outcome outcome) {
-                                     if (!outcome.readable)
-                                         return;
-                                     const bool found = outcome.history.has_value();
-                                     history.set(std::move(outcome.history));
-                                     if (!found)
-                                         GetViews::showSnackBar(BatchHistorySearch::noDataFor(batchNumber));
-                                 });
+    // Named first: a lambda with a destructor inside a co_await expression is freed twice.
+    auto apply = [this, batchNumber](BatchHistorySearch::Outcome outcome) {
+        if (!outcome.readable)
+            return;
+        const bool found = outcome.history.has_value();
+        history.set(std::move(outcome.history));
+        if (!found)
+            GetViews::showSnackBar(BatchHistorySearch::noDataFor(batchNumber));
+    };
+    QCoro::Task<void> searching = rx::runThenCallback(BatchHistorySearch::search(batchNumber), rx::Owner(this), std::move(apply));
+    co_await std::move(searching);
 }
 
 void BatchHistory::showHistory()
@@ -233,10 +235,13 @@ QCoro::Task<void> BatchHistory::nameStages()
         if (stage < 0 || stage >= enumCount<Stages>())
             continue;
         const InventoryStages names;
-        co_await rx::runThenCallback(names.getStageName(Stages(stage)), rx::Owner(m_content), [this, stage](QString name) {
+        auto show = [this, stage](QString name) {
             for (QLabel* label : m_content->findChildren<QLabel*>(QStringLiteral("stageName")))
                 if (label->property("stage").toInt() == stage)
                     label->setText(name);
-        }, rx::LogError{"A stage name cannot be read:"});
+        };
+        QCoro::Task<void> naming = rx::runThenCallback(names.getStageName(Stages(stage)), rx::Owner(m_content), std::move(show),
+                                                       rx::LogError{"A stage name cannot be read:"});
+        co_await std::move(naming);
     }
 }
