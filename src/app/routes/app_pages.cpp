@@ -4,6 +4,8 @@
 #include "app/modules/dashboard/bindings/dashboard_binding.h"
 #include "app/modules/dashboard/views/dashboard_view.h"
 #include "app/modules/home/views/home_view.h"
+#include "app/modules/inventory/bindings/inventory_binding.h"
+#include "app/modules/inventory/views/inventory_view.h"
 #include "app/modules/login/bindings/login_binding.h"
 #include "app/modules/login/views/login_view.h"
 #include "app/modules/registration/bindings/registration_binding.h"
@@ -36,7 +38,7 @@ nav::RouteTable AppPages::routes()
         RouteDefinition{AppRoutes::products, titled(QStringLiteral("Product Stock Register")), {}, {read(ModuleKey::product)}},
         RouteDefinition{AppRoutes::settings, [] { return new SettingsView(); }, &SettingsBinding::dependencies, {}},
         RouteDefinition{AppRoutes::login, [] { return new LoginView(); }, &LoginBinding::dependencies, {}},
-        RouteDefinition{AppRoutes::inventory, titled(QStringLiteral("Inventory")), {}, {read(ModuleKey::inventory)}},
+        RouteDefinition{AppRoutes::inventory, [] { return new InventoryView(); }, &InventoryBinding::dependencies, {read(ModuleKey::inventory)}},
         RouteDefinition{AppRoutes::users, [] { return new Users(); }, &UsersBinding::dependencies, {AccessMiddleware::ownerOnly()}},
         RouteDefinition{AppRoutes::registration, [] { return new RegistrationView(); }, &RegistrationBinding::dependencies, {}},
         RouteDefinition{AppRoutes::home, [] { return new HomeView(); }, {}, {}},

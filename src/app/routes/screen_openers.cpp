@@ -2,6 +2,7 @@
 
 #include "app/modules/clients/clients_openers.h"
 #include "app/modules/inventory/add_document_openers.h"
+#include "app/modules/inventory/documents_openers.h"
 #include "app/modules/inventory/stage_moves_openers.h"
 #include "app/modules/inventory/views/print_label.h"
 #include "app/modules/products/products_openers.h"
@@ -20,6 +21,7 @@ void installScreenOpeners()
     ProductsOpeners::installOpeners();
     AddDocumentOpeners::installOpeners();
     StageMovesOpeners::installOpeners();
+    DocumentsOpeners::installOpeners();
 
     nav::Opener<PrintLabelsRequest>::install([](const PrintLabelsRequest& request, nav::Placement) {
         PrintLabel::printBarcode(nullptr, request.batchNumber.isEmpty() ? std::nullopt : std::optional(request.batchNumber));

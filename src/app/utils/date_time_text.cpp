@@ -1,5 +1,6 @@
 #include "date_time_text.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <cstdlib>
@@ -47,6 +48,11 @@ std::optional<QDateTime> parse(const QString& text)
         utc = utc.addSecs(m.captured(9) == QLatin1String("+") ? -offset : offset);
     }
     return utc;
+}
+
+QString listDate(const QDateTime& value)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(value.toLocalTime(), QStringLiteral("dd-MMM-yyyy"));
 }
 
 } // namespace DateTimeText

@@ -17,4 +17,7 @@ QString format(const QDateTime& value);
 // is no such date-time.
 std::optional<QDateTime> parse(const QString& text);
 
+// A date as lists, dialogs and exported rows show it: "05-Mar-2024", English month names.
+QString listDate(const QDateTime& value);
+
 } // namespace DateTimeText

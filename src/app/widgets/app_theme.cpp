@@ -49,6 +49,7 @@ QPushButton#segment:checked { background: #c8e6c9; font-weight: bold; }
 #fieldError { color: #d32f2f; }
 #Remaining[met=true] { color: #2e7d32; }
 #Remaining[met=false] { color: #d32f2f; }
+#stageDisc { background: #448aff; color: white; border-radius: 20px; }
 )";
 
 } // namespace

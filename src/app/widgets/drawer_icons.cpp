@@ -14,6 +14,12 @@ QString DrawerIcons::glyph(const QString& materialName)
         {QStringLiteral("print"), QStringLiteral("▨")},         {QStringLiteral("history"), QStringLiteral("↺")},
         {QStringLiteral("bar_chart"), QStringLiteral("▥")},     {QStringLiteral("document_scanner"), QStringLiteral("▯")},
         {QStringLiteral("stacked_bar_chart"), QStringLiteral("▦")}, {QStringLiteral("settings"), QStringLiteral("⚙")},
+        // The stages' icons.
+        {QStringLiteral("help_outline"), QStringLiteral("?")},  {QStringLiteral("schedule"), QStringLiteral("◷")},
+        {QStringLiteral("cancel"), QStringLiteral("✕")},        {QStringLiteral("build"), QStringLiteral("⚒")},
+        {QStringLiteral("store"), QStringLiteral("▣")},         {QStringLiteral("store_mall_directory"), QStringLiteral("▣")},
+        {QStringLiteral("inventory_2"), QStringLiteral("▤")},   {QStringLiteral("delete"), QStringLiteral("✗")},
+        {QStringLiteral("check_circle"), QStringLiteral("✓")},  {QStringLiteral("undo"), QStringLiteral("↶")},
     };
     return glyphs.value(materialName, QStringLiteral("•"));
 }

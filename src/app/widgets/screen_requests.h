@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 // The screens that one part of the application opens and another provides, each a request type
 // holding the parameters it opens with (see Screens::open). Until its module installs an opener,
@@ -49,24 +50,30 @@ struct AddDocumentRequest {
     }
 };
 
+// Pieces a move screen starts with: per batch number, its piece numbers (from 1), in the order
+// they were found.
+using BatchSeqList = QList<std::pair<QString, QList<int>>>;
+
 // The stage-move screen: pieces of the stage type go to `target`, from the listed stages only
 // (an empty list: from any stage); with a document id, the header edit of that dispatch or
-// return document.
+// return document; with `batchSeqList`, those pieces are offered at once.
 struct StageMoveRequest {
     StageType type = StageType::sales;
     Stages target = Stages::none;
     QList<Stages> fromStages;
     QString editDocumentId;
+    BatchSeqList batchSeqList;
     bool operator==(const StageMoveRequest&) const = default;
     Placeholder placeholder() const { return {QStringLiteral("Move Stock to ") + StageName::displayName(target)}; }
 };
 
 // The batch update screen; with a batch number and a from-stage it starts with that batch's
-// pieces at that stage.
+// pieces at that stage; with `batchSeqList`, with those pieces (at the from-stage).
 struct BatchUpdateRequest {
     StageType type = StageType::sales;
     QString batchNo;
     std::optional<Stages> fromStage;
+    BatchSeqList batchSeqList;
     bool operator==(const BatchUpdateRequest&) const = default;
     Placeholder placeholder() const { return {QStringLiteral("Update Inventory Batch")}; }
 };
@@ -83,6 +90,13 @@ struct BatchHistoryRequest {
     QString batchNumber;
     bool operator==(const BatchHistoryRequest&) const = default;
     Placeholder placeholder() const { return {QStringLiteral("Batch History"), true}; }
+};
+
+// The document details dialog of one stock document.
+struct DocumentDetailsRequest {
+    QString docId;
+    bool operator==(const DocumentDetailsRequest&) const = default;
+    Placeholder placeholder() const { return {QStringLiteral("Document Details"), true}; }
 };
 
 // The challan register of inward or outward documents.

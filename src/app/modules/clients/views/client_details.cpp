@@ -2,6 +2,7 @@
 
 #include "app/database/models/client_db.h"
 #include "app/database/models/inventory_doc_db.h"
+#include "app/utils/doc_type_text.h"
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_dialog.h"
 #include "platform/widgets/row_table_model.h"
@@ -17,21 +18,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString docTypeName(int type)
-{
-    switch (DocTypes(type)) {
-    case DocTypes::inward:
-        return QStringLiteral("Inward");
-    case DocTypes::outward:
-        return QStringLiteral("Dispatch");
-    case DocTypes::internal:
-        return QStringLiteral("Internal");
-    case DocTypes::returnDoc:
-        return QStringLiteral("Return");
-    }
-    return {};
-}
 
 QWidget* contactCard(const client_info& client)
 {
@@ -65,7 +51,7 @@ QWidget* documentsTable(const QList<inventory_doc_info>& documents, QWidget* par
     const auto orEmpty = [](const std::optional<QString>& text) { return text.value_or(QString()); };
     auto* model = new nav::RowTableModel<inventory_doc_info>(
         {Column{QStringLiteral("Date"), [english](const inventory_doc_info& d) { return english.toString(d.inventoryDate, QStringLiteral("dd-MMM-yyyy")); }},
-         Column{QStringLiteral("Type"), [](const inventory_doc_info& d) { return docTypeName(d.type); }},
+         Column{QStringLiteral("Type"), [](const inventory_doc_info& d) { return docTypeDisplayName(d.type); }},
          Column{QStringLiteral("DC No"), [](const inventory_doc_info& d) { return d.dcNo; }},
          Column{QStringLiteral("PO No"), [orEmpty](const inventory_doc_info& d) { return orEmpty(d.poNo); }},
          Column{QStringLiteral("Invoice No"), [orEmpty](const inventory_doc_info& d) { return orEmpty(d.invoiceNo); }}},

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "app/database/queries/batch_status_history.h"
+#include "platform/state/observable.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class HkDialog;
+class QLineEdit;
+class QVBoxLayout;
+
+// The arrow from one stage of a piece's timeline to the next, in a box of 75 by 75.
+class ArrowPainter : public QWidget {
+public:
+    explicit ArrowPainter(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The dialog "Batch History": one batch's product and, per piece, the stages it went through with
+// the date it got to each. The user types a batch number or a piece code and searches; the dialog
+// only reads. One object per opening; it goes with its dialog.
+class BatchHistory : public QObject {
+    Q_OBJECT
+public:
+    rx::Rx<std::optional<InventoryWithListStatus>> history;
+
+    // Opens the dialog (not awaited); with a batch number it is filled in and searched at once.
+    static BatchHistory* getDialog(const QString& batchNumber = QString());
+
+    // Searches for the field's text: the card and timelines of the batch, or, when none has the
+    // number, the empty state and "No data found for <number>".
+    QCoro::Task<void> onSubmitted();
+
+    HkDialog* dialog() const;
+    QLineEdit* batchField() const { return m_field; }
+
+private:
+    explicit BatchHistory(HkDialog* dialog);
+    void build(QWidget* body);
+    void showHistory();
+    QWidget* timeLineItem(int index, const QList<QMap<int, QDateTime>>& entries, const QString& batchNo);
+    QCoro::Task<void> nameStages();
+
+    QPointer<HkDialog> m_dialog;
+    QLineEdit* m_field = nullptr;
+    QWidget* m_content = nullptr;
+    QVBoxLayout* m_contentLayout = nullptr;
+};
