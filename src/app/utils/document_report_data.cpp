@@ -14,14 +14,15 @@
 namespace {
 
 ReportProductItem lineOf(sql::Connection& c, const product_info& product, const inventory_info& batch,
-                         const inventory_status_info& status, int pieces)
+                         const inventory_status_info& status, int pieces, bool withBillOfMaterials)
 {
     const QList<double> measures = PieceArrays::unitValueFromJson(status.unitValue);
     const double first = measures.isEmpty() ? 0.0 : UnitConverter().convertFromDefaultUnit(product.baseUnit, status.unit, measures.first());
-    return {product, pieces, first, status.unit, batch, InventoryDB::getBillOfMaterials(c, batch.id)};
+    return {product, pieces, first, status.unit, batch,
+            withBillOfMaterials ? InventoryDB::getBillOfMaterials(c, batch.id) : QList<BillOfMaterialDBItem>{}};
 }
 
-std::optional<ReportInfo> batchDocument(sql::Connection& c, const QList<ReportResult>& rows)
+std::optional<ReportInfo> batchDocument(sql::Connection& c, const QList<ReportResult>& rows, bool withBillOfMaterials)
 {
     std::optional<ReportInfo> info;
     for (const ReportResult& row : rows) {
@@ -31,7 +32,7 @@ std::optional<ReportInfo> batchDocument(sql::Connection& c, const QList<ReportRe
             info = ReportInfo{row.document, row.client, row.status ? row.status->note : QString(), {}};
         if (row.inventory && row.status) {
             const int pieces = int(PieceArrays::stageIndicesFromJson(row.status->statesMap).size());
-            info->items.append(lineOf(c, *row.product, *row.inventory, *row.status, pieces));
+            info->items.append(lineOf(c, *row.product, *row.inventory, *row.status, pieces, withBillOfMaterials));
         }
     }
     return info;
@@ -48,7 +49,7 @@ const std::pair<QString, DocDetailsBatchSequence>* movedEntry(const DocDetailsIn
     return statuses.statuses.isEmpty() ? nullptr : &statuses.statuses.first();
 }
 
-std::optional<ReportInfo> movedDocument(sql::Connection& c, const ReportResult& first)
+std::optional<ReportInfo> movedDocument(sql::Connection& c, const ReportResult& first, bool withBillOfMaterials)
 {
     if (!first.document.details)
         return std::nullopt;
@@ -62,24 +63,46 @@ std::optional<ReportInfo> movedDocument(sql::Connection& c, const ReportResult& 
         if (!status)
             continue;
         info.note = status->note;
-        info.items.append(lineOf(c, batch->product, batch->inventory, *status, int(entry->second.batchSeq.size())));
+        info.items.append(lineOf(c, batch->product, batch->inventory, *status, int(entry->second.batchSeq.size()), withBillOfMaterials));
     }
     return info;
 }
 
 } // namespace
 
+std::optional<ReportInfo> Utils::assembleDocument(sql::Connection& c, const QList<ReportResult>& rows, bool withBillOfMaterials)
+{
+    if (rows.isEmpty())
+        return std::nullopt;
+    const DocTypes type = enumFromIndex<DocTypes>(rows.first().document.type);
+    if (type == DocTypes::inward || type == DocTypes::internal)
+        return batchDocument(c, rows, withBillOfMaterials);
+    return movedDocument(c, rows.first(), withBillOfMaterials);
+}
+
+QList<ReportInfo> Utils::assembleDocuments(sql::Connection& c, const QList<ReportResult>& rows)
+{
+    QStringList order;
+    QHash<QString, QList<ReportResult>> byDocument;
+    for (const ReportResult& row : rows) {
+        if (!byDocument.contains(row.document.id))
+            order << row.document.id;
+        byDocument[row.document.id].append(row);
+    }
+    QList<ReportInfo> documents;
+    for (const QString& id : std::as_const(order)) {
+        if (std::optional<ReportInfo> document = assembleDocument(c, byDocument.value(id), false))
+            documents.append(std::move(*document));
+    }
+    return documents;
+}
+
 QCoro::Task<std::optional<ReportInfo>> Utils::getDocumentReportData(QString docId)
 {
     auto work = [&](sql::Connection& c) -> std::optional<ReportInfo> {
         const QList<ReportResult> rows = InventoryDB::getDocumentReportRows(c, docId);
-        if (rows.isEmpty())
-            return std::nullopt;
-        const DocTypes type = enumFromIndex<DocTypes>(rows.first().document.type);
-        if (type == DocTypes::inward || type == DocTypes::internal)
-            return batchDocument(c, rows);
         try {
-            return movedDocument(c, rows.first());
+            return assembleDocument(c, rows, true);
         } catch (const std::invalid_argument& error) {
             qWarning().noquote() << "The details of document" << docId << "cannot be read:" << error.what();
             return std::nullopt;

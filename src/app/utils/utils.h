@@ -13,6 +13,11 @@
 #include <functional>
 #include <optional>
 
+namespace sql {
+class Connection;
+}
+struct ReportResult;
+
 // Shared helpers of every part of the application. No state, no instances.
 class Utils {
 public:
@@ -63,6 +68,13 @@ public:
     // The document with its product lines and what each line's production consumed; none when
     // the document is missing, marked deleted or has no line to show.
     static QCoro::Task<std::optional<ReportInfo>> getDocumentReportData(QString docId);
+    // The same on the worker, from the document's report rows; `withBillOfMaterials` false leaves
+    // the consumption out. A document's details that cannot be read fail with
+    // std::invalid_argument.
+    static std::optional<ReportInfo> assembleDocument(sql::Connection& c, const QList<ReportResult>& rows, bool withBillOfMaterials);
+    // Every document of the report rows, in the order of its first row, without the consumption;
+    // a document with nothing to show is left out.
+    static QList<ReportInfo> assembleDocuments(sql::Connection& c, const QList<ReportResult>& rows);
 
     // How the application starts itself again: its own executable, the same arguments, the
     // current working folder.
