@@ -3,6 +3,7 @@
 #include "app/modules/clients/clients_openers.h"
 #include "app/modules/inventory/views/print_label.h"
 #include "app/modules/products/products_openers.h"
+#include "app/modules/reports/reports_openers.h"
 #include "app/modules/settings/settings_openers.h"
 #include "app/modules/settings/views/label_print_config_view.h"
 #include "app/widgets/screen_requests.h"
@@ -16,6 +17,7 @@ void installScreenOpeners()
 {
     ClientsOpeners::installOpeners();
     ProductsOpeners::installOpeners();
+    ReportsOpeners::installOpeners();
 
     nav::Opener<PrintLabelsRequest>::install([](const PrintLabelsRequest& request, nav::Placement) {
         PrintLabel::printBarcode(nullptr, request.batchNumber.isEmpty() ? std::nullopt : std::optional(request.batchNumber));

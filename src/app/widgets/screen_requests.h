@@ -121,3 +121,10 @@ struct ProductDetailsRequest {
     bool operator==(const ProductDetailsRequest&) const = default;
     Placeholder placeholder() const { return {QStringLiteral("Product Details"), true}; }
 };
+
+// The document details dialog of one stock document.
+struct DocumentDetailsRequest {
+    QString documentId;
+    bool operator==(const DocumentDetailsRequest&) const = default;
+    Placeholder placeholder() const { return {QStringLiteral("Document Details"), true}; }
+};

@@ -58,7 +58,7 @@ TEST(StockComputation, APieceCountsOncePerColumnStagePerDayAndAtEveryChangeElsew
     const QList<StageEntry> columns{StageEntry::of(S::saleProduction, QStringLiteral("Production")),
                                     StageEntry::of(S::saleFG, QStringLiteral("FG"))};
     const StockPeriod period{QDate(2025, 3, 1), QDate(2025, 3, 3)};
-    const ProductStockReport report = StockComputation::compute(sofa, history, period, columns, true);
+    const ProductStockFigures report = StockComputation::compute(sofa, history, period, columns, true);
 
     ASSERT_EQ(report.stockSaleItems.size(), 2);  // the 3rd saw nothing
     const StageReportSaleStockItem first = report.stockSaleItems.at(0);
@@ -95,7 +95,7 @@ TEST(StockComputation, RisesAndFallsOfOneDayAreNotNettedAndUnreadableRowsFailThe
                       status(QStringLiteral("s2"), batch, at(2025, 3, 1, 10), {Stages::purchaseStock}, {6}),
                       status(QStringLiteral("s3"), batch, at(2025, 3, 2, 10), {Stages::purchaseStaging}, {6})};
     const StockPeriod period{QDate(2025, 3, 1), QDate(2025, 3, 2)};
-    const ProductStockReport report = StockComputation::compute(rod, history, period, {}, true);
+    const ProductStockFigures report = StockComputation::compute(rod, history, period, {}, true);
     ASSERT_EQ(report.stockPurchaseItems.size(), 1);  // a move with unchanged measures is no movement
     EXPECT_EQ(report.stockPurchaseItems.at(0), (StageReportPurchaseStockItem{QDate(2025, 3, 1), 4, 3, 1, 6}));
     EXPECT_EQ(report.purchaseTotal, (ReportPurchaseTotal{4, 3, 1, 6}));

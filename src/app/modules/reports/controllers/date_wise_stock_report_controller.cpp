@@ -71,9 +71,9 @@ QCoro::Task<void> DateWiseStockReportController::fetchStockReport()
         isLoading.set(false);
         co_return;
     }
-    QCoro::Task<ProductStockReport> computing =
+    QCoro::Task<ProductStockFigures> computing =
         StockComputation::getStockReport(startDate(), endDate(), *product(), selectedColumns.values(), hideZeros());
-    QCoro::Task<void> applying = m_load.run(std::move(computing), [this](ProductStockReport report) {
+    QCoro::Task<void> applying = m_load.run(std::move(computing), [this](ProductStockFigures report) {
         purchaseTotal = report.purchaseTotal;
         saleStockTotal = report.saleStockTotal;
         saleRows.assign(report.stockSaleItems);

@@ -112,7 +112,7 @@ public:
     {
     }
 
-    ProductStockReport run()
+    ProductStockFigures run()
     {
         const ProductType type = productType();
         for (const inventory_status_info& row : m_history.before)
@@ -280,7 +280,7 @@ private:
     const bool m_hideZeros;
     QHash<QString, Snapshot> m_batches;  // each batch at its newest row so far
     qsizetype m_next = 0;                // the first row of `during` not yet taken
-    ProductStockReport m_report;
+    ProductStockFigures m_report;
 };
 
 } // namespace
@@ -325,13 +325,13 @@ inventory_status_info StockComputation::getFakeInventoryStatus(int pieces)
                                  QString()};
 }
 
-ProductStockReport StockComputation::compute(const product_info& product, const ProductStockHistory& history, const StockPeriod& period,
+ProductStockFigures StockComputation::compute(const product_info& product, const ProductStockHistory& history, const StockPeriod& period,
                                              const QList<StageEntry>& columns, bool hideZeros)
 {
     return Computation(product, history, period, columns, hideZeros).run();
 }
 
-ReportProductTotal StockComputation::registerRow(const product_info& product, const ProductStockReport& report)
+ReportProductTotal StockComputation::registerRow(const product_info& product, const ProductStockFigures& report)
 {
     ReportProductTotal row{product, {}, {}, 0.0, 0.0};
     if (product.type == enumIndex(ProductType::purchase)) {
@@ -365,7 +365,7 @@ QCoro::Task<QList<ReportProductTotal>> StockComputation::registerRows(QList<prod
         QList<ReportProductTotal> rows;
         for (const product_info& product : products) {
             try {
-                const ProductStockReport report = compute(product, histories.value(product.id), period, columns, true);
+                const ProductStockFigures report = compute(product, histories.value(product.id), period, columns, true);
                 rows.append(registerRow(product, report));
             } catch (const std::exception& error) {
                 qWarning().noquote() << "The stock of" << product.code << "cannot be computed:" << error.what();
@@ -378,7 +378,7 @@ QCoro::Task<QList<ReportProductTotal>> StockComputation::registerRows(QList<prod
     co_return co_await std::move(task);
 }
 
-QCoro::Task<ProductStockReport> StockComputation::getStockReport(QDateTime startDate, QDateTime endDate, product_info product,
+QCoro::Task<ProductStockFigures> StockComputation::getStockReport(QDateTime startDate, QDateTime endDate, product_info product,
                                                                  QList<StageEntry> columns, bool hideZeros)
 {
     const StockPeriod period = StockPeriod::of(startDate, endDate);
@@ -388,10 +388,10 @@ QCoro::Task<ProductStockReport> StockComputation::getStockReport(QDateTime start
             return compute(product, histories.value(product.id), period, columns, hideZeros);
         } catch (const std::exception& error) {
             qWarning().noquote() << "The stock of" << product.code << "cannot be computed:" << error.what();
-            return ProductStockReport{};
+            return ProductStockFigures{};
         }
     };
     // Bound first: a temporary with a destructor inside a co_await expression is not safe here.
-    QCoro::Task<ProductStockReport> task = InventoryAppDatabase::instance().run(std::move(work));
+    QCoro::Task<ProductStockFigures> task = InventoryAppDatabase::instance().run(std::move(work));
     co_return co_await std::move(task);
 }

@@ -31,11 +31,11 @@ inventory_status_info getFakeInventoryStatus(int pieces);
 // array that is no JSON array of numbers; for a sale product a stage index outside the stages or
 // a row with fewer pieces than the row before it; for a purchase material a row without pieces.
 // A product of neither type fails as well.
-ProductStockReport compute(const product_info& product, const ProductStockHistory& history, const StockPeriod& period,
+ProductStockFigures compute(const product_info& product, const ProductStockHistory& history, const StockPeriod& period,
                            const QList<StageEntry>& columns, bool hideZeros);
 
 // The register's row of a computed product.
-ReportProductTotal registerRow(const product_info& product, const ProductStockReport& report);
+ReportProductTotal registerRow(const product_info& product, const ProductStockFigures& report);
 
 // One register row per product of the list that can be computed, in the list's order (the days
 // without change left out); a product that cannot be computed is logged and left out. One job
@@ -43,7 +43,7 @@ ReportProductTotal registerRow(const product_info& product, const ProductStockRe
 QCoro::Task<QList<ReportProductTotal>> registerRows(QList<product_info> products, StockPeriod period, QList<StageEntry> columns);
 
 // The report of one product; an empty report when it cannot be computed.
-QCoro::Task<ProductStockReport> getStockReport(QDateTime startDate, QDateTime endDate, product_info product,
+QCoro::Task<ProductStockFigures> getStockReport(QDateTime startDate, QDateTime endDate, product_info product,
                                                QList<StageEntry> columns, bool hideZeros);
 
 } // namespace StockComputation

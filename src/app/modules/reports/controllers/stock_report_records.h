@@ -71,7 +71,7 @@ struct ReportProductTotal {
 };
 
 // One product's report over the period; the fields of the other product type stay empty.
-struct ProductStockReport {
+struct ProductStockFigures {
     ReportPurchaseTotal purchaseTotal;
     ReportSaleStockTotal saleStockTotal;
     QList<StageReportPurchaseStockItem> stockPurchaseItems;
@@ -79,5 +79,5 @@ struct ProductStockReport {
     // The stock per stage when the period opens and when it closes.
     QMap<Stages, double> openingStats;
     QMap<Stages, double> closingStats;
-    bool operator==(const ProductStockReport&) const = default;
+    bool operator==(const ProductStockFigures&) const = default;
 };
