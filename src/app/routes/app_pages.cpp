@@ -9,6 +9,7 @@
 #include "app/modules/login/bindings/login_binding.h"
 #include "app/modules/login/views/login_view.h"
 #include "app/modules/registration/bindings/registration_binding.h"
+#include "app/modules/reports/views/report_pages.h"
 #include "app/modules/registration/views/registration_view.h"
 #include "app/modules/settings/bindings/settings_binding.h"
 #include "app/modules/settings/views/settings_view.h"
@@ -35,7 +36,7 @@ nav::RouteTable AppPages::routes()
     return nav::RouteTable({
         RouteDefinition{AppRoutes::dashboard, [] { return new DashboardView(); }, DashboardBinding::dependencies,
                         {std::make_shared<DashboardMiddleware>()}},
-        RouteDefinition{AppRoutes::products, titled(QStringLiteral("Product Stock Register")), {}, {read(ModuleKey::product)}},
+        RouteDefinition{AppRoutes::products, [] { return new ProductStockReport(); }, {}, {read(ModuleKey::product)}},
         RouteDefinition{AppRoutes::settings, [] { return new SettingsView(); }, &SettingsBinding::dependencies, {}},
         RouteDefinition{AppRoutes::login, [] { return new LoginView(); }, &LoginBinding::dependencies, {}},
         RouteDefinition{AppRoutes::inventory, [] { return new InventoryView(); }, &InventoryBinding::dependencies, {read(ModuleKey::inventory)}},
@@ -43,6 +44,6 @@ nav::RouteTable AppPages::routes()
         RouteDefinition{AppRoutes::registration, [] { return new RegistrationView(); }, &RegistrationBinding::dependencies, {}},
         RouteDefinition{AppRoutes::home, [] { return new HomeView(); }, {}, {}},
         RouteDefinition{AppRoutes::clients, [] { return new ClientsView(ClientType::customer); }, {}, {read(ModuleKey::client)}},
-        RouteDefinition{AppRoutes::report, titled(QStringLiteral("Challan Register(Inward)")), {}, {read(ModuleKey::inventory)}},
+        RouteDefinition{AppRoutes::report, [] { return new ReportView(DocTypes::inward); }, {}, {read(ModuleKey::inventory)}},
     });
 }

@@ -6,6 +6,7 @@
 #include "app/modules/inventory/stage_moves_openers.h"
 #include "app/modules/inventory/views/print_label.h"
 #include "app/modules/products/products_openers.h"
+#include "app/modules/reports/reports_openers.h"
 #include "app/modules/settings/settings_openers.h"
 #include "app/modules/settings/views/label_print_config_view.h"
 #include "app/widgets/screen_requests.h"
@@ -22,6 +23,7 @@ void installScreenOpeners()
     AddDocumentOpeners::installOpeners();
     StageMovesOpeners::installOpeners();
     DocumentsOpeners::installOpeners();
+    ReportsOpeners::installOpeners();
 
     nav::Opener<PrintLabelsRequest>::install([](const PrintLabelsRequest& request, nav::Placement) {
         PrintLabel::printBarcode(nullptr, request.batchNumber.isEmpty() ? std::nullopt : std::optional(request.batchNumber));
