@@ -181,9 +181,14 @@ QCoro::Task<void> GetViews::showReachMaximumUnsynced()
 
 QCoro::Task<bool> GetViews::mayWriteUnsynced(UnsyncedRows kind)
 {
-    if (co_await UnsyncedLimit::mayWrite(kind))
+    // Awaited from named tasks: GCC 12 miscompiles a co_await of a temporary task that
+    // stands as an if condition here, and resumes this frame through a wrong handle.
+    QCoro::Task<bool> counting = UnsyncedLimit::mayWrite(kind);
+    const bool allowed = co_await std::move(counting);
+    if (allowed)
         co_return true;
-    co_await showReachMaximumUnsynced();
+    QCoro::Task<void> warning = showReachMaximumUnsynced();
+    co_await std::move(warning);
     co_return false;
 }
 
