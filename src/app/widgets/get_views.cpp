@@ -181,8 +181,8 @@ QCoro::Task<void> GetViews::showReachMaximumUnsynced()
 
 QCoro::Task<bool> GetViews::mayWriteUnsynced(UnsyncedRows kind)
 {
-    // Awaited from named tasks: GCC 12 miscompiles a co_await of a temporary task that
-    // stands as an if condition here, and resumes this frame through a wrong handle.
+    // Awaited from named tasks: with the checks awaited as temporaries in the condition,
+    // GCC 12 handed the inner task a wrong handle to this frame and the resume crashed.
     QCoro::Task<bool> counting = UnsyncedLimit::mayWrite(kind);
     const bool allowed = co_await std::move(counting);
     if (allowed)
