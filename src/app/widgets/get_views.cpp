@@ -181,9 +181,14 @@ QCoro::Task<void> GetViews::showReachMaximumUnsynced()
 
 QCoro::Task<bool> GetViews::mayWriteUnsynced(UnsyncedRows kind)
 {
-    if (co_await UnsyncedLimit::mayWrite(kind))
+    // Awaited from named tasks: with the checks awaited as temporaries in the condition,
+    // GCC 12 handed the inner task a wrong handle to this frame and the resume crashed.
+    QCoro::Task<bool> counting = UnsyncedLimit::mayWrite(kind);
+    const bool allowed = co_await std::move(counting);
+    if (allowed)
         co_return true;
-    co_await showReachMaximumUnsynced();
+    QCoro::Task<void> warning = showReachMaximumUnsynced();
+    co_await std::move(warning);
     co_return false;
 }
 

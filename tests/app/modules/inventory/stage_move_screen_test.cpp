@@ -86,7 +86,7 @@ protected:
     AppWindow window;
 };
 
-TEST_F(StageMoveScreenTest, DISABLED_ADispatchTypedByKeyboardListsTheValidCodesAndSaves)
+TEST_F(StageMoveScreenTest, ADispatchTypedByKeyboardListsTheValidCodesAndSaves)
 {
     choose(QStringLiteral("Inventory Entry"), QStringLiteral("Challan Dispatch(Outward)"));
     auto* page = qobject_cast<InventoryStatesView*>(nav::Navigator::instance().currentPage());

@@ -22,7 +22,7 @@ MoveDateField::MoveDateField(MoveDate& date, Handlers handlers, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(new QLabel(QStringLiteral("Date"), this));
     auto* row = new QHBoxLayout();
-    m_calendar->setText(QStringLiteral("📅"));
+    m_calendar->setText(QStringLiteral("⊞"));
     m_calendar->setToolTip(QStringLiteral("Calendar"));
     row->addWidget(m_calendar);
     // Digits only; the dashes come from the mask.
