@@ -181,7 +181,9 @@ QCoro::Task<void> GetViews::showReachMaximumUnsynced()
 
 QCoro::Task<bool> GetViews::mayWriteUnsynced(UnsyncedRows kind)
 {
-    if (co_await UnsyncedLimit::mayWrite(kind))
+    // Named, not a temporary inside the co_await: GCC 12 frees such a temporary twice.
+    QCoro::Task<bool> counting = UnsyncedLimit::mayWrite(kind);
+    if (co_await std::move(counting))
         co_return true;
     co_await showReachMaximumUnsynced();
     co_return false;
