@@ -24,6 +24,8 @@ HKDatePicker::HKDatePicker(const QString& label, std::function<void(const QDateT
     auto* row = new QHBoxLayout();
     m_calendar->setText(QStringLiteral("⊞"));
     m_calendar->setToolTip(QStringLiteral("Calendar"));
+    // Typed dates need no calendar: Enter and Tab go from the field straight on to the next one.
+    m_calendar->setFocusPolicy(Qt::ClickFocus);
     row->addWidget(m_calendar);
     // Digits only; the dashes come from the mask.
     m_field->setInputMask(QStringLiteral("00-00-0000;_"));

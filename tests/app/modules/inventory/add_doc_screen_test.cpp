@@ -88,6 +88,10 @@ protected:
             store.settle();
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            // A window manager hands the activation back to the window when its dialog closes;
+            // the offscreen platform does not.
+            if (!QApplication::activeModalWidget() && !QApplication::activeWindow() && window.isVisible())
+                QApplication::setActiveWindow(&window);
         }
     }
     AddDoc* openFromDrawer(const QString& title)

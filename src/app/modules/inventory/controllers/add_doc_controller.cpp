@@ -411,7 +411,9 @@ QCoro::Task<void> AddDocController::submitNew()
         showMessage(prepared.message);
         co_return;
     }
-    if (!co_await mayWriteBatches())
+    // Named, not a temporary inside the co_await: GCC 12 frees such a temporary twice.
+    QCoro::Task<bool> allowed = mayWriteBatches();
+    if (!co_await std::move(allowed))
         co_return;
     std::weak_ptr<AddDocController> weak = weak_from_this();
     nav::Navigator::instance().prompts().confirm(

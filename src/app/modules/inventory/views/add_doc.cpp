@@ -389,6 +389,11 @@ void AddDoc::pickTime()
 void AddDoc::showLines()
 {
     QLayout* column = m_linesArea->layout();
+    // The cards are made anew: the keyboard stays on the same stop of the same card.
+    int focusedStop = -1;
+    QList<QWidget*> stops = lineStops();
+    if (QWidget* focus = window()->focusWidget())
+        focusedStop = static_cast<int>(stops.indexOf(focus));
     while (QLayoutItem* item = column->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             // Out of the keyboard's way at once; gone once the current event is done.
@@ -423,6 +428,27 @@ void AddDoc::showLines()
     }
     static_cast<QVBoxLayout*>(column)->addStretch();
     QWidget::setTabOrder(previous, m_remarks);
+    stops = lineStops();
+    if (focusedStop >= 0 && focusedStop < stops.size()) {
+        // Once the new cards are shown: a widget not yet shown takes no focus.
+        QPointer<QWidget> stop = stops.at(focusedStop);
+        QTimer::singleShot(0, stop, [stop] {
+            if (stop)
+                stop->setFocus(Qt::OtherFocusReason);
+        });
+    }
+}
+
+QList<QWidget*> AddDoc::lineStops() const
+{
+    QList<QWidget*> stops;
+    const QLayout* column = m_linesArea->layout();
+    for (int i = 0; i < column->count(); ++i)
+        if (QWidget* card = column->itemAt(i)->widget())
+            for (QWidget* stop : card->findChildren<QWidget*>())
+                if (stop->property("lineStop").toBool())
+                    stops.append(stop);
+    return stops;
 }
 
 QWidget* AddDoc::lineCard(qsizetype index)

@@ -58,6 +58,8 @@ private:
     void showTitle();
     void showLines();
     QWidget* lineCard(qsizetype index);
+    // The keyboard stops of the line cards shown, in card order.
+    QList<QWidget*> lineStops() const;
     void showTime();
     void pickTime();
     void setError(const QString& field, const QString& message);
