@@ -182,7 +182,7 @@ TEST_F(DrawerOpenersTest, TenChoicesInARowLeaveOnePageOnTheStack)
         {{}, "Settings", "SettingsView"},
         {"Manage Stock (Purchase)", "Batch Update", "Update Inventory Batch"},
         {"Inventory Entry", "Challan Dispatch(Outward)", "Move Stock to Dispatch"},
-        {"Inventory Entry", "View Challan Entries(In/Out)", "Inventory"},
+        {"Inventory Entry", "View Challan Entries(In/Out)", "InventoryView"},
     };
     for (const Choice& c : choices) {
         choose(c.group, c.title);

@@ -234,8 +234,7 @@ TEST_F(DocumentsBrowse, BatchHistoryOfAPieceCodeShowsTheBatchTimelineInDateOrder
 }
 
 // The page reached by its route, over the same store.
-// Disabled until the memory fault it shows on the page is found.
-TEST_F(DocumentsBrowse, DISABLED_TheRouteShowsTheListTwentyRowsAPageAndTheHistoryDialogSearches)
+TEST_F(DocumentsBrowse, TheRouteShowsTheListTwentyRowsAPageAndTheHistoryDialogSearches)
 {
     store.run([](sql::Connection& c) {
         for (int i = 10; i < 26; ++i) {

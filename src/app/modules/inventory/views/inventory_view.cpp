@@ -39,7 +39,7 @@ QList<nav::TableColumn<ReportInfo>> columns()
     return {date,
             C{QStringLiteral("DC No"), [](const ReportInfo& r) { return r.doc.dcNo; }},
             C{QStringLiteral("PO No"), [](const ReportInfo& r) { return orDash(r.doc.poNo); }},
-            C{QStringLiteral("Products"), [](const ReportInfo& r) { return QString::number(r.items.size()) + QStringLiteral(" Item(s)"); }},
+            C{QStringLiteral("Products"), [](const ReportInfo& r) -> QString { return QString::number(r.items.size()) + QStringLiteral(" Item(s)"); }},
             C{QStringLiteral("Invoice No"), [](const ReportInfo& r) { return orDash(r.doc.invoiceNo); }},
             client};
 }

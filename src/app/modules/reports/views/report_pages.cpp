@@ -85,28 +85,28 @@ nav::TableColumn<Row> column(const QString& header, std::function<QString(const 
 QList<nav::TableColumn<ReportProductTotal>> registerColumns(ProductType type, const QList<StageEntry>& stages)
 {
     using Row = ReportProductTotal;
-    const auto unit = [](const Row& r) { return QLatin1Char(' ') + ReportTexts::defaultUnitName(r.product.baseUnit); };
+    const auto unit = [](const Row& r) -> QString { return QLatin1Char(' ') + ReportTexts::defaultUnitName(r.product.baseUnit); };
     const bool sales = type == ProductType::sales;
-    auto name = column<Row>(QStringLiteral("Product Name"), [](const Row& r) { return r.product.name; });
-    name.detail = [](const Row& r) { return r.product.description.value_or(QString()); };
-    name.toolTip = [](const Row& r) { return r.product.name; };
-    auto code = column<Row>(QStringLiteral("Code"), [](const Row& r) { return r.product.code; });
+    auto name = column<Row>(QStringLiteral("Product Name"), [](const Row& r) -> QString { return r.product.name; });
+    name.detail = [](const Row& r) -> QString { return r.product.description.value_or(QString()); };
+    name.toolTip = [](const Row& r) -> QString { return r.product.name; };
+    auto code = column<Row>(QStringLiteral("Code"), [](const Row& r) -> QString { return r.product.code; });
     code.headerToolTip = QStringLiteral("Product Code");
     code.alignment = Qt::AlignCenter;
-    auto opening = column<Row>(QStringLiteral("Opening"), [sales, unit](const Row& r) {
+    auto opening = column<Row>(QStringLiteral("Opening"), [sales, unit](const Row& r) -> QString {
         return real(sales ? r.opening : r.purchaseTotal.opening) + unit(r);
     });
-    auto closing = column<Row>(QStringLiteral("Closing"), [sales, unit](const Row& r) {
+    auto closing = column<Row>(QStringLiteral("Closing"), [sales, unit](const Row& r) -> QString {
         return real(sales ? r.closing : r.purchaseTotal.closing) + unit(r);
     });
     if (sales) {
-        opening.detail = [](const Row& r) { return QStringLiteral("(") + real(r.opening * r.product.pkgMultiplier) + QLatin1Char(')'); };
-        closing.detail = [](const Row& r) { return QStringLiteral("(") + real(r.closing * r.product.pkgMultiplier) + QLatin1Char(')'); };
+        opening.detail = [](const Row& r) -> QString { return QStringLiteral("(") + real(r.opening * r.product.pkgMultiplier) + QLatin1Char(')'); };
+        closing.detail = [](const Row& r) -> QString { return QStringLiteral("(") + real(r.closing * r.product.pkgMultiplier) + QLatin1Char(')'); };
     }
     QList<nav::TableColumn<Row>> columns{name, code, opening};
     if (sales) {
         for (const StageEntry& stage : stages) {
-            auto c = column<Row>(stage.name + QStringLiteral("\nOpening | Produced | Current"), [s = stage.stage](const Row& r) {
+            auto c = column<Row>(stage.name + QStringLiteral("\nOpening | Produced | Current"), [s = stage.stage](const Row& r) -> QString {
                 const StageReportTotal t = r.stageTotal(s);
                 return real(t.openingAtStage) + QStringLiteral("  |  ") + real(t.movedIn) + QStringLiteral("  |  ") + real(t.closingAtStage);
             });
@@ -115,8 +115,8 @@ QList<nav::TableColumn<ReportProductTotal>> registerColumns(ProductType type, co
             columns << c;
         }
     } else {
-        columns << column<Row>(QStringLiteral("Inwards"), [unit](const Row& r) { return ReportTexts::threeDecimals(r.purchaseTotal.inwards) + unit(r); })
-                << column<Row>(QStringLiteral("Outwards"), [unit](const Row& r) { return ReportTexts::threeDecimals(r.purchaseTotal.outwards) + unit(r); });
+        columns << column<Row>(QStringLiteral("Inwards"), [unit](const Row& r) -> QString { return ReportTexts::threeDecimals(r.purchaseTotal.inwards) + unit(r); })
+                << column<Row>(QStringLiteral("Outwards"), [unit](const Row& r) -> QString { return ReportTexts::threeDecimals(r.purchaseTotal.outwards) + unit(r); });
     }
     columns << closing;
     return columns;
@@ -294,7 +294,7 @@ void DateWiseStockReport::showRows()
 {
     const DateWiseStockReportController& c = *m_controller;
     const int pkg = c.multiplier();
-    const auto boxes = [pkg](int n) { return QString::number(n) + QLatin1Char('(') + QString::number(qint64(n) * pkg) + QLatin1Char(')'); };
+    const auto boxes = [pkg](int n) -> QString { return QString::number(n) + QLatin1Char('(') + QString::number(qint64(n) * pkg) + QLatin1Char(')'); };
     const auto stockAt = [](const QList<StageStockItem>& items, Stages stage) {
         for (const StageStockItem& i : items)
             if (i.stage == stage)
@@ -345,7 +345,7 @@ ReportView::ReportView(DocTypes docType, QWidget* parent)
     m_controller = rx::Registry::instance().put(std::make_shared<ReportController>(docType), Utils::generateRandomString());
     using Row = ReportInfo;
     const auto lines = [](std::function<QString(const ReportProductItem&)> line) {
-        return [line](const Row& r) {
+        return [line](const Row& r) -> QString {
             QStringList all;
             for (const ReportProductItem& item : r.items)
                 all << line(item);
@@ -353,27 +353,27 @@ ReportView::ReportView(DocTypes docType, QWidget* parent)
         };
     };
     const auto orDash = [](const std::optional<QString>& v) { return v && !v->isEmpty() ? *v : QStringLiteral("-"); };
-    auto date = column<Row>(QStringLiteral("Date"), [](const Row& r) { return ReportTexts::day(r.doc.inventoryDate); });
-    date.toolTip = [](const Row& r) {
+    auto date = column<Row>(QStringLiteral("Date"), [](const Row& r) -> QString { return ReportTexts::day(r.doc.inventoryDate); });
+    date.toolTip = [](const Row& r) -> QString {
         return QLocale(QLocale::English, QLocale::UnitedStates).toString(r.doc.inventoryDate.toLocalTime(), QStringLiteral("dd-MMM-yyyy h:m"));
     };
     QList<nav::TableColumn<Row>> columns{
         date,
-        column<Row>(m_controller->clientHeader(), [](const Row& r) { return r.doc.clientId ? (r.client ? r.client->name : QStringLiteral("-")) : QStringLiteral("-"); }),
-        column<Row>(QStringLiteral("Challan No"), [](const Row& r) { return r.doc.dcNo; }),
-        column<Row>(QStringLiteral("PO No"), [orDash](const Row& r) { return orDash(r.doc.poNo); }),
-        column<Row>(QStringLiteral("Bill No"), [orDash](const Row& r) { return orDash(r.doc.invoiceNo); }),
-        column<Row>(QStringLiteral("Item(s)"), lines([](const ReportProductItem& i) {
+        column<Row>(m_controller->clientHeader(), [](const Row& r) -> QString { return r.doc.clientId ? (r.client ? r.client->name : QStringLiteral("-")) : QStringLiteral("-"); }),
+        column<Row>(QStringLiteral("Challan No"), [](const Row& r) -> QString { return r.doc.dcNo; }),
+        column<Row>(QStringLiteral("PO No"), [orDash](const Row& r) -> QString { return orDash(r.doc.poNo); }),
+        column<Row>(QStringLiteral("Bill No"), [orDash](const Row& r) -> QString { return orDash(r.doc.invoiceNo); }),
+        column<Row>(QStringLiteral("Item(s)"), lines([](const ReportProductItem& i) -> QString {
             const QString name = i.product.name.size() > 15 ? i.product.name.left(15) + QStringLiteral("...") : i.product.name;
             return QString::number(i.pieces) + QStringLiteral(" x ") + name + QLatin1Char(' ')
                  + real(DoubleExtension::toDecimalPlaces(i.unitValue)) + QLatin1Char(' ') + ReportController::unitName(i);
         })),
-        column<Row>(QStringLiteral("Quantity"), lines([](const ReportProductItem& i) {
+        column<Row>(QStringLiteral("Quantity"), lines([](const ReportProductItem& i) -> QString {
             return DoubleExtension::toDecimalPlacesString(i.pieces * i.unitValue) + QLatin1Char(' ') + ReportController::unitName(i);
         })),
-        column<Row>(QStringLiteral("Batch"), lines([](const ReportProductItem& i) { return QLatin1Char(' ') + i.inventory.batchNo; }), false),
+        column<Row>(QStringLiteral("Batch"), lines([](const ReportProductItem& i) -> QString { return QLatin1Char(' ') + i.inventory.batchNo; }), false),
     };
-    auto* model = new nav::RowTableModel<Row>(columns, [](const Row& r) { return r.doc.id; }, this);
+    auto* model = new nav::RowTableModel<Row>(columns, [](const Row& r) -> QString { return r.doc.id; }, this);
     m_model = model;
     ReportController* c = m_controller.get();
     const std::weak_ptr<ReportController> weak = m_controller;
