@@ -10,13 +10,13 @@ namespace StageMovesOpeners {
 void installOpeners()
 {
     nav::Opener<StageMoveRequest>::install([](const StageMoveRequest& request, nav::Placement placement) {
-        StageMoveArgs args{request.type, request.target, request.fromStages, {}, std::nullopt};
+        StageMoveArgs args{request.type, request.target, request.fromStages, request.batchSeqList, std::nullopt};
         if (!request.editDocumentId.isEmpty())
             args.docId = request.editDocumentId;
         InventoryStatesView::open(args, placement == nav::Placement::replaceTop);
     });
     nav::Opener<BatchUpdateRequest>::install([](const BatchUpdateRequest& request, nav::Placement placement) {
-        BatchUpdateArgs args{request.type, std::nullopt, {}, request.fromStage};
+        BatchUpdateArgs args{request.type, std::nullopt, request.batchSeqList, request.fromStage};
         if (!request.batchNo.isEmpty())
             args.batchNo = request.batchNo;
         InventoryBatchUpdate::open(args, placement == nav::Placement::replaceTop);
