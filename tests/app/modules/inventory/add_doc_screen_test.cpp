@@ -14,6 +14,8 @@
 #include "app/widgets/hk_drawer_subitems.h"
 #include "app/widgets/hk_navigation_drawer.h"
 #include "app/widgets/pick_list_dialog.h"
+#include "app/widgets/screen_requests.h"
+#include "app/widgets/screens.h"
 #include "fixtures/encrypted_store.h"
 #include "fixtures/screen_driver.h"
 #include "fixtures/screenshot.h"
@@ -29,6 +31,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -175,6 +178,41 @@ protected:
     int count(const char* table)
     {
         return store.run([&](sql::Connection& c) { return c.queryValue(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toInt(); });
+    }
+    // The document's details dialog, as the document list opens it, left by its "Edit": the
+    // add-document screen once it has filled in the document's number.
+    AddDoc* editFromDetails(const QString& docId, const QString& dcNo)
+    {
+        Screens::open(DocumentDetailsRequest{docId});
+        QDialog* details = dialog(QStringLiteral("Document Details"));
+        QAbstractButton* edit = details ? ScreenDriver::button(details, QStringLiteral("Edit")) : nullptr;
+        if (!edit)
+            return nullptr;
+        edit->click();
+        AddDoc* screen = nullptr;
+        (void)QTest::qWaitFor([&] {
+            settle();
+            screen = qobject_cast<AddDoc*>(nav::Navigator::instance().currentPage());
+            return screen && screen->controller()->docNumber == dcNo && !screen->controller()->lines.isEmpty();
+        }, 10000);
+        if (screen)
+            (void)QTest::qWaitFor([&] { return QApplication::focusWidget() == screen->dateField()->field(); }, 3000);
+        return screen;
+    }
+    // The text of the open question titled `title`.
+    QString questionText(const QString& title)
+    {
+        QString text;
+        if (QDialog* question = ScreenDriver::dialog(title))
+            for (const QLabel* label : question->findChildren<QLabel*>())
+                if (label->text().startsWith(QStringLiteral("Do you want")))
+                    text = label->text();
+        return text;
+    }
+    template <class Row>
+    Row stored(const QString& id)
+    {
+        return store.run([&](sql::Connection& c) { return c.select<Row>("id = ?", {id}).value(0); });
     }
 
     EncryptedStore store;
@@ -381,6 +419,129 @@ TEST_F(AddDocScreenTest, TheFormsMessagesStandUnderTheFields)
     EXPECT_EQ(screen->errorText(QStringLiteral("Doc Number")), QStringLiteral("Please enter a challan number"));
     EXPECT_EQ(screen->errorText(QStringLiteral("Measure 0")), QStringLiteral("Please enter a number"));
     EXPECT_FALSE(ScreenDriver::dialog(QStringLiteral("Document")));
+}
+
+TEST_F(AddDocScreenTest, TheHeaderOfAnInwardDocumentIsCorrectedWhileItsLinesStayAsStored)
+{
+    store.run([](sql::Connection& c) {
+        c.insert(inventory_doc_info{"doc-in", at(5), enumIndex(DocTypes::inward), "IN-7", "BILL-1", "PO-1", std::nullopt,
+                                    R"({"vehicle_no":"MH01"})", 0, "sup"});
+        c.insert(inventory_info{"i1", "IN-B", 0, "resin", "doc-in"});
+        c.insert(inventory_status_info{"i1-0", "[15,15]", 2, "[1.5,1.5]", 0, "as received", at(5), 0, "i1", "i1-0"});
+    });
+    AddDoc* screen = editFromDetails(QStringLiteral("doc-in"), QStringLiteral("IN-7"));
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->title(), QStringLiteral("New Inward"));
+    EXPECT_EQ(screen->controller()->mode(), GenerateDocMode::bulk);
+    EXPECT_TRUE(screen->supplierField()->isVisible());
+    EXPECT_EQ(screen->supplierField()->text(), QStringLiteral("Supplier One"));
+    EXPECT_EQ(screen->field(QStringLiteral("Doc Number"))->text(), QStringLiteral("IN-7"));
+    EXPECT_EQ(screen->field(QStringLiteral("Bill Number"))->text(), QStringLiteral("BILL-1"));
+    EXPECT_EQ(screen->field(QStringLiteral("PO Number"))->text(), QStringLiteral("PO-1"));
+    EXPECT_EQ(screen->field(QStringLiteral("Vehicle Number"))->text(), QStringLiteral("MH01"));
+    EXPECT_EQ(screen->field(QStringLiteral("Remarks"))->text(), QStringLiteral("as received"));
+    EXPECT_EQ(screen->field(QStringLiteral("Date"))->text(), QStringLiteral("05-03-2024"));
+
+    // The stored line is shown for reference: nothing of it can be changed, nor another added.
+    EXPECT_FALSE(screen->productButton()->isEnabled());
+    auto* batch = screen->linesArea()->findChild<QPushButton*>(QStringLiteral("BatchButton"));
+    ASSERT_TRUE(batch);
+    EXPECT_EQ(batch->text(), QStringLiteral("IN-B"));
+    EXPECT_FALSE(batch->isEnabled());
+    EXPECT_EQ(screen->field(QStringLiteral("Quantity 0"))->text(), QStringLiteral("2"));
+    EXPECT_FALSE(screen->field(QStringLiteral("Quantity 0"))->isEnabled());
+    EXPECT_EQ(screen->field(QStringLiteral("Measure 0"))->text(), QStringLiteral("1.5"));
+    EXPECT_FALSE(screen->field(QStringLiteral("Measure 0"))->isEnabled());
+    auto* unit = screen->linesArea()->findChild<QComboBox*>(QStringLiteral("Unit"));
+    ASSERT_TRUE(unit);
+    EXPECT_FALSE(unit->isEnabled());
+    saveScreenshot(window, QStringLiteral("add_doc_edit_inward_1366"));
+
+    // By keyboard: the new numbers, then from the PO number on to the remarks, past the line.
+    ASSERT_TRUE(tabTo(screen->field(QStringLiteral("Doc Number"))));
+    retype(QStringLiteral("IN-8"));
+    press(Qt::Key_Return);
+    ASSERT_EQ(focused(), screen->field(QStringLiteral("Bill Number")));
+    retype(QStringLiteral("BILL-2"));
+    press(Qt::Key_Return);
+    press(Qt::Key_Return);  // PO number stays
+    press(Qt::Key_Return);  // vehicle number stays: past the disabled product button and line
+    ASSERT_EQ(focused(), screen->field(QStringLiteral("Remarks")));
+    retype(QStringLiteral("recounted"));
+    // The line's close icon stays, but a header edit leaves the stored batch as it is.
+    screen->linesArea()->findChild<QToolButton*>(QStringLiteral("deleteRow"))->click();
+    settle();
+    screen->field(QStringLiteral("Remarks"))->setFocus();
+    press(Qt::Key_Return);  // submits
+    ASSERT_TRUE(dialog(QStringLiteral("Document")));
+    EXPECT_EQ(questionText(QStringLiteral("Document")), QStringLiteral("Do you want to update this document?"));
+    confirm();
+    (void)QTest::qWaitFor([&] {
+        settle();
+        return nav::Navigator::instance().currentPage() != screen;
+    }, 10000);
+
+    const auto document = stored<inventory_doc_info>(QStringLiteral("doc-in"));
+    EXPECT_EQ(document.dcNo, "IN-8");
+    EXPECT_EQ(document.invoiceNo, "BILL-2");
+    EXPECT_EQ(document.poNo, "PO-1");
+    EXPECT_EQ(document.clientId, "sup");
+    EXPECT_EQ(document.extras.value_or(QString()).contains("MH01"), true);
+    EXPECT_EQ(document.inventoryDate, at(5));
+    const auto status = stored<inventory_status_info>(QStringLiteral("i1-0"));
+    EXPECT_EQ(status.note, "recounted");
+    EXPECT_EQ(status.statesMap, "[15,15]");
+    EXPECT_EQ(status.unitValue, "[1.5,1.5]");
+    EXPECT_EQ(stored<inventory_info>(QStringLiteral("i1")).batchNo, "IN-B");
+    EXPECT_EQ(count("inventory_info"), 2);
+    EXPECT_EQ(count("inventory_status_info"), 2);
+    // An edit keeps the proposal of the next new document.
+    EXPECT_FALSE(await(PreferenceDB::instance().getString(Preferences::lastDocNumber)).has_value());
+}
+
+TEST_F(AddDocScreenTest, AProductionDocumentOpensForItsDateAndRemarksAlone)
+{
+    store.run([](sql::Connection& c) {
+        c.insert(inventory_doc_info{"doc-t", at(6), enumIndex(DocTypes::internal), "DOC_004", std::nullopt, std::nullopt,
+                                    std::nullopt, std::nullopt, 0, std::nullopt});
+        c.insert(inventory_info{"t9", "T-9", 0, "tray", "doc-t"});
+        c.insert(inventory_status_info{"t9-0", "[3,3,3]", 0, "[1.0,1.0,1.0]", 0, "", at(6), 0, "t9", "t9-0"});
+    });
+    AddDoc* screen = editFromDetails(QStringLiteral("doc-t"), QStringLiteral("DOC_004"));
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->title(), QStringLiteral("Create New Batch"));
+    EXPECT_EQ(screen->controller()->mode(), GenerateDocMode::single);
+    EXPECT_FALSE(screen->supplierField()->isVisible());
+    EXPECT_FALSE(screen->field(QStringLiteral("Doc Number"))->isVisible());
+    EXPECT_FALSE(screen->productButton()->isEnabled());
+    EXPECT_FALSE(screen->field(QStringLiteral("Quantity 0"))->isEnabled());
+    saveScreenshot(window, QStringLiteral("add_doc_edit_batch_1366"));
+
+    // The date by keyboard, a day earlier; Enter goes on to the material cell, which stays
+    // usable, and Tab past it to the remarks.
+    screen->field(QStringLiteral("Date"))->selectAll();
+    press(Qt::Key_Backspace);
+    type(QStringLiteral("04032024"));
+    press(Qt::Key_Return);
+    EXPECT_TRUE(qobject_cast<BomBatchSelect*>(focused()));
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focused(), screen->field(QStringLiteral("Remarks")));
+    type(QStringLiteral("second shift"));
+    press(Qt::Key_Return);
+    confirm();
+    (void)QTest::qWaitFor([&] {
+        settle();
+        return nav::Navigator::instance().currentPage() != screen;
+    }, 10000);
+
+    const auto document = stored<inventory_doc_info>(QStringLiteral("doc-t"));
+    EXPECT_EQ(document.dcNo, "DOC_004");
+    EXPECT_EQ(document.inventoryDate.date(), QDate(2024, 3, 4));
+    const auto status = stored<inventory_status_info>(QStringLiteral("t9-0"));
+    EXPECT_EQ(status.note, "second shift");
+    EXPECT_EQ(status.date, document.inventoryDate);
+    EXPECT_EQ(status.statesMap, "[3,3,3]");
+    EXPECT_FALSE(ScreenDriver::dialog(QStringLiteral("Print Label"))) << "an edit prints nothing";
 }
 
 } // namespace
