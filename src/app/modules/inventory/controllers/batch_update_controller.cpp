@@ -1,18 +1,14 @@
 #include "batch_update_controller.h"
 
-#include "app/connection/sync_service.h"
 #include "app/database/models/inventory_db.h"
 #include "app/database/models/inventory_status_db.h"
-#include "app/database/unsynced_limit.h"
+#include "app/modules/inventory/controllers/stage_move_save.h"
 #include "app/modules/inventory/controllers/stage_move_texts.h"
 #include "app/utils/document_manager.h"
 #include "app/utils/inventory_records/piece_arrays.h"
 #include "app/utils/inventory_records/piece_code.h"
-#include "app/utils/user_access.h"
 #include "platform/navigation/navigator.h"
-#include "platform/state/bound_task.h"
 
-#include <QCoreApplication>
 #include <QMap>
 
 #include <algorithm>
@@ -31,11 +27,6 @@ BatchUpdateController::BatchUpdateController(BatchUpdateArgs args_)
     : args(std::move(args_)),
       codes([this] { return std::static_pointer_cast<void>(shared_from_this()); }, [this](QString code) { return showQtyHint(std::move(code)); })
 {
-    mayWriteStatuses = [] { return UnsyncedLimit::mayWrite(UnsyncedRows::statuses); };
-    startInventoryPush = [] { (void)rx::runThenCallback(SyncService::instance().syncInventory(), rx::Owner(qApp), [] {}, rx::LogError{"inventory push:"}); };
-    askBillOfMaterialBatches = [](product_info, QDateTime, double) -> QCoro::Task<std::optional<QList<BillOfMaterialItemForUI>>> {
-        co_return std::nullopt;
-    };
 }
 
 void BatchUpdateController::showMessage(const QString& message) const
@@ -301,35 +292,23 @@ QCoro::Task<void> BatchUpdateController::updateAllStages(Stages stage)
 QCoro::Task<void> BatchUpdateController::onUpdate()
 {
     auto self = shared_from_this();
-    if (date.blocksSave()) {
-        showMessage(*dateProblem());
-        co_return;
-    }
+    QList<StageMoveSave::Target> moving;
     for (const StockActionRowData& row : rows.values()) {
-        if (row.targetStage != row.currentStage && !PermissionsManager::checkStageAccess(row.targetStage)) {
-            showMessage(Texts::noRight(row.targetStageName));
-            co_return;
-        }
+        if (row.targetStage != row.currentStage)
+            moving.append({row.targetStage, row.targetStageName});
     }
-    StockUpdateResponse prepared;
-    // Named, not a temporary: GCC 12 frees temporaries of a co_await expression twice.
+    if (const std::optional<QString> refused = StageMoveSave::refusal(date, Texts::afterLimit, moving)) {
+        showMessage(*refused);
+        co_return;
+    }
+    // Named, not temporaries: GCC 12 frees temporaries of a co_await expression twice.
     StockUpdateData move{rows.values(), note.trimmed(), date.value()};
-    DocumentManager engine;
-    try {
-        prepared = co_await engine.prepareInventoryForStockUpdate(std::move(move));
-    } catch (const std::exception& error) {
-        qWarning().noquote() << "prepare batch update:" << error.what();
-        showMessage(Texts::saveFailed);
-        co_return;
-    }
-    if (!prepared.success) {
-        showMessage(prepared.message);
-        co_return;
-    }
-    if (!co_await mayWriteStatuses())
+    QCoro::Task<std::optional<StockUpdateResponse>> preparing = StageMoveSave::prepare(std::move(move), mayWriteStatuses);
+    const std::optional<StockUpdateResponse> prepared = co_await std::move(preparing);
+    if (!prepared)
         co_return;
     try {
-        co_await InventoryStatusDB().addInventoryStatus(prepared.statuses);
+        co_await InventoryStatusDB().addInventoryStatus(prepared->statuses);
     } catch (const std::exception& error) {
         qWarning().noquote() << "write batch update:" << error.what();
         showMessage(Texts::saveFailed);

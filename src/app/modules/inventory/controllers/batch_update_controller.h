@@ -4,6 +4,7 @@
 #include "app/modules/inventory/controllers/code_queue.h"
 #include "app/modules/inventory/controllers/inventory_states_controller.h"
 #include "app/modules/inventory/controllers/move_date.h"
+#include "app/modules/inventory/controllers/stage_move_hooks.h"
 #include "app/utils/inventory_records/stock_update_records.h"
 #include "app/utils/inventory_stage_manager.h"
 #include "platform/state/controller.h"
@@ -25,7 +26,7 @@ struct BatchUpdateArgs {
 
 // The state and work of the batch update screen: pieces listed one by one or a batch at a time,
 // each given a new stage of its own (or all at once), moved together without a document.
-class BatchUpdateController : public rx::Controller, public std::enable_shared_from_this<BatchUpdateController> {
+class BatchUpdateController : public rx::Controller, public StageMoveHooks, public std::enable_shared_from_this<BatchUpdateController> {
 public:
     enum PieceSelectMode { one = 1, all = 2 };
 
@@ -47,12 +48,8 @@ public:
     bool showsScanner() const { return !args.fromStage || !args.batchNo; }
     bool showsMoveAll() const { return args.fromStage.has_value(); }
 
-    std::function<void()> closeScreen = [] {};
-    std::function<void()> startInventoryPush;
     // After a lookup: the scanner field is emptied, and takes the focus back when `focus`.
     std::function<void(bool focus)> scannerDone = [](bool) {};
-    std::function<QCoro::Task<bool>()> mayWriteStatuses;
-    InventoryStatesController::BatchQuestion askBillOfMaterialBatches;
 
     QCoro::Task<void> start();
     // A committed code.
@@ -64,6 +61,9 @@ public:
     bool canChoose(const StockActionRowData& row, Stages stage) const;
     QCoro::Task<void> onUpdate();
 
+    void typedDate(const QString& text) { (void)date.setText(text); }
+    void pickedDay(const QDate& day) { date.pickDay(day); }
+    void pickedTime(int hour, int minute) { date.setTime(hour, minute); }
     std::optional<QString> dateProblem() const;
 
 private:

@@ -1,22 +1,18 @@
 #include "inventory_states_controller.h"
 
+#include "app/modules/inventory/controllers/stage_move_save.h"
 #include "app/modules/inventory/controllers/stage_move_texts.h"
 
-#include "app/connection/sync_service.h"
 #include "app/database/models/client_db.h"
 #include "app/database/models/inventory_db.h"
 #include "app/database/models/inventory_status_db.h"
 #include "app/database/models/preference_db.h"
-#include "app/database/unsynced_limit.h"
 #include "app/utils/document_manager.h"
-#include "app/utils/document_messages.h"
 #include "app/utils/inventory_records/doc_details.h"
 #include "app/utils/inventory_records/doc_extras.h"
 #include "app/utils/inventory_records/piece_arrays.h"
 #include "app/utils/inventory_records/piece_code.h"
-#include "app/utils/user_access.h"
 #include "app/utils/utils.h"
-#include "platform/core/clock.h"
 #include "platform/navigation/navigator.h"
 #include "platform/state/bound_task.h"
 
@@ -56,12 +52,6 @@ InventoryStatesController::InventoryStatesController(StageMoveArgs args_)
       isReturnFromDispatch(args.target == Stages::saleReturn && args.fromStages == QList<Stages>{Stages::saleDispatch}),
       codes([this] { return std::static_pointer_cast<void>(shared_from_this()); }, [this](QString code) { return handleCode(std::move(code)); })
 {
-    mayWriteStatuses = [] { return UnsyncedLimit::mayWrite(UnsyncedRows::statuses); };
-    // The push runs on its own; its failures are the sync service's to report.
-    startInventoryPush = [] { (void)rx::runThenCallback(SyncService::instance().syncInventory(), rx::Owner(qApp), [] {}, rx::LogError{"inventory push:"}); };
-    askBillOfMaterialBatches = [](product_info, QDateTime, double) -> QCoro::Task<std::optional<QList<BillOfMaterialItemForUI>>> {
-        co_return std::nullopt;
-    };
 }
 
 void InventoryStatesController::showMessage(const QString& message) const
@@ -397,21 +387,16 @@ QCoro::Task<void> InventoryStatesController::save()
         showMessage(Texts::noRows);
         co_return;
     }
-    if (date.blocksSave()) {
-        showMessage(*dateProblem());
+    // A header edit moves no piece: only its date is checked here.
+    QList<StageMoveSave::Target> moving;
+    if (!isEdit())
+        moving.append({args.target, targetName()});
+    if (const std::optional<QString> refused = StageMoveSave::refusal(date, Texts::afterLimit, moving, hasDocument() && !isEdit())) {
+        showMessage(*refused);
         co_return;
     }
     if (isEdit()) {
         co_await saveEdit();
-        co_return;
-    }
-    // A document cannot be dated after today, whether it is new or moves pieces.
-    if (hasDocument() && date.value() > Clock::now()) {
-        showMessage(DocumentMessages::dateInFuture);
-        co_return;
-    }
-    if (!PermissionsManager::checkStageAccess(args.target)) {
-        showMessage(Texts::noRight(targetName()));
         co_return;
     }
     std::weak_ptr<InventoryStatesController> weak = weak_from_this();
@@ -426,26 +411,15 @@ QCoro::Task<void> InventoryStatesController::save()
 QCoro::Task<void> InventoryStatesController::onSave()
 {
     auto self = shared_from_this();
-    StockUpdateResponse prepared;
-    // Named, not a temporary: GCC 12 frees temporaries of a co_await expression twice.
+    // Named, not temporaries: GCC 12 frees temporaries of a co_await expression twice.
     StockUpdateData move{rows.values(), note.trimmed(), date.value()};
-    DocumentManager engine;
-    try {
-        prepared = co_await engine.prepareInventoryForStockUpdate(std::move(move));
-    } catch (const std::exception& error) {
-        qWarning().noquote() << "prepare stage move:" << error.what();
-        showMessage(Texts::saveFailed);
-        co_return;
-    }
-    if (!prepared.success) {
-        showMessage(prepared.message);
-        co_return;
-    }
-    if (!co_await mayWriteStatuses())
+    QCoro::Task<std::optional<StockUpdateResponse>> preparing = StageMoveSave::prepare(std::move(move), mayWriteStatuses);
+    std::optional<StockUpdateResponse> prepared = co_await std::move(preparing);
+    if (!prepared)
         co_return;
     bool written = false;
     try {
-        written = co_await writeMove(std::move(prepared));
+        written = co_await writeMove(std::move(*prepared));
     } catch (const std::exception& error) {
         qWarning().noquote() << "write stage move:" << error.what();
     }

@@ -4,6 +4,7 @@
 #include "app/database/schema/client_info.h"
 #include "app/modules/inventory/controllers/code_queue.h"
 #include "app/modules/inventory/controllers/move_date.h"
+#include "app/modules/inventory/controllers/stage_move_hooks.h"
 #include "app/utils/inventory_records/stock_update_records.h"
 #include "app/utils/inventory_stage_manager.h"
 #include "platform/state/controller.h"
@@ -35,8 +36,10 @@ struct StageMoveArgs {
 // together to one target stage; the Dispatch and Return variants write a document with them, and
 // the same screen edits such a document's header. A Dispatch entry not saved yet is kept in the
 // preference unsavedDispatchBatch and offered back. It shows nothing itself: messages and
-// questions go through the navigator's prompts, the rest through the hooks below.
-class InventoryStatesController : public rx::Controller, public std::enable_shared_from_this<InventoryStatesController> {
+// questions go through the navigator's prompts, the rest through its hooks.
+class InventoryStatesController : public rx::Controller,
+                                  public StageMoveHooks,
+                                  public std::enable_shared_from_this<InventoryStatesController> {
 public:
     explicit InventoryStatesController(StageMoveArgs args);
 
@@ -65,16 +68,8 @@ public:
     // Only a new Dispatch entry is kept while unsaved.
     bool keepsUnsavedEntry() const { return isDispatch() && !isEdit(); }
 
-    // What the controller asks of the screen around it.
-    std::function<void()> closeScreen = [] {};
-    std::function<void()> startInventoryPush;
     // After each handled code: the scanner field is emptied and takes the focus back.
     std::function<void()> scannerDone = [] {};
-    // Before a move is written: may it? The screen puts the unsynced-limit dialog here.
-    std::function<QCoro::Task<bool>()> mayWriteStatuses;
-    // The material batches for `pieces` pieces of the product; none when the dialog is cancelled.
-    using BatchQuestion = std::function<QCoro::Task<std::optional<QList<BillOfMaterialItemForUI>>>(product_info, QDateTime, double)>;
-    BatchQuestion askBillOfMaterialBatches;
 
     // The checks and loads of creation, none of them awaited by the screen.
     QCoro::Task<void> start();

@@ -1,9 +1,8 @@
 #include "inventory_batch_update.h"
 
-#include "app/modules/inventory/views/bill_of_material_batches.h"
 #include "app/modules/inventory/views/move_date_field.h"
+#include "app/modules/inventory/views/stage_move_wiring.h"
 #include "app/widgets/busy_indicator.h"
-#include "app/widgets/get_views.h"
 #include "app/widgets/hk_layout.h"
 #include "platform/navigation/navigator.h"
 #include "platform/widgets/row_table_model.h"
@@ -83,22 +82,7 @@ InventoryBatchUpdate::InventoryBatchUpdate(BatchUpdateArgs args, QWidget* parent
     column->addWidget(scanLine);
 
     auto* dateRow = new QHBoxLayout();
-    m_date = new MoveDateField(c->date, {[weak](const QString& text) {
-                                             if (const auto alive = weak.lock())
-                                                 (void)alive->date.setText(text);
-                                         },
-                                         [weak](const QDate& day) {
-                                             if (const auto alive = weak.lock())
-                                                 alive->date.pickDay(day);
-                                         },
-                                         [weak](int hour, int minute) {
-                                             if (const auto alive = weak.lock())
-                                                 alive->date.setTime(hour, minute);
-                                         },
-                                         [weak]() -> std::optional<QString> {
-                                             const auto alive = weak.lock();
-                                             return alive ? alive->dateProblem() : std::nullopt;
-                                         }});
+    m_date = new MoveDateField(c->date, MoveDateField::handlersFor(weak));
     dateRow->addWidget(m_date, 1);
     m_moveAll->setObjectName(QStringLiteral("Move all to"));
     m_moveAll->setToolTip(QStringLiteral("Move all to"));
@@ -168,11 +152,7 @@ InventoryBatchUpdate::InventoryBatchUpdate(BatchUpdateArgs args, QWidget* parent
         if (const auto alive = weak.lock())
             alive->pieceSelectMode.set(mode);
     });
-    connect(m_scanner, &QLineEdit::editingFinished, this, [this, weak] {
-        const QString code = m_scanner->text();
-        if (code.isEmpty())
-            return;
-        m_scanner->clear();
+    StageMoveWiring::commitCodes(m_scanner, [weak](const QString& code) {
         if (const auto alive = weak.lock())
             alive->addCode(code);
     });
@@ -203,16 +183,7 @@ InventoryBatchUpdate::InventoryBatchUpdate(BatchUpdateArgs args, QWidget* parent
         if (scanner && focus && scanner->isVisible())
             scanner->setFocus();
     };
-    c->closeScreen = [self = QPointer<InventoryBatchUpdate>(this)] {
-        QTimer::singleShot(0, qApp, [self] {
-            if (self)
-                nav::Navigator::instance().back();
-        });
-    };
-    c->mayWriteStatuses = [] { return GetViews::mayWriteUnsynced(UnsyncedRows::statuses); };
-    c->askBillOfMaterialBatches = [self = QPointer<InventoryBatchUpdate>(this)](product_info product, QDateTime at, double pieces) {
-        return BillOfMaterialBatches::ask(QPointer<QWidget>(self.data()), std::move(product), std::move(at), pieces);
-    };
+    StageMoveWiring::installHooks(*c, this);
     c->rows.listen(this, [this] { showRows(); });
     c->targetOptions.listen(this, [this] {
         showOptions();

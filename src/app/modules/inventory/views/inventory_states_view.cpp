@@ -1,11 +1,10 @@
 #include "inventory_states_view.h"
 
 #include "app/database/models/client_db.h"
-#include "app/modules/inventory/views/bill_of_material_batches.h"
 #include "app/modules/inventory/views/manual_product_entry.h"
 #include "app/modules/inventory/views/move_date_field.h"
+#include "app/modules/inventory/views/stage_move_wiring.h"
 #include "app/utils/capital_formatter.h"
-#include "app/widgets/get_views.h"
 #include "app/widgets/hk_app_bar.h"
 #include "app/widgets/hk_layout.h"
 #include "app/widgets/pick_list_dialog.h"
@@ -102,22 +101,7 @@ InventoryStatesView::InventoryStatesView(StageMoveArgs args, QWidget* parent)
     column->addLayout(scanRow);
 
     auto* dateRow = new QHBoxLayout();
-    m_date = new MoveDateField(c->date, {[weak](const QString& text) {
-                                             if (const auto alive = weak.lock())
-                                                 alive->typedDate(text);
-                                         },
-                                         [weak](const QDate& day) {
-                                             if (const auto alive = weak.lock())
-                                                 alive->pickedDay(day);
-                                         },
-                                         [weak](int hour, int minute) {
-                                             if (const auto alive = weak.lock())
-                                                 alive->pickedTime(hour, minute);
-                                         },
-                                         [weak]() -> std::optional<QString> {
-                                             const auto alive = weak.lock();
-                                             return alive ? alive->dateProblem() : std::nullopt;
-                                         }});
+    m_date = new MoveDateField(c->date, MoveDateField::handlersFor(weak));
     dateRow->addWidget(m_date, 1);
     if (c->hasDocument()) {
         m_customer = textField(QStringLiteral("Customer"), nullptr);
@@ -212,13 +196,7 @@ InventoryStatesView::InventoryStatesView(StageMoveArgs args, QWidget* parent)
     m_frame = new HKLayout(content, titlePrefix);
     layout->addWidget(m_frame);
 
-    // A code is committed when the field gives up the focus or Enter is pressed; the field is
-    // emptied at once so that a fast scanner's next code starts in an empty field.
-    connect(m_scanner, &QLineEdit::editingFinished, this, [this, weak] {
-        const QString code = m_scanner->text();
-        if (code.isEmpty())
-            return;
-        m_scanner->clear();
+    StageMoveWiring::commitCodes(m_scanner, [weak](const QString& code) {
         if (const auto alive = weak.lock())
             alive->addCode(code);
     });
@@ -227,17 +205,7 @@ InventoryStatesView::InventoryStatesView(StageMoveArgs args, QWidget* parent)
         if (scanner && scanner->isEnabled())
             scanner->setFocus();
     };
-    // The page leaves once the write is done, after the current event.
-    c->closeScreen = [self = QPointer<InventoryStatesView>(this)] {
-        QTimer::singleShot(0, qApp, [self] {
-            if (self)
-                nav::Navigator::instance().back();
-        });
-    };
-    c->mayWriteStatuses = [] { return GetViews::mayWriteUnsynced(UnsyncedRows::statuses); };
-    c->askBillOfMaterialBatches = [self = QPointer<InventoryStatesView>(this)](product_info product, QDateTime at, double pieces) {
-        return BillOfMaterialBatches::ask(QPointer<QWidget>(self.data()), std::move(product), std::move(at), pieces);
-    };
+    StageMoveWiring::installHooks(*c, this);
 
     c->rows.listen(this, [this] { showRows(); });
     c->targetName.listen(this, [this] {

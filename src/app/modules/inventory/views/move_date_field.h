@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class MoveDate;
@@ -23,6 +24,29 @@ public:
     };
 
     MoveDateField(MoveDate& date, Handlers handlers, QWidget* parent = nullptr);
+
+    // Handlers that hand the field's input to `controller` while it lives: its typedDate,
+    // pickedDay, pickedTime and dateProblem.
+    template <class Controller>
+    static Handlers handlersFor(const std::weak_ptr<Controller>& controller)
+    {
+        return {[controller](const QString& text) {
+                    if (const auto alive = controller.lock())
+                        alive->typedDate(text);
+                },
+                [controller](const QDate& day) {
+                    if (const auto alive = controller.lock())
+                        alive->pickedDay(day);
+                },
+                [controller](int hour, int minute) {
+                    if (const auto alive = controller.lock())
+                        alive->pickedTime(hour, minute);
+                },
+                [controller]() -> std::optional<QString> {
+                    const auto alive = controller.lock();
+                    return alive ? alive->dateProblem() : std::nullopt;
+                }};
+    }
 
     QLineEdit* field() const { return m_field; }
     QToolButton* calendarButton() const { return m_calendar; }

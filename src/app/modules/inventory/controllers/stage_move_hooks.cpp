@@ -1,0 +1,18 @@
+#include "stage_move_hooks.h"
+
+#include "app/connection/sync_service.h"
+#include "app/database/unsynced_limit.h"
+#include "platform/state/bound_task.h"
+
+#include <QCoreApplication>
+
+StageMoveHooks::StageMoveHooks()
+    : closeScreen([] {}),
+      // The push runs on its own; its failures are the sync service's to report.
+      startInventoryPush([] { (void)rx::runThenCallback(SyncService::instance().syncInventory(), rx::Owner(qApp), [] {}, rx::LogError{"inventory push:"}); }),
+      mayWriteStatuses([] { return UnsyncedLimit::mayWrite(UnsyncedRows::statuses); }),
+      askBillOfMaterialBatches([](product_info, QDateTime, double) -> QCoro::Task<std::optional<QList<BillOfMaterialItemForUI>>> {
+          co_return std::nullopt;
+      })
+{
+}

@@ -1,0 +1,41 @@
+#include "stage_move_wiring.h"
+
+#include "app/modules/inventory/controllers/stage_move_hooks.h"
+#include "app/modules/inventory/views/bill_of_material_batches.h"
+#include "app/widgets/get_views.h"
+#include "platform/navigation/navigator.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+
+namespace StageMoveWiring {
+
+void installHooks(StageMoveHooks& hooks, QWidget* page)
+{
+    const QPointer<QWidget> self = page;
+    hooks.closeScreen = [self] {
+        QTimer::singleShot(0, qApp, [self] {
+            if (self)
+                nav::Navigator::instance().back();
+        });
+    };
+    hooks.mayWriteStatuses = [] { return GetViews::mayWriteUnsynced(UnsyncedRows::statuses); };
+    hooks.askBillOfMaterialBatches = [self](product_info product, QDateTime at, double pieces) {
+        return BillOfMaterialBatches::ask(self, std::move(product), std::move(at), pieces);
+    };
+}
+
+void commitCodes(QLineEdit* scanner, std::function<void(const QString& code)> commit)
+{
+    QObject::connect(scanner, &QLineEdit::editingFinished, scanner, [scanner, commit = std::move(commit)] {
+        const QString code = scanner->text();
+        if (code.isEmpty())
+            return;
+        scanner->clear();
+        commit(code);
+    });
+}
+
+} // namespace StageMoveWiring
