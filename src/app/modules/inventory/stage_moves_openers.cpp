@@ -9,17 +9,19 @@ namespace StageMovesOpeners {
 
 void installOpeners()
 {
-    nav::Opener<StageMoveRequest>::install([](const StageMoveRequest& request, nav::Placement placement) {
+    // Both screens are pages pushed over the one they were opened from, whatever the caller asks:
+    // "Close" and a save go back there, which a page that replaced its opener could not.
+    nav::Opener<StageMoveRequest>::install([](const StageMoveRequest& request, nav::Placement) {
         StageMoveArgs args{request.type, request.target, request.fromStages, request.batchSeqList, std::nullopt};
         if (!request.editDocumentId.isEmpty())
             args.docId = request.editDocumentId;
-        InventoryStatesView::open(args, placement == nav::Placement::replaceTop);
+        InventoryStatesView::open(args);
     });
-    nav::Opener<BatchUpdateRequest>::install([](const BatchUpdateRequest& request, nav::Placement placement) {
+    nav::Opener<BatchUpdateRequest>::install([](const BatchUpdateRequest& request, nav::Placement) {
         BatchUpdateArgs args{request.type, std::nullopt, request.batchSeqList, request.fromStage};
         if (!request.batchNo.isEmpty())
             args.batchNo = request.batchNo;
-        InventoryBatchUpdate::open(args, placement == nav::Placement::replaceTop);
+        InventoryBatchUpdate::open(args);
     });
 }
 

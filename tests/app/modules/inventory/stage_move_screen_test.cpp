@@ -2,6 +2,7 @@
 #include "app/database/models/preference_db.h"
 #include "app/database/schema/tables.h"
 #include "app/modules/inventory/stage_moves_openers.h"
+#include "app/modules/inventory/views/inventory_batch_update.h"
 #include "app/modules/inventory/views/inventory_states_view.h"
 #include "app/routes/app_routes.h"
 #include "app/utils/unit_of_measures.h"
@@ -19,7 +20,9 @@
 #include "platform/widgets/row_table_view.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -27,7 +30,8 @@ namespace {
 
 QDateTime at(int day) { return QDateTime(QDate(2024, 3, day), QTime(10, 0)); }
 
-// The Dispatch screen reached from its drawer entry, codes typed as a scanner types them.
+// The Dispatch and batch update screens reached from their drawer entries, codes typed as a
+// scanner types them.
 class StageMoveScreenTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -121,9 +125,63 @@ TEST_F(StageMoveScreenTest, ADispatchTypedByKeyboardListsTheValidCodesAndSaves)
         settle();
         return nav::Navigator::instance().currentPage() != page;
     });
+    EXPECT_NE(nav::Navigator::instance().currentPage(), page) << "the saved screen goes back to the page it was opened from";
     const auto docs = store.run([](sql::Connection& c) { return c.select<inventory_doc_info>("type = 1", {}); });
     ASSERT_EQ(docs.size(), 1);
     EXPECT_EQ(docs[0].extras, QStringLiteral(R"({"vehicle_no":"MH12AB"})"));
+}
+
+TEST_F(StageMoveScreenTest, ABatchUpdateWaitsForTheUploadAtTheLimitThenMovesThePieceAndCloses)
+{
+    // A backlog of 26 status rows of another batch waiting for upload.
+    store.run([](sql::Connection& c) {
+        c.insert(inventory_info{"x1", "X-1", 0, "tray", "doc-t"});
+        for (int i = 0; i < 26; ++i)
+            c.insert(inventory_status_info{QString("x1-%1").arg(i), "[4]", 0, "[1.0]", 0, "", at(2).addSecs(i), 1, "x1", "x1-0"});
+    });
+    choose(QStringLiteral("Manage Stock (Sale)"), QStringLiteral("Batch Update"));
+    auto* page = qobject_cast<InventoryBatchUpdate*>(nav::Navigator::instance().currentPage());
+    ASSERT_TRUE(page);
+    // The offscreen platform leaves the window inactive after the drawer closes.
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == page->scanner(); }));
+    ScreenDriver::type(QStringLiteral("T-1-3"));  // "All": every piece of T-1
+    ScreenDriver::press(Qt::Key_Return);
+    (void)QTest::qWaitFor([&] {
+        settle();
+        return !page->controller()->codes.busy() && page->table()->rowCount() == 3;
+    });
+    ASSERT_EQ(page->table()->rowCount(), 3);
+    QComboBox* third = page->newStatus(2);
+    ASSERT_TRUE(third);
+    third->setFocus();
+    ScreenDriver::press(Qt::Key_Down);  // from Moulding on to Finished Goods
+    settle();
+    ASSERT_EQ(page->table()->text(2, 4), QStringLiteral("Finished Goods"));
+    saveScreenshot(window, QStringLiteral("batch_update_rows"));
+
+    page->updateButton()->click();
+    QDialog* limit = ScreenDriver::waitForDialog(QStringLiteral("Maximum Unsynced Items Reached"), 5000);
+    ASSERT_TRUE(limit);
+    ScreenDriver::button(limit, QStringLiteral("Later"))->click();
+    settle();
+    EXPECT_EQ(nav::Navigator::instance().currentPage(), page);
+    EXPECT_EQ(page->table()->rowCount(), 3);
+    const auto latest = [&] {
+        return store.run([](sql::Connection& c) { return c.select<inventory_status_info>("inventory_id = 't1' ORDER BY date DESC").value(0); });
+    };
+    EXPECT_EQ(latest().id, "t1-0");
+
+    // What a sync leaves: the waiting rows are uploaded.
+    store.run([](sql::Connection& c) { c.execute("UPDATE inventory_status_info SET action = 0"); });
+    page->updateButton()->click();
+    (void)QTest::qWaitFor([&] {
+        settle();
+        return nav::Navigator::instance().currentPage() != page;
+    });
+    EXPECT_NE(nav::Navigator::instance().currentPage(), page);
+    EXPECT_TRUE(qobject_cast<QWidget*>(nav::Navigator::instance().currentPage())) << "back on the page it was opened from";
+    EXPECT_EQ(latest().statesMap, "[4,4,4]");
 }
 
 } // namespace

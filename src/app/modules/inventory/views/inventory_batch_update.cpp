@@ -204,9 +204,9 @@ InventoryBatchUpdate::InventoryBatchUpdate(BatchUpdateArgs args, QWidget* parent
     (void)c->start();
 }
 
-void InventoryBatchUpdate::open(BatchUpdateArgs args, bool replaceTop)
+void InventoryBatchUpdate::open(BatchUpdateArgs args)
 {
-    nav::Navigator::instance().open(replaceTop ? nav::Placement::replaceTop : nav::Placement::push,
+    nav::Navigator::instance().open(nav::Placement::push,
                                     [args] { return new InventoryBatchUpdate(args); }, title);
 }
 

@@ -29,7 +29,7 @@ public:
 
     explicit InventoryBatchUpdate(BatchUpdateArgs args, QWidget* parent = nullptr);
 
-    static void open(BatchUpdateArgs args, bool replaceTop);
+    static void open(BatchUpdateArgs args);
 
     struct ShownRow {
         int position = 0;

@@ -223,9 +223,9 @@ InventoryStatesView::InventoryStatesView(StageMoveArgs args, QWidget* parent)
     (void)c->start();
 }
 
-void InventoryStatesView::open(StageMoveArgs args, bool replaceTop)
+void InventoryStatesView::open(StageMoveArgs args)
 {
-    nav::Navigator::instance().open(replaceTop ? nav::Placement::replaceTop : nav::Placement::push,
+    nav::Navigator::instance().open(nav::Placement::push,
                                     [args] { return new InventoryStatesView(args); }, titlePrefix + StageName::displayName(args.target));
 }
 

@@ -26,7 +26,7 @@ public:
     explicit InventoryStatesView(StageMoveArgs args, QWidget* parent = nullptr);
 
     // Opens the screen as a page placed as asked.
-    static void open(StageMoveArgs args, bool replaceTop);
+    static void open(StageMoveArgs args);
 
     struct ShownRow {
         int position = 0;
