@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimeEdit>
 #include <QToolButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -542,6 +543,31 @@ TEST_F(AddDocScreenTest, AProductionDocumentOpensForItsDateAndRemarksAlone)
     EXPECT_EQ(status.date, document.inventoryDate);
     EXPECT_EQ(status.statesMap, "[3,3,3]");
     EXPECT_FALSE(ScreenDriver::dialog(QStringLiteral("Print Label"))) << "an edit prints nothing";
+}
+
+TEST_F(AddDocScreenTest, TheTimePickerStartsAtThePresentAndSetsTheHourAndMinuteOfTheDay)
+{
+    AddDoc* screen = openFromDrawer(QStringLiteral("Challan Entry(Inward)"));
+    ASSERT_TRUE(screen);
+    screen->field(QStringLiteral("Date"))->selectAll();
+    press(Qt::Key_Backspace);
+    type(QStringLiteral("05032024"));
+    auto* time = screen->findChild<QToolButton*>(QStringLiteral("Time"));
+    ASSERT_TRUE(time);
+    EXPECT_EQ(time->text(), QStringLiteral("12 : 00"));
+    time->click();
+    QDialog* picker = dialog(QStringLiteral("Select time"));
+    ASSERT_TRUE(picker);
+    auto* clock = picker->findChild<QTimeEdit*>();
+    ASSERT_TRUE(clock);
+    EXPECT_EQ(clock->time(), QTime(12, 0));
+    clock->setFocus();
+    press(Qt::Key_Up);      // the hour: one o'clock in the afternoon
+    press(Qt::Key_Return);  // OK
+    settle();
+    EXPECT_FALSE(ScreenDriver::dialog(QStringLiteral("Select time")));
+    EXPECT_EQ(time->text(), QStringLiteral("01 : 00"));
+    EXPECT_EQ(screen->controller()->date(), QDateTime(QDate(2024, 3, 5), QTime(13, 0)));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "app/widgets/hk_app_bar.h"
 #include "app/widgets/hk_date_picker.h"
 #include "app/widgets/screens.h"
+#include "platform/core/clock.h"
 #include "platform/navigation/navigator.h"
 #include "platform/state/bound_task.h"
 
@@ -373,7 +374,8 @@ void AddDoc::pickTime()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(QStringLiteral("Select time"));
     auto* layout = new QVBoxLayout(dialog);
-    auto* time = new QTimeEdit(QTime::currentTime(), dialog);
+    // It starts at the present time, whatever the document's time is.
+    auto* time = new QTimeEdit(Clock::now().time(), dialog);
     time->setDisplayFormat(QStringLiteral("hh:mm AP"));
     layout->addWidget(time);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
