@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString productCollection = QStringLiteral("product_info");
+const QString& productCollection = sql::collectionOf<product_info>();
 const QString imagesField = QStringLiteral("images");
 
 // The file's name on the server: the decoded last segment of its address.

@@ -52,18 +52,18 @@ ServerDBSync& ServerDBSync::instance()
 const QStringList& ServerDBSync::collections()
 {
     static const QStringList names{
-        QStringLiteral("product_info"),
-        QStringLiteral("client_info"),
-        QStringLiteral("batch_specification_info"),
-        QStringLiteral("inventory_info"),
-        QStringLiteral("inventory_status_info"),
-        QStringLiteral("batch_specification_schema_info"),
-        QStringLiteral("inventory_doc_info"),
-        QStringLiteral("product_category_info"),
-        QStringLiteral("product_specification_info"),
-        QStringLiteral("product_schema_info"),
+        sql::collectionOf<product_info>(),
+        sql::collectionOf<client_info>(),
+        sql::collectionOf<batch_specification_info>(),
+        sql::collectionOf<inventory_info>(),
+        sql::collectionOf<inventory_status_info>(),
+        sql::collectionOf<batch_specification_schema_info>(),
+        sql::collectionOf<inventory_doc_info>(),
+        sql::collectionOf<category_info>(),
+        sql::collectionOf<specification_info>(),
+        sql::collectionOf<product_schema_info>(),
         QStringLiteral("users"),
-        QStringLiteral("preference_info"),
+        sql::collectionOf<preference_info>(),
     };
     return names;
 }

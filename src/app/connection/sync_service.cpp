@@ -49,8 +49,8 @@ bool isOffline()
 // The product area's tables in their sync order; the products bring their images.
 QStringList productArea()
 {
-    return {QStringLiteral("product_category_info"), QStringLiteral("product_info"), QStringLiteral("product_specification_info"),
-            QStringLiteral("product_schema_info")};
+    return {sql::collectionOf<category_info>(), sql::collectionOf<product_info>(), sql::collectionOf<specification_info>(),
+            sql::collectionOf<product_schema_info>()};
 }
 
 } // namespace
@@ -162,9 +162,9 @@ QCoro::Task<void> SyncService::_getProduct()
 
 QCoro::Task<void> SyncService::_getInventory()
 {
-    const QStringList area{QStringLiteral("batch_specification_schema_info"), QStringLiteral("client_info"),
-                           QStringLiteral("inventory_doc_info"), QStringLiteral("inventory_info"),
-                           QStringLiteral("inventory_status_info"), QStringLiteral("batch_specification_info")};
+    const QStringList area{sql::collectionOf<batch_specification_schema_info>(), sql::collectionOf<client_info>(),
+                           sql::collectionOf<inventory_doc_info>(), sql::collectionOf<inventory_info>(),
+                           sql::collectionOf<inventory_status_info>(), sql::collectionOf<batch_specification_info>()};
     co_await pullArea(area);
 }
 
@@ -341,7 +341,7 @@ namespace {
 QCoro::Task<QString> sendPreference(preference_info row)
 {
     ServerRecord::signedInUserId();  // fails at once when nobody is signed in
-    auto& collection = records(QStringLiteral("preference_info"));
+    auto& collection = records(sql::collectionOf<preference_info>());
     if (!row.id || row.id->isEmpty()) {
         const QString filter = SyncFilter::equals(QStringLiteral("key"), row.key);
         const QList<pb::RecordModel> existing = co_await collection.getFullList(filter);
@@ -362,7 +362,7 @@ QCoro::Task<QString> sendPreference(preference_info row)
 
 QCoro::Task<void> SyncService::_getPreferences()
 {
-    co_await pullAfterBookmark(QStringLiteral("preference_info"), Preferences::lastSyncPreference, QString(), QString(),
+    co_await pullAfterBookmark(sql::collectionOf<preference_info>(), Preferences::lastSyncPreference, QString(), QString(),
                                [](QList<QJsonObject> records, SyncLoops::PageEnd end) { return applyPreferences(records, end); });
 }
 
@@ -422,15 +422,15 @@ QCoro::Task<void> SyncService::syncProduct()
 
 QCoro::Task<void> SyncService::syncInventory()
 {
-    const QStringList area{QStringLiteral("batch_specification_schema_info"), QStringLiteral("client_info"),
-                           QStringLiteral("inventory_doc_info"), QStringLiteral("inventory_info"),
-                           QStringLiteral("inventory_status_info"), QStringLiteral("batch_specification_info")};
+    const QStringList area{sql::collectionOf<batch_specification_schema_info>(), sql::collectionOf<client_info>(),
+                           sql::collectionOf<inventory_doc_info>(), sql::collectionOf<inventory_info>(),
+                           sql::collectionOf<inventory_status_info>(), sql::collectionOf<batch_specification_info>()};
     co_await pushArea(area);
 }
 
-QCoro::Task<void> SyncService::syncCategory() { return pushTable(QStringLiteral("product_category_info")); }
-QCoro::Task<void> SyncService::syncBatchSpecSchema() { return pushTable(QStringLiteral("batch_specification_schema_info")); }
-QCoro::Task<void> SyncService::syncClients() { return pushTable(QStringLiteral("client_info")); }
+QCoro::Task<void> SyncService::syncCategory() { return pushTable(sql::collectionOf<category_info>()); }
+QCoro::Task<void> SyncService::syncBatchSpecSchema() { return pushTable(sql::collectionOf<batch_specification_schema_info>()); }
+QCoro::Task<void> SyncService::syncClients() { return pushTable(sql::collectionOf<client_info>()); }
 
 QCoro::Task<bool> SyncService::isAllItemSynced()
 {

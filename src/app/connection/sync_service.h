@@ -2,6 +2,7 @@
 
 #include "app/connection/on_sync_service_listener.h"
 #include "app/database/models/preferences.h"
+#include "app/database/schema/tables.h"
 #include "app/utils/account/user_info.h"
 #include "platform/pocketbase/record_model.h"
 
@@ -116,23 +117,23 @@ private:
     QCoro::Task<void> pullTable(QString collection);
     QCoro::Task<void> pullDeletions(QString collection);
     QCoro::Task<void> pushTable(QString collection);
-    QCoro::Task<void> _getCategory() { return pullTable(QStringLiteral("product_category_info")); }
-    QCoro::Task<void> _getSpecification() { return pullTable(QStringLiteral("product_specification_info")); }
-    QCoro::Task<void> _getProductSchema() { return pullTable(QStringLiteral("product_schema_info")); }
-    QCoro::Task<void> _getBatchSchemas() { return pullTable(QStringLiteral("batch_specification_schema_info")); }
-    QCoro::Task<void> _getClients() { return pullTable(QStringLiteral("client_info")); }
-    QCoro::Task<void> _getInventoryDoc() { return pullTable(QStringLiteral("inventory_doc_info")); }
-    QCoro::Task<void> _getInventories() { return pullTable(QStringLiteral("inventory_info")); }
-    QCoro::Task<void> _getInventoryStatus() { return pullTable(QStringLiteral("inventory_status_info")); }
-    QCoro::Task<void> _getBatchSpecifications() { return pullTable(QStringLiteral("batch_specification_info")); }
-    QCoro::Task<void> _syncSpecification() { return pushTable(QStringLiteral("product_specification_info")); }
-    QCoro::Task<void> _syncProductSchema() { return pushTable(QStringLiteral("product_schema_info")); }
-    QCoro::Task<void> _syncInventoryDoc() { return pushTable(QStringLiteral("inventory_doc_info")); }
-    QCoro::Task<void> _syncInventories() { return pushTable(QStringLiteral("inventory_info")); }
-    QCoro::Task<void> _getProductsAndImages() { return pullTable(QStringLiteral("product_info")); }
-    QCoro::Task<void> _syncProductAndImages() { return pushTable(QStringLiteral("product_info")); }
-    QCoro::Task<void> _syncInventoryStatus() { return pushTable(QStringLiteral("inventory_status_info")); }
-    QCoro::Task<void> _syncBatchSpecifications() { return pushTable(QStringLiteral("batch_specification_info")); }
+    QCoro::Task<void> _getCategory() { return pullTable(sql::collectionOf<category_info>()); }
+    QCoro::Task<void> _getSpecification() { return pullTable(sql::collectionOf<specification_info>()); }
+    QCoro::Task<void> _getProductSchema() { return pullTable(sql::collectionOf<product_schema_info>()); }
+    QCoro::Task<void> _getBatchSchemas() { return pullTable(sql::collectionOf<batch_specification_schema_info>()); }
+    QCoro::Task<void> _getClients() { return pullTable(sql::collectionOf<client_info>()); }
+    QCoro::Task<void> _getInventoryDoc() { return pullTable(sql::collectionOf<inventory_doc_info>()); }
+    QCoro::Task<void> _getInventories() { return pullTable(sql::collectionOf<inventory_info>()); }
+    QCoro::Task<void> _getInventoryStatus() { return pullTable(sql::collectionOf<inventory_status_info>()); }
+    QCoro::Task<void> _getBatchSpecifications() { return pullTable(sql::collectionOf<batch_specification_info>()); }
+    QCoro::Task<void> _syncSpecification() { return pushTable(sql::collectionOf<specification_info>()); }
+    QCoro::Task<void> _syncProductSchema() { return pushTable(sql::collectionOf<product_schema_info>()); }
+    QCoro::Task<void> _syncInventoryDoc() { return pushTable(sql::collectionOf<inventory_doc_info>()); }
+    QCoro::Task<void> _syncInventories() { return pushTable(sql::collectionOf<inventory_info>()); }
+    QCoro::Task<void> _getProductsAndImages() { return pullTable(sql::collectionOf<product_info>()); }
+    QCoro::Task<void> _syncProductAndImages() { return pushTable(sql::collectionOf<product_info>()); }
+    QCoro::Task<void> _syncInventoryStatus() { return pushTable(sql::collectionOf<inventory_status_info>()); }
+    QCoro::Task<void> _syncBatchSpecifications() { return pushTable(sql::collectionOf<batch_specification_info>()); }
 
     // An area's pulls, then its deletion pulls: tables whose rows refer to another table of the
     // area after that one, the others side by side (PullOrder).

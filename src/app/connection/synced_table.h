@@ -65,6 +65,11 @@ struct TableOps {
     // through here as a list of one.
     std::function<QCoro::Task<void>(QList<R>)> upsertMany;
     bool sendsUpdates = true;  // categories are never edited on the device, so never updated
+
+    // The table's shared access (TableAccess<R>): its pending rows, state none for a sent row,
+    // removal by id and the write of server rows, none of them heard by listeners. A table whose
+    // data-access object announces one of these steps puts its own operation in its place.
+    static TableOps shared();
 };
 
 namespace SyncLoops {
@@ -250,11 +255,25 @@ QCoro::Task<int> storeRecords(TableOps<R> ops, QString collection, QList<QJsonOb
 
 } // namespace SyncLoops
 
-// The descriptor of one table from its operations.
 template <sql::Record R>
-SyncedTable describeTable(QString collection, std::optional<Preferences> timeKey, std::optional<Preferences> deleteKey,
-                          TableOps<R> ops)
+TableOps<R> TableOps<R>::shared()
 {
+    using Access = TableAccess<R>;
+    TableOps ops;
+    ops.pending = [] { return Access::pending(); };
+    ops.markSynced = [](R sent) { return SyncLoops::discard(Access::setAction(sent.id, ActionTypes::none, sent)); };
+    ops.remove = [](QString id) { return SyncLoops::discard(Access::removeById(id)); };
+    ops.upsertMany = [](QList<R> rows) { return SyncLoops::discard(Access::storeFromServer(rows)); };
+    return ops;
+}
+
+// The descriptor of one table from its operations; its collection is the one its declaration
+// names.
+template <sql::Record R>
+SyncedTable describeTable(std::optional<Preferences> timeKey, std::optional<Preferences> deleteKey,
+                          TableOps<R> ops = TableOps<R>::shared())
+{
+    const QString collection = sql::collectionOf<R>();
     SyncedTable table;
     table.collection = collection;
     table.timeKey = timeKey;

@@ -26,7 +26,7 @@ using P = Preferences;
 
 namespace {
 
-const QString productCollection = QStringLiteral("product_info");
+const QString& productCollection = sql::collectionOf<product_info>();
 
 // Products are stored one by one, each followed by its images. A product the store refuses
 // (its code is used here already) is skipped with its images.
@@ -76,13 +76,11 @@ QCoro::Task<bool> productsPending(TableOps<product_info> ops)
 
 SyncedTable describeProducts()
 {
-    TableOps<product_info> products;
-    products.pending = [] { return ProductDB::instance().getUnSyncedProducts(); };
-    products.markSynced = [](product_info sent) { return discard(ProductDB::instance().setProductAction(sent.id, ActionTypes::none, sent)); };
-    products.remove = [](QString id) { return discard(ProductDB::instance().deleteProductById(id)); };
+    // Server rows reach the product listeners; the images go with the products.
+    TableOps<product_info> products = TableOps<product_info>::shared();
     products.upsertMany = [](QList<product_info> rows) { return ProductDB::instance().storeProductsFromServer(rows); };
 
-    SyncedTable table = describeTable(productCollection, P::lastSyncProduct, P::lastSyncDeleteProduct, products);
+    SyncedTable table = describeTable(P::lastSyncProduct, P::lastSyncDeleteProduct, products);
     table.storePage = [products](QList<QJsonObject> records, SyncLoops::PageEnd end) { return storeProducts(products, records, end); };
     table.push = [products] { return pushProducts(products); };
     table.hasPending = [products] { return productsPending(products); };
@@ -90,33 +88,16 @@ SyncedTable describeProducts()
     return table;
 }
 
+// The tables whose listeners hear of the sync's writes take those steps from their data-access
+// objects, which announce them; the others use the shared access as it is.
 QList<SyncedTable> declareTables()
 {
-    TableOps<category_info> categories;
-    categories.pending = [] { return CategoryDB::instance().getUnSyncedCategory(); };
+    TableOps<category_info> categories = TableOps<category_info>::shared();
     categories.markSynced = [](category_info sent) { return discard(CategoryDB::instance().setCategoryAction(sent.id, ActionTypes::none, sent)); };
-    categories.remove = [](QString id) { return discard(CategoryDB::instance().deleteCategoryById(id)); };
     categories.upsertMany = [](QList<category_info> rows) { return CategoryDB::instance().bulkUpsertCategory(rows); };
     categories.sendsUpdates = false;
 
-    TableOps<specification_info> specifications;
-    specifications.pending = [] { return SpecificationDB::instance().getUnSyncedSpecification(); };
-    specifications.markSynced = [](specification_info sent) {
-        return discard(SpecificationDB::instance().setSpecificationAction(sent.id, ActionTypes::none, sent));
-    };
-    specifications.remove = [](QString id) { return discard(SpecificationDB::instance().deleteSpecificationById(id)); };
-    specifications.upsertMany = [](QList<specification_info> rows) { return SpecificationDB::instance().bulkUpsertSpecification(rows); };
-
-    TableOps<product_schema_info> lines;
-    lines.pending = [] { return ProductSchemaDB::instance().getUnsyncedProductSchemas(); };
-    lines.markSynced = [](product_schema_info sent) {
-        return discard(ProductSchemaDB::instance().setProductSchemaAction(sent.id, ActionTypes::none, sent));
-    };
-    lines.remove = [](QString id) { return ProductSchemaDB::instance().deleteProductSchemabyId(id); };
-    lines.upsertMany = [](QList<product_schema_info> rows) { return ProductSchemaDB::instance().bulkUpsertProductSchema(rows); };
-
-    TableOps<batch_specification_schema_info> schemas;
-    schemas.pending = [] { return BatchSpecificationschemaDB::instance().getUnsyncedBatchSpecificationSchemas(); };
+    TableOps<batch_specification_schema_info> schemas = TableOps<batch_specification_schema_info>::shared();
     schemas.markSynced = [](batch_specification_schema_info sent) {
         return discard(BatchSpecificationschemaDB::instance().setBatchSpecificationSchemaAction(sent.id, ActionTypes::none, sent));
     };
@@ -125,55 +106,35 @@ QList<SyncedTable> declareTables()
         return BatchSpecificationschemaDB::instance().bulkUpsertBatchSpecificationSchema(rows);
     };
 
-    TableOps<client_info> clients;
-    clients.pending = [] { return ClientDB::instance().getUnsyncedClients(); };
+    TableOps<client_info> clients = TableOps<client_info>::shared();
     clients.markSynced = [](client_info sent) { return ClientDB::instance().setClientAction(sent.id, ActionTypes::none, sent); };
     clients.remove = [](QString id) { return ClientDB::instance().deleteClientById(id); };
     clients.upsertMany = [](QList<client_info> rows) { return ClientDB::instance().bulkUpsertClient(rows); };
 
-    TableOps<inventory_doc_info> documents;
-    documents.pending = [] { return InventroyDocDB::instance().getUnSyncedInventoryDoc(); };
-    documents.markSynced = [](inventory_doc_info sent) { return discard(InventroyDocDB::instance().updateInventoryDocAction(sent.id, 0, sent)); };
-    documents.remove = [](QString id) { return discard(InventroyDocDB::instance().deleteInventoryDoc(id)); };
+    TableOps<inventory_doc_info> documents = TableOps<inventory_doc_info>::shared();
     documents.upsertMany = [](QList<inventory_doc_info> rows) { return InventroyDocDB::instance().bulkUpsertInventoryDoc(rows); };
 
-    TableOps<inventory_info> batches;
-    batches.pending = [] { return InventoryDB::instance().getUnSyncedInventory(); };
-    batches.markSynced = [](inventory_info sent) { return discard(InventoryDB::instance().setInventoryAction(sent.id, ActionTypes::none, sent)); };
-    batches.remove = [](QString id) { return discard(InventoryDB::instance().deleteInventoryById(id)); };
+    TableOps<inventory_info> batches = TableOps<inventory_info>::shared();
     batches.upsertMany = [](QList<inventory_info> rows) { return InventoryDB::instance().bulkUpsertInventory(rows); };
 
-    TableOps<inventory_status_info> statuses;
-    statuses.pending = [] { return InventoryStatusDB().getUnSyncedInventoryStatus(); };
-    statuses.markSynced = [](inventory_status_info sent) {
-        return discard(InventoryStatusDB().setInventoryStatusAction(sent.id, ActionTypes::none, sent));
-    };
-    statuses.remove = [](QString id) { return discard(InventoryStatusDB().deleteInventoryStatusById(id)); };
+    TableOps<inventory_status_info> statuses = TableOps<inventory_status_info>::shared();
     statuses.upsertMany = [](QList<inventory_status_info> rows) { return InventoryStatusDB().storeInventoryStatusFromServer(rows); };
 
-    TableOps<batch_specification_info> values;
-    values.pending = [] { return BatchSpecificationDB::instance().getUnSyncedBatchSpecification(); };
-    values.markSynced = [](batch_specification_info sent) {
-        return discard(BatchSpecificationDB::instance().setBatchSpecificationAction(sent.id, ActionTypes::none, sent));
-    };
-    values.remove = [](QString id) { return discard(BatchSpecificationDB::instance().deleteBatchSpecificationById(id)); };
-    values.upsertMany = [](QList<batch_specification_info> rows) { return BatchSpecificationDB::instance().bulkUpsertBatchSpecification(rows); };
+    SyncedTable documentTable = describeTable(P::lastSyncInventoryDoc, P::lastSyncDeleteInventoryDoc, documents);
+    documentTable.wholeRecordsOnDeletion = true;
 
-    QList<SyncedTable> tables{
-        describeTable(QStringLiteral("product_category_info"), P::lastSyncCategory, P::lastSyncDeleteCategory, categories),
+    return {
+        describeTable(P::lastSyncCategory, P::lastSyncDeleteCategory, categories),
         describeProducts(),
-        describeTable(QStringLiteral("product_specification_info"), P::lastSyncSpecification, P::lastSyncDeleteSpecification, specifications),
-        describeTable(QStringLiteral("product_schema_info"), P::lastSyncProductSchema, P::lastSyncDeleteProductSchema, lines),
-        describeTable(QStringLiteral("batch_specification_schema_info"), P::lastSyncBatchSpecSchema, P::lastSyncDeleteBatchSpecSchema, schemas),
-        describeTable(QStringLiteral("client_info"), P::lastSyncClient, P::lastSyncDeleteClient, clients),
-        describeTable(QStringLiteral("inventory_doc_info"), P::lastSyncInventoryDoc, P::lastSyncDeleteInventoryDoc, documents),
-        describeTable(QStringLiteral("inventory_info"), P::lastSyncInventory, P::lastSyncDeleteInventory, batches),
-        describeTable(QStringLiteral("inventory_status_info"), P::lastSyncInventoryStatus, P::lastSyncDeleteInventoryStatus, statuses),
-        describeTable(QStringLiteral("batch_specification_info"), P::lastSyncBatchSpecification, P::lastSyncDeleteBatchSpecification, values),
+        describeTable<specification_info>(P::lastSyncSpecification, P::lastSyncDeleteSpecification),
+        describeTable<product_schema_info>(P::lastSyncProductSchema, P::lastSyncDeleteProductSchema),
+        describeTable(P::lastSyncBatchSpecSchema, P::lastSyncDeleteBatchSpecSchema, schemas),
+        describeTable(P::lastSyncClient, P::lastSyncDeleteClient, clients),
+        documentTable,
+        describeTable(P::lastSyncInventory, P::lastSyncDeleteInventory, batches),
+        describeTable(P::lastSyncInventoryStatus, P::lastSyncDeleteInventoryStatus, statuses),
+        describeTable<batch_specification_info>(P::lastSyncBatchSpecification, P::lastSyncDeleteBatchSpecification),
     };
-    for (SyncedTable& table : tables)
-        table.wholeRecordsOnDeletion = table.collection == QLatin1String("inventory_doc_info");
-    return tables;
 }
 
 } // namespace

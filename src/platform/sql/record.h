@@ -10,16 +10,25 @@
 
 namespace sql {
 
-// The declaration of one table: its SQL name, the names of its record and companion, and its
-// columns in order. Each record type specialises Schema<R> with one of these.
+// The declaration of one table: its SQL name, the names of its record and companion, its
+// columns in order, and the record-server collection its rows are replicated to (none for a
+// table kept on the device only). Each record type specialises Schema<R> with one of these.
 template <class R, class... Cols>
 struct TableDef {
     const char* name;
     const char* recordName;
     const char* companionName;
     std::tuple<Cols...> columns;
+    const char* serverCollection = nullptr;
 
     static constexpr std::size_t columnCount = sizeof...(Cols);
+
+    constexpr TableDef syncedAs(const char* collection) const
+    {
+        TableDef t = *this;
+        t.serverCollection = collection;
+        return t;
+    }
 
     template <class F>
     void forEachColumn(F&& f) const
@@ -49,10 +58,18 @@ const TableInfo& tableInfo()
         t.name = QLatin1String(Schema<R>::table.name);
         t.recordName = QLatin1String(Schema<R>::table.recordName);
         t.companionName = QLatin1String(Schema<R>::table.companionName);
+        t.serverCollection = QLatin1String(Schema<R>::table.serverCollection);
         Schema<R>::table.forEachColumn([&](const auto& c) { t.columns << c.spec; });
         return t;
     }();
     return info;
+}
+
+// The record-server collection of the table's rows; empty for a table kept on the device only.
+template <Record R>
+const QString& collectionOf()
+{
+    return tableInfo<R>().serverCollection;
 }
 
 // Every field that is not empty; empty optional fields are left out, so an upsert keeps what

@@ -15,6 +15,7 @@ struct TableInfo {
     QString name;
     QString recordName;
     QString companionName;
+    QString serverCollection;  // empty for a table kept on the device only
     QList<ColumnSpec> columns;
 
     const ColumnSpec* find(QStringView column) const;

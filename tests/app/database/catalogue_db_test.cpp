@@ -1,3 +1,4 @@
+#include "app/database/models/table_access.h"
 #include "app/database/connection/native.h"
 #include "app/database/models/batch_specification_db.h"
 #include "app/database/models/batch_specificationschema_db.h"
@@ -170,7 +171,7 @@ TEST(CatalogueDB, UpsertKeepsWhatARecordLeavesEmptyInsertOrReplaceClearsIt)
     await(values.upsertBatchSpecification({"v1", "B", 0, false, std::nullopt, "b1", "s1"}));
     EXPECT_EQ(await(values.getBatchSpecificationByInventoryId("b1")),
               (QList<batch_specification_info>{{"v1", "B", 0, false, 4, "b1", "s1"}}));
-    await(values.bulkUpsertBatchSpecification({{"v1", "B", 0, false, std::nullopt, "b1", "s1"}}));
+    await(TableAccess<batch_specification_info>::storeFromServer({{"v1", "B", 0, false, std::nullopt, "b1", "s1"}}));
     EXPECT_EQ(await(values.getBatchSpecificationByInventoryId("b1")),
               (QList<batch_specification_info>{{"v1", "B", 0, false, std::nullopt, "b1", "s1"}}));
 
@@ -189,7 +190,7 @@ TEST(CatalogueDB, UpsertKeepsWhatARecordLeavesEmptyInsertOrReplaceClearsIt)
         c.insert(specification_info{"l1", "Colour", "Red", 0, "p1"});
         c.insert(specification_info{"l2", "Finish", "Matt", 2, "p1"});
     });
-    await(SpecificationDB::instance().bulkUpsertSpecification({{"l1", "Grade", "A", 0, "p2"}, {"l2", "Grade", "B", 0, "p2"}}));
+    await(TableAccess<specification_info>::storeFromServer({{"l1", "Grade", "A", 0, "p2"}, {"l2", "Grade", "B", 0, "p2"}}));
     EXPECT_EQ(await(SpecificationDB::instance().getProductSpecifications("p2")),
               (QList<specification_info>{{"l1", "Grade", "A", 0, "p2"}}));
     EXPECT_EQ(await(SpecificationDB::instance().getProductSpecifications("p1")),
@@ -205,9 +206,9 @@ TEST(CatalogueDB, ABulkWriteWithOneBadRowStoresNothing)
     EXPECT_THROW(await(ClientDB::instance().bulkUpsertClient({client("k1", "Acme", ClientType::customer, 0),
                                                                client("k2", "", ClientType::customer, 0)})),
                  sql::InvalidDataError);
-    EXPECT_THROW(await(SpecificationDB::instance().bulkUpsertSpecification({{"l1", "Colour", "Red", 0, "p1"}, {"l2", "Colour", "", 0, "p1"}})),
+    EXPECT_THROW(await(TableAccess<specification_info>::storeFromServer({{"l1", "Colour", "Red", 0, "p1"}, {"l2", "Colour", "", 0, "p1"}})),
                  sql::InvalidDataError);
-    EXPECT_TRUE(await(CategoryDB::instance().getUnSyncedCategory()).isEmpty());
+    EXPECT_TRUE(await(TableAccess<category_info>::pending()).isEmpty());
     EXPECT_EQ(storedAction(store, "category_info", "c1"), std::nullopt);
     EXPECT_EQ(storedAction(store, "client_info", "k1"), std::nullopt);
     EXPECT_EQ(storedAction(store, "specification_info", "l1"), std::nullopt);
@@ -268,7 +269,7 @@ TEST(CatalogueDB, ClientListsByTypeAndName)
     EXPECT_EQ(await(db.getClientById("k3")), client("k3", "Bolt", ClientType::customer, 3));
     EXPECT_EQ(await(db.getClientActionType("k2")), ActionTypes::update);
     EXPECT_EQ(await(db.getClientActionType("none")), ActionTypes::none);
-    EXPECT_EQ(sortedIds(await(db.getUnsyncedClients())), (QStringList{"k2", "k3", "k4"}));
+    EXPECT_EQ(sortedIds(await(TableAccess<client_info>::pending())), (QStringList{"k2", "k3", "k4"}));
 }
 
 TEST(CatalogueDB, BatchSpecificationSchemaReaders)
@@ -291,7 +292,7 @@ TEST(CatalogueDB, BatchSpecificationSchemaReaders)
     EXPECT_EQ(sortedIds(await(db.getAllSchemaByProductType(sales))), (QStringList{"s1", "s2", "s3"}));
     EXPECT_EQ(await(db.getBatchSpecificationSchema("s5")), schema("s5", "Product Code", sales, true, 3));
     EXPECT_EQ(await(db._getBatchSpecificationSchemaAction("s2")), ActionTypes::create);
-    EXPECT_EQ(sortedIds(await(db.getUnsyncedBatchSpecificationSchemas())), (QStringList{"s2", "s5"}));
+    EXPECT_EQ(sortedIds(await(TableAccess<batch_specification_schema_info>::pending())), (QStringList{"s2", "s5"}));
 
     // A schema is in use while any value names it, even a value marked deleted.
     EXPECT_TRUE(await(db.isSchemaUsed("s3")));
@@ -322,11 +323,11 @@ TEST(CatalogueDB, ABatchsValuesComeWithTheirStoredSchemas)
                            {{"v1", "A", 0, true, 0, "b1", "s1"}, schema("s1", "Grade", sales, true, 0)},
                            {{"v3", "Night", 1, false, std::nullopt, "b1", "s2"}, schema("s2", "Shift", sales, true, 3)}}));
     EXPECT_EQ(sortedIds(await(db.getBatchSpecificationByInventoryId("b1"))), (QStringList{"v1", "v2", "v3", "v4"}));
-    EXPECT_EQ(sortedIds(await(db.getUnSyncedBatchSpecification())), (QStringList{"v2", "v3"}));
+    EXPECT_EQ(sortedIds(await(TableAccess<batch_specification_info>::pending())), (QStringList{"v2", "v3"}));
     EXPECT_EQ(await(db._getBatchSpecificationAction("v2")), ActionTypes::delete_);
-    EXPECT_EQ(await(db.setBatchSpecificationAction("v3", ActionTypes::none)), 1);
-    EXPECT_EQ(await(db.deleteBatchSpecificationById("v4")), 1);
-    EXPECT_EQ(await(db.deleteBatchSpecificationById("v4")), 0);
+    EXPECT_EQ(await(TableAccess<batch_specification_info>::setAction("v3", ActionTypes::none)), 1);
+    EXPECT_EQ(await(TableAccess<batch_specification_info>::removeById("v4")), 1);
+    EXPECT_EQ(await(TableAccess<batch_specification_info>::removeById("v4")), 0);
 }
 
 TEST(CatalogueDB, SpecificationsAndBillOfMaterialLines)
@@ -347,18 +348,18 @@ TEST(CatalogueDB, SpecificationsAndBillOfMaterialLines)
     EXPECT_EQ(sortedIds(await(specs.watchSpecifications(QStringLiteral("p1")))), (QStringList{"l0", "l1", "l2"}));
     EXPECT_EQ(await(specs.getSpecificationById("l3")), std::nullopt);
     EXPECT_EQ(await(specs._getSpecificationAction("l3")), ActionTypes::delete_);
-    EXPECT_EQ(sortedIds(await(specs.getUnSyncedSpecification())), (QStringList{"l1", "l2", "l3"}));
-    EXPECT_EQ(await(specs.setSpecificationAction("l1", ActionTypes::none)), 1);
-    EXPECT_EQ(await(specs.deleteSpecificationById("l1")), 1);
+    EXPECT_EQ(sortedIds(await(TableAccess<specification_info>::pending())), (QStringList{"l1", "l2", "l3"}));
+    EXPECT_EQ(await(TableAccess<specification_info>::setAction("l1", ActionTypes::none)), 1);
+    EXPECT_EQ(await(TableAccess<specification_info>::removeById("l1")), 1);
 
     auto& lines = ProductSchemaDB::instance();
     EXPECT_EQ(sortedIds(await(lines.watchProductSchema("p1"))), (QStringList{"m0", "m1", "m2"}));
     EXPECT_EQ(await(lines.getProductSchemaById("m3")), std::nullopt);
     EXPECT_EQ(await(lines._getProductSchema("m3")), ActionTypes::delete_);
-    EXPECT_EQ(sortedIds(await(lines.getUnsyncedProductSchemas())), (QStringList{"m1", "m2", "m3"}));
-    EXPECT_EQ(await(lines.setProductSchemaAction("missing", ActionTypes::none)), 0);
+    EXPECT_EQ(sortedIds(await(TableAccess<product_schema_info>::pending())), (QStringList{"m1", "m2", "m3"}));
+    EXPECT_EQ(await(TableAccess<product_schema_info>::setAction("missing", ActionTypes::none)), 0);
     await(lines.upsertProductSchema({"m0", 0.75, 2, 2, "p1", "p3"}));
     EXPECT_EQ(await(lines.getProductSchemaById("m0")), (product_schema_info{"m0", 0.75, 2, 2, "p1", "p3"}));
-    await(lines.deleteProductSchemabyId("m0"));
+    await(TableAccess<product_schema_info>::removeById("m0"));
     EXPECT_EQ(await(lines._getProductSchema("m0")), ActionTypes::none);
 }

@@ -1,3 +1,4 @@
+#include "app/database/models/table_access.h"
 #include "app/connection/sync_service.h"
 #include "app/database/models/batch_specification_db.h"
 #include "app/database/models/batch_specificationschema_db.h"
@@ -97,8 +98,8 @@ const QList<NoticeCase>& noticeCases()
         {"markCategoryDeleted of an uploaded row", T::category_info, [](sql::Connection& c) { c.insert(steel(updated)); },
          [] { await(CategoryDB::instance().markCategoryDeleted("c1")); },
          {{"c1", E::delete_, "none"}}, true},
-        {"deleteCategoryById", T::category_info, [](sql::Connection& c) { c.insert(steel(synced)); },
-         [] { await(CategoryDB::instance().deleteCategoryById("c1")); }, {}, true},
+        {"removeById of a category", T::category_info, [](sql::Connection& c) { c.insert(steel(synced)); },
+         [] { await(TableAccess<category_info>::removeById("c1")); }, {}, true},
 
         // clients
         {"upsertClient", T::client_info, none,
@@ -190,8 +191,8 @@ const QList<NoticeCase>& noticeCases()
          {}, false},
         {"markDeleteProductSchema", T::product_info, [](sql::Connection& c) { c.insert(product_schema_info{"m1", 2.5, 0, synced, "p1", "p2"}); },
          [] { await(ProductSchemaDB::instance().markDeleteProductSchema("m1")); }, {}, false},
-        {"bulkUpsertBatchSpecification", T::product_info, none,
-         [] { await(BatchSpecificationDB::instance().bulkUpsertBatchSpecification({{"v1", "A", synced, true, 0, "b1", "s1"}})); },
+        {"storeFromServer of batch specifications", T::product_info, none,
+         [] { await(TableAccess<batch_specification_info>::storeFromServer({{"v1", "A", synced, true, 0, "b1", "s1"}})); },
          {}, false},
     };
     return cases;

@@ -1,3 +1,4 @@
+#include "app/database/models/table_access.h"
 #include "app/database/models/product_db.h"
 #include "app/database/schema/tables.h"
 #include "fixtures/encrypted_store.h"
@@ -200,8 +201,8 @@ TEST_F(ProductDBWrites, MarkDeletedRemovesNeverUploadedRowsFlagsOthersAndAlwaysN
     EXPECT_EQ(await(products._getProductAction("missing")), ActionTypes::none);
 
     // State changes and removals by id are silent.
-    EXPECT_EQ(await(products.setProductAction("synced", ActionTypes::none)), 1);
-    EXPECT_EQ(await(products.deleteProductById("synced")), 1);
+    EXPECT_EQ(await(TableAccess<product_info>::setAction("synced", ActionTypes::none)), 1);
+    EXPECT_EQ(await(TableAccess<product_info>::removeById("synced")), 1);
     store.settle();
     QList<Heard> expected;
     for (const char* id : {"new", "synced", "missing"})

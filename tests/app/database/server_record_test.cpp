@@ -132,6 +132,65 @@ TEST_F(ServerRecords, IncomingRecordsBecomeRowsInStateNone)
     EXPECT_EQ(preference, (preference_info{"saleStages", QStringLiteral("[]"), QStringLiteral("srv000000000001"), 0}));
 }
 
+// Every synchronised table's record: the collection it goes to, exactly the keys it carries,
+// and a full row that comes back from its own record as it was (in state none).
+TEST_F(ServerRecords, EveryTableSendsItsKeysAndReadsItsOwnRecordBack)
+{
+    const auto keysOf = [](const QJsonObject& record) {
+        QStringList keys = record.keys();
+        keys.removeOne(QStringLiteral("user_id"));
+        keys.sort();
+        return keys;
+    };
+    const auto check = [&](const auto& row, const char* collection, QStringList keys, QJsonObject extra = {}) {
+        using R = std::decay_t<decltype(row)>;
+        const QString table = QLatin1String(collection);
+        EXPECT_EQ(ServerRecord::mappingOf<R>().collection, table);
+        QJsonObject record = ServerRecord::toRecord(row);
+        keys.sort();
+        EXPECT_EQ(keysOf(record), keys) << collection;
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            record.insert(it.key(), it.value());
+        R expected = row;
+        expected.action = 0;
+        EXPECT_EQ(ServerRecord::fromRecord<R>(record), expected) << collection;
+    };
+    check(category_info{"c1", "Metals", 1, 1}, "product_category_info", {"id", "name", "product_type"});
+    check(product_info{"p1", "Rod", "P_001", QStringLiteral("steel"), true, 1, 4, 2, 1, may1, QStringLiteral("{}"), QStringLiteral("c1")},
+          "product_info",
+          {"id", "name", "code", "description", "enabled", "type", "pkg_multiplier", "category_id", "base_unit", "extras"},
+          {{QStringLiteral("created"), QStringLiteral("2024-05-01 04:50:30.000Z")}});
+    check(specification_info{"s1", "Grade", "A", 1, "p1"}, "product_specification_info", {"id", "field", "value", "product_id"});
+    check(product_schema_info{"b1", 2.5, 3, 1, "p1", "p2"}, "product_schema_info", {"id", "quantity", "sale_product", "purchase_product", "unit"});
+    check(client_info{"k1", "Acme", 1, 0, QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("c"), QStringLiteral("s"),
+                      QStringLiteral("p"), QStringLiteral("ph"), QStringLiteral("e"), QStringLiteral("g")},
+          "client_info", {"id", "name", "type", "action", "addr1", "addr2", "city", "state", "pin", "phone", "email", "gstin"});
+    check(inventory_doc_info{"d1", may1, 2, "DOC_1", QStringLiteral("INV"), QStringLiteral("PO"), QStringLiteral(R"({"a":1})"),
+                             QStringLiteral(R"({"v":"x"})"), 1, QStringLiteral("k1")},
+          "inventory_doc_info", {"id", "type", "dc_no", "invoice_no", "po_no", "details", "extras", "inventory_date", "client_id"});
+    check(inventory_info{"i1", "B1", 1, "p1", "d1"}, "inventory_info", {"id", "batch_no", "product_id", "inventory_doc_id"});
+    check(inventory_status_info{"r1", "[15,15]", 1, "[1.0, 2.5]", 0.5, "moved", may1, 1, "i1", "r0"}, "inventory_status_info",
+          {"id", "date", "note", "parent_status_Id", "unit", "used", "unit_value", "states_map", "inventory_id"});
+    check(batch_specification_info{"v1", "H42", 1, true, 3, "i1", "sc1"}, "batch_specification_info",
+          {"id", "value", "schema_id", "inventory_id", "selected", "order"});
+    check(batch_specification_schema_info{"sc1", "Heat", "[]", 1, 1, 1, true}, "batch_specification_schema_info",
+          {"id", "name", "option", "type", "is_default", "product_type", "isdeleted"});
+    check(preference_info{"saleStages", QStringLiteral("[]"), QStringLiteral("srv000000000001"), 0}, "preference_info", {"id", "key", "value"});
+}
+
+// A table's server form that does not fit its declaration is a mistake in the code: it fails
+// when the record is first worked out, not with a wrong record on the wire.
+TEST(ServerRecordForms, AFormThatDoesNotFitItsTableIsRefused)
+{
+    using namespace ServerRecord;
+    EXPECT_THROW(derive(sql::tableInfo<image_info>()), std::logic_error) << "kept on the device only";
+    EXPECT_THROW(derive(sql::tableInfo<product_schema_info>(), {{{"qantity", nullptr, Wire::NumericText}}, DeletedKey::WhenDeleting, nullptr}),
+                 std::logic_error)
+        << "an override of a column the table lacks";
+    EXPECT_THROW(derive(sql::tableInfo<batch_specification_info>()), std::logic_error) << "an optional integer has no plain carriage";
+    EXPECT_NO_THROW(derive(sql::tableInfo<category_info>()));
+}
+
 TEST_F(ServerRecords, MalformedRecordsAreRefused)
 {
     for (const char* bad : {R"({"name":"Metals","product_type":0})", R"({"id":"c1","name":null,"product_type":0})",

@@ -41,21 +41,6 @@ QCoro::Task<qint64> BatchSpecificationDB::upsertBatchSpecification(batch_specifi
     return Values::upsert(value);
 }
 
-QCoro::Task<void> BatchSpecificationDB::bulkUpsertBatchSpecification(QList<batch_specification_info> values)
-{
-    co_await Values::storeFromServer(values);
-}
-
-QCoro::Task<int> BatchSpecificationDB::setBatchSpecificationAction(QString id, ActionTypes action, std::optional<batch_specification_info> sent)
-{
-    return Values::setAction(id, action, sent);
-}
-
-QCoro::Task<int> BatchSpecificationDB::deleteBatchSpecificationById(QString id)
-{
-    return Values::removeById(id);
-}
-
 QCoro::Task<ActionTypes> BatchSpecificationDB::_getBatchSpecificationAction(QString id)
 {
     return Values::action(id);
@@ -64,9 +49,4 @@ QCoro::Task<ActionTypes> BatchSpecificationDB::_getBatchSpecificationAction(QStr
 QCoro::Task<int> BatchSpecificationDB::markBatchSpecificationDeleted(QString id)
 {
     co_return (co_await Values::markDeleted(id)).count;
-}
-
-QCoro::Task<QList<batch_specification_info>> BatchSpecificationDB::getUnSyncedBatchSpecification()
-{
-    return Values::pending();
 }

@@ -18,11 +18,6 @@ public:
     // Insert, or update the stored row (a missing `order` keeps the stored one). Gives the
     // engine's last inserted row number.
     QCoro::Task<qint64> upsertBatchSpecification(batch_specification_info value);
-    QCoro::Task<void> bulkUpsertBatchSpecification(QList<batch_specification_info> values);
-    // With `sent`, the state is set only while the stored row still equals it.
-    QCoro::Task<int> setBatchSpecificationAction(QString id, ActionTypes action, std::optional<batch_specification_info> sent = std::nullopt);
-    QCoro::Task<int> deleteBatchSpecificationById(QString id);
     QCoro::Task<ActionTypes> _getBatchSpecificationAction(QString id);
     QCoro::Task<int> markBatchSpecificationDeleted(QString id);
-    QCoro::Task<QList<batch_specification_info>> getUnSyncedBatchSpecification();
 };

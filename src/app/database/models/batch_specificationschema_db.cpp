@@ -100,8 +100,3 @@ QCoro::Task<int> BatchSpecificationschemaDB::markBatchSpecificationSchemaDeleted
     Schemas::notify(table, id, ListenerEvents::delete_);
     co_return changed.count;
 }
-
-QCoro::Task<QList<batch_specification_schema_info>> BatchSpecificationschemaDB::getUnsyncedBatchSpecificationSchemas()
-{
-    return Schemas::pending();
-}

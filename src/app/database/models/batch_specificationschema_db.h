@@ -40,5 +40,4 @@ public:
     // Removed when never uploaded, else state delete; either step notifies delete, and delete
     // is notified once more at the end.
     QCoro::Task<int> markBatchSpecificationSchemaDeleted(QString id);
-    QCoro::Task<QList<batch_specification_schema_info>> getUnsyncedBatchSpecificationSchemas();
 };

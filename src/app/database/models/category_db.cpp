@@ -51,19 +51,9 @@ QCoro::Task<int> CategoryDB::setCategoryAction(QString id, ActionTypes action, s
     co_return changed.count;
 }
 
-QCoro::Task<int> CategoryDB::deleteCategoryById(QString id)
-{
-    return Categories::removeById(id);
-}
-
 QCoro::Task<ActionTypes> CategoryDB::_getCategoryAction(QString id)
 {
     return Categories::action(id);
-}
-
-QCoro::Task<QList<category_info>> CategoryDB::getUnSyncedCategory()
-{
-    return Categories::pending();
 }
 
 QCoro::Task<void> CategoryDB::bulkUpsertCategory(QList<category_info> categories)

@@ -27,9 +27,7 @@ public:
     // Notifies the row read back: delete when the state set is delete, else upsert.
     // With `sent`, the state is set only while the stored row still equals it.
     QCoro::Task<int> setCategoryAction(QString id, ActionTypes action, std::optional<category_info> sent = std::nullopt);
-    QCoro::Task<int> deleteCategoryById(QString id);
     QCoro::Task<ActionTypes> _getCategoryAction(QString id);
-    QCoro::Task<QList<category_info>> getUnSyncedCategory();
     // Rows from the server, as TableAccess::storeFromServer writes them (a row waiting for
     // upload stays); then one upsert notification per row written, in order.
     QCoro::Task<void> bulkUpsertCategory(QList<category_info> categories);

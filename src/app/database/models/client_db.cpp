@@ -65,11 +65,6 @@ QCoro::Task<void> ClientDB::markClientAsDeleted(QString id)
     Clients::notify(table, id, ListenerEvents::delete_);
 }
 
-QCoro::Task<QList<client_info>> ClientDB::getUnsyncedClients()
-{
-    return Clients::pending();
-}
-
 QCoro::Task<void> ClientDB::bulkUpsertClient(QList<client_info> clients)
 {
     const QList<client_info> written = co_await Clients::storeFromServer(clients);

@@ -30,7 +30,6 @@ public:
     // A never-uploaded row is removed (notified as a delete), any other gets state delete; in
     // every case delete is notified once more.
     QCoro::Task<void> markClientAsDeleted(QString id);
-    QCoro::Task<QList<client_info>> getUnsyncedClients();
     // Rows from the server, as TableAccess::storeFromServer writes them (a row waiting for
     // upload stays); then one upsert notification per row written, in order.
     QCoro::Task<void> bulkUpsertClient(QList<client_info> clients);

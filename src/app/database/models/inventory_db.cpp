@@ -45,21 +45,6 @@ void InventoryDB::markInventoryDeleted(sql::Connection& c, const QString& id, in
         SyncState::set<inventory_info>(c, id, ActionTypes::delete_);
 }
 
-QCoro::Task<int> InventoryDB::setInventoryAction(QString id, ActionTypes action, std::optional<inventory_info> sent)
-{
-    co_return co_await db().run([&](sql::Connection& c) { return SyncState::setAction<inventory_info>(c, id, action, sent); });
-}
-
-QCoro::Task<int> InventoryDB::deleteInventoryById(QString id)
-{
-    co_return co_await db().run([&](sql::Connection& c) { return SyncState::removeById<inventory_info>(c, id); });
-}
-
-QCoro::Task<QList<inventory_info>> InventoryDB::getUnSyncedInventory()
-{
-    co_return co_await db().run([](sql::Connection& c) { return SyncState::pending<inventory_info>(c); });
-}
-
 QCoro::Task<void> InventoryDB::markInventoryDeleted(QString id, int action)
 {
     co_await db().run([&](sql::Connection& c) { markInventoryDeleted(c, id, action); });

@@ -25,10 +25,6 @@ class InventoryDB {
 public:
     static InventoryDB& instance();
 
-    // With `sent`, the state is set only while the stored row still equals it.
-    QCoro::Task<int> setInventoryAction(QString id, ActionTypes action, std::optional<inventory_info> sent = std::nullopt);
-    QCoro::Task<int> deleteInventoryById(QString id);
-    QCoro::Task<QList<inventory_info>> getUnSyncedInventory();
     // Removes the batch when `action` (its current state) is create, else flags it deleted.
     QCoro::Task<void> markInventoryDeleted(QString id, int action);
     // Rows from the server, as TableAccess::storeFromServer writes them (a row waiting for upload

@@ -31,24 +31,9 @@ std::optional<Row> InventroyDocDB::markDocStatusDeleted(sql::Connection& c, cons
     return live;
 }
 
-QCoro::Task<int> InventroyDocDB::updateInventoryDocAction(QString id, int action, std::optional<inventory_doc_info> sent)
-{
-    co_return co_await db().run([&](sql::Connection& c) { return SyncState::setAction<Row>(c, id, enumFromIndex<ActionTypes>(action), sent); });
-}
-
 QCoro::Task<void> InventroyDocDB::setAction(QString id)
 {
     co_await db().run([&](sql::Connection& c) { SyncState::set<Row>(c, id, ActionTypes::delete_); });
-}
-
-QCoro::Task<int> InventroyDocDB::deleteInventoryDoc(QString id)
-{
-    co_return co_await db().run([&](sql::Connection& c) { return SyncState::removeById<Row>(c, id); });
-}
-
-QCoro::Task<QList<Row>> InventroyDocDB::getUnSyncedInventoryDoc()
-{
-    co_return co_await db().run([](sql::Connection& c) { return SyncState::pending<Row>(c); });
 }
 
 QCoro::Task<void> InventroyDocDB::upsertInventoryDocInfo(Row document)

@@ -15,14 +15,8 @@ class InventroyDocDB {
 public:
     static InventroyDocDB& instance();
 
-    // Writes `action` alone into the row; returns the rows changed. With `sent`, only while the
-    // stored row still equals it.
-    QCoro::Task<int> updateInventoryDocAction(QString id, int action, std::optional<inventory_doc_info> sent = std::nullopt);
     // Flags the row deleted (state delete).
     QCoro::Task<void> setAction(QString id);
-    QCoro::Task<int> deleteInventoryDoc(QString id);
-    // Every row waiting for upload, in no set order.
-    QCoro::Task<QList<inventory_doc_info>> getUnSyncedInventoryDoc();
     // Inserts the row, or updates the stored one with its non-empty fields; listeners hear
     // once it is stored.
     QCoro::Task<void> upsertInventoryDocInfo(inventory_doc_info document);

@@ -185,22 +185,7 @@ QCoro::Task<void> InventoryStatusDB::storeInventoryStatusFromServer(QList<Row> r
         db().notifyListeners(ListenerTables::inventory_status_info, row.inventoryId, ListenerEvents::upsert);
 }
 
-QCoro::Task<int> InventoryStatusDB::setInventoryStatusAction(QString statusId, ActionTypes action, std::optional<inventory_status_info> sent)
-{
-    co_return co_await db().run([&](sql::Connection& c) { return SyncState::setAction<Row>(c, statusId, action, sent); });
-}
-
-QCoro::Task<int> InventoryStatusDB::deleteInventoryStatusById(QString statusId)
-{
-    co_return co_await db().run([&](sql::Connection& c) { return SyncState::removeById<Row>(c, statusId); });
-}
-
 QCoro::Task<int> InventoryStatusDB::markInventoryStatusDeleted(QString statusId)
 {
     co_return co_await db().run([&](sql::Connection& c) { return SyncState::markDeleted<Row>(c, statusId); });
-}
-
-QCoro::Task<QList<Row>> InventoryStatusDB::getUnSyncedInventoryStatus()
-{
-    co_return co_await db().run([](sql::Connection& c) { return SyncState::pending<Row>(c); });
 }

@@ -42,12 +42,8 @@ public:
     // The same write for a caller that must know why it failed: the failure passes on.
     QCoro::Task<void> storeInventoryStatusFromServer(QList<inventory_status_info> rows);
 
-    // With `sent`, the state is set only while the stored row still equals it.
-    QCoro::Task<int> setInventoryStatusAction(QString statusId, ActionTypes action, std::optional<inventory_status_info> sent = std::nullopt);
-    QCoro::Task<int> deleteInventoryStatusById(QString statusId);
     // Removes a row never uploaded, else flags it deleted; returns the rows changed.
     QCoro::Task<int> markInventoryStatusDeleted(QString statusId);
-    QCoro::Task<QList<inventory_status_info>> getUnSyncedInventoryStatus();
 
     // The same operations on the worker, for callers already inside a statement or transaction.
     static QList<inventory_status_info> getInventoryStatusByInventoryId(sql::Connection& c, const QString& batchId,

@@ -163,16 +163,6 @@ QCoro::Task<void> ProductDB::storeProductsFromServer(QList<product_info> rows)
     Products::notifyEach(table, written, ListenerEvents::upsert);
 }
 
-QCoro::Task<int> ProductDB::setProductAction(QString id, ActionTypes action, std::optional<product_info> sent)
-{
-    return Products::setAction(id, action, sent);
-}
-
-QCoro::Task<int> ProductDB::deleteProductById(QString id)
-{
-    return Products::removeById(id);
-}
-
 QCoro::Task<void> ProductDB::markProductDeleted(QString id)
 {
     co_await Products::markDeleted(id);

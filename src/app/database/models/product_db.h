@@ -49,9 +49,6 @@ public:
     // Rows from the server, as TableAccess::storeFromServer writes them (a row waiting for upload
     // stays; one whose code another product holds is refused); then upsert per row written.
     QCoro::Task<void> storeProductsFromServer(QList<product_info> rows);
-    // With `sent`, the state is set only while the stored row still equals it.
-    QCoro::Task<int> setProductAction(QString id, ActionTypes action, std::optional<product_info> sent = std::nullopt);
-    QCoro::Task<int> deleteProductById(QString id);
     // A never-uploaded row is removed, any other gets state delete; delete is notified always,
     // also when no row has the id.
     QCoro::Task<void> markProductDeleted(QString id);

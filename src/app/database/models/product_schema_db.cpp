@@ -49,27 +49,7 @@ void ProductSchemaDB::markProductSchemaDeletedByProductId(sql::Connection& c, co
     SyncState::markDeletedWhere<product_schema_info>(c, ofSaleProduct, {saleProductId});
 }
 
-QCoro::Task<int> ProductSchemaDB::setProductSchemaAction(QString id, ActionTypes action, std::optional<product_schema_info> sent)
-{
-    return Lines::setAction(id, action, sent);
-}
-
-QCoro::Task<void> ProductSchemaDB::deleteProductSchemabyId(QString id)
-{
-    co_await Lines::removeById(id);
-}
-
 QCoro::Task<ActionTypes> ProductSchemaDB::_getProductSchema(QString id)
 {
     return Lines::action(id);
-}
-
-QCoro::Task<QList<product_schema_info>> ProductSchemaDB::getUnsyncedProductSchemas()
-{
-    return Lines::pending();
-}
-
-QCoro::Task<void> ProductSchemaDB::bulkUpsertProductSchema(QList<product_schema_info> lines)
-{
-    co_await Lines::storeFromServer(lines);
 }

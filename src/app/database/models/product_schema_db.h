@@ -27,10 +27,5 @@ public:
     QCoro::Task<void> markProductSchemaDeletedByProductId(QString saleProductId);
     // The same on the worker, inside the caller's transaction.
     static void markProductSchemaDeletedByProductId(sql::Connection& c, const QString& saleProductId);
-    // With `sent`, the state is set only while the stored row still equals it.
-    QCoro::Task<int> setProductSchemaAction(QString id, ActionTypes action, std::optional<product_schema_info> sent = std::nullopt);
-    QCoro::Task<void> deleteProductSchemabyId(QString id);
     QCoro::Task<ActionTypes> _getProductSchema(QString id);
-    QCoro::Task<QList<product_schema_info>> getUnsyncedProductSchemas();
-    QCoro::Task<void> bulkUpsertProductSchema(QList<product_schema_info> lines);
 };

@@ -26,7 +26,7 @@ QString compact(const QJsonValue& value)
 [[noreturn]] void typeError(const Mapping& mapping, const Field& field, const QJsonValue& value)
 {
     throw TypeError(QStringLiteral("%1.%2: unexpected %3")
-                        .arg(QLatin1String(mapping.collection), QLatin1String(field.key),
+                        .arg(mapping.collection, QLatin1String(field.key),
                              value.isUndefined() ? QStringLiteral("missing value")
                                                  : QStringLiteral("value ") + QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact)))
                         .toStdString());
@@ -121,7 +121,60 @@ QJsonValue outgoing(const Field& field, const sql::ColumnSpec& column, const QVa
     }
 }
 
+// The carriage of a column's type and nullability; none for a type without a plain one.
+std::optional<Wire> plainWire(const sql::ColumnSpec& column)
+{
+    switch (column.type) {
+    case sql::ColumnType::Text: return column.nullable ? Wire::OptionalText : Wire::Text;
+    case sql::ColumnType::Integer:
+        if (column.nullable)
+            return std::nullopt;
+        return Wire::Integer;
+    case sql::ColumnType::Real:
+        if (column.nullable)
+            return std::nullopt;
+        return Wire::Number;
+    case sql::ColumnType::Boolean: return Wire::Boolean;
+    case sql::ColumnType::DateTime: return Wire::Date;
+    case sql::ColumnType::Blob: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+[[noreturn]] void badForm(const sql::TableInfo& table, const QString& why)
+{
+    throw std::logic_error(QString(table.name + QLatin1String(": ") + why).toStdString());
+}
+
 } // namespace
+
+Mapping derive(const sql::TableInfo& table, const ServerForm& form)
+{
+    if (table.serverCollection.isEmpty())
+        badForm(table, QStringLiteral("no server collection"));
+    for (const Override& o : form.overrides)
+        if (!table.find(QString::fromLatin1(o.column)))
+            badForm(table, QStringLiteral("no column ") + QLatin1String(o.column));
+
+    Mapping mapping{table.serverCollection, {}, form.deleted, form.createdColumn};
+    for (const sql::ColumnSpec& column : table.columns) {
+        const QLatin1String name(column.name);
+        if (form.createdColumn && name == QLatin1String(form.createdColumn))
+            continue;
+        const Override* o = nullptr;
+        for (const Override& candidate : form.overrides)
+            if (name == QLatin1String(candidate.column))
+                o = &candidate;
+        // The sync state is the device's own, unless the table says the server keeps it.
+        if (!o && name == QLatin1String("action"))
+            continue;
+        const std::optional<Wire> wire = o && o->wire ? o->wire : plainWire(column);
+        if (!wire)
+            badForm(table, QStringLiteral("no carriage for ") + name);
+        mapping.fields.append(Field{o && o->key ? o->key : column.name, column.name, *wire});
+    }
+    return mapping;
+}
 
 QString signedInUserId()
 {

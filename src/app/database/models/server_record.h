@@ -4,11 +4,12 @@
 
 #include <QJsonObject>
 #include <QList>
+#include <optional>
 #include <stdexcept>
 
-// How rows travel to and from the record server. Each synchronised table declares its record
-// once (the keys, the columns they come from and how each value is carried); one pair of
-// conversions serves them all.
+// How rows travel to and from the record server. A synchronised table's record follows from its
+// declaration (its collection and columns); each table states only where the server differs
+// from that (server_mappings.cpp). One pair of conversions serves them all.
 namespace ServerRecord {
 
 // How one value is carried on the wire.
@@ -37,11 +38,33 @@ struct Field {
 enum class DeletedKey { WhenDeleting, Always, Never };
 
 struct Mapping {
-    const char* collection;
+    QString collection;
     QList<Field> fields;
     DeletedKey deleted = DeletedKey::WhenDeleting;
     const char* createdColumn = nullptr;  // a column taken from the server's own `created` time
 };
+
+// A column whose server form is not the plain one: another key, or another way to carry it.
+struct Override {
+    const char* column;
+    const char* key = nullptr;
+    std::optional<Wire> wire;
+};
+
+// Where a table's record departs from its declaration.
+struct ServerForm {
+    QList<Override> overrides;
+    DeletedKey deleted = DeletedKey::WhenDeleting;
+    const char* createdColumn = nullptr;
+};
+
+// The record of a synchronised table: one key per column, named as the column and carried as
+// its type and nullability say (a required text as Text, an optional one as OptionalText, a
+// real as Number, a date-time as Date), except `action`, which stays on the device, and the
+// created column. Overrides change a column's key or carriage (an override of `action` sends
+// it). Fails with std::logic_error for a table without a collection, an override of a column the
+// table lacks, or a column with no plain carriage and no override.
+Mapping derive(const sql::TableInfo& table, const ServerForm& form = {});
 
 // An incoming record that lacks a required key or holds a value of another type.
 class TypeError : public std::runtime_error {

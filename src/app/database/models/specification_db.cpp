@@ -30,21 +30,6 @@ QCoro::Task<std::optional<specification_info>> SpecificationDB::getSpecification
     return Lines::liveById(id);
 }
 
-QCoro::Task<QList<specification_info>> SpecificationDB::getUnSyncedSpecification()
-{
-    return Lines::pending();
-}
-
-QCoro::Task<int> SpecificationDB::setSpecificationAction(QString id, ActionTypes action, std::optional<specification_info> sent)
-{
-    return Lines::setAction(id, action, sent);
-}
-
-QCoro::Task<int> SpecificationDB::deleteSpecificationById(QString id)
-{
-    return Lines::removeById(id);
-}
-
 QCoro::Task<ActionTypes> SpecificationDB::_getSpecificationAction(QString id)
 {
     return Lines::action(id);
@@ -69,9 +54,4 @@ void SpecificationDB::markSpecificationDeletedByProductId(sql::Connection& c, co
 QCoro::Task<void> SpecificationDB::upsertSpecification(specification_info line)
 {
     co_await Lines::upsert(line);
-}
-
-QCoro::Task<void> SpecificationDB::bulkUpsertSpecification(QList<specification_info> lines)
-{
-    co_await Lines::storeFromServer(lines);
 }

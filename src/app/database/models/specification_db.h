@@ -19,10 +19,6 @@ public:
     QCoro::Task<QList<specification_info>> watchSpecifications(std::optional<QString> productId);
     // Only while live.
     QCoro::Task<std::optional<specification_info>> getSpecificationById(QString id);
-    QCoro::Task<QList<specification_info>> getUnSyncedSpecification();
-    // With `sent`, the state is set only while the stored row still equals it.
-    QCoro::Task<int> setSpecificationAction(QString id, ActionTypes action, std::optional<specification_info> sent = std::nullopt);
-    QCoro::Task<int> deleteSpecificationById(QString id);
     QCoro::Task<ActionTypes> _getSpecificationAction(QString id);
     QCoro::Task<int> markSpecificationDeleted(QString id);
     // Every line of the product: removed when never uploaded, else state delete.
@@ -32,5 +28,4 @@ public:
     // Insert, or update the stored line. Already running when returned: the caller may drop
     // the task or wait for it.
     QCoro::Task<void> upsertSpecification(specification_info line);
-    QCoro::Task<void> bulkUpsertSpecification(QList<specification_info> lines);
 };

@@ -29,7 +29,8 @@ struct sql::Schema<batch_specification_info> {
         sql::column(&batch_specification_info::selected, "selected", "selected"),
         sql::column(&batch_specification_info::order, "order", "order"),
         sql::column(&batch_specification_info::inventoryId, "inventory_id", "inventoryId").references("REFERENCES inventory_info (id)"),
-        sql::column(&batch_specification_info::schemaId, "schema_id", "schemaId").references("REFERENCES batch_specificationschema_info (id)"));
+        sql::column(&batch_specification_info::schemaId, "schema_id", "schemaId").references("REFERENCES batch_specificationschema_info (id)"))
+        .syncedAs("batch_specification_info");
 };
 
 inline QString batch_specification_info::toString() const { return sql::toText(*this); }

@@ -29,7 +29,8 @@ struct sql::Schema<batch_specification_schema_info> {
         sql::column(&batch_specification_schema_info::type, "type", "type"),
         sql::column(&batch_specification_schema_info::action, "action", "action"),
         sql::column(&batch_specification_schema_info::productType, "product_type", "productType"),
-        sql::column(&batch_specification_schema_info::isdefualt, "isdefualt", "isdefualt"));
+        sql::column(&batch_specification_schema_info::isdefualt, "isdefualt", "isdefualt"))
+        .syncedAs("batch_specification_schema_info");
 };
 
 inline QString batch_specification_schema_info::toString() const { return sql::toText(*this); }

@@ -23,7 +23,8 @@ struct sql::Schema<category_info> {
         sql::column(&category_info::id, "id", "id").primaryKey(),
         sql::column(&category_info::name, "name", "name").length(1, 50),
         sql::column(&category_info::productType, "product_type", "productType"),
-        sql::column(&category_info::action, "action", "action"));
+        sql::column(&category_info::action, "action", "action"))
+        .syncedAs("product_category_info");
 };
 
 inline QString category_info::toString() const { return sql::toText(*this); }

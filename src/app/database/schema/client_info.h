@@ -39,7 +39,8 @@ struct sql::Schema<client_info> {
         sql::column(&client_info::pin, "pin", "pin"),
         sql::column(&client_info::phone, "phone", "phone"),
         sql::column(&client_info::email, "email", "email"),
-        sql::column(&client_info::gstin, "gstin", "gstin"));
+        sql::column(&client_info::gstin, "gstin", "gstin"))
+        .syncedAs("client_info");
 };
 
 inline QString client_info::toString() const { return sql::toText(*this); }

@@ -36,7 +36,8 @@ struct sql::Schema<inventory_doc_info> {
         sql::column(&inventory_doc_info::details, "details", "details"),
         sql::column(&inventory_doc_info::extras, "extras", "extras"),
         sql::column(&inventory_doc_info::action, "action", "action"),
-        sql::column(&inventory_doc_info::clientId, "client_id", "clientId").references("REFERENCES client_info (id)"));
+        sql::column(&inventory_doc_info::clientId, "client_id", "clientId").references("REFERENCES client_info (id)"))
+        .syncedAs("inventory_doc_info");
 };
 
 inline QString inventory_doc_info::toString() const { return sql::toText(*this); }

@@ -25,7 +25,8 @@ struct sql::Schema<inventory_info> {
         sql::column(&inventory_info::batchNo, "batch_no", "batchNo").unique(),
         sql::column(&inventory_info::action, "action", "action"),
         sql::column(&inventory_info::productId, "product_id", "productId").references("REFERENCES product_info (id)"),
-        sql::column(&inventory_info::inventoryDocId, "inventory_doc_id", "inventoryDocId").references("REFERENCES inventory_doc_info (id)"));
+        sql::column(&inventory_info::inventoryDocId, "inventory_doc_id", "inventoryDocId").references("REFERENCES inventory_doc_info (id)"))
+        .syncedAs("inventory_info");
 };
 
 inline QString inventory_info::toString() const { return sql::toText(*this); }

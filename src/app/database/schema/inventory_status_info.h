@@ -36,7 +36,8 @@ struct sql::Schema<inventory_status_info> {
         sql::column(&inventory_status_info::date, "date", "date"),
         sql::column(&inventory_status_info::action, "action", "action"),
         sql::column(&inventory_status_info::inventoryId, "inventory_id", "inventoryId").references("REFERENCES inventory_info (id)"),
-        sql::column(&inventory_status_info::parentStatusId, "parent_status_id", "parentStatusId"));
+        sql::column(&inventory_status_info::parentStatusId, "parent_status_id", "parentStatusId"))
+        .syncedAs("inventory_status_info");
 };
 
 inline QString inventory_status_info::toString() const { return sql::toText(*this); }

@@ -23,7 +23,8 @@ struct sql::Schema<preference_info> {
         sql::column(&preference_info::key, "key", "key").primaryKey(),
         sql::column(&preference_info::value, "value", "value"),
         sql::column(&preference_info::id, "id", "id"),
-        sql::column(&preference_info::action, "action", "action").defaultsTo("0"));
+        sql::column(&preference_info::action, "action", "action").defaultsTo("0"))
+        .syncedAs("preference_info");
 };
 
 inline QString preference_info::toString() const { return sql::toText(*this); }

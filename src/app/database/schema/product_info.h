@@ -40,7 +40,8 @@ struct sql::Schema<product_info> {
         sql::column(&product_info::action, "action", "action"),
         sql::column(&product_info::productDate, "product_date", "productDate"),
         sql::column(&product_info::extras, "extras", "extras"),
-        sql::column(&product_info::categoryId, "category_id", "categoryId").references("REFERENCES category_info (id)"));
+        sql::column(&product_info::categoryId, "category_id", "categoryId").references("REFERENCES category_info (id)"))
+        .syncedAs("product_info");
 };
 
 inline QString product_info::toString() const { return sql::toText(*this); }

@@ -27,7 +27,8 @@ struct sql::Schema<product_schema_info> {
         sql::column(&product_schema_info::unit, "unit", "unit"),
         sql::column(&product_schema_info::action, "action", "action"),
         sql::column(&product_schema_info::saleProduct, "sale_product", "saleProduct").references("REFERENCES product_info (id)"),
-        sql::column(&product_schema_info::purchaseProduct, "purchase_product", "purchaseProduct").references("REFERENCES product_info (id)"));
+        sql::column(&product_schema_info::purchaseProduct, "purchase_product", "purchaseProduct").references("REFERENCES product_info (id)"))
+        .syncedAs("product_schema_info");
 };
 
 inline QString product_schema_info::toString() const { return sql::toText(*this); }

@@ -25,7 +25,8 @@ struct sql::Schema<specification_info> {
         sql::column(&specification_info::field, "field", "field").length(1, 50),
         sql::column(&specification_info::value, "value", "value").length(1, 50),
         sql::column(&specification_info::action, "action", "action"),
-        sql::column(&specification_info::productId, "product_id", "productId").references("REFERENCES product_info (id)"));
+        sql::column(&specification_info::productId, "product_id", "productId").references("REFERENCES product_info (id)"))
+        .syncedAs("product_specification_info");
 };
 
 inline QString specification_info::toString() const { return sql::toText(*this); }

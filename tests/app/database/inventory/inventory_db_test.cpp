@@ -1,3 +1,4 @@
+#include "app/database/models/table_access.h"
 #include "app/database/models/server_mappings.h"
 #include "app/database/models/inventory_db.h"
 #include "production_scenario.h"
@@ -100,11 +101,11 @@ TEST_F(Batches, SyncStateOperationsAndLiveReaders)
     run([](sql::Connection& c) { c.execute(QStringLiteral("UPDATE inventory_doc_info SET action = 3 WHERE id = 'dp'")); });
     EXPECT_FALSE(await(batches.getInventoryDoc("dp")).has_value());
 
-    EXPECT_EQ(await(batches.getUnSyncedInventory()).size(), 2) << "m1 (create) and s2 (delete)";
-    EXPECT_EQ(await(batches.setInventoryAction("m1", ActionTypes::none)), 1);
-    EXPECT_EQ(await(batches.getUnSyncedInventory()).size(), 1);
-    EXPECT_EQ(await(batches.deleteInventoryById("s2")), 1);
-    EXPECT_TRUE(await(batches.getUnSyncedInventory()).isEmpty());
+    EXPECT_EQ(await(TableAccess<inventory_info>::pending()).size(), 2) << "m1 (create) and s2 (delete)";
+    EXPECT_EQ(await(TableAccess<inventory_info>::setAction("m1", ActionTypes::none)), 1);
+    EXPECT_EQ(await(TableAccess<inventory_info>::pending()).size(), 1);
+    EXPECT_EQ(await(TableAccess<inventory_info>::removeById("s2")), 1);
+    EXPECT_TRUE(await(TableAccess<inventory_info>::pending()).isEmpty());
     EXPECT_TRUE(heard().isEmpty());
 }
 

@@ -1,3 +1,4 @@
+#include "app/database/models/table_access.h"
 #include "app/database/models/inventory_doc_db.h"
 #include "inventory_store.h"
 
@@ -21,7 +22,7 @@ TEST_F(Documents, UpsertKeepsStoredOptionalFieldsBulkWriteClearsThem)
     EXPECT_EQ(row->action, enumIndex(ActionTypes::update));
 
     // Once uploaded, the server's row replaces it whole.
-    await(docs.updateInventoryDocAction("d1", 0));
+    await(TableAccess<inventory_doc_info>::setAction("d1", ActionTypes::none));
     await(docs.bulkUpsertInventoryDoc({header}));
     row = stored<inventory_doc_info>("d1");
     EXPECT_EQ(row->extras, std::nullopt);
@@ -77,14 +78,14 @@ TEST_F(Documents, ReadersOfUnsyncedAndOfAClientsDocumentsSeeDeletedRows)
         return out;
     };
     auto& docs = InventroyDocDB::instance();
-    EXPECT_EQ(idsOf(await(docs.getUnSyncedInventoryDoc())), (QStringList{"create", "delete", "update"}));
+    EXPECT_EQ(idsOf(await(TableAccess<inventory_doc_info>::pending())), (QStringList{"create", "delete", "update"}));
     EXPECT_EQ(idsOf(await(docs.getInventoryDocsByClientId("client"))), (QStringList{"create", "delete", "update"}));
 
-    EXPECT_EQ(await(docs.updateInventoryDocAction("create", 0)), 1);
+    EXPECT_EQ(await(TableAccess<inventory_doc_info>::setAction("create", ActionTypes::none)), 1);
     await(docs.setAction("update"));
     EXPECT_EQ(stored<inventory_doc_info>("create")->action, 0);
     EXPECT_EQ(stored<inventory_doc_info>("update")->action, enumIndex(ActionTypes::delete_));
-    EXPECT_EQ(await(docs.deleteInventoryDoc("update")), 1);
-    EXPECT_EQ(await(docs.deleteInventoryDoc("update")), 0);
+    EXPECT_EQ(await(TableAccess<inventory_doc_info>::removeById("update")), 1);
+    EXPECT_EQ(await(TableAccess<inventory_doc_info>::removeById("update")), 0);
     EXPECT_TRUE(heard().isEmpty()) << "sync-state writes and removals notify nobody";
 }

@@ -1,3 +1,4 @@
+#include "app/database/models/table_access.h"
 #include "app/database/models/inventory_status_db.h"
 #include "app/database/models/inventory_status_info_extended.h"
 #include "inventory_store.h"
@@ -146,7 +147,7 @@ TEST_F(StatusRows, UnsyncedRowsAreEveryStateAboveNone)
         for (ActionTypes a : {ActionTypes::none, ActionTypes::create, ActionTypes::update, ActionTypes::delete_})
             c.insert(status(enumName(a), "b1", "[15]", "[1.0]", 0, at(1), {}, a));
     });
-    QStringList pending = ids(await(InventoryStatusDB().getUnSyncedInventoryStatus()));
+    QStringList pending = ids(await(TableAccess<inventory_status_info>::pending()));
     pending.sort();
     EXPECT_EQ(pending, (QStringList{"create", "delete", "update"}));
 }

@@ -1,3 +1,4 @@
+#include "app/database/models/table_access.h"
 #include "app/database/models/inventory_db.h"
 #include "app/database/models/inventory_doc_db.h"
 #include "app/database/models/inventory_status_db.h"
@@ -47,17 +48,17 @@ TEST_F(InventoryNotifications, EachWriteIsHeardAsItsTableGivesIt)
         {"bulkUpsertInventoryStatus of nothing", [&] { EXPECT_TRUE(await(InventoryStatusDB().bulkUpsertInventoryStatus({}))); }, {}},
         {"sync-state writes and removals",
          [&] {
-             await(docs.updateInventoryDocAction("d1", 0));
+             await(TableAccess<inventory_doc_info>::setAction("d1", ActionTypes::none));
              await(docs.setAction("d1"));
-             await(docs.deleteInventoryDoc("d1"));
-             await(batches.setInventoryAction("b1", ActionTypes::none));
+             await(TableAccess<inventory_doc_info>::removeById("d1"));
+             await(TableAccess<inventory_info>::setAction("b1", ActionTypes::none));
              await(batches.markInventoryDeleted("b2", enumIndex(ActionTypes::create)));
              await(batches.markInventoryDeleted("b1", enumIndex(ActionTypes::none)));
-             await(batches.deleteInventoryById("b1"));
+             await(TableAccess<inventory_info>::removeById("b1"));
              InventoryStatusDB statusDb;
-             await(statusDb.setInventoryStatusAction("r1", ActionTypes::none));
+             await(TableAccess<inventory_status_info>::setAction("r1", ActionTypes::none));
              await(statusDb.markInventoryStatusDeleted("r2"));
-             await(statusDb.deleteInventoryStatusById("r3"));
+             await(TableAccess<inventory_status_info>::removeById("r3"));
          },
          {}},
     };
