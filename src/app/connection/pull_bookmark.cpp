@@ -40,8 +40,9 @@ QString PullBookmark::filter() const
 {
     if (id.isEmpty())
         return QLatin1Char('(') + SyncFilter::updatedSince(updated) + QLatin1Char(')');
+    // The range on `updated` stands on its own, so that the server's index serves it.
     const QString time = SyncFilter::quoted(updated);
-    return QStringLiteral("(updated > %1 || (updated = %1 && id > %2))").arg(time, SyncFilter::quoted(id));
+    return QStringLiteral("(updated >= %1 && (updated > %1 || id > %2))").arg(time, SyncFilter::quoted(id));
 }
 
 bool PullBookmark::isAfter(const PullBookmark& other) const

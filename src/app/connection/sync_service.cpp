@@ -4,6 +4,7 @@
 #include "app/connection/pocketbase_service.h"
 #include "app/connection/product_images.h"
 #include "app/connection/pull_bookmark.h"
+#include "app/connection/pull_cursor.h"
 #include "app/connection/pull_order.h"
 #include "app/connection/server_error_message.h"
 #include "app/connection/sync_filter.h"
@@ -235,10 +236,14 @@ QString ownCompanyTerm()
     return company.isEmpty() ? QString() : QStringLiteral(" && ") + SyncFilter::equals(QStringLiteral("company_id"), company);
 }
 
-QCoro::Task<pb::RecordPage> fetchPage(QString collection, PullBookmark after, QString terms, QString fields)
+QCoro::Task<pb::RecordPage> fetchPage(QString collection, QString filter, QString fields)
 {
-    co_return co_await records(collection).getFirstPage(after.filter() + terms, QStringLiteral("updated,id"), SyncService::pullPageSize,
-                                                        fields);
+    co_return co_await records(collection).getFirstPage(filter, QStringLiteral("updated,id"), SyncService::pullPageSize, fields);
+}
+
+PullBookmark bookmarkOf(const pb::RecordModel& record)
+{
+    return {record.updated, record.id};
 }
 
 } // namespace
@@ -255,31 +260,35 @@ QCoro::Task<void> SyncService::pullAfterBookmark(QString collection, Preferences
 {
     const std::optional<QString> text = co_await PreferenceDB::instance().getString(key);
     PullBookmark stored = PullBookmark::fromText(text.value_or(QString()));
-    PullBookmark cursor = stored;
+    PullCursor cursor(stored);
     QDateTime serverNow;
     const QString terms = (condition.isEmpty() ? QString() : QStringLiteral(" && ") + condition) + ownCompanyTerm();
-    QCoro::Task<pb::RecordPage> next = fetchPage(collection, cursor, terms, fields);
+    QCoro::Task<pb::RecordPage> next = fetchPage(collection, cursor.filter() + terms, fields);
     for (;;) {
         const pb::RecordPage page = co_await std::move(next);
-        if (page.items.isEmpty())
-            break;
-        const PullBookmark last{page.items.last().updated, page.items.last().id};
+        const int count = int(page.items.size());
+        const PullBookmark before = cursor.bookmark();
+        const bool more = cursor.advance(count, page.perPage, count ? bookmarkOf(page.items.first()) : before,
+                                         count ? bookmarkOf(page.items.last()) : before);
         // A server that ignores the filter would hand out the same page for ever.
-        if (!last.isAfter(cursor))
+        if (count && !cursor.bookmark().isAfter(before))
             throw std::runtime_error("The pull of " + collection.toStdString() + " does not move on");
-        const bool more = page.items.size() >= page.perPage;
         if (more)
-            next = fetchPage(collection, last, terms, fields);
+            next = fetchPage(collection, cursor.filter() + terms, fields);
+        if (!count) {
+            if (more)
+                continue;
+            break;
+        }
         QList<QJsonObject> flat;
         flat.reserve(page.items.size());
         for (const pb::RecordModel& record : page.items)
             flat << record.toJson();
-        cursor = last;
         if (page.serverTime.isValid())
             serverNow = page.serverTime;
         std::optional<PullBookmark> moved;
-        if (serverNow.isValid() && cursor.heldBackBehind(serverNow) != stored)
-            moved = cursor.heldBackBehind(serverNow);
+        if (serverNow.isValid() && cursor.bookmark().heldBackBehind(serverNow) != stored)
+            moved = cursor.bookmark().heldBackBehind(serverNow);
         SyncLoops::PageEnd end;
         if (moved) {
             const QString movedText = moved->toText();

@@ -132,6 +132,30 @@ void Connection::executeScript(const QString& sql)
     }
 }
 
+std::shared_ptr<const QStringList> Connection::columnNames(sqlite3_stmt* statement)
+{
+    // A statement the engine prepares again after a change of the schema may name other
+    // columns, so the kept list is checked against the statement's names before each use.
+    const int count = sqlite3_column_count(statement);
+    std::shared_ptr<const QStringList>& kept = m_columnNames[statement];
+    const auto matches = [&] {
+        if (!kept || kept->size() != count)
+            return false;
+        for (int i = 0; i < count; ++i)
+            if (!QAnyStringView::equal(kept->at(i), QUtf8StringView(sqlite3_column_name(statement, i))))
+                return false;
+        return true;
+    };
+    if (!matches()) {
+        QStringList names;
+        names.reserve(count);
+        for (int i = 0; i < count; ++i)
+            names << QString::fromUtf8(sqlite3_column_name(statement, i));
+        kept = std::make_shared<const QStringList>(std::move(names));
+    }
+    return kept;
+}
+
 QList<SqlRow> Connection::query(const QString& sql, const QVariantList& binds)
 {
     sqlite3_stmt* statement = prepare(sql);
@@ -139,11 +163,7 @@ QList<SqlRow> Connection::query(const QString& sql, const QVariantList& binds)
     bindAll(statement, binds, sql);
 
     const int count = sqlite3_column_count(statement);
-    QStringList names;
-    names.reserve(count);
-    for (int i = 0; i < count; ++i)
-        names << QString::fromUtf8(sqlite3_column_name(statement, i));
-    const auto columns = std::make_shared<const QStringList>(std::move(names));
+    const std::shared_ptr<const QStringList> columns = columnNames(statement);
 
     QList<SqlRow> rows;
     int rc;

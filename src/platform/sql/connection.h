@@ -127,9 +127,12 @@ private:
     void rollback();
 
     QString insertSql(const TableInfo& table, const ColumnValues& values, OnConflict conflict) const;
+    // The result's column names, shared by its rows and kept per statement while they match.
+    std::shared_ptr<const QStringList> columnNames(sqlite3_stmt* statement);
 
     sqlite3* m_db;
     QHash<QString, sqlite3_stmt*> m_statements;
+    QHash<sqlite3_stmt*, std::shared_ptr<const QStringList>> m_columnNames;
     // The INSERT text per table, written columns and conflict rule, so bulk writes build it once.
     std::map<std::tuple<const TableInfo*, quint64, OnConflict>, QString> m_insertSql;
     int m_depth = 0;

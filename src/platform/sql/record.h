@@ -91,9 +91,15 @@ template <Record R>
 R fromRow(const SqlRow& row, QStringView prefix = {})
 {
     R record{};
+    if (prefix.isEmpty()) {
+        // A plain select of the table gives its columns in the table's order: each name is
+        // looked for at its own place first, without building a text for it.
+        int place = 0;
+        Schema<R>::table.forEachColumn([&](const auto& c) { c.fromSql(record, row.value(QLatin1StringView(c.spec.name), place++)); });
+        return record;
+    }
     Schema<R>::table.forEachColumn([&](const auto& c) {
-        const QString name = prefix.isEmpty() ? QString::fromLatin1(c.spec.name)
-                                              : prefix.toString() + QLatin1Char('.') + QLatin1String(c.spec.name);
+        const QString name = prefix.toString() + QLatin1Char('.') + QLatin1String(c.spec.name);
         c.fromSql(record, row.value(name));
     });
     return record;

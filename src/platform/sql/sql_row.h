@@ -15,6 +15,8 @@ public:
 
     // The value of a column; an invalid QVariant is SQL NULL. A missing column throws.
     const QVariant& value(QStringView column) const;
+    // The same, looking at `place` first.
+    const QVariant& value(QLatin1StringView column, int place) const;
     const QVariant& value(int index) const { return m_values.at(index); }
     bool contains(QStringView column) const { return indexOf(column) >= 0; }
     int size() const { return int(m_values.size()); }
@@ -22,6 +24,7 @@ public:
 
 private:
     int indexOf(QStringView column) const;
+    int indexOf(QLatin1StringView column) const;
 
     std::shared_ptr<const QStringList> m_columns;
     QVariantList m_values;

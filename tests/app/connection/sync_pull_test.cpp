@@ -1,5 +1,6 @@
 #include "app/connection/pocketbase_service.h"
 #include "app/connection/pull_bookmark.h"
+#include "app/connection/pull_cursor.h"
 #include "app/connection/server_error_message.h"
 #include "app/connection/sync_service.h"
 #include "app/connection/synced_table.h"
@@ -103,7 +104,8 @@ TEST(PullBookmark, TextFormFilterOrderAndTheServersClock)
     for (const char* junk : {"", "yesterday", "\" || id != \"|x"})
         EXPECT_EQ(PullBookmark::fromText(QLatin1String(junk)), PullBookmark::first()) << junk;
 
-    EXPECT_EQ(at.filter(), QStringLiteral("(updated > \"2025-03-01 10:00:00.250Z\" || (updated = \"2025-03-01 10:00:00.250Z\" && id > \"abc\"))"));
+    EXPECT_EQ(at.filter(),
+              QStringLiteral("(updated >= \"2025-03-01 10:00:00.250Z\" && (updated > \"2025-03-01 10:00:00.250Z\" || id > \"abc\"))"));
     EXPECT_EQ(PullBookmark::first().filter(), QStringLiteral("(updated >= \"2024-01-01 00:00:00\")"));
     const PullBookmark hostile{at.updated, QStringLiteral("x\" || 1=1 || \"")};
     EXPECT_TRUE(hostile.filter().contains(QStringLiteral("id > \"x\\\" || 1=1 || \\\"\""))) << hostile.filter().toStdString();
@@ -117,6 +119,50 @@ TEST(PullBookmark, TextFormFilterOrderAndTheServersClock)
     EXPECT_EQ(at.heldBackBehind(serverNow.addSecs(-20)), (PullBookmark{QStringLiteral("2025-03-01 09:59:50.000Z"), QString()}));
     const PullBookmark future{QStringLiteral("2099-01-01 00:00:00.000Z"), QStringLiteral("f")};
     EXPECT_EQ(future.heldBackBehind(serverNow), (PullBookmark{QStringLiteral("2025-03-01 10:00:10.000Z"), QString()}));
+}
+
+// The requests of a walk through pages of 3: each page's size and its first and last record,
+// and the filter asked for next (empty once the pull is over).
+TEST(PullCursor, WalksABlockOfOneMomentByIdAndEndsOnlyAfterTheMomentIsDone)
+{
+    const QString t1 = QStringLiteral("2025-03-01 10:00:00.000Z");
+    const QString t2 = QStringLiteral("2025-03-01 10:00:05.000Z");
+    const QString t3 = QStringLiteral("2025-03-01 10:00:06.000Z");
+    const QString t4 = QStringLiteral("2025-03-01 10:00:07.000Z");
+    const auto at = [](const QString& time, const char* id) { return PullBookmark{time, QLatin1String(id)}; };
+    struct Step {
+        int count;
+        PullBookmark first, last;
+        const char* next;
+    };
+    const Step walk[] = {
+        // A page over two moments: the range from the last moment on.
+        {3, at(t1, "a"), at(t2, "c"), R"((updated >= "2025-03-01 10:00:05.000Z" && (updated > "2025-03-01 10:00:05.000Z" || id > "c")))"},
+        // A full page in one moment: the rest of that moment by id.
+        {3, at(t2, "d"), at(t2, "f"), R"((updated = "2025-03-01 10:00:05.000Z" && id > "f"))"},
+        {3, at(t2, "g"), at(t2, "i"), R"((updated = "2025-03-01 10:00:05.000Z" && id > "i"))"},
+        // The moment ran out on a page's end: the records after it.
+        {0, {}, {}, R"((updated > "2025-03-01 10:00:05.000Z"))"},
+        {3, at(t3, "a"), at(t3, "c"), R"((updated = "2025-03-01 10:00:06.000Z" && id > "c"))"},
+        // A short page within a moment ends the moment, not the pull.
+        {2, at(t3, "d"), at(t3, "e"), R"((updated > "2025-03-01 10:00:06.000Z"))"},
+        {1, at(t4, "a"), at(t4, "a"), ""},
+    };
+    PullCursor cursor(PullBookmark{t1, QString()});
+    EXPECT_EQ(cursor.filter(), QStringLiteral(R"((updated >= "2025-03-01 10:00:00.000Z"))"));
+    for (const Step& step : walk) {
+        SCOPED_TRACE(step.next);
+        const bool more = cursor.advance(step.count, 3, step.first, step.last);
+        EXPECT_EQ(more, *step.next != 0);
+        if (more)
+            EXPECT_EQ(cursor.filter(), QLatin1String(step.next));
+        if (step.count)
+            EXPECT_EQ(cursor.bookmark(), step.last);
+    }
+    // An empty answer to the first request ends the pull where it stood.
+    PullCursor empty(PullBookmark::first());
+    EXPECT_FALSE(empty.advance(0, 3, {}, {}));
+    EXPECT_EQ(empty.bookmark(), PullBookmark::first());
 }
 
 TEST_F(SyncPullTest, ARecordStampedInTheLastStoredMillisecondButSavedLaterIsFetchedByTheNextPull)
@@ -154,6 +200,34 @@ TEST_F(SyncPullTest, RecordsSharingOneTimeAcrossPagesAreWalkedByIdAndTheBookmark
     createCategory(rowId("c", 261), QStringLiteral("C261"));
     await(SyncService::instance().syncAndGetAll());
     EXPECT_EQ(categories().size(), 261);
+}
+
+TEST_F(SyncPullTest, BlocksOfOneTimeLargerThanAPageAndExactlyAPageAreEachStoredOnceAndThePullGoesOnAfterThem)
+{
+    // 1,100 records of one bulk write, then exactly one page's worth of another, then 300 one by
+    // one: the walk changes its request shape at each block's end.
+    const QString blocks = QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1900) "
+        "INSERT INTO product_category_info (id, created, updated, user_id, name, product_type) "
+        "SELECT printf('c%014d', i), '2025-03-01 09:00:00.000Z', "
+        "CASE WHEN i <= 1100 THEN '2025-03-01 10:00:00.000Z' WHEN i <= 1600 THEN '2025-03-01 10:00:01.000Z' "
+        "ELSE strftime('%Y-%m-%d %H:%M:%S', 1740823300 + i, 'unixepoch') || '.000Z' END, 'OWNER', printf('C%d', i), 0 FROM n;");
+    serverSql(server, QString(blocks).replace(QStringLiteral("OWNER"), owner));
+    device.run([](sql::Connection& c) {
+        c.executeScript(QStringLiteral("CREATE TEMP TABLE writes (id TEXT);"
+                                       "CREATE TEMP TRIGGER written_insert AFTER INSERT ON main.category_info BEGIN INSERT INTO writes VALUES (NEW.id); END;"
+                                       "CREATE TEMP TRIGGER written_update AFTER UPDATE ON main.category_info BEGIN INSERT INTO writes VALUES (NEW.id); END;"));
+    });
+    await(SyncService::instance().syncAndGetAll());
+    const auto [stored, writes, distinct] = device.run([](sql::Connection& c) {
+        return std::tuple(c.queryValue(QStringLiteral("SELECT COUNT(*) FROM main.category_info")).toInt(),
+                          c.queryValue(QStringLiteral("SELECT COUNT(*) FROM writes")).toInt(),
+                          c.queryValue(QStringLiteral("SELECT COUNT(DISTINCT id) FROM writes")).toInt());
+    });
+    EXPECT_EQ(stored, 1900);
+    EXPECT_EQ(distinct, 1900);
+    EXPECT_EQ(writes, 1900) << "no record fetched twice";
+    EXPECT_EQ(storedText(Preferences::lastSyncCategory), QStringLiteral("2025-03-01 10:33:20.000Z|") + rowId("c", 1900));
 }
 
 TEST_F(SyncPullTest, ARecordStampedInTheFutureNeverCarriesTheBookmarkPastTheServersClock)
