@@ -9,6 +9,7 @@
 #include "app/modules/inventory/views/inventory_view.h"
 #include "fixtures/encrypted_store.h"
 #include "fixtures/signed_in_user.h"
+#include "platform/core/local_zone.h"
 #include "platform/state/registry.h"
 #include "platform/widgets/row_table_view.h"
 #include "bench_timing.h"
@@ -98,6 +99,7 @@ void seed(EncryptedStore& store)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    LocalZone::readOnce();  // as the application starts
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TarnBench"));
     EncryptedStore store;
