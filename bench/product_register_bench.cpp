@@ -9,6 +9,7 @@
 #include "fixtures/signed_in_user.h"
 #include "platform/state/registry.h"
 #include "platform/widgets/row_table_view.h"
+#include "bench_timing.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,6 +21,8 @@
 #include <vector>
 
 namespace {
+
+using namespace BenchTiming;
 
 constexpr int productCount = 2'000;
 constexpr int batchesPerProduct = 10;
@@ -54,20 +57,6 @@ void seed(EncryptedStore& store)
             }
         });
     });
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Runs the event loop until `done` holds.
-template <class F>
-void spinUntil(F done)
-{
-    while (!done())
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "app/database/inventory_app_database.h"
 #include "app/database/models/inventory_db.h"
 #include "platform/core/blocking_wait.h"
+#include "stock_history_seed.h"
 
 #include <sqlite3.h>
 
@@ -20,11 +21,8 @@
 
 namespace {
 
-constexpr int productCount = 2'000;
-constexpr int batchesPerProduct = 10;
-constexpr int rowsPerBatch = 20;
+using namespace StockHistorySeed;
 const QString key = QStringLiteral("Bench1Key234");
-const QDateTime yearStart(QDate(2024, 1, 1), QTime(0, 0));
 
 struct Measured {
     double layerSeconds = 0;
@@ -48,38 +46,13 @@ int traceStatement(unsigned, void*, void* statement, void*)
     return 0;
 }
 
-// Products alternate between the two types; each batch has its rows spread over the year
-// from its start day, every piece moving through a few stages.
 void seed()
 {
-    blockingWait(db().transaction([](sql::Connection& c) {
-        const QString states[] = {QStringLiteral("[3,3,3,3,3]"), QStringLiteral("[4,4,3,3,3]"), QStringLiteral("[4,4,4,6,3]"),
-                                  QStringLiteral("[10,4,4,6,11]")};
-        const QString measures = QStringLiteral("[1.5,2.0,2.5,3.0,0.75]");
-        for (int p = 0; p < productCount; ++p) {
-            const QString productId = QStringLiteral("p%1").arg(p, 14, 10, QLatin1Char('0'));
-            c.insert(product_info{productId, QStringLiteral("Product %1").arg(p), QStringLiteral("C_%1").arg(p, 5, 10, QLatin1Char('0')),
-                                  std::nullopt, true, p % 2, 1, 4, 0, yearStart, std::nullopt, std::nullopt});
-            for (int b = 0; b < batchesPerProduct; ++b) {
-                const int n = p * batchesPerProduct + b;
-                const QString batchId = QStringLiteral("b%1").arg(n, 14, 10, QLatin1Char('0'));
-                const QString docId = QStringLiteral("d%1").arg(n, 14, 10, QLatin1Char('0'));
-                const QDateTime start = yearStart.addDays((n * 37) % 300);
-                c.insert(inventory_doc_info{docId, start, 0, QStringLiteral("DC"), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                            0, std::nullopt});
-                c.insert(inventory_info{batchId, QStringLiteral("B-%1").arg(n), 0, productId, docId});
-                for (int r = 0; r < rowsPerBatch; ++r) {
-                    const QString id = QStringLiteral("s%1").arg(n * rowsPerBatch + r, 14, 10, QLatin1Char('0'));
-                    c.insert(inventory_status_info{id, states[r % 4], 0, measures, 0.5 * r, QString(), start.addSecs(r * 3 * 86400 + 3600),
-                                                   0, batchId, id});
-                }
-            }
-        }
-    }));
+    blockingWait(db().run([](sql::Connection& c) { StockHistorySeed::write(c); }));
     blockingWait(db().run([](sql::Connection& c) { sqlite3_trace_v2(c.handle(), SQLITE_TRACE_STMT, &traceStatement, nullptr); }));
 }
 
-const QString someProduct = QStringLiteral("p%1").arg(1'001, 14, 10, QLatin1Char('0'));
+const QString someProduct = productId(1'001);
 
 template <class Query>
 void timeQuery(benchmark::State& state, const char* name, Query query)

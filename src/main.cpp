@@ -4,6 +4,7 @@
 #include "app/routes/screen_openers.h"
 #include "app/widgets/app_theme.h"
 #include "app/widgets/app_window.h"
+#include "platform/core/local_zone.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -12,6 +13,7 @@
 
 int main(int argc, char* argv[])
 {
+    LocalZone::readOnce();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarn"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
