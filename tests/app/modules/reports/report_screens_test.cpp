@@ -255,6 +255,7 @@ TEST_F(ReportScreensTest, ARegisterRowOpensItsDateReportWhoseProductIsPickedByKe
     ASSERT_TRUE(eventually([&] { return report->table()->rowCount() > 0 && QApplication::focusWidget() == report->productButton(); }));
     EXPECT_EQ(report->productButton()->text(), sofa.name);
     EXPECT_TRUE(report->columnsButton()->isVisible());
+    EXPECT_TRUE(report->table()->isVisible());  // not the spinner once computed
     saveScreenshot(window, QStringLiteral("report_date_stock_report"));
 
     PickListDialog* picker = nullptr;

@@ -72,7 +72,11 @@ DateWiseStockReport::DateWiseStockReport(std::optional<product_info> product, QD
     m_table->setRowModel(model);
     m_table->setMinimumWidth(1200);
     ReportPageParts::boldHeader(m_table);
-    ReportPageParts::page(this, bar, ReportPageParts::busyOr(m_table), QStringLiteral("Date Stock Report"));
+    QStackedWidget* body = ReportPageParts::busyOr(m_table);
+    ReportPageParts::page(this, bar, body, QStringLiteral("Date Stock Report"));
+    const auto showBusy = [c, body] { body->setCurrentIndex(c->isLoading() ? 0 : 1); };
+    c->isLoading.listen(this, showBusy);
+    showBusy();
     const auto showControls = [=, this] {
         const QSignalBlocker block(zeros);
         zeros->setChecked(c->hideZeros());
