@@ -109,6 +109,13 @@ struct ChallanRegisterRequest {
     }
 };
 
+// The dialog of one client with the documents that name it.
+struct ClientDetailsRequest {
+    QString clientId;
+    bool operator==(const ClientDetailsRequest&) const = default;
+    Placeholder placeholder() const { return {QStringLiteral("Client Documents"), true}; }
+};
+
 // The clients register of customers or suppliers.
 struct ClientRegisterRequest {
     ClientType type = ClientType::customer;

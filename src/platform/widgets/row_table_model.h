@@ -77,6 +77,8 @@ public:
             return column.detail ? column.detail(r) : QString();
         case TableRoles::rowId:
             return m_idOf(r);
+        case TableRoles::richText:
+            return column.richText ? column.richText(r) : QString();
         default:
             return {};
         }

@@ -1,10 +1,12 @@
 #include "row_table_view.h"
 
+#include "platform/widgets/row_cell_delegate.h"
 #include "platform/widgets/row_filter_proxy.h"
 #include "platform/widgets/row_table_model.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 namespace nav {
@@ -19,10 +21,17 @@ RowTableView::RowTableView(QWidget* parent) : QTableView(parent), m_proxy(new Ro
     verticalHeader()->hide();
     horizontalHeader()->setSortIndicatorShown(false);
     horizontalHeader()->setSectionsClickable(false);
+    setItemDelegate(new RowCellDelegate(this));
+    setMouseTracking(true);
     QTableView::setModel(m_proxy);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &RowTableView::headerTapped);
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        Q_EMIT rowActivated(index.data(TableRoles::rowId).toString());
+        const QString rowId = index.data(TableRoles::rowId).toString();
+        const QString href = linkAt(m_releasedAt);
+        if (href.isEmpty())
+            Q_EMIT rowActivated(rowId);
+        else
+            Q_EMIT linkActivated(rowId, m_proxy->mapToSource(index).column(), href);
     });
     connect(m_proxy, &QAbstractItemModel::modelAboutToBeReset, this, &RowTableView::rememberPlace);
     connect(m_proxy, &QAbstractItemModel::modelReset, this, &RowTableView::restorePlace);
@@ -124,6 +133,33 @@ QString RowTableView::detail(int row, int column) const
 QString RowTableView::headerText(int column) const
 {
     return m_proxy->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+}
+
+QString RowTableView::linkAt(const QPoint& pos) const
+{
+    const QModelIndex index = indexAt(pos);
+    auto* cells = index.isValid() ? qobject_cast<RowCellDelegate*>(itemDelegateForIndex(index)) : nullptr;
+    if (!cells)
+        return {};
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    return cells->linkAt(option, index, pos);
+}
+
+void RowTableView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (linkAt(event->position().toPoint()).isEmpty())
+        viewport()->unsetCursor();
+    else
+        viewport()->setCursor(Qt::PointingHandCursor);
+    QTableView::mouseMoveEvent(event);
+}
+
+void RowTableView::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_releasedAt = event->position().toPoint();
+    QTableView::mouseReleaseEvent(event);
 }
 
 void RowTableView::keyPressEvent(QKeyEvent* event)

@@ -41,14 +41,20 @@ public:
     QString text(int row, int column) const;
     QString detail(int row, int column) const;
     QString headerText(int column) const;
+    // The href of the link under `pos` (viewport coordinates) in a rich-text cell, "" when none.
+    QString linkAt(const QPoint& pos) const;
 
 Q_SIGNALS:
-    // A row was clicked, or Enter or Return pressed on it.
+    // A row was clicked outside its links, or Enter or Return pressed on it.
     void rowActivated(const QString& rowId);
+    // A link of a rich-text cell was clicked; `column` as the model counts it.
+    void linkActivated(const QString& rowId, int column, const QString& href);
     void sortAsked(int column, Qt::SortOrder order);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void headerTapped(int column);
@@ -60,6 +66,8 @@ private:
     Sorting m_sorting = Sorting::none;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    // Where the last click ended, for telling a link from the rest of its row.
+    QPoint m_releasedAt;
     QString m_keptId;
     int m_keptHorizontal = 0;
     int m_keptVertical = 0;

@@ -13,6 +13,7 @@ namespace TableRoles {
 inline constexpr int sortKey = Qt::UserRole + 1;  // what a sort compares; the shown text when a column gives none
 inline constexpr int detail = Qt::UserRole + 2;   // a smaller second line under the text ("" for none)
 inline constexpr int rowId = Qt::UserRole + 3;    // the row's id, in every column
+inline constexpr int richText = Qt::UserRole + 4; // HTML drawn in place of the text; its anchors are links ("" for none)
 } // namespace TableRoles
 
 // One column of a row table, declared once: its header and how a row shows, sorts and is found
@@ -31,6 +32,9 @@ struct TableColumn {
     // Whether a search looks at this column's text.
     bool searchable = false;
     QString headerToolTip = {};
+    // The cell drawn from this HTML instead of its text (which still serves search, sort and
+    // reading back); each anchor is a link whose href RowTableView::linkActivated hands on.
+    std::function<QString(const Row&)> richText = {};
 };
 
 } // namespace nav

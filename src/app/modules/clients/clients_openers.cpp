@@ -1,6 +1,7 @@
 #include "clients_openers.h"
 
 #include "app/modules/clients/views/add_client.h"
+#include "app/modules/clients/views/client_details.h"
 #include "app/modules/clients/views/clients_view.h"
 #include "app/widgets/screen_requests.h"
 #include "platform/navigation/navigator.h"
@@ -12,6 +13,8 @@ void installOpeners()
 {
     nav::Opener<ClientEditorRequest>::install(
         [](const ClientEditorRequest& request, nav::Placement) { AddClient::getDialog(std::nullopt, request.type); });
+    nav::Opener<ClientDetailsRequest>::install(
+        [](const ClientDetailsRequest& request, nav::Placement) { (void)ClientDetails::getDialog(request.clientId); });
     nav::Opener<ClientRegisterRequest>::install([](const ClientRegisterRequest& request, nav::Placement placement) {
         nav::Navigator::instance().open(placement, [request] { return new ClientsView(request.type); }, request.placeholder().title);
     });

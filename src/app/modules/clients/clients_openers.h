@@ -1,7 +1,7 @@
 #pragma once
 
-// Installs the screens of the clients module for their requests: the client editor and the two
-// registers.
+// Installs the screens of the clients module for their requests: the client editor, the client's
+// documents and the two registers.
 namespace ClientsOpeners {
 void installOpeners();
 } // namespace ClientsOpeners

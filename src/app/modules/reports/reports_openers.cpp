@@ -1,6 +1,7 @@
 #include "reports_openers.h"
 
-#include "app/modules/reports/views/report_pages.h"
+#include "app/modules/reports/views/product_stock_report.h"
+#include "app/modules/reports/views/report_view.h"
 #include "app/widgets/screen_requests.h"
 #include "platform/navigation/navigator.h"
 #include "platform/navigation/opener.h"

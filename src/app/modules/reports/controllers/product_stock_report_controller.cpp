@@ -180,7 +180,7 @@ void ProductStockReportController::setColumns(QList<StageEntry> columns)
 QList<QStringList> ProductStockReportController::csvRecords() const
 {
     using ReportTexts::real;
-    const QList<ReportProductTotal> rows = getFiltered();
+    const QList<ReportProductTotal>& rows = productTotals.values();
     QList<QStringList> records;
     if (reportType() == ProductType::purchase) {
         records << QStringList{QStringLiteral("Product Name"), QStringLiteral("Product Code"), QStringLiteral("Opening Stock"),

@@ -49,7 +49,8 @@ public:
     // The chosen columns, shown at once and stored for both stock reports.
     void setColumns(QList<StageEntry> columns);
 
-    // The rows shown (search and sort applied) under the header of the columns shown.
+    // Every computed row in its present order (the search narrows the table only), under the
+    // header of the columns shown.
     QList<QStringList> csvRecords() const;
     QString csvFileName() const;
     QCoro::Task<void> exportDataCSV();

@@ -1,0 +1,368 @@
+#include "app/database/models/preference_db.h"
+#include "app/modules/clients/clients_openers.h"
+#include "app/modules/inventory/documents_openers.h"
+#include "app/modules/products/products_openers.h"
+#include "app/modules/reports/controllers/date_wise_stock_report_controller.h"
+#include "app/modules/reports/controllers/product_stock_report_controller.h"
+#include "app/modules/reports/controllers/report_controller.h"
+#include "app/modules/reports/controllers/report_texts.h"
+#include "app/modules/reports/reports_openers.h"
+#include "app/modules/reports/views/column_select.h"
+#include "app/modules/reports/views/date_wise_stock_report.h"
+#include "app/modules/reports/views/product_stock_report.h"
+#include "app/modules/reports/views/report_select_product.h"
+#include "app/modules/reports/views/report_view.h"
+#include "app/routes/app_routes.h"
+#include "app/utils/inventory_records/doc_details.h"
+#include "app/widgets/app_window.h"
+#include "app/widgets/hk_drawer_items.h"
+#include "app/widgets/hk_drawer_subitems.h"
+#include "app/widgets/hk_navigation_drawer.h"
+#include "app/widgets/pick_list_dialog.h"
+#include "app/widgets/screen_requests.h"
+#include "fixtures/eventually.h"
+#include "fixtures/screen_driver.h"
+#include "fixtures/screenshot.h"
+#include "fixtures/signed_in_user.h"
+#include "platform/navigation/navigator.h"
+#include "platform/state/registry.h"
+#include "platform/widgets/row_table_view.h"
+#include "stock_records.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace StockRecords;
+
+namespace {
+
+client_info client(const QString& name, ClientType type)
+{
+    client_info c;
+    c.id = rid(name.left(6).remove(QLatin1Char(' ')).remove(QLatin1Char(',')));
+    c.name = name;
+    c.type = enumIndex(type);
+    return c;
+}
+
+// The registers as a user reaches them, over a small store: an inward document from a supplier,
+// a production batch of sofas, and two dispatches of it, one to a customer and one to nobody.
+class ReportScreensTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        downloads = useDownloads(store_);
+        ClientsOpeners::installOpeners();
+        ProductsOpeners::installOpeners();
+        DocumentsOpeners::installOpeners();
+        ReportsOpeners::installOpeners();
+        const QDateTime now = QDateTime::currentDateTime();
+        using S = Stages;
+        Seed seed;
+        seed.products = {sofa, plank};
+        seed.clients = {supplier, customer};
+        seed.document(QStringLiteral("in1"), DocTypes::inward, QStringLiteral("DC-1"), now.addSecs(-3600), supplier.id);
+        const QString planks = seed.batch(QStringLiteral("T-1"), plank, QStringLiteral("in1"));
+        seed.document(QStringLiteral("pr1"), DocTypes::internal, QStringLiteral("PR-1"), now.addSecs(-3000));
+        const QString sofas = seed.batch(QStringLiteral("S-1"), sofa, QStringLiteral("pr1"));
+        seed.statuses = {
+            status(QStringLiteral("t1"), planks, now.addSecs(-3600), {S::purchaseStock, S::purchaseStock}, {2.5, 2.5}),
+            status(QStringLiteral("s1"), sofas, now.addSecs(-3000), {S::saleFG, S::saleFG, S::saleFG}, {1, 1, 1}),
+            status(QStringLiteral("s2"), sofas, now.addSecs(-2000), {S::saleDispatch, S::saleFG, S::saleFG}, {1, 1, 1}),
+            status(QStringLiteral("s3"), sofas, now.addSecs(-1000), {S::saleDispatch, S::saleDispatch, S::saleFG}, {1, 1, 1}),
+        };
+        dispatch(seed, QStringLiteral("out1"), QStringLiteral("OUT-1"), now.addSecs(-2000), customer.id, sofas, QStringLiteral("s2"), {1});
+        dispatch(seed, QStringLiteral("out2"), QStringLiteral("OUT-2"), now.addSecs(-1000), std::nullopt, sofas, QStringLiteral("s3"), {2});
+        seed.statuses[3].note = QStringLiteral("Sent, by hand");
+        seed.write(store_);
+        await(PreferenceDB::instance().putString(Preferences::saleStages,
+                                                 QStringLiteral(R"([{"stage":3,"name":"Production"},{"stage":4,"name":"FG"},{"stage":10,"name":"Dispatch"}])")));
+
+        window.resize(1366, 800);
+        window.start(AppRoutes::login);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        nav::Navigator::instance().offAllNamed(AppRoutes::dashboard);
+        settle();
+    }
+    void TearDown() override
+    {
+        nav::Opener<ClientDetailsRequest>::install({});
+        nav::Opener<ClientEditorRequest>::install({});
+        nav::Opener<ClientRegisterRequest>::install({});
+        nav::Opener<ProductEditorRequest>::install({});
+        nav::Opener<ProductRegisterRequest>::install({});
+        nav::Opener<ProductDetailsRequest>::install({});
+        nav::Opener<DocumentDetailsRequest>::install({});
+        nav::Opener<BatchHistoryRequest>::install({});
+        nav::Opener<ProductStockRegisterRequest>::install({});
+        nav::Opener<ChallanRegisterRequest>::install({});
+        closeDialogs();
+        nav::Navigator::instance().clear();
+        rx::Registry::instance().reset();
+        settle();
+    }
+
+    static void dispatch(Seed& seed, const QString& id, const QString& dcNo, const QDateTime& date, std::optional<QString> clientId,
+                         const QString& batchId, const QString& statusId, const QList<int>& pieces)
+    {
+        DocDetailsInventoryStatus moved;
+        moved.add(rid(statusId), pieces);
+        DocDetails details;
+        details.add(batchId, moved);
+        seed.document(id, DocTypes::outward, dcNo, date, std::move(clientId)).details = details.toJson();
+    }
+
+    void settle()
+    {
+        for (int i = 0; i < 20; ++i) {
+            store_.settle();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    static void closeDialogs()
+    {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible())
+                dialog->reject();
+    }
+    template <class Page>
+    Page* current()
+    {
+        return qobject_cast<Page*>(nav::Navigator::instance().currentPage());
+    }
+    void choose(const QString& title)
+    {
+        auto* page = qobject_cast<QWidget*>(nav::Navigator::instance().currentPage());
+        ASSERT_TRUE(page);
+        auto* items = page->findChild<HKNavigationDrawer*>()->findChild<HKDrawerItems*>(QStringLiteral("Register"));
+        ASSERT_TRUE(items);
+        auto* entry = items->findChild<HKDrawerSubItems*>(title);
+        ASSERT_TRUE(entry) << title.toStdString();
+        entry->click();
+        settle();
+    }
+    // Presses "Export" and reads the file back once it is written.
+    QByteArray exported(QAbstractButton* button, const QString& fileName)
+    {
+        EXPECT_TRUE(button && button->isVisible());
+        if (!button)
+            return {};
+        button->click();
+        const QString path = downloads + QLatin1Char('/') + fileName;
+        (void)eventually([&] { return QFile::exists(path); });
+        return readFile(path);
+    }
+    // Clicks the first link found in the cell, as a user does.
+    bool clickLink(nav::RowTableView* table, int row, int column)
+    {
+        const QRect cell = table->visualRect(table->model()->index(row, column));
+        for (int y = cell.top(); y < cell.bottom(); ++y) {
+            for (int x = cell.left(); x < cell.right(); x += 4) {
+                if (!table->linkAt(QPoint(x, y)).isEmpty()) {
+                    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(x + 2, y + 2));
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+    QDialog* dialogOpened(const QString& title)
+    {
+        QDialog* dialog = ScreenDriver::waitForDialog(title, 5000);
+        settle();
+        return dialog;
+    }
+
+    EncryptedStore store_;
+    QString downloads;
+    std::optional<SignedInUser> user{std::in_place, 0, QJsonObject{}};  // the owner
+    AppWindow window;
+    const product_info sofa = product(QStringLiteral("Sofa Deluxe, Teak"), QStringLiteral("S_001"), ProductType::sales, 1, 10);
+    const product_info plank = product(QStringLiteral("Teak Plank"), QStringLiteral("P_001"), ProductType::purchase, 2);
+    const client_info supplier = client(QStringLiteral("Shah Timber"), ClientType::supplier);
+    const client_info customer = client(QStringLiteral("Asha, Homes"), ClientType::customer);
+};
+
+TEST_F(ReportScreensTest, TheProductsRouteShowsTheRegisterWithTheChosenColumnsAndExportsThem)
+{
+    nav::Navigator::instance().offAllNamed(AppRoutes::products);
+    auto* page = current<ProductStockReport>();
+    ASSERT_TRUE(page);
+    const auto controller = page->controller();
+    ASSERT_TRUE(eventually([&] { return !controller->isLoading() && page->table()->rowCount() == 1; }));
+    nav::RowTableView* table = page->table();
+    EXPECT_EQ(table->text(0, 0), sofa.name);
+    ASSERT_GE(controller->allSaleStages.size(), 2);
+    const StageEntry first = controller->allSaleStages.at(0);
+    const StageEntry second = controller->allSaleStages.at(1);
+    EXPECT_EQ(table->headerText(3).section(QLatin1Char('\n'), 0, 0), first.name);  // every sale stage at first
+    saveScreenshot(window, QStringLiteral("report_product_stock_register"));
+
+    ASSERT_TRUE(page->columnsButton()->isVisible());
+    page->columnsButton()->click();
+    auto* columns = qobject_cast<ColumnSelect*>(dialogOpened(QStringLiteral("Select Column")));
+    ASSERT_TRUE(columns);
+    ASSERT_TRUE(columns->box(first.name) && columns->box(first.name)->isChecked());
+    saveScreenshot(*columns, QStringLiteral("report_select_column"));
+    // Unticked and ticked again: the stage leaves the table at once and comes back last.
+    columns->box(first.name)->click();
+    EXPECT_EQ(table->headerText(3).section(QLatin1Char('\n'), 0, 0), second.name);
+    columns->box(first.name)->click();
+    const int stageColumns = int(controller->selectedColumns.size());
+    EXPECT_EQ(table->headerText(3 + stageColumns - 1).section(QLatin1Char('\n'), 0, 0), first.name);
+    EXPECT_EQ(await(PreferenceDB::instance().getString(Preferences::stockReportColumns)), std::nullopt);  // stored on "Done" only
+    columns->doneButton()->click();
+    settle();
+    EXPECT_FALSE(ScreenDriver::dialog(QStringLiteral("Select Column")));
+    const std::optional<QString> stored = await(PreferenceDB::instance().getString(Preferences::stockReportColumns));
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->startsWith(QLatin1Char('[') + QString::number(enumIndex(second.stage)) + QLatin1Char(',')));
+    EXPECT_TRUE(stored->endsWith(QLatin1Char(',') + QString::number(enumIndex(first.stage)) + QLatin1Char(']')));
+
+    // The file has the shown columns in their order; the search narrows the table, not the file.
+    QTest::keyClicks(page->findChild<QLineEdit*>(), QStringLiteral("nothing"));
+    EXPECT_EQ(table->rowCount(), 0);
+    const QByteArray csv = exported(ScreenDriver::button(page, QStringLiteral("Export")), controller->csvFileName());
+    const QList<QByteArray> lines = csv.split('\n');
+    ASSERT_EQ(lines.size(), 3) << csv.toStdString();
+    EXPECT_TRUE(lines.at(0).startsWith("Product Name,Product Code,Opening Stock Box,Opening Stock (Pkg),,," + second.name.toUtf8()));
+    EXPECT_TRUE(lines.at(0).endsWith(first.name.toUtf8() + ",,,,Closing Stock,Closing Stock (Pkg)\r"));
+    EXPECT_TRUE(lines.at(2).startsWith("\"Sofa Deluxe, Teak\",S_001,")) << lines.at(2).toStdString();
+
+    // Sales only: the purchase side has no columns to choose.
+    ScreenDriver::button(page, QStringLiteral("Purchase"))->click();
+    EXPECT_FALSE(page->columnsButton()->isVisible());
+}
+
+TEST_F(ReportScreensTest, ARegisterRowOpensItsDateReportWhoseProductIsPickedByKeyboard)
+{
+    nav::Navigator::instance().offAllNamed(AppRoutes::products);
+    auto* page = current<ProductStockReport>();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(eventually([&] { return !page->controller()->isLoading() && page->table()->rowCount() == 1; }));
+    page->table()->setFocus();
+    ASSERT_TRUE(page->table()->selectRow(sofa.id));
+    QTest::keyClick(page->table(), Qt::Key_Return);
+    auto* report = current<DateWiseStockReport>();
+    ASSERT_TRUE(report);
+    ASSERT_TRUE(eventually([&] { return report->table()->rowCount() > 0 && QApplication::focusWidget() == report->productButton(); }));
+    EXPECT_EQ(report->productButton()->text(), sofa.name);
+    EXPECT_TRUE(report->columnsButton()->isVisible());
+    EXPECT_TRUE(report->table()->isVisible());  // not the spinner once computed
+    saveScreenshot(window, QStringLiteral("report_date_stock_report"));
+
+    PickListDialog* picker = nullptr;
+    QObject::connect(report->productButton(), &ReportSelectProduct::pickerShown, report, [&](PickListDialog* shown) { picker = shown; });
+    QTest::keyClick(report->productButton(), Qt::Key_Space);
+    ASSERT_TRUE(eventually([&] { return picker != nullptr; }));
+    QApplication::setActiveWindow(picker);
+    EXPECT_EQ(picker->title(), QStringLiteral("Select Product"));
+    EXPECT_EQ(picker->list()->count(), 2);  // both types, by name
+    EXPECT_EQ(QApplication::focusWidget(), picker->search());
+    saveScreenshot(*picker, QStringLiteral("report_date_select_product"));
+    ScreenDriver::type(QStringLiteral(" _00 "));  // the codes, trimmed
+    EXPECT_EQ(picker->list()->count(), 2);
+    picker->search()->clear();
+    ScreenDriver::type(QStringLiteral("PLANK"));
+    ASSERT_EQ(picker->list()->count(), 1);
+    ScreenDriver::press(Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(ScreenDriver::dialog(QStringLiteral("Select Product")));
+    EXPECT_EQ(report->productButton()->text(), plank.name);
+    EXPECT_FALSE(report->columnsButton()->isVisible());
+    EXPECT_TRUE(report->controller()->purchaseRows.isEmpty());  // the figures wait for "Go"
+
+    ScreenDriver::button(report, QStringLiteral("Go"))->click();
+    const auto controller = report->controller();
+    ASSERT_TRUE(eventually([&] { return !controller->purchaseRows.isEmpty(); }));
+    const QByteArray csv = exported(ScreenDriver::button(report, QStringLiteral("Export")), controller->csvFileName());
+    EXPECT_TRUE(csv.startsWith("Date,Opening Stock,Inwards,Outwards,Closing Stock\r\n")) << csv.toStdString();
+    EXPECT_TRUE(csv.contains(",0.0,5.0,0.0,5.0")) << csv.toStdString();
+}
+
+TEST_F(ReportScreensTest, TheReportRouteShowsTheInwardRegisterWhoseCellsOpenTheirDialogs)
+{
+    nav::Navigator::instance().offAllNamed(AppRoutes::report);
+    auto* page = current<ReportView>();
+    ASSERT_TRUE(page);
+    nav::RowTableView* table = page->table();
+    ASSERT_TRUE(eventually([&] { return !page->controller()->isLoading() && table->rowCount() == 1; }));
+    EXPECT_EQ(table->headerText(ReportView::client), QStringLiteral("Supplier"));
+    EXPECT_EQ(table->text(0, ReportView::client), supplier.name);
+    EXPECT_EQ(table->text(0, ReportView::challanNo), QStringLiteral("DC-1"));
+    EXPECT_EQ(table->text(0, ReportView::batch), QStringLiteral(" T-1"));
+    saveScreenshot(window, QStringLiteral("report_challan_register_inward"));
+
+    // Each link opens its own dialog; the date, which is no link, opens the document.
+    const QList<std::pair<int, QString>> links{{ReportView::client, QStringLiteral("Client Documents")},
+                                               {ReportView::challanNo, QStringLiteral("Document Details")},
+                                               {ReportView::items, QStringLiteral("Product Details")},
+                                               {ReportView::batch, QStringLiteral("Batch History")}};
+    for (const auto& [column, title] : links) {
+        ASSERT_TRUE(clickLink(table, 0, column)) << title.toStdString();
+        EXPECT_TRUE(dialogOpened(title)) << title.toStdString();
+        closeDialogs();
+        settle();
+    }
+    EXPECT_TRUE(table->linkAt(table->visualRect(table->model()->index(0, ReportView::date)).center()).isEmpty());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(0, ReportView::date)).center());
+    EXPECT_TRUE(dialogOpened(QStringLiteral("Document Details")));
+    closeDialogs();
+    settle();
+
+    const QByteArray csv = exported(page->exportButton(), page->controller()->csvFileName());
+    EXPECT_EQ(csv, "Date,Challan Number,Client Name,Note,Product,Quantity,Unit Value,Unit,Total Quantity\r\n"
+                   + ReportTexts::day(page->controller()->reportRows.at(0).doc.inventoryDate).toUtf8() + ",DC-1,Shah Timber,,Teak Plank,2,2.50,"
+                   + ReportController::unitName(page->controller()->reportRows.at(0).items.at(0)).toUtf8() + ",5.00");
+}
+
+TEST_F(ReportScreensTest, TheOutwardRegisterListsCustomersAndExportsNoClientAsNA)
+{
+    choose(QStringLiteral("Challan Register(Outward)"));
+    auto* page = current<ReportView>();
+    ASSERT_TRUE(page);
+    nav::RowTableView* table = page->table();
+    ASSERT_TRUE(eventually([&] { return !page->controller()->isLoading() && table->rowCount() == 2; }));
+    EXPECT_EQ(page->controller()->title(), QStringLiteral("Sales Report"));
+    EXPECT_EQ(table->headerText(ReportView::client), QStringLiteral("Customer"));
+    EXPECT_EQ(table->text(0, ReportView::client), customer.name);
+    EXPECT_EQ(table->text(1, ReportView::client), QStringLiteral("-"));
+    EXPECT_TRUE(table->linkAt(table->visualRect(table->model()->index(1, ReportView::client)).center()).isEmpty());
+    EXPECT_EQ(table->text(0, ReportView::items), QStringLiteral("1 x Sofa Deluxe, Te... 1.0 ") + ReportController::unitName(page->controller()->reportRows.at(0).items.at(0)));
+    saveScreenshot(window, QStringLiteral("report_challan_register_outward"));
+
+    const QString day0 = ReportTexts::day(page->controller()->reportRows.at(0).doc.inventoryDate);
+    const QString day1 = ReportTexts::day(page->controller()->reportRows.at(1).doc.inventoryDate);
+    const QString unit = ReportController::unitName(page->controller()->reportRows.at(0).items.at(0));
+    const QByteArray csv = exported(page->exportButton(), page->controller()->csvFileName());
+    EXPECT_EQ(QString::fromUtf8(csv),
+              QStringLiteral("Date,Challan Number,Client Name,Note,Product,Quantity,Unit Value,Unit,Total Quantity\r\n"
+                             "%1,OUT-1,\"Asha, Homes\",,\"Sofa Deluxe, Teak\",1,1.00,%3,1.00\r\n"
+                             "%2,OUT-2,N/A,\"Sent, by hand\",\"Sofa Deluxe, Teak\",1,1.00,%3,1.00")
+                  .arg(day0, day1, unit));
+}
+
+// The other entries of the drawer's "Register" group open their registers as new pages.
+TEST_F(ReportScreensTest, TheDrawerOpensTheInwardAndTheStockRegisters)
+{
+    choose(QStringLiteral("Challan Register(Inward)"));
+    auto* inward = current<ReportView>();
+    ASSERT_TRUE(inward);
+    ASSERT_TRUE(eventually([&] { return !inward->controller()->isLoading() && inward->table()->rowCount() == 1; }));
+    EXPECT_EQ(inward->controller()->title(), QStringLiteral("Purchase Report"));
+
+    choose(QStringLiteral("Product Stock Register"));
+    auto* stock = current<ProductStockReport>();
+    ASSERT_TRUE(stock);
+    ASSERT_TRUE(eventually([&] { return !stock->controller()->isLoading() && stock->table()->rowCount() == 1; }));
+    EXPECT_EQ(stock->table()->text(0, 0), sofa.name);
+}
+
+} // namespace
