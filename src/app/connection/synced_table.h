@@ -5,7 +5,7 @@
 #include "app/database/models/preferences.h"
 #include "app/database/models/server_mappings.h"
 #include "app/database/models/table_access.h"
-#include "app/utils/constants.h"
+#include "app/domain/constants.h"
 #include "platform/pocketbase/client_exception.h"
 #include "platform/pocketbase/record_model.h"
 

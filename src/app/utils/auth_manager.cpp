@@ -3,7 +3,7 @@
 #include "app/connection/pocketbase_service.h"
 #include "app/connection/sync_service.h"
 #include "app/database/models/preference_db.h"
-#include "app/routes/app_routes.h"
+#include "app/domain/app_routes.h"
 #include "platform/navigation/navigator.h"
 #include "platform/pocketbase/record_service.h"
 #include "platform/sql/sql_error.h"

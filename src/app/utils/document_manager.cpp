@@ -2,7 +2,7 @@
 
 #include "app/database/inventory_app_database.h"
 #include "app/database/models/inventory_status_db.h"
-#include "app/utils/inventory_records/piece_arrays.h"
+#include "app/domain/inventory_records/piece_arrays.h"
 #include "app/utils/utils.h"
 #include "platform/core/clock.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/connection/sync_service.h"
 #include "app/database/models/table_access.h"
-#include "app/utils/date_time_text.h"
+#include "app/domain/date_time_text.h"
 
 #include <QDebug>
 

@@ -2,7 +2,7 @@
 
 #include "app/connection/server_db_sync.h"
 #include "app/modules/login/controllers/login_controller.h"
-#include "app/routes/app_routes.h"
+#include "app/domain/app_routes.h"
 #include "app/utils/auth_manager.h"
 #include "app/widgets/busy_indicator.h"
 #include "app/widgets/form_line_edit.h"

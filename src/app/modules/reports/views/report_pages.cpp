@@ -4,7 +4,7 @@
 #include "app/modules/reports/controllers/product_stock_report_controller.h"
 #include "app/modules/reports/controllers/report_controller.h"
 #include "app/modules/reports/controllers/report_texts.h"
-#include "app/utils/extensions.h"
+#include "app/domain/extensions.h"
 #include "app/utils/utils.h"
 #include "app/widgets/busy_indicator.h"
 #include "app/widgets/hk_date_picker.h"
