@@ -1,3 +1,4 @@
+#include "app/connection/sync_service.h"
 #include "app/database/connection/data_folder_lock.h"
 #include "app/database/inventory_app_database.h"
 #include "app/domain/app_routes.h"
@@ -26,6 +27,8 @@ int main(int argc, char* argv[])
     }
 
     installScreenOpeners();
+    // Before any screen writes a preference: the sync service hangs its push on the store.
+    SyncService::instance();
     int status = 0;
     {
         AppWindow window;

@@ -1,5 +1,5 @@
 #include "app/connection/pocketbase_service.h"
-#include "app/database/models/server_mappings.h"
+#include "app/connection/server_conversions.h"
 #include "fixtures/await.h"
 #include "fixtures/pocketbase_server.h"
 #include "platform/pocketbase/record_service.h"
