@@ -31,8 +31,10 @@ QCoro::Task<void> restore(QPointer<LoginView> view)
         // An unreadable stored sign-in: the form lets the user sign in again.
         qWarning().noquote() << "The stored sign-in cannot be restored:" << error.what();
     }
-    if (restored)
+    if (restored) {
+        nav::Navigator::instance().offAllNamed(AppRoutes::dashboard);
         ServerDBSync::instance().startListening();
+    }
     if (view)
         view->showRestored(restored);
 }
