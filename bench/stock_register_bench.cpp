@@ -6,7 +6,7 @@
 #include "app/database/models/inventory_db.h"
 #include "app/database/models/preference_db.h"
 #include "app/modules/reports/controllers/product_stock_report_controller.h"
-#include "app/utils/inventory_stage_manager.h"
+#include "app/domain/inventory_stage_manager.h"
 #include "fixtures/encrypted_store.h"
 #include "stock_history_seed.h"
 #include "bench_timing.h"

@@ -1,9 +1,9 @@
 #include "app/database/connection/data_folder_lock.h"
 #include "app/database/inventory_app_database.h"
-#include "app/routes/app_routes.h"
+#include "app/domain/app_routes.h"
 #include "app/routes/screen_openers.h"
 #include "app/widgets/app_theme.h"
-#include "app/widgets/app_window.h"
+#include "app/routes/app_window.h"
 #include "platform/core/local_zone.h"
 
 #include <QApplication>

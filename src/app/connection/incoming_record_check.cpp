@@ -1,9 +1,9 @@
 #include "incoming_record_check.h"
 
 #include "app/database/models/server_record.h"
-#include "app/utils/inventory_records/doc_details.h"
-#include "app/utils/inventory_records/doc_extras.h"
-#include "app/utils/inventory_records/piece_arrays.h"
+#include "app/domain/inventory_records/doc_details.h"
+#include "app/domain/inventory_records/doc_extras.h"
+#include "app/domain/inventory_records/piece_arrays.h"
 
 #include <stdexcept>
 

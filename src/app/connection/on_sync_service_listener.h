@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/utils/constants.h"
+#include "app/domain/constants.h"
 
 // Told when a full sync starts and when it stops (the app bar, the drawer, the dashboard and the
 // registers reload on it).

@@ -1,7 +1,7 @@
 #include "pull_bookmark.h"
 
 #include "app/connection/sync_filter.h"
-#include "app/utils/date_time_text.h"
+#include "app/domain/date_time_text.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "sync_filter.h"
 
-#include "app/utils/date_time_text.h"
+#include "app/domain/date_time_text.h"
 
 namespace SyncFilter {
 

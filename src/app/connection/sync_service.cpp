@@ -6,11 +6,11 @@
 #include "app/connection/pull_bookmark.h"
 #include "app/connection/pull_cursor.h"
 #include "app/connection/pull_order.h"
+#include "app/connection/server_conversions.h"
 #include "app/connection/server_error_message.h"
 #include "app/connection/sync_filter.h"
 #include "app/connection/synced_table.h"
 #include "app/database/models/preference_db.h"
-#include "app/database/models/server_mappings.h"
 #include "app/utils/utils.h"
 #include "platform/pocketbase/record_service.h"
 
@@ -55,6 +55,27 @@ QStringList productArea()
 }
 
 } // namespace
+
+namespace {
+
+// Reads the row just written and hands it to the sync service. Nobody waits for this: an
+// error is logged and the row stays pending for the next full push.
+QCoro::Task<void> pushPreference(QString name, QString value)
+{
+    try {
+        const preference_info row = co_await PreferenceDB::instance().getPrefbyKey(name);
+        co_await SyncService::instance().setPreference(name, value, row.id);
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "The preference" << name << "stays pending:" << error.what();
+    }
+}
+
+} // namespace
+
+SyncService::SyncService()
+{
+    PreferenceDB::instance().onSynchronisedWrite([](QString name, QString value) { pushPreference(name, value); });
+}
 
 SyncService& SyncService::instance()
 {

@@ -97,7 +97,8 @@ protected:
     void notifySyncListeners(SyncServiceStatus status);
 
 private:
-    SyncService() = default;
+    // Hangs the push of a synchronised preference on the store's write of it.
+    SyncService();
 
     QCoro::Task<void> runFullSync();
     // The product area's pulls; reports its own failure and never fails.

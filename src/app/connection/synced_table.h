@@ -2,10 +2,10 @@
 
 #include "app/connection/incoming_record_check.h"
 #include "app/connection/pull_order.h"
+#include "app/connection/server_conversions.h"
 #include "app/database/models/preferences.h"
-#include "app/database/models/server_mappings.h"
 #include "app/database/models/table_access.h"
-#include "app/utils/constants.h"
+#include "app/domain/constants.h"
 #include "platform/pocketbase/client_exception.h"
 #include "platform/pocketbase/record_model.h"
 
@@ -104,7 +104,7 @@ QCoro::Task<void> pushRows(TableOps<R> ops, QString collection)
     for (const R& row : rows) {
         try {
             const ActionTypes state = enumFromIndex<ActionTypes>(row.action);
-            const QJsonObject body = ServerRecord::toRecord(row, state == ActionTypes::delete_);
+            const QJsonObject body = ServerRecord::toRecord(row, ServerRecord::signedInUserId(), state == ActionTypes::delete_);
             if (state == ActionTypes::create) {
                 co_await createRecord(collection, body);
             } else if (state == ActionTypes::update) {

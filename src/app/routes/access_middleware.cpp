@@ -1,6 +1,6 @@
 #include "access_middleware.h"
 
-#include "app/routes/app_routes.h"
+#include "app/domain/app_routes.h"
 #include "app/utils/utils.h"
 
 std::shared_ptr<AccessMiddleware> AccessMiddleware::needs(AccessLevel level, ModuleKey module)

@@ -17,7 +17,7 @@
 #include "app/modules/users/bindings/users_binding.h"
 #include "app/modules/users/views/users.h"
 #include "app/routes/access_middleware.h"
-#include "app/routes/app_routes.h"
+#include "app/domain/app_routes.h"
 #include "app/widgets/titled_page.h"
 
 namespace {

@@ -3,7 +3,6 @@
 #include "app/connection/pocketbase_service.h"
 #include "app/connection/sync_service.h"
 #include "app/database/models/preference_db.h"
-#include "app/routes/app_routes.h"
 #include "platform/navigation/navigator.h"
 #include "platform/pocketbase/record_service.h"
 #include "platform/sql/sql_error.h"
@@ -33,14 +32,14 @@ QCoro::Task<void> syncInBackground()
     co_await SyncService::instance().syncAndGetAll();
 }
 
-// Clears the stored sign-in and the auth store and opens the sign-in screen.
+// Clears the stored sign-in and the auth store and says so, for the sign-in screen to open.
 void signOutNow()
 {
     storeInBackground(Preferences::userToken, std::nullopt);
     storeInBackground(Preferences::userData, std::nullopt);
     storeInBackground(Preferences::companyData, std::nullopt);
     PocketBaseService::instance().pb().authStore().clear();
-    nav::Navigator::instance().offAllNamed(AppRoutes::login);
+    Q_EMIT AuthOutcomes::instance().signedOut();
 }
 
 // The outcome of a password sign-in whose record is in the auth store; stores it when usable.
@@ -65,6 +64,12 @@ QCoro::Task<AuthStatus> judge(pb::RecordModel user)
 }
 
 } // namespace
+
+AuthOutcomes& AuthOutcomes::instance()
+{
+    static AuthOutcomes outcomes;
+    return outcomes;
+}
 
 QCoro::Task<AuthStatus> AuthManager::signIn(QString password, QString identity)
 {
@@ -113,7 +118,6 @@ QCoro::Task<bool> AuthManager::checkIsLogIn()
         logout(false);
         co_return false;
     }
-    nav::Navigator::instance().offAllNamed(AppRoutes::dashboard);
     co_return true;
 }
 

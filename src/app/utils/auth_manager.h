@@ -1,11 +1,24 @@
 #pragma once
 
-#include "app/utils/constants.h"
+#include "app/domain/constants.h"
 
 #include <QCoroTask>
+#include <QObject>
 #include <QString>
 
 #include <functional>
+
+// What the account side tells the screens, which navigate on it; one for the application.
+class AuthOutcomes : public QObject {
+    Q_OBJECT
+public:
+    static AuthOutcomes& instance();
+
+Q_SIGNALS:
+    // The sign-in was dropped (a sign-out, or a stored sign-in found expired): the shell opens
+    // the sign-in screen.
+    void signedOut();
+};
 
 // Signs a user in against the server's users collection, restores a stored sign-in at start and
 // signs the user out. Holds no state: every caller makes its own.
@@ -15,7 +28,7 @@ public:
     // sql::DatabaseKeyError, when the configured key cannot open the database: its message is
     // for the user, where every other failure answers logout.
     QCoro::Task<AuthStatus> signIn(QString password, QString identity);
-    // Whether a stored sign-in was restored (and the dashboard opened).
+    // Whether a stored sign-in was restored; the caller then opens the dashboard.
     QCoro::Task<bool> checkIsLogIn();
     // Signs out; unless `forcelogut`, asks first when rows still wait for upload.
     QCoro::Task<void> logout(bool forcelogut = false);

@@ -2,8 +2,8 @@
 
 #include "app/utils/document_manager.h"
 #include "app/utils/document_messages.h"
-#include "app/utils/extensions.h"
-#include "app/utils/unit_of_measures.h"
+#include "app/domain/extensions.h"
+#include "app/domain/unit_of_measures.h"
 
 BillOfMaterialSelection::BillOfMaterialSelection(product_info product, QDateTime date, double pieces,
                                                  QList<BillOfMaterialItemForUI> lines)

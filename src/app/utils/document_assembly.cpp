@@ -3,10 +3,10 @@
 #include "app/database/inventory_app_database.h"
 #include "app/database/models/inventory_db.h"
 #include "app/database/models/inventory_status_db.h"
-#include "app/utils/constants.h"
-#include "app/utils/inventory_records/doc_details.h"
-#include "app/utils/inventory_records/piece_arrays.h"
-#include "app/utils/unit_of_measures.h"
+#include "app/domain/constants.h"
+#include "app/domain/inventory_records/doc_details.h"
+#include "app/domain/inventory_records/piece_arrays.h"
+#include "app/domain/unit_of_measures.h"
 
 #include <QDebug>
 #include <QHash>

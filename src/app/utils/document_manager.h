@@ -60,10 +60,4 @@ public:
     // The new status rows that give back to the material batches what the productions of the
     // batch `batchId` consumed: one per consumption row, in history order.
     QCoro::Task<QList<inventory_status_info>> calculateReverseBoM(QString batchId);
-
-    // The same on the worker, inside a caller's transaction. `prepared` holds reversal rows
-    // already made by the same deletion and not yet written: a material batch's reversal
-    // starts from the last of them, so every give-back adds up.
-    static QList<inventory_status_info> calculateReverseBoM(sql::Connection& c, const QString& batchId,
-                                                            const QList<inventory_status_info>& prepared = {});
 };

@@ -9,8 +9,8 @@
 #include "app/database/models/table_access.h"
 #include "app/database/sync_state.h"
 #include "app/utils/document_messages.h"
-#include "app/utils/inventory_records/doc_details.h"
-#include "app/utils/inventory_records/doc_extras.h"
+#include "app/domain/inventory_records/doc_details.h"
+#include "app/domain/inventory_records/doc_extras.h"
 #include "platform/core/clock.h"
 
 

@@ -4,7 +4,7 @@
 #include "app/database/inventory_app_database.h"
 #include "app/database/sync_state.h"
 #include "app/utils/document_messages.h"
-#include "app/utils/inventory_records/piece_arrays.h"
+#include "app/domain/inventory_records/piece_arrays.h"
 #include "app/utils/status_history.h"
 #include "app/utils/utils.h"
 

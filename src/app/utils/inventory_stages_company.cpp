@@ -1,6 +1,6 @@
 // The company's stage lists, read from the preferences on every call (no cache, so a department
 // change is seen by the next call).
-#include "inventory_stage_manager.h"
+#include "app/domain/inventory_stage_manager.h"
 
 #include "app/database/models/preference_db.h"
 

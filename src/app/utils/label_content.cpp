@@ -1,6 +1,6 @@
 #include "label_content.h"
 
-#include "app/utils/inventory_records/piece_code.h"
+#include "app/domain/inventory_records/piece_code.h"
 
 #include <QLocale>
 

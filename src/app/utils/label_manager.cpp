@@ -5,7 +5,7 @@
 #include "app/database/models/preference_db.h"
 #include "app/database/models/specification_db.h"
 #include "app/utils/account/company.h"
-#include "app/utils/inventory_records/piece_arrays.h"
+#include "app/domain/inventory_records/piece_arrays.h"
 #include "app/utils/label_pdf.h"
 
 #include <QDebug>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/utils/inventory_stage_manager.h"
+#include "app/domain/inventory_stage_manager.h"
 #include "platform/core/named_enum.h"
 
 // The modules that carry rights; each name is its key in a user's `access` map.

@@ -15,23 +15,11 @@
 #include <QProcess>
 #include <QTimer>
 #include <QCoreApplication>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 
 #include <stdexcept>
-
-QString Utils::generateRandomString(int length)
-{
-    static const QString alphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789");
-    QRandomGenerator* random = QRandomGenerator::system();
-    QString id;
-    id.reserve(length);
-    for (int i = 0; i < length; ++i)
-        id += alphabet.at(int(random->bounded(36u)));
-    return id;
-}
 
 bool Utils::isAdmin()
 {
@@ -40,21 +28,6 @@ bool Utils::isAdmin()
         throw std::runtime_error("Nobody is signed in");
     const QJsonValue type = user->data.value(QStringLiteral("account_type"));
     return type.isDouble() && type.toDouble() == 0;
-}
-
-QString Utils::generateNextNumber(const QString& last)
-{
-    static const QRegularExpression lastRun(QStringLiteral("(\\d+)(\\D*)$"));
-    const QRegularExpressionMatch match = lastRun.match(last);
-    if (!match.hasMatch())
-        return {};
-    const QString digits = match.captured(1);
-    bool ok = false;
-    const qulonglong n = digits.toULongLong(&ok);
-    if (!ok || n >= qulonglong(std::numeric_limits<qint64>::max()))
-        return {};
-    return last.left(match.capturedStart(1)) + QString::number(n + 1).rightJustified(digits.size(), QLatin1Char('0')) +
-           match.captured(2);
 }
 
 QString Utils::getFinancialDay(const QDateTime& date)

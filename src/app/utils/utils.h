@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/domain/record_codes.h"
 #include "app/utils/inventory_records/report_info.h"
 
 #include <QByteArray>
@@ -13,22 +14,14 @@
 #include <functional>
 #include <optional>
 
-// Shared helpers of every part of the application. No state, no instances.
-class Utils {
+// Shared helpers of every part of the application. No state, no instances. The record codes
+// live with the plain values, so the store can make them too.
+class Utils : public RecordCodes {
 public:
     Utils() = delete;
 
-    // A record id: `length` characters from a-z and 0-9, drawn from the system's cryptographic
-    // generator, so ids made in one burst do not collide.
-    static QString generateRandomString(int length = 15);
-
     // The signed-in user is the company's owner (account_type 0); fails when nobody is signed in.
     static bool isAdmin();
-
-    // The number after `last`: its last run of digits counted up and zero-padded to its width,
-    // everything around it kept (INV-2024-001 -> INV-2024-002, P_999 -> P_1000); "" when there
-    // is no run of digits or it is too long to count.
-    static QString generateNextNumber(const QString& last);
 
     // Day of the year, from 001.
     static QString getFinancialDay(const QDateTime& date);

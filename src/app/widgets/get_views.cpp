@@ -2,7 +2,7 @@
 
 #include "app/connection/sync_service.h"
 #include "app/database/models/preference_db.h"
-#include "app/routes/app_routes.h"
+#include "app/domain/app_routes.h"
 #include "app/widgets/app_bar_controller.h"
 #include "app/widgets/system_printers.h"
 #include "platform/navigation/navigator.h"

@@ -1,6 +1,6 @@
 #include "hk_navigation_drawer.h"
 
-#include "app/routes/app_routes.h"
+#include "app/domain/app_routes.h"
 #include "app/widgets/drawer_icons.h"
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_drawer_items.h"

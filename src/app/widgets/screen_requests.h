@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/utils/constants.h"
-#include "app/utils/inventory_stage_manager.h"
+#include "app/domain/constants.h"
+#include "app/domain/inventory_stage_manager.h"
 
 #include <QList>
 #include <QString>

@@ -6,7 +6,7 @@
 #include "app/connection/synced_table.h"
 #include "app/database/models/preference_db.h"
 #include "app/database/sync_state.h"
-#include "app/utils/date_time_text.h"
+#include "app/domain/date_time_text.h"
 #include "fixtures/await.h"
 #include "fixtures/encrypted_store.h"
 #include "fixtures/pocketbase_server.h"

@@ -1,5 +1,5 @@
 #include "app/connection/pocketbase_service.h"
-#include "app/database/models/server_mappings.h"
+#include "app/connection/server_conversions.h"
 #include "fixtures/await.h"
 #include "fixtures/pocketbase_server.h"
 #include "platform/pocketbase/record_service.h"
@@ -146,7 +146,7 @@ TEST_F(ServerRecords, EveryTableSendsItsKeysAndReadsItsOwnRecordBack)
         using R = std::decay_t<decltype(row)>;
         const QString table = QLatin1String(collection);
         EXPECT_EQ(ServerRecord::mappingOf<R>().collection, table);
-        QJsonObject record = ServerRecord::toRecord(row);
+        QJsonObject record = ServerRecord::toRecord(row, QStringLiteral("u1"));
         keys.sort();
         EXPECT_EQ(keysOf(record), keys) << collection;
         for (auto it = extra.begin(); it != extra.end(); ++it)

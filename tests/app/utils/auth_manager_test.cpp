@@ -10,6 +10,7 @@
 #include "platform/pocketbase/record_service.h"
 
 #include <QJsonDocument>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,15 +34,6 @@ private:
     bool m_answer;
 };
 
-// The routes the sign-in flow names, each building nothing, so navigation can be observed.
-void installRoutes()
-{
-    QList<nav::RouteDefinition> routes;
-    for (const char* name : {"/login", "/dashboard", "/home"})
-        routes.append({QString::fromLatin1(name), [] { return new QObject(); }, {}, {}});
-    nav::Navigator::instance().setRoutes(nav::RouteTable(routes));
-}
-
 class AuthManagerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -49,7 +41,6 @@ protected:
         qputenv("TARN_DB_KEY", "Abcdef123456");
         qputenv("TARN_SERVER_URL", server.baseUrl().toString().toUtf8());
         PocketBaseService::resetInstance();
-        installRoutes();
     }
     void TearDown() override
     {
@@ -143,10 +134,11 @@ TEST_F(AuthManagerTest, ARestoreNeedsNoServerButAnUnexpiredToken)
     const QString userId = store().model()->id;
     server.stop();
     PocketBaseService::resetInstance();
+    QSignalSpy signedOut(&AuthOutcomes::instance(), &AuthOutcomes::signedOut);
 
     EXPECT_TRUE(await(AuthManager().checkIsLogIn()));
     EXPECT_EQ(store().model()->id, userId);
-    EXPECT_EQ(nav::Navigator::instance().currentRoute(), QStringLiteral("/dashboard"));
+    EXPECT_EQ(signedOut.count(), 0);
 
     // An expired token with a row waiting for upload: the question comes first.
     leaveARowWaiting();
@@ -160,7 +152,7 @@ TEST_F(AuthManagerTest, ARestoreNeedsNoServerButAnUnexpiredToken)
     EXPECT_TRUE(stored(Preferences::userToken).isEmpty());
     EXPECT_TRUE(stored(Preferences::userData).isEmpty());
     EXPECT_FALSE(store().model().has_value());
-    EXPECT_EQ(nav::Navigator::instance().currentRoute(), QStringLiteral("/login"));
+    EXPECT_EQ(signedOut.count(), 1) << "the shell is told, to open the sign-in screen";
 }
 
 TEST_F(AuthManagerTest, RestoreWithHalfASignInClearsBoth)

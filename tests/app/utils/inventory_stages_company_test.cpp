@@ -1,5 +1,5 @@
 #include "app/database/models/preference_db.h"
-#include "app/utils/inventory_stage_manager.h"
+#include "app/domain/inventory_stage_manager.h"
 #include "fixtures/await.h"
 #include "fixtures/temp_app_folder.h"
 

@@ -1,5 +1,5 @@
 #include "app/database/models/preference_db.h"
-#include "app/utils/inventory_stage_manager.h"
+#include "app/domain/inventory_stage_manager.h"
 #include "app/widgets/hk_drawer_subitems.h"
 #include "app/widgets/hk_navigation_drawer.h"
 #include "fixtures/encrypted_store.h"

@@ -1,6 +1,6 @@
 #include "app/database/models/preference_db.h"
-#include "app/routes/app_routes.h"
-#include "app/widgets/app_window.h"
+#include "app/domain/app_routes.h"
+#include "app/routes/app_window.h"
 #include "app/widgets/hk_drawer_items.h"
 #include "app/widgets/hk_drawer_subitems.h"
 #include "app/widgets/hk_navigation_drawer.h"

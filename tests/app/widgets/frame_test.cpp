@@ -1,6 +1,6 @@
-#include "app/routes/app_routes.h"
+#include "app/domain/app_routes.h"
 #include "app/widgets/app_bar_controller.h"
-#include "app/widgets/app_window.h"
+#include "app/routes/app_window.h"
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_app_bar.h"
 #include "app/widgets/hk_layout.h"

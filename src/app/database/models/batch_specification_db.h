@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/database/models/batch_specification_entry.h"
-#include "app/utils/constants.h"
+#include "app/domain/constants.h"
 
 #include <QCoroTask>
 

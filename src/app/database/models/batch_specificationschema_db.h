@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/database/schema/batch_specification_schema_info.h"
-#include "app/utils/constants.h"
+#include "app/domain/constants.h"
 
 #include <QCoroTask>
 

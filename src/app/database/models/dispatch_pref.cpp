@@ -1,7 +1,7 @@
 #include "dispatch_pref.h"
 
 #include "app/database/models/preference_db.h"
-#include "app/utils/date_time_text.h"
+#include "app/domain/date_time_text.h"
 
 #include <QDebug>
 #include <QJsonArray>

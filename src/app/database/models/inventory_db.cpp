@@ -7,9 +7,9 @@
 #include "app/database/inventory_app_database.h"
 #include "app/database/models/inventory_doc_db.h"
 #include "app/database/models/inventory_status_db.h"
+#include "app/database/queries/reverse_bom.h"
 #include "app/database/schema/batch_specification_info.h"
 #include "app/database/sync_state.h"
-#include "app/utils/document_manager.h"
 
 #include <stdexcept>
 
@@ -144,7 +144,7 @@ QCoro::Task<void> InventoryDB::markDeleteDocumentTransaction(QString documentId)
         // material batch both give their share back.
         QList<inventory_status_info> reverse;
         for (const inventory_info& batch : batches)
-            reverse += DocumentManager::calculateReverseBoM(c, batch.id, reverse);
+            reverse += ReverseBoM::calculate(c, batch.id, reverse);
 
         for (const inventory_info& batch : batches) {
             for (const batch_specification_info& specification : c.select<batch_specification_info>(liveOfBatch, {batch.id}))

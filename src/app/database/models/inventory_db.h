@@ -8,8 +8,8 @@
 #include "app/database/queries/dashboard_batch_item.h"
 #include "app/database/queries/joined_rows.h"
 #include "app/database/queries/product_stats.h"
-#include "app/utils/constants.h"
-#include "app/utils/inventory_records/inventory_entry_item.h"
+#include "app/domain/constants.h"
+#include "app/database/models/inventory_entry_item.h"
 #include "platform/sql/connection.h"
 
 #include <QCoroTask>

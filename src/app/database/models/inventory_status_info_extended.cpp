@@ -1,6 +1,6 @@
 #include "inventory_status_info_extended.h"
 
-#include "app/utils/inventory_records/piece_arrays.h"
+#include "app/domain/inventory_records/piece_arrays.h"
 
 namespace InventoryStatusInfoExtended {
 

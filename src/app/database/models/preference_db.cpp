@@ -1,8 +1,7 @@
 #include "preference_db.h"
 
-#include "app/connection/sync_service.h"
 #include "app/database/models/table_access.h"
-#include "app/utils/date_time_text.h"
+#include "app/domain/date_time_text.h"
 
 #include <QDebug>
 
@@ -15,18 +14,6 @@ void notifyValue(const QString& name, const QVariant& value)
 {
     Prefs::notify(ListenerTables::preference_info, name, ListenerEvents::upsert,
                   QVariantMap{{QStringLiteral("key"), name}, {QStringLiteral("value"), value}});
-}
-
-// Reads the row just written and hands it to the sync service. Nobody waits for this: an
-// error is logged and the row stays pending for the next full push.
-QCoro::Task<void> pushPreference(QString name, QString value)
-{
-    try {
-        const preference_info row = co_await PreferenceDB::instance().getPrefbyKey(name);
-        co_await SyncService::instance().setPreference(name, value, row.id);
-    } catch (const std::exception& error) {
-        qWarning().noquote() << "The preference" << name << "stays pending:" << error.what();
-    }
 }
 
 // The server's row, unless the stored row of its key waits for upload: that value goes with the
@@ -63,8 +50,8 @@ QCoro::Task<void> PreferenceDB::putString(Preferences key, std::optional<QString
     co_await Prefs::upsert(companion);
     const QVariant notified = value ? QVariant(*value) : QVariant();
     notifyValue(name, notified);
-    if (synchronised)
-        pushPreference(name, value.value_or(QString()));
+    if (synchronised && m_synchronisedWrite)
+        m_synchronisedWrite(name, value.value_or(QString()));
 }
 
 void PreferenceDB::putString(sql::Connection& c, Preferences key, const QString& value)

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 namespace sql {
@@ -21,9 +22,11 @@ public:
 
     // Stores the value (none or empty stores NULL) with state create for a synchronised key,
     // none for any other, keeping the row's server id; notifies upsert with a map "key" -> name,
-    // "value" -> the value. For a synchronised key it then starts, without waiting, the push
-    // of the stored row; a failure there is logged and leaves the row pending.
+    // "value" -> the value. For a synchronised key it then tells the hook installed with
+    // onSynchronisedWrite (the push of the stored row, which nobody waits for).
     QCoro::Task<void> putString(Preferences key, std::optional<QString> value);
+    // Installed at start-up by the sync side: the store itself knows nothing of the server.
+    void onSynchronisedWrite(std::function<void(QString name, QString value)> hook) { m_synchronisedWrite = std::move(hook); }
     // The same store of a key the devices do not share, as one step of a caller's transaction on
     // the worker; `announceString` then tells the listeners, once that has committed.
     static void putString(sql::Connection& c, Preferences key, const QString& value);
@@ -54,6 +57,8 @@ public:
     QCoro::Task<void> setPreferenceSynced(QString name, std::optional<QString> value, QString serverId);
 
 private:
+    std::function<void(QString, QString)> m_synchronisedWrite;
+
     // putString of `text`, then the second notification with the typed value.
     QCoro::Task<void> putTyped(Preferences key, QString text, QVariant value);
 };

@@ -4,7 +4,7 @@
 #include "app/database/models/product_schema_db.h"
 #include "app/database/models/specification_db.h"
 #include "app/database/models/table_access.h"
-#include "app/utils/utils.h"
+#include "app/domain/record_codes.h"
 
 #include <QDebug>
 
@@ -40,9 +40,9 @@ QString nextFreeCode(sql::Connection& c, int type)
 {
     const QList<product_info> newest = c.select<product_info>(ofType + QLatin1String(" ORDER BY \"product_date\" DESC LIMIT 1"), {type});
     QString code = newest.isEmpty() ? (type == enumIndex(ProductType::sales) ? QStringLiteral("S_001") : QStringLiteral("P_001"))
-                                    : Utils::generateNextNumber(newest.first().code);
+                                    : RecordCodes::generateNextNumber(newest.first().code);
     while (!code.isEmpty() && codeStored(c, code))
-        code = Utils::generateNextNumber(code);
+        code = RecordCodes::generateNextNumber(code);
     return code;
 }
 

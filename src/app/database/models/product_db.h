@@ -4,7 +4,7 @@
 #include "app/database/schema/product_info.h"
 #include "app/database/schema/product_schema_info.h"
 #include "app/database/schema/specification_info.h"
-#include "app/utils/constants.h"
+#include "app/domain/constants.h"
 #include "platform/sql/connection.h"
 
 #include <QCoroTask>

@@ -17,9 +17,9 @@ template <> const Mapping& mappingOf<batch_specification_schema_info>();
 template <> const Mapping& mappingOf<preference_info>();
 } // namespace ServerRecord
 
+// The outgoing halves, which carry the signed-in user, are in app/connection/server_conversions.h.
 #define TARN_SERVER_CONVERSIONS(Record, Extension, toServer, fromServer)                                  \
     namespace Extension {                                                                                 \
-    inline QJsonObject toServer(const Record& row, bool deleting = false) { return ServerRecord::toRecord(row, deleting); } \
     inline Record fromServer(const QJsonObject& record) { return ServerRecord::fromRecord<Record>(record); } \
     }
 
@@ -37,6 +37,5 @@ TARN_SERVER_CONVERSIONS(batch_specification_schema_info, BatchSpecificationSchem
 #undef TARN_SERVER_CONVERSIONS
 
 namespace PreferenceInfoExtension {
-inline QJsonObject toPocketbaseObj(const preference_info& row) { return ServerRecord::toRecord(row); }
 inline preference_info toPrefInfo(const QJsonObject& record) { return ServerRecord::fromRecord<preference_info>(record); }
 } // namespace PreferenceInfoExtension

@@ -1,6 +1,5 @@
 #include "server_record.h"
 
-#include "app/connection/pocketbase_service.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -176,14 +175,6 @@ Mapping derive(const sql::TableInfo& table, const ServerForm& form)
     return mapping;
 }
 
-QString signedInUserId()
-{
-    const auto user = PocketBaseService::instance().pb().authStore().model();
-    if (!user || user->id.isEmpty())
-        throw std::runtime_error("No user is signed in: records cannot be sent to the server");
-    return user->id;
-}
-
 QString toWireDate(const QDateTime& date)
 {
     return date.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
@@ -200,7 +191,8 @@ QDateTime fromWireDate(const QString& text)
     return date;
 }
 
-QJsonObject toRecordValues(const sql::TableInfo& table, const sql::ColumnValues& values, const Mapping& mapping, bool deleting)
+QJsonObject toRecordValues(const sql::TableInfo& table, const sql::ColumnValues& values, const Mapping& mapping, bool deleting,
+                           const QString& userId)
 {
     const auto valueOf = [&](const char* column) {
         for (const sql::ColumnValue& v : values) {
@@ -216,7 +208,7 @@ QJsonObject toRecordValues(const sql::TableInfo& table, const sql::ColumnValues&
             continue;
         record.insert(QLatin1String(field.key), outgoing(field, *table.find(QString::fromLatin1(field.column)), value));
     }
-    record.insert(QStringLiteral("user_id"), signedInUserId());
+    record.insert(QStringLiteral("user_id"), userId);
     if (mapping.deleted == DeletedKey::Always || (mapping.deleted == DeletedKey::WhenDeleting && deleting))
         record.insert(QStringLiteral("isdeleted"), deleting);
     return record;

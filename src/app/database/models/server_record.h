@@ -75,17 +75,15 @@ public:
 template <class R>
 const Mapping& mappingOf();
 
-// The user whose id every outgoing record carries; fails when nobody is signed in.
-QString signedInUserId();
-
-QJsonObject toRecordValues(const sql::TableInfo& table, const sql::ColumnValues& values, const Mapping& mapping, bool deleting);
+QJsonObject toRecordValues(const sql::TableInfo& table, const sql::ColumnValues& values, const Mapping& mapping, bool deleting,
+                           const QString& userId);
 sql::SqlRow fromRecordValues(const sql::TableInfo& table, const QJsonObject& record, const Mapping& mapping);
 
-// Row -> the record a push sends; `deleting` marks it `isdeleted`.
+// Row -> the record a push sends for the user `userId`; `deleting` marks it `isdeleted`.
 template <sql::Record R>
-QJsonObject toRecord(const R& row, bool deleting = false)
+QJsonObject toRecord(const R& row, const QString& userId, bool deleting = false)
 {
-    return toRecordValues(sql::tableInfo<R>(), sql::toValues(row), mappingOf<R>(), deleting);
+    return toRecordValues(sql::tableInfo<R>(), sql::toValues(row), mappingOf<R>(), deleting, userId);
 }
 
 // A server record (its flat JSON form) -> the row, with sync state none.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/database/schema/specification_info.h"
-#include "app/utils/constants.h"
+#include "app/domain/constants.h"
 #include "platform/sql/connection.h"
 
 #include <QCoroTask>

@@ -1,6 +1,6 @@
 #include "batch_status_history.h"
 
-#include "app/utils/inventory_records/piece_arrays.h"
+#include "app/domain/inventory_records/piece_arrays.h"
 
 #include <stdexcept>
 

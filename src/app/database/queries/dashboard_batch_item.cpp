@@ -1,6 +1,6 @@
 #include "dashboard_batch_item.h"
 
-#include "app/utils/inventory_records/piece_arrays.h"
+#include "app/domain/inventory_records/piece_arrays.h"
 
 #include <algorithm>
 

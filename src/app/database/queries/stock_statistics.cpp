@@ -4,7 +4,7 @@
 
 #include "app/database/inventory_app_database.h"
 #include "app/database/models/status_row_order.h"
-#include "app/utils/inventory_records/piece_arrays.h"
+#include "app/domain/inventory_records/piece_arrays.h"
 
 #include <QDebug>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/utils/constants.h"
+#include "app/domain/constants.h"
 
 #include <QCoroTask>
 #include <QJsonObject>

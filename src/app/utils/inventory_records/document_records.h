@@ -4,9 +4,9 @@
 #include "app/database/schema/inventory_doc_info.h"
 #include "app/database/schema/inventory_info.h"
 #include "app/database/schema/inventory_status_info.h"
-#include "app/utils/constants.h"
+#include "app/domain/constants.h"
 #include "app/utils/inventory_records/bom_records.h"
-#include "app/utils/inventory_records/inventory_entry_item.h"
+#include "app/database/models/inventory_entry_item.h"
 
 #include <QDateTime>
 #include <QList>

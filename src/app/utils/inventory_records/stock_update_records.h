@@ -4,7 +4,7 @@
 #include "app/database/schema/inventory_status_info.h"
 #include "app/database/schema/product_info.h"
 #include "app/utils/inventory_records/bom_records.h"
-#include "app/utils/inventory_stage_manager.h"
+#include "app/domain/inventory_stage_manager.h"
 
 #include <QDateTime>
 #include <QList>

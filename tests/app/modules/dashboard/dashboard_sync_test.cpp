@@ -1,6 +1,6 @@
 #include "app/connection/pocketbase_service.h"
 #include "app/connection/sync_service.h"
-#include "app/database/models/server_mappings.h"
+#include "app/connection/server_conversions.h"
 #include "dashboard_fixture.h"
 #include "fixtures/pocketbase_server.h"
 #include "fixtures/server_accounts.h"

@@ -3,7 +3,7 @@
 #include "app/database/models/preference_db.h"
 #include "app/database/schema/tables.h"
 #include "app/modules/inventory/controllers/add_doc_controller.h"
-#include "app/utils/unit_of_measures.h"
+#include "app/domain/unit_of_measures.h"
 #include "fixtures/encrypted_store.h"
 #include "fixtures/pocketbase_server.h"
 #include "fixtures/server_accounts.h"

@@ -2,7 +2,7 @@
 #include "app/connection/server_db_sync.h"
 #include "app/connection/sync_service.h"
 #include "app/database/models/product_db.h"
-#include "app/database/models/server_mappings.h"
+#include "app/connection/server_conversions.h"
 #include "app/modules/products/controllers/view_product_controller.h"
 #include "fixtures/await.h"
 #include "fixtures/encrypted_store.h"

@@ -5,8 +5,8 @@
 #include "app/database/schema/inventory_info.h"
 #include "app/database/schema/inventory_status_info.h"
 #include "app/database/schema/product_info.h"
-#include "app/utils/constants.h"
-#include "app/utils/inventory_records/piece_arrays.h"
+#include "app/domain/constants.h"
+#include "app/domain/inventory_records/piece_arrays.h"
 #include "fixtures/encrypted_store.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "app/database/on_db_listener.h"
 #include "app/database/schema/client_info.h"
-#include "app/utils/constants.h"
+#include "app/domain/constants.h"
 #include "platform/state/bound_task.h"
 #include "platform/state/controller.h"
 #include "platform/state/observable.h"

@@ -2,7 +2,7 @@
 
 #include "app/database/schema/client_info.h"
 #include "app/modules/clients/controllers/client_form.h"
-#include "app/utils/constants.h"
+#include "app/domain/constants.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -2,7 +2,7 @@
 
 #include "app/database/models/client_db.h"
 #include "app/database/models/inventory_doc_db.h"
-#include "app/utils/doc_type_text.h"
+#include "app/domain/doc_type_text.h"
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_dialog.h"
 #include "platform/widgets/row_table_model.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/database/schema/client_info.h"
-#include "app/utils/constants.h"
+#include "app/domain/constants.h"
 #include "platform/widgets/row_table_model.h"
 
 #include <QWidget>

@@ -5,7 +5,7 @@
 #include "app/database/models/inventory_db.h"
 #include "app/database/models/preferences.h"
 #include "app/database/models/product_db.h"
-#include "app/utils/unit_of_measures.h"
+#include "app/domain/unit_of_measures.h"
 #include "platform/state/bound_task.h"
 
 #include <QDebug>

@@ -2,8 +2,8 @@
 
 #include "app/database/queries/dashboard_batch_item.h"
 #include "app/database/schema/product_info.h"
-#include "app/utils/constants.h"
-#include "app/utils/inventory_stage_manager.h"
+#include "app/domain/constants.h"
+#include "app/domain/inventory_stage_manager.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "products_table_view.h"
 
-#include "app/utils/extensions.h"
+#include "app/domain/extensions.h"
 #include "platform/widgets/table_column.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "stage_tile_card.h"
 
-#include "app/utils/extensions.h"
+#include "app/domain/extensions.h"
 #include "app/widgets/drawer_icons.h"
 #include "platform/widgets/flow_layout.h"
 

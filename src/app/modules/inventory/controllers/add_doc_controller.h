@@ -3,7 +3,7 @@
 #include "app/database/schema/client_info.h"
 #include "app/database/schema/product_info.h"
 #include "app/utils/auto_batch_specs.h"
-#include "app/utils/constants.h"
+#include "app/domain/constants.h"
 #include "app/utils/inventory_records/document_records.h"
 #include "platform/state/controller.h"
 #include "platform/state/observable.h"

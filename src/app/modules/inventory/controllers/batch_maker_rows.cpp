@@ -1,7 +1,7 @@
 #include "batch_maker_rows.h"
 
 #include "app/database/models/batch_specificationschema_db.h"
-#include "app/utils/extensions.h"
+#include "app/domain/extensions.h"
 #include "app/utils/utils.h"
 
 #include <QDebug>

@@ -5,8 +5,8 @@
 #include "app/modules/inventory/controllers/stage_move_save.h"
 #include "app/modules/inventory/controllers/stage_move_texts.h"
 #include "app/utils/document_manager.h"
-#include "app/utils/inventory_records/piece_arrays.h"
-#include "app/utils/inventory_records/piece_code.h"
+#include "app/domain/inventory_records/piece_arrays.h"
+#include "app/domain/inventory_records/piece_code.h"
 #include "platform/navigation/navigator.h"
 
 #include <QMap>

@@ -6,7 +6,7 @@
 #include "app/modules/inventory/controllers/move_date.h"
 #include "app/modules/inventory/controllers/stage_move_hooks.h"
 #include "app/utils/inventory_records/stock_update_records.h"
-#include "app/utils/inventory_stage_manager.h"
+#include "app/domain/inventory_stage_manager.h"
 #include "platform/state/controller.h"
 #include "platform/state/observable.h"
 

@@ -1,6 +1,6 @@
 #include "bom_batch_choice.h"
 
-#include "app/utils/extensions.h"
+#include "app/domain/extensions.h"
 
 #include <algorithm>
 #include <cmath>

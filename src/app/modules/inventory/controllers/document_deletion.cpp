@@ -5,8 +5,8 @@
 #include "app/database/models/inventory_db.h"
 #include "app/database/models/inventory_status_db.h"
 #include "app/database/sync_state.h"
-#include "app/utils/inventory_records/doc_details.h"
-#include "app/utils/inventory_records/piece_arrays.h"
+#include "app/domain/inventory_records/doc_details.h"
+#include "app/domain/inventory_records/piece_arrays.h"
 #include "platform/core/ordered_entries.h"
 #include "platform/state/bound_task.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/database/schema/inventory_doc_info.h"
-#include "app/utils/inventory_stage_manager.h"
+#include "app/domain/inventory_stage_manager.h"
 #include "app/widgets/screen_requests.h"
 
 #include <QCoroTask>

@@ -3,9 +3,9 @@
 #include "app/database/models/inventory_db.h"
 #include "app/database/models/preference_db.h"
 #include "app/database/models/product_db.h"
-#include "app/utils/inventory_records/piece_arrays.h"
-#include "app/utils/inventory_records/piece_code.h"
-#include "app/utils/inventory_stage_manager.h"
+#include "app/domain/inventory_records/piece_arrays.h"
+#include "app/domain/inventory_records/piece_code.h"
+#include "app/domain/inventory_stage_manager.h"
 #include "platform/navigation/navigator.h"
 #include "platform/state/bound_task.h"
 

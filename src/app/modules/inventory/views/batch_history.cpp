@@ -1,7 +1,7 @@
 #include "batch_history.h"
 
 #include "app/modules/inventory/controllers/batch_history_search.h"
-#include "app/utils/inventory_stage_manager.h"
+#include "app/domain/inventory_stage_manager.h"
 #include "app/widgets/drawer_icons.h"
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_dialog.h"

@@ -3,7 +3,7 @@
 
 #include "app/database/models/batch_specificationschema_db.h"
 #include "app/modules/settings/views/add_batch_specification_schema.h"
-#include "app/utils/extensions.h"
+#include "app/domain/extensions.h"
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_dialog.h"
 #include "app/widgets/pick_list_dialog.h"

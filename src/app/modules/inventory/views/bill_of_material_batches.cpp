@@ -1,7 +1,7 @@
 #include "bill_of_material_batches.h"
 
 #include "app/utils/bill_of_material_selection.h"
-#include "app/utils/extensions.h"
+#include "app/domain/extensions.h"
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_dialog.h"
 

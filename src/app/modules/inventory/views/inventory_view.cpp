@@ -2,8 +2,8 @@
 
 #include "app/modules/inventory/controllers/view_inventory_controller.h"
 #include "app/modules/inventory/views/document_details_dialog.h"
-#include "app/utils/date_time_text.h"
-#include "app/utils/doc_type_text.h"
+#include "app/domain/date_time_text.h"
+#include "app/domain/doc_type_text.h"
 #include "app/widgets/busy_indicator.h"
 #include "app/widgets/hk_layout.h"
 #include "app/widgets/sync_sign.h"

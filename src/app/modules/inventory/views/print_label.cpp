@@ -1,7 +1,7 @@
 #include "print_label.h"
 
 #include "app/database/models/inventory_db.h"
-#include "app/utils/inventory_records/piece_arrays.h"
+#include "app/domain/inventory_records/piece_arrays.h"
 #include "app/utils/label_manager.h"
 #include "app/utils/print_number_check.h"
 #include "app/utils/utils.h"

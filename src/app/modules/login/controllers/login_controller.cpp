@@ -5,7 +5,7 @@
 #include "app/connection/server_db_sync.h"
 #include "app/modules/login/views/login_dialogs.h"
 #include "app/modules/settings/views/company_details.h"
-#include "app/routes/app_routes.h"
+#include "app/domain/app_routes.h"
 #include "app/utils/app_version.h"
 #include "app/utils/auth_manager.h"
 #include "app/utils/utils.h"

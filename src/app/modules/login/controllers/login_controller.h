@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/utils/constants.h"
+#include "app/domain/constants.h"
 #include "platform/state/controller.h"
 #include "platform/state/form_field.h"
 #include "platform/state/observable.h"

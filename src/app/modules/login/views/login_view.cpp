@@ -2,7 +2,7 @@
 
 #include "app/connection/server_db_sync.h"
 #include "app/modules/login/controllers/login_controller.h"
-#include "app/routes/app_routes.h"
+#include "app/domain/app_routes.h"
 #include "app/utils/auth_manager.h"
 #include "app/widgets/busy_indicator.h"
 #include "app/widgets/form_line_edit.h"
@@ -31,8 +31,10 @@ QCoro::Task<void> restore(QPointer<LoginView> view)
         // An unreadable stored sign-in: the form lets the user sign in again.
         qWarning().noquote() << "The stored sign-in cannot be restored:" << error.what();
     }
-    if (restored)
+    if (restored) {
+        nav::Navigator::instance().offAllNamed(AppRoutes::dashboard);
         ServerDBSync::instance().startListening();
+    }
     if (view)
         view->showRestored(restored);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/database/schema/category_info.h"
-#include "app/utils/constants.h"
+#include "app/domain/constants.h"
 #include "platform/state/form_field.h"
 #include "platform/state/observable.h"
 

@@ -5,7 +5,7 @@
 #include "app/database/schema/product_schema_info.h"
 #include "app/database/schema/specification_info.h"
 #include "app/modules/products/controllers/product_editor_records.h"
-#include "app/utils/constants.h"
+#include "app/domain/constants.h"
 #include "platform/state/controller.h"
 #include "platform/state/form_field.h"
 #include "platform/state/observable.h"

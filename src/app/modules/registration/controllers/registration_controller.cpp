@@ -2,7 +2,7 @@
 
 #include "app/connection/pocketbase_service.h"
 #include "app/connection/server_error_message.h"
-#include "app/routes/app_routes.h"
+#include "app/domain/app_routes.h"
 #include "app/utils/user_access.h"
 #include "app/widgets/get_views.h"
 #include "platform/navigation/navigator.h"

@@ -3,7 +3,7 @@
 #include "app/connection/on_sync_service_listener.h"
 #include "app/database/on_db_listener.h"
 #include "app/modules/reports/controllers/stock_report_records.h"
-#include "app/utils/constants.h"
+#include "app/domain/constants.h"
 #include "platform/state/bound_task.h"
 #include "platform/state/controller.h"
 #include "platform/state/observable.h"

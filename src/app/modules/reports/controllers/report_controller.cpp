@@ -8,8 +8,8 @@
 #include "app/modules/reports/controllers/report_export.h"
 #include "app/modules/reports/controllers/report_texts.h"
 #include "app/utils/document_assembly.h"
-#include "app/utils/extensions.h"
-#include "app/utils/unit_of_measures.h"
+#include "app/domain/extensions.h"
+#include "app/domain/unit_of_measures.h"
 #include "app/utils/utils.h"
 #include "platform/core/clock.h"
 

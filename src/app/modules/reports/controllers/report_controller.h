@@ -2,7 +2,7 @@
 
 #include "app/database/schema/client_info.h"
 #include "app/database/schema/product_info.h"
-#include "app/utils/constants.h"
+#include "app/domain/constants.h"
 #include "app/utils/inventory_records/report_info.h"
 #include "platform/state/bound_task.h"
 #include "platform/state/controller.h"

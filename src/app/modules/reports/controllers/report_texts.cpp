@@ -1,7 +1,7 @@
 #include "report_texts.h"
 
-#include "app/utils/extensions.h"
-#include "app/utils/unit_of_measures.h"
+#include "app/domain/extensions.h"
+#include "app/domain/unit_of_measures.h"
 
 #include <QLocale>
 

@@ -1,9 +1,9 @@
 #include "stock_computation.h"
 
 #include "app/database/inventory_app_database.h"
-#include "app/utils/constants.h"
-#include "app/utils/extensions.h"
-#include "app/utils/inventory_records/piece_arrays.h"
+#include "app/domain/constants.h"
+#include "app/domain/extensions.h"
+#include "app/domain/inventory_records/piece_arrays.h"
 
 #include <QDebug>
 

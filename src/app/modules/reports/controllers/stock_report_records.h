@@ -2,7 +2,7 @@
 
 #include "app/database/schema/product_info.h"
 #include "app/modules/dashboard/controllers/dashboard_records.h"
-#include "app/utils/inventory_stage_manager.h"
+#include "app/domain/inventory_stage_manager.h"
 
 #include <QDate>
 #include <QList>

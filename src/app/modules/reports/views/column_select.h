@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/utils/inventory_stage_manager.h"
+#include "app/domain/inventory_stage_manager.h"
 #include "app/widgets/hk_dialog.h"
 #include "platform/state/observable.h"
 

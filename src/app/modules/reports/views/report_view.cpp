@@ -3,7 +3,7 @@
 #include "app/modules/reports/controllers/report_controller.h"
 #include "app/modules/reports/controllers/report_texts.h"
 #include "app/modules/reports/views/report_page_parts.h"
-#include "app/utils/extensions.h"
+#include "app/domain/extensions.h"
 #include "app/utils/utils.h"
 #include "app/widgets/hk_date_picker.h"
 #include "app/widgets/screen_requests.h"

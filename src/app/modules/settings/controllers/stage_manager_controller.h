@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/database/on_db_listener.h"
-#include "app/utils/inventory_stage_manager.h"
+#include "app/domain/inventory_stage_manager.h"
 #include "platform/state/form_field.h"
 #include "platform/state/observable.h"
 

@@ -3,7 +3,7 @@
 #include "app/connection/pocketbase_service.h"
 #include "app/connection/server_error_message.h"
 #include "app/database/models/preference_db.h"
-#include "app/routes/app_routes.h"
+#include "app/domain/app_routes.h"
 #include "app/utils/account/company.h"
 #include "app/utils/utils.h"
 #include "app/widgets/busy_indicator.h"

@@ -7,7 +7,7 @@
 #include "app/modules/settings/views/company_details.h"
 #include "app/modules/settings/views/settings_tile.h"
 #include "app/modules/settings/views/stage_manager_view.h"
-#include "app/routes/app_routes.h"
+#include "app/domain/app_routes.h"
 #include "app/utils/user_access.h"
 #include "app/utils/utils.h"
 #include "app/widgets/get_views.h"

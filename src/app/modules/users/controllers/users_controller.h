@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/utils/account/user_info.h"
-#include "app/utils/constants.h"
+#include "app/domain/constants.h"
 #include "platform/pocketbase/record_service.h"
 #include "platform/state/bound_task.h"
 #include "platform/state/controller.h"

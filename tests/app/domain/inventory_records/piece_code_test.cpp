@@ -1,4 +1,4 @@
-#include "app/utils/inventory_records/piece_code.h"
+#include "app/domain/inventory_records/piece_code.h"
 
 #include <gtest/gtest.h>
 

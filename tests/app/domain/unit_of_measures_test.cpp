@@ -1,4 +1,4 @@
-#include "app/utils/unit_of_measures.h"
+#include "app/domain/unit_of_measures.h"
 
 #include <gtest/gtest.h>
 

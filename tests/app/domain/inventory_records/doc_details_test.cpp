@@ -1,5 +1,5 @@
-#include "app/utils/inventory_records/doc_details.h"
-#include "app/utils/inventory_records/doc_extras.h"
+#include "app/domain/inventory_records/doc_details.h"
+#include "app/domain/inventory_records/doc_extras.h"
 
 #include <gtest/gtest.h>
 

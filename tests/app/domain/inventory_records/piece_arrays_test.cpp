@@ -1,4 +1,4 @@
-#include "app/utils/inventory_records/piece_arrays.h"
+#include "app/domain/inventory_records/piece_arrays.h"
 
 #include <gtest/gtest.h>
 #include <limits>

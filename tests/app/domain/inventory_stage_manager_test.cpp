@@ -1,4 +1,4 @@
-#include "app/utils/inventory_stage_manager.h"
+#include "app/domain/inventory_stage_manager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/utils/date_time_text.h"
+#include "app/domain/date_time_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "piece_arrays.h"
 
-#include "app/utils/extensions.h"
+#include "app/domain/extensions.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,5 +1,5 @@
-#include "app/utils/constants.h"
-#include "app/utils/extensions.h"
+#include "app/domain/constants.h"
+#include "app/domain/extensions.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
