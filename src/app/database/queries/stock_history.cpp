@@ -20,9 +20,12 @@ QString idArray(const QStringList& ids)
 }
 
 // The live status rows of the products' live batches, with the product of each as `stock_product`.
+// The batches lead (CROSS JOIN keeps them outside) so each batch's rows are read together through
+// the (inventory_id, date) index: they were stored together and share pages, where a walk over
+// the whole table by date fetches every row from another page.
 const QString liveRows = QStringLiteral(
     "SELECT isi.*, isi.rowid AS row_order, ii.product_id AS stock_product"
-    " FROM inventory_status_info AS isi INNER JOIN inventory_info AS ii ON ii.id = isi.inventory_id"
+    " FROM inventory_info AS ii CROSS JOIN inventory_status_info AS isi ON isi.inventory_id = ii.id"
     " WHERE ii.action < 3 AND isi.action < 3 AND ii.product_id IN (SELECT value FROM json_each(?))");
 
 void collect(const QList<sql::SqlRow>& rows, QHash<QString, ProductStockHistory>& into, QList<inventory_status_info> ProductStockHistory::*part)
