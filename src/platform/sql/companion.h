@@ -49,10 +49,11 @@ public:
     ColumnValues values() const
     {
         ColumnValues values;
-        const TableInfo& info = tableInfo<R>();
+        values.reserve(qsizetype(m_slots.size()));
+        const QStringList& names = tableInfo<R>().columnNames;
         for (std::size_t i = 0; i < m_slots.size(); ++i) {
             if (m_slots[i])
-                values.append({QLatin1String(info.columns.at(int(i)).name), *m_slots[i]});
+                values.append({names.at(int(i)), *m_slots[i]});
         }
         return values;
     }

@@ -67,45 +67,67 @@ sqlite3_stmt* Connection::prepare(const QString& sql)
 
 void Connection::bindAll(sqlite3_stmt* statement, const QVariantList& binds, const QString& sql)
 {
-    if (sqlite3_bind_parameter_count(statement) != binds.size()) {
+    expectParameters(statement, binds.size(), sql);
+    for (int i = 0; i < binds.size(); ++i)
+        bind(statement, i + 1, binds.at(i), sql);
+}
+
+void Connection::expectParameters(sqlite3_stmt* statement, qsizetype count, const QString& sql)
+{
+    if (sqlite3_bind_parameter_count(statement) != count) {
         throw SqlError(QStringLiteral("The statement takes %1 values, %2 given (%3)")
-                           .arg(sqlite3_bind_parameter_count(statement)).arg(binds.size()).arg(sql));
+                           .arg(sqlite3_bind_parameter_count(statement)).arg(count).arg(sql));
     }
-    for (int i = 0; i < binds.size(); ++i) {
-        const QVariant& v = binds.at(i);
-        int rc = SQLITE_OK;
-        if (!v.isValid() || v.isNull()) {
-            rc = sqlite3_bind_null(statement, i + 1);
-        } else {
-            switch (v.typeId()) {
-            case QMetaType::Bool:
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-            case QMetaType::Long:
-            case QMetaType::Short:
-                rc = sqlite3_bind_int64(statement, i + 1, v.toLongLong());
-                break;
-            case QMetaType::Double:
-            case QMetaType::Float:
-                rc = sqlite3_bind_double(statement, i + 1, v.toDouble());
-                break;
-            case QMetaType::QByteArray: {
-                const QByteArray bytes = v.toByteArray();
-                rc = sqlite3_bind_blob64(statement, i + 1, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            default: {
-                const QByteArray text = v.toString().toUtf8();
-                rc = sqlite3_bind_text64(statement, i + 1, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
-                                         SQLITE_UTF8);
-            }
-            }
+}
+
+void Connection::bind(sqlite3_stmt* statement, int index, const QVariant& v, const QString& sql)
+{
+    int rc = SQLITE_OK;
+    if (!v.isValid() || v.isNull()) {
+        rc = sqlite3_bind_null(statement, index);
+    } else {
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Long:
+        case QMetaType::Short:
+            rc = sqlite3_bind_int64(statement, index, v.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(statement, index, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            // The engine reads the bytes in place; the variant outlives the statement's step.
+            const QByteArray& bytes = *static_cast<const QByteArray*>(v.constData());
+            rc = sqlite3_bind_blob64(statement, index, bytes.isNull() ? "" : bytes.constData(), sqlite3_uint64(bytes.size()),
+                                     SQLITE_STATIC);
+            break;
         }
-        if (rc != SQLITE_OK)
-            fail(sql, rc);
+        case QMetaType::QString:
+            rc = bindText(statement, index, *static_cast<const QString*>(v.constData()));
+            break;
+        default:
+            rc = bindText(statement, index, v.toString());
+        }
     }
+    if (rc != SQLITE_OK)
+        fail(sql, rc);
+}
+
+int Connection::bindText(sqlite3_stmt* statement, int index, const QString& text)
+{
+    // The UTF-8 bytes stay in the parameter's own buffer until the statement is next bound, so
+    // the engine reads them in place instead of copying them once more.
+    if (m_texts.size() < std::size_t(index))
+        m_texts.resize(std::size_t(index));
+    QByteArray& bytes = m_texts[std::size_t(index) - 1];
+    bytes = text.toUtf8();
+    return sqlite3_bind_text64(statement, index, bytes.isNull() ? "" : bytes.constData(), sqlite3_uint64(bytes.size()),
+                               SQLITE_STATIC, SQLITE_UTF8);
 }
 
 int Connection::execute(const QString& sql, const QVariantList& binds)
@@ -113,6 +135,11 @@ int Connection::execute(const QString& sql, const QVariantList& binds)
     sqlite3_stmt* statement = prepare(sql);
     StatementReset reset{statement};
     bindAll(statement, binds, sql);
+    return run(statement, sql);
+}
+
+int Connection::run(sqlite3_stmt* statement, const QString& sql)
+{
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
     }
@@ -181,8 +208,20 @@ QList<SqlRow> Connection::query(const QString& sql, const QVariantList& binds)
 
 QVariant Connection::queryValue(const QString& sql, const QVariantList& binds)
 {
-    const QList<SqlRow> rows = query(sql, binds);
-    return rows.isEmpty() || rows.first().size() == 0 ? QVariant() : rows.first().value(0);
+    // Asked once per row by bulk writes: the first value is kept, without building rows, and
+    // the statement still runs to its end so a later failure is not lost.
+    sqlite3_stmt* statement = prepare(sql);
+    StatementReset reset{statement};
+    bindAll(statement, binds, sql);
+    QVariant first;
+    int rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW && sqlite3_column_count(statement) > 0)
+        first = columnValue(statement, 0);
+    while (rc == SQLITE_ROW)
+        rc = sqlite3_step(statement);
+    if (rc != SQLITE_DONE)
+        fail(sql, rc);
+    return first;
 }
 
 QString Connection::selectSql(const TableInfo& table, const QString& clause)
@@ -223,14 +262,17 @@ void Connection::writeValues(const TableInfo& table, const ColumnValues& values,
 {
     const quint64 written = table.validateIntegrity(values, WriteKind::Insert);
     // Values come in column order from records and companions, so the written set names the text.
-    auto [entry, isNew] = m_insertSql.try_emplace({&table, written, conflict});
+    auto [entry, isNew] = m_inserts.try_emplace({&table, written, conflict});
+    Insert& insert = entry->second;
     if (isNew)
-        entry->second = insertSql(table, values, conflict);
-    QVariantList binds;
-    binds.reserve(values.size());
-    for (const ColumnValue& v : values)
-        binds << v.value;
-    execute(entry->second, binds);
+        insert.sql = insertSql(table, values, conflict);
+    if (!insert.statement)
+        insert.statement = prepare(insert.sql);
+    StatementReset reset{insert.statement};
+    expectParameters(insert.statement, values.size(), insert.sql);
+    for (int i = 0; i < values.size(); ++i)
+        bind(insert.statement, i + 1, values.at(i).value, insert.sql);
+    run(insert.statement, insert.sql);
 }
 
 int Connection::updateValues(const TableInfo& table, const ColumnValues& values, const QString& where,

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <tuple>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -120,6 +121,12 @@ private:
     static QString selectSql(const TableInfo& table, const QString& clause);
     sqlite3_stmt* prepare(const QString& sql);
     void bindAll(sqlite3_stmt* statement, const QVariantList& binds, const QString& sql);
+    void expectParameters(sqlite3_stmt* statement, qsizetype count, const QString& sql);
+    // Binds by the value's type: integers, reals and blobs as such, NULL as NULL, all else as text.
+    void bind(sqlite3_stmt* statement, int index, const QVariant& value, const QString& sql);
+    int bindText(sqlite3_stmt* statement, int index, const QString& text);
+    // Steps a bound statement to its end; returns the number of rows it changed.
+    int run(sqlite3_stmt* statement, const QString& sql);
     [[noreturn]] void fail(const QString& context, int code) const;
 
     void begin();
@@ -133,8 +140,14 @@ private:
     sqlite3* m_db;
     QHash<QString, sqlite3_stmt*> m_statements;
     QHash<sqlite3_stmt*, std::shared_ptr<const QStringList>> m_columnNames;
-    // The INSERT text per table, written columns and conflict rule, so bulk writes build it once.
-    std::map<std::tuple<const TableInfo*, quint64, OnConflict>, QString> m_insertSql;
+    // The INSERT per table, written columns and conflict rule, so bulk writes build and look it up once.
+    struct Insert {
+        QString sql;
+        sqlite3_stmt* statement = nullptr;
+    };
+    std::map<std::tuple<const TableInfo*, quint64, OnConflict>, Insert> m_inserts;
+    // The UTF-8 bytes of each bound text parameter, kept until the statement is bound again.
+    std::vector<QByteArray> m_texts;
     int m_depth = 0;
 };
 

@@ -59,7 +59,10 @@ const TableInfo& tableInfo()
         t.recordName = QLatin1String(Schema<R>::table.recordName);
         t.companionName = QLatin1String(Schema<R>::table.companionName);
         t.serverCollection = QLatin1String(Schema<R>::table.serverCollection);
-        Schema<R>::table.forEachColumn([&](const auto& c) { t.columns << c.spec; });
+        Schema<R>::table.forEachColumn([&](const auto& c) {
+            t.columns << c.spec;
+            t.columnNames << QLatin1String(c.spec.name);
+        });
         return t;
     }();
     return info;
@@ -79,9 +82,12 @@ ColumnValues toValues(const R& record)
 {
     ColumnValues values;
     values.reserve(Schema<R>::table.columnCount);
+    const QStringList& names = tableInfo<R>().columnNames;
+    int place = 0;
     Schema<R>::table.forEachColumn([&](const auto& c) {
         if (!c.isEmpty(record))
-            values.append({QLatin1String(c.spec.name), c.toSql(record)});
+            values.append({names.at(place), c.toSql(record)});
+        ++place;
     });
     return values;
 }

@@ -93,7 +93,9 @@ quint64 TableInfo::validateIntegrity(const ColumnValues& values, WriteKind kind)
     quint64 written = 0;
     qsizetype previous = -1;
     for (const ColumnValue& v : values) {
-        const ColumnSpec* c = find(v.column);
+        // In column order, the next value's column is found right after the previous one.
+        const qsizetype next = previous + 1;
+        const ColumnSpec* c = next < columns.size() && QLatin1String(columns[next].name) == v.column ? &columns[next] : find(v.column);
         if (!c) {
             problems << QStringLiteral("%1: no such column").arg(v.column);
             continue;

@@ -17,6 +17,8 @@ struct TableInfo {
     QString companionName;
     QString serverCollection;  // empty for a table kept on the device only
     QList<ColumnSpec> columns;
+    // The columns' names as text, in the same order, so writes name their values without copying.
+    QStringList columnNames;
 
     const ColumnSpec* find(QStringView column) const;
     QString primaryKey() const;
