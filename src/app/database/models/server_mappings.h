@@ -17,24 +17,28 @@ template <> const Mapping& mappingOf<batch_specification_schema_info>();
 template <> const Mapping& mappingOf<preference_info>();
 } // namespace ServerRecord
 
-// The outgoing halves, which carry the signed-in user, are in app/connection/server_conversions.h.
-#define TARN_SERVER_CONVERSIONS(Record, Extension, toServer, fromServer)                                  \
-    namespace Extension {                                                                                 \
+// Every synchronised record with the names the sync code calls its conversions by:
+// X(record, namespace, outgoing name, incoming name).
+#define TARN_SERVER_TABLES(X) \
+    X(category_info, CategoryInfoExtended, toPocketbaseObject, toCategoryInfo) \
+    X(product_info, ProductInfoExtended, toPocketbaseObj, toProductInfo) \
+    X(specification_info, SpecificationInfoExtended, toPocketbaseObject, toSpecificationInfo) \
+    X(product_schema_info, ProductSchemaInfoExtended, toPocketbaseObj, toProductSchemaInfo) \
+    X(client_info, ClientInfoExtended, toPocketbaseObj, toClientInfo) \
+    X(inventory_doc_info, InventoryDocInfoExtended, toPocketbaseObj, fromJson) \
+    X(inventory_info, InventoryInfoExtended, toPocketbaseObject, toInventoryInfo) \
+    X(inventory_status_info, InventoryStatusInfoExtended, toPocketbaseObj, toInventoryStatusInfo) \
+    X(batch_specification_info, BatchSpecificationInfoExtended, toPocketbaseObject, toBatchSpecificationInfo) \
+    X(batch_specification_schema_info, BatchSpecificationSchemaInfoExtended, toPocketbaseObj, fromJson)
+
+// The incoming halves; the outgoing ones, which carry the signed-in user, are in
+// app/connection/server_conversions.h.
+#define TARN_INCOMING(Record, Extension, toServer, fromServer) \
+    namespace Extension { \
     inline Record fromServer(const QJsonObject& record) { return ServerRecord::fromRecord<Record>(record); } \
     }
-
-TARN_SERVER_CONVERSIONS(category_info, CategoryInfoExtended, toPocketbaseObject, toCategoryInfo)
-TARN_SERVER_CONVERSIONS(product_info, ProductInfoExtended, toPocketbaseObj, toProductInfo)
-TARN_SERVER_CONVERSIONS(specification_info, SpecificationInfoExtended, toPocketbaseObject, toSpecificationInfo)
-TARN_SERVER_CONVERSIONS(product_schema_info, ProductSchemaInfoExtended, toPocketbaseObj, toProductSchemaInfo)
-TARN_SERVER_CONVERSIONS(client_info, ClientInfoExtended, toPocketbaseObj, toClientInfo)
-TARN_SERVER_CONVERSIONS(inventory_doc_info, InventoryDocInfoExtended, toPocketbaseObj, fromJson)
-TARN_SERVER_CONVERSIONS(inventory_info, InventoryInfoExtended, toPocketbaseObject, toInventoryInfo)
-TARN_SERVER_CONVERSIONS(inventory_status_info, InventoryStatusInfoExtended, toPocketbaseObj, toInventoryStatusInfo)
-TARN_SERVER_CONVERSIONS(batch_specification_info, BatchSpecificationInfoExtended, toPocketbaseObject, toBatchSpecificationInfo)
-TARN_SERVER_CONVERSIONS(batch_specification_schema_info, BatchSpecificationSchemaInfoExtended, toPocketbaseObj, fromJson)
-
-#undef TARN_SERVER_CONVERSIONS
+TARN_SERVER_TABLES(TARN_INCOMING)
+#undef TARN_INCOMING
 
 namespace PreferenceInfoExtension {
 inline preference_info toPrefInfo(const QJsonObject& record) { return ServerRecord::fromRecord<preference_info>(record); }
