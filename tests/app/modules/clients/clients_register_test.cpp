@@ -11,6 +11,7 @@
 #include "app/widgets/hk_navigation_drawer.h"
 #include "app/widgets/screens.h"
 #include "client_records.h"
+#include "fixtures/app_screen.h"
 #include "fixtures/encrypted_store.h"
 #include "fixtures/screen_driver.h"
 #include "fixtures/screenshot.h"
@@ -117,22 +118,14 @@ protected:
     void SetUp() override
     {
         ClientsOpeners::installOpeners();
-        window.resize(1366, 900);
-        window.start(AppRoutes::login);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        nav::Navigator::instance().offAllNamed(AppRoutes::dashboard);
+        AppScreen::showDashboard(window);
         settle();
     }
     void TearDown() override
     {
         nav::Opener<ClientEditorRequest>::install({});
         nav::Opener<ClientRegisterRequest>::install({});
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<QDialog*>(top))
-                dialog->close();
-        nav::Navigator::instance().clear();
-        rx::Registry::instance().reset();
+        AppScreen::closeAll();
         settle();
     }
     void settle()
@@ -144,13 +137,7 @@ protected:
     }
     void choose(const QString& group, const QString& title)
     {
-        auto* page = qobject_cast<QWidget*>(nav::Navigator::instance().currentPage());
-        ASSERT_TRUE(page);
-        auto* items = page->findChild<HKNavigationDrawer*>()->findChild<HKDrawerItems*>(group);
-        ASSERT_TRUE(items);
-        auto* entry = items->findChild<HKDrawerSubItems*>(title);
-        ASSERT_TRUE(entry) << title.toStdString();
-        entry->click();
+        AppScreen::chooseInDrawer(group, title);
         settle();
     }
     // The editor titled `title`, active with the focus in "Name", so that typing reaches it.

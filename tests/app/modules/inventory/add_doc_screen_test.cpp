@@ -16,6 +16,7 @@
 #include "app/widgets/pick_list_dialog.h"
 #include "app/widgets/screen_requests.h"
 #include "app/widgets/screens.h"
+#include "fixtures/app_screen.h"
 #include "fixtures/encrypted_store.h"
 #include "fixtures/screen_driver.h"
 #include "fixtures/screenshot.h"
@@ -70,20 +71,12 @@ protected:
         await(PreferenceDB::instance().putString(Preferences::saleStages, R"([{"stage":3,"name":"Moulding"}])"));
         await(PreferenceDB::instance().putString(Preferences::purchaseStages, R"([{"stage":15,"name":"Store"}])"));
         installScreenOpeners();
-        window.resize(1366, 900);
-        window.start(AppRoutes::login);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        nav::Navigator::instance().offAllNamed(AppRoutes::dashboard);
+        AppScreen::showDashboard(window);
         settle();
     }
     void TearDown() override
     {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<QDialog*>(top))
-                dialog->close();
-        nav::Navigator::instance().clear();
-        rx::Registry::instance().reset();
+        AppScreen::closeAll();
         settle();
     }
     void settle()

@@ -11,6 +11,7 @@
 #include "app/widgets/hk_drawer_subitems.h"
 #include "app/widgets/hk_navigation_drawer.h"
 #include "app/widgets/screen_requests.h"
+#include "fixtures/app_screen.h"
 #include "fixtures/encrypted_store.h"
 #include "fixtures/screen_driver.h"
 #include "fixtures/screenshot.h"
@@ -48,22 +49,14 @@ protected:
                                                  R"([{"stage":3,"name":"Moulding"},{"stage":4,"name":"Finished Goods"},)"
                                                  R"({"stage":10,"name":"Dispatch"},{"stage":19,"name":"Return"}])"));
         StageMovesOpeners::installOpeners();
-        window.resize(1366, 900);
-        window.start(AppRoutes::login);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        nav::Navigator::instance().offAllNamed(AppRoutes::dashboard);
+        AppScreen::showDashboard(window);
         settle();
     }
     void TearDown() override
     {
         nav::Opener<StageMoveRequest>::install({});
         nav::Opener<BatchUpdateRequest>::install({});
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<QDialog*>(top))
-                dialog->close();
-        nav::Navigator::instance().clear();
-        rx::Registry::instance().reset();
+        AppScreen::closeAll();
         settle();
     }
     void settle()
@@ -75,13 +68,7 @@ protected:
     }
     void choose(const QString& group, const QString& title)
     {
-        auto* page = qobject_cast<QWidget*>(nav::Navigator::instance().currentPage());
-        ASSERT_TRUE(page);
-        auto* items = page->findChild<HKNavigationDrawer*>()->findChild<HKDrawerItems*>(group);
-        ASSERT_TRUE(items);
-        auto* entry = items->findChild<HKDrawerSubItems*>(title);
-        ASSERT_TRUE(entry) << title.toStdString();
-        entry->click();
+        AppScreen::chooseInDrawer(group, title);
         settle();
     }
 

@@ -12,6 +12,7 @@
 #include "app/widgets/hk_drawer_subitems.h"
 #include "app/widgets/hk_navigation_drawer.h"
 #include "app/widgets/screens.h"
+#include "fixtures/app_screen.h"
 #include "fixtures/encrypted_store.h"
 #include "fixtures/eventually.h"
 #include "fixtures/screen_driver.h"
@@ -80,11 +81,7 @@ protected:
     {
         qputenv("TARN_SERVER_URL", "http://127.0.0.1:1");  // the pushes a delete starts fail at once
         ProductsOpeners::installOpeners();
-        window.resize(1366, 900);
-        window.start(AppRoutes::login);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        nav::Navigator::instance().offAllNamed(AppRoutes::dashboard);
+        AppScreen::showDashboard(window);
         settle();
     }
     void TearDown() override
@@ -92,11 +89,7 @@ protected:
         nav::Opener<ProductRegisterRequest>::install({});
         nav::Opener<ProductDetailsRequest>::install({});
         nav::Opener<ProductEditorRequest>::install({});
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<QDialog*>(top))
-                dialog->close();
-        nav::Navigator::instance().clear();
-        rx::Registry::instance().reset();
+        AppScreen::closeAll();
         settle();
         qunsetenv("TARN_SERVER_URL");
     }

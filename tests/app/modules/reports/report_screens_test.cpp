@@ -20,6 +20,7 @@
 #include "app/widgets/hk_navigation_drawer.h"
 #include "app/widgets/pick_list_dialog.h"
 #include "app/widgets/screen_requests.h"
+#include "fixtures/app_screen.h"
 #include "fixtures/eventually.h"
 #include "fixtures/screen_driver.h"
 #include "fixtures/screenshot.h"
@@ -84,11 +85,7 @@ protected:
         await(PreferenceDB::instance().putString(Preferences::saleStages,
                                                  QStringLiteral(R"([{"stage":3,"name":"Production"},{"stage":4,"name":"FG"},{"stage":10,"name":"Dispatch"}])")));
 
-        window.resize(1366, 800);
-        window.start(AppRoutes::login);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        nav::Navigator::instance().offAllNamed(AppRoutes::dashboard);
+        AppScreen::showDashboard(window, 1366, 800);
         settle();
     }
     void TearDown() override
@@ -139,13 +136,7 @@ protected:
     }
     void choose(const QString& title)
     {
-        auto* page = qobject_cast<QWidget*>(nav::Navigator::instance().currentPage());
-        ASSERT_TRUE(page);
-        auto* items = page->findChild<HKNavigationDrawer*>()->findChild<HKDrawerItems*>(QStringLiteral("Register"));
-        ASSERT_TRUE(items);
-        auto* entry = items->findChild<HKDrawerSubItems*>(title);
-        ASSERT_TRUE(entry) << title.toStdString();
-        entry->click();
+        AppScreen::chooseInDrawer(QStringLiteral("Register"), title);
         settle();
     }
     // Presses "Export" and reads the file back once it is written.

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-// One specification row of the product editor. The name is stored as the specification's field.
+// One named property row of the product editor (a name and its value); the name is stored in the row's `field`.
 struct SpecsDispay {
     SpecsDispay(QString rowId, QString rowName, QString rowValue = {})
         : id(std::move(rowId)), name(std::move(rowName))
