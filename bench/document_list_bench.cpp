@@ -54,8 +54,9 @@ void seed(EncryptedStore& store)
     store.run([](sql::Connection& c) {
         c.transaction([&] {
             for (int p = 0; p < productCount; ++p) {
-                c.insert(product_info{id('p', p), QStringLiteral("Product %1").arg(p), QStringLiteral("C_%1").arg(p, 5, 10, QLatin1Char('0')),
-                                      std::nullopt, true, p % 2, 1, 4, 0, yearStart, std::nullopt, std::nullopt});
+                c.insert(product_info{id('p', p), QStringLiteral("Product %1").arg(p),
+                                      QStringLiteral("C_%1").arg(p, 5, 10, QLatin1Char('0')), std::nullopt, true, p % 2,
+                                      1, 4, 0, yearStart, std::nullopt, std::nullopt});
             }
             for (int k = 0; k < 50; ++k) {
                 client_info client;
@@ -66,15 +67,17 @@ void seed(EncryptedStore& store)
             }
             for (int d = 0; d < batchDocuments; ++d) {
                 const QDateTime date = yearStart.addSecs(qint64(d) * 7'000);
-                c.insert(inventory_doc_info{id('d', d), date, d % 2 == 0 ? 0 : 2, QStringLiteral("DC-%1").arg(d, 5, 10, QLatin1Char('0')),
-                                            QStringLiteral("INV-%1").arg(d), std::nullopt, std::nullopt, std::nullopt, d % 7 == 0 ? 1 : 0,
-                                            id('c', d % 50)});
+                c.insert(inventory_doc_info{id('d', d), date, d % 2 == 0 ? 0 : 2,
+                                            QStringLiteral("DC-%1").arg(d, 5, 10, QLatin1Char('0')),
+                                            QStringLiteral("INV-%1").arg(d), std::nullopt, std::nullopt, std::nullopt,
+                                            d % 7 == 0 ? 1 : 0, id('c', d % 50)});
                 for (int b = 0; b < batchesPerDocument; ++b) {
                     const int n = d * batchesPerDocument + b;
                     c.insert(inventory_info{id('b', n), batchNo(n), 0, id('p', n % productCount), id('d', d)});
                     for (int r = 0; r < rowsPerBatch; ++r) {
                         const QString row = id('s', n * rowsPerBatch + r);
-                        c.insert(inventory_status_info{row, QStringLiteral("[4,4,4,6,10]"), 0, QStringLiteral("[1.5,2.0,2.5,3.0,0.75]"), 0.0,
+                        c.insert(inventory_status_info{row, QStringLiteral("[4,4,4,6,10]"), 0,
+                                                       QStringLiteral("[1.5,2.0,2.5,3.0,0.75]"), 0.0,
                                                        QStringLiteral("note"), date.addDays(r), 0, id('b', n), row});
                     }
                 }
@@ -83,12 +86,14 @@ void seed(EncryptedStore& store)
                 QStringList entries;
                 for (int k = 0; k < 3; ++k) {
                     const int n = (d * 3 + k) * 6 % (batchDocuments * batchesPerDocument);
-                    entries << QStringLiteral(R"("%1":{"%2":{"batch_seq":[5]}})").arg(id('b', n), id('s', n * rowsPerBatch + 10));
+                    entries << QStringLiteral(R"("%1":{"%2":{"batch_seq":[5]}})")
+                                   .arg(id('b', n), id('s', n * rowsPerBatch + 10));
                 }
                 c.insert(inventory_doc_info{id('o', d), yearStart.addDays(200).addSecs(d * 600), 1,
-                                            QStringLiteral("OUT-%1").arg(d, 5, 10, QLatin1Char('0')), std::nullopt, QStringLiteral("PO-%1").arg(d),
-                                            QLatin1Char('{') + entries.join(QLatin1Char(',')) + QLatin1Char('}'), std::nullopt, 0,
-                                            id('c', d % 50)});
+                                            QStringLiteral("OUT-%1").arg(d, 5, 10, QLatin1Char('0')), std::nullopt,
+                                            QStringLiteral("PO-%1").arg(d),
+                                            QLatin1Char('{') + entries.join(QLatin1Char(',')) + QLatin1Char('}'),
+                                            std::nullopt, 0, id('c', d % 50)});
             }
         });
     });
@@ -99,7 +104,7 @@ void seed(EncryptedStore& store)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    LocalZone::readOnce();  // as the application starts
+    LocalZone::readOnce(); // as the application starts
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TarnBench"));
     EncryptedStore store;
@@ -108,7 +113,8 @@ int main(int argc, char** argv)
     timer.start();
     seed(store);
     std::printf("seeded %d documents, %d batches, %d status rows in %.1f s\n", batchDocuments + dispatches,
-                batchDocuments * batchesPerDocument, batchDocuments * batchesPerDocument * rowsPerBatch, timer.nsecsElapsed() / 1e9);
+                batchDocuments * batchesPerDocument, batchDocuments * batchesPerDocument * rowsPerBatch,
+                timer.nsecsElapsed() / 1e9);
 
     std::vector<double> layer, firstPaint, layerSearch, search;
     qsizetype listed = 0, found = 0;
@@ -128,14 +134,17 @@ int main(int argc, char** argv)
         auto* page = new InventoryView();
         page->resize(1366, 900);
         page->show();
-        spinUntil([&] { return !page->controller()->isLoading() && page->table()->rowCount() == ViewInventoryController::rowsPerPage; });
+        spinUntil([&] {
+            return !page->controller()->isLoading()
+                && page->table()->rowCount() == ViewInventoryController::rowsPerPage;
+        });
         page->table()->viewport()->repaint();
         firstPaint.push_back(timer.nsecsElapsed() / 1e9);
         listed = page->controller()->reportRows.size();
 
-        const qsizetype expected =
-            std::min<qsizetype>(ViewInventoryController::filtered(page->controller()->reportRows.values(), searched).size(),
-                                ViewInventoryController::rowsPerPage);
+        const qsizetype expected = std::min<qsizetype>(
+            ViewInventoryController::filtered(page->controller()->reportRows.values(), searched).size(),
+            ViewInventoryController::rowsPerPage);
         timer.start();
         QTest::keyClicks(page->searchField(), searched);
         spinUntil([&] { return page->table()->rowCount() == expected; });
@@ -148,12 +157,12 @@ int main(int argc, char** argv)
         QApplication::processEvents();
     }
 
-    std::printf("listed %lld documents; the search for \"%s\" shows %lld\n", static_cast<long long>(listed), qPrintable(searched),
-                static_cast<long long>(found));
+    std::printf("listed %lld documents; the search for \"%s\" shows %lld\n", static_cast<long long>(listed),
+                qPrintable(searched), static_cast<long long>(found));
     std::printf("\n%-44s %10s %10s %8s\n", "step (median of 5)", "screen ms", "layer ms", "ratio");
-    std::printf("%-44s %10.1f %10.1f %8.2f\n", "list to first painted page (20 of 5,000)", median(firstPaint) * 1e3, median(layer) * 1e3,
-                median(firstPaint) / median(layer));
-    std::printf("%-44s %10.1f %10.1f %8.2f\n", "search typed to painted result", median(search) * 1e3, median(layerSearch) * 1e3,
-                median(search) / median(layerSearch));
+    std::printf("%-44s %10.1f %10.1f %8.2f\n", "list to first painted page (20 of 5,000)", median(firstPaint) * 1e3,
+                median(layer) * 1e3, median(firstPaint) / median(layer));
+    std::printf("%-44s %10.1f %10.1f %8.2f\n", "search typed to painted result", median(search) * 1e3,
+                median(layerSearch) * 1e3, median(search) / median(layerSearch));
     return 0;
 }

@@ -77,17 +77,21 @@ QString updatedSql(bool distinct, int step, int offset)
         return QStringLiteral("'2024-05-01 04:50:30.000Z'");
     // Named slots, not QString::arg: the statement's own printf and strftime patterns hold '%'.
     const QString ms = QStringLiteral("(i * %1 + %2)").arg(step).arg(offset);
-    return QStringLiteral("strftime('%Y-%m-%d %H:%M:%S', 1714521600 + MS / 1000, 'unixepoch') || printf('.%03dZ', MS % 1000)")
+    return QStringLiteral(
+               "strftime('%Y-%m-%d %H:%M:%S', 1714521600 + MS / 1000, 'unixepoch') || printf('.%03dZ', MS % 1000)")
         .replace(QStringLiteral("MS"), ms);
 }
 
-QString insertSql(const QString& prefix, int count, const QString& userId, const QString& companyId, const QString& updated)
+QString insertSql(const QString& prefix, int count, const QString& userId, const QString& companyId,
+                  const QString& updated)
 {
     return QStringLiteral(
                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < COUNT) "
-               "INSERT INTO inventory_status_info (id, created, updated, user_id, company_id, date, note, parent_status_Id, unit, used, "
+               "INSERT INTO inventory_status_info (id, created, updated, user_id, company_id, date, note, "
+               "parent_status_Id, unit, used, "
                "unit_value, states_map, inventory_id, isdeleted) "
-               "SELECT printf('PREFIX%014d', i), UPDATED, UPDATED, 'USER', 'COMPANY', '2024-05-01 04:50:30.000Z', 'Created', "
+               "SELECT printf('PREFIX%014d', i), UPDATED, UPDATED, 'USER', 'COMPANY', '2024-05-01 04:50:30.000Z', "
+               "'Created', "
                "printf('PREFIX%014d', i), 1, 0, '[1.5, 2.0, 0.5]', '[1,1,3]', printf('b%014d', i / 10), 0 FROM n;")
         .replace(QStringLiteral("COUNT"), QString::number(count))
         .replace(QStringLiteral("PREFIX"), prefix)
@@ -98,12 +102,14 @@ QString insertSql(const QString& prefix, int count, const QString& userId, const
 
 // Writes the records straight into the stopped server's database: hundreds of thousands of
 // requests would take many minutes. The two companies' records interleave in `updated`.
-void seed(PocketBaseServer& server, const Sizes& sizes, bool distinct, const QStringList& users, const QStringList& companies)
+void seed(PocketBaseServer& server, const Sizes& sizes, bool distinct, const QStringList& users,
+          const QStringList& companies)
 {
     server.stop();
-    const QString sql = QStringLiteral("BEGIN;") + insertSql(QStringLiteral("s"), sizes.own, users[0], companies[0], updatedSql(distinct, 5, 0))
-                        + insertSql(QStringLiteral("o"), sizes.other, users[1], companies[1], updatedSql(distinct, 20, 2))
-                        + QStringLiteral("COMMIT;");
+    const QString sql = QStringLiteral("BEGIN;")
+        + insertSql(QStringLiteral("s"), sizes.own, users[0], companies[0], updatedSql(distinct, 5, 0))
+        + insertSql(QStringLiteral("o"), sizes.other, users[1], companies[1], updatedSql(distinct, 20, 2))
+        + QStringLiteral("COMMIT;");
     QProcess sqlite;
     sqlite.start(QStringLiteral("sqlite3"), {server.dataDir() + QStringLiteral("/data.db"), sql});
     if (!sqlite.waitForFinished(600000) || sqlite.exitCode() != 0)
@@ -114,9 +120,10 @@ void seed(PocketBaseServer& server, const Sizes& sizes, bool distinct, const QSt
 PullTimes sdkPull(PocketBaseServer& server, int expected, const QString& company)
 {
     QProcess node;
-    node.start(QStringLiteral("node"), {QStringLiteral(TARN_BENCH_DIR "/sdk_pull.cjs"), QStringLiteral(TARN_POCKETBASE_JS),
-                                        server.baseUrl().toString(), QStringLiteral("owner1"), ServerAccounts::password,
-                                        QString::number(SyncService::pullPageSize), company});
+    node.start(QStringLiteral("node"),
+               {QStringLiteral(TARN_BENCH_DIR "/sdk_pull.cjs"), QStringLiteral(TARN_POCKETBASE_JS),
+                server.baseUrl().toString(), QStringLiteral("owner1"), ServerAccounts::password,
+                QString::number(SyncService::pullPageSize), company});
     if (!node.waitForFinished(1800000) || node.exitCode() != 0)
         qFatal("The SDK run failed: %s", node.readAllStandardError().constData());
     const QJsonObject result = QJsonDocument::fromJson(node.readAllStandardOutput()).object();
@@ -186,15 +193,17 @@ void runCase(const Sizes& sizes, bool distinct)
     const PullTimes tarn = tarnPull(server, sizes.own);
     const double sdkRate = sizes.own / sdk.seconds;
     const double tarnRate = sizes.own / tarn.seconds;
-    std::printf("\n%d status rows of one company (%d of another beside them), `updated` %s, page size %d\n", sizes.own, sizes.other,
-                distinct ? "all distinct" : "all equal", SyncService::pullPageSize);
-    std::printf("  full sync into the encrypted store: %9.0f records/s  (%.2f s, first tenth of %d pages %.0f ms, last tenth %.0f ms)\n",
+    std::printf("\n%d status rows of one company (%d of another beside them), `updated` %s, page size %d\n", sizes.own,
+                sizes.other, distinct ? "all distinct" : "all equal", SyncService::pullPageSize);
+    std::printf("  full sync into the encrypted store: %9.0f records/s  (%.2f s, first tenth of %d pages %.0f ms, last "
+                "tenth %.0f ms)\n",
                 tarnRate, tarn.seconds, tarn.pages, tarn.firstTenthMs, tarn.lastTenthMs);
-    std::printf("  JavaScript SDK fetch-only:          %9.0f records/s  (%.2f s, first tenth of %d pages %.0f ms, last tenth %.0f ms)\n",
+    std::printf("  JavaScript SDK fetch-only:          %9.0f records/s  (%.2f s, first tenth of %d pages %.0f ms, last "
+                "tenth %.0f ms)\n",
                 sdkRate, sdk.seconds, sdk.pages, sdk.firstTenthMs, sdk.lastTenthMs);
     std::printf("  ratio full sync / SDK:              %9.2f\n", tarnRate / sdkRate);
-    std::printf("  last / first tenth of pages:        %9.2f (full sync), %.2f (SDK)\n", tarn.lastTenthMs / tarn.firstTenthMs,
-                sdk.lastTenthMs / sdk.firstTenthMs);
+    std::printf("  last / first tenth of pages:        %9.2f (full sync), %.2f (SDK)\n",
+                tarn.lastTenthMs / tarn.firstTenthMs, sdk.lastTenthMs / sdk.firstTenthMs);
     std::fflush(stdout);
 }
 

@@ -27,7 +27,7 @@ double peakMemoryMb()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;  // kilobytes on Linux
+    return usage.ru_maxrss / 1024.0; // kilobytes on Linux
 }
 
 } // namespace
@@ -56,7 +56,7 @@ int main(int argc, char** argv)
     const QString batchNo = LabelBatch::uniqueBatchNo();
     LabelBatch::seed(store, batchNo, labelCount);
     LabelPrintConfig config;
-    config.processTime = 50;  // the shortest wait the configuration offers
+    config.processTime = 50; // the shortest wait the configuration offers
     config.productname = true;
     config.batchSpec = true;
     config.productSpec = true;

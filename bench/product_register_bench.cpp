@@ -40,17 +40,19 @@ void seed(EncryptedStore& store)
     store.run([](sql::Connection& c) {
         c.transaction([&] {
             for (int p = 0; p < productCount; ++p) {
-                c.insert(product_info{id('p', p), QStringLiteral("Product %1").arg(p), QStringLiteral("C_%1").arg(p, 5, 10, QLatin1Char('0')),
-                                      QStringLiteral("Described part %1").arg(p), true, p % 2, 1, 4, 0, yearStart.addSecs(p), std::nullopt,
-                                      std::nullopt});
+                c.insert(product_info{id('p', p), QStringLiteral("Product %1").arg(p),
+                                      QStringLiteral("C_%1").arg(p, 5, 10, QLatin1Char('0')),
+                                      QStringLiteral("Described part %1").arg(p), true, p % 2, 1, 4, 0,
+                                      yearStart.addSecs(p), std::nullopt, std::nullopt});
                 for (int b = 0; b < batchesPerProduct; ++b) {
                     const int n = p * batchesPerProduct + b;
-                    c.insert(inventory_doc_info{id('d', n), yearStart, 0, QStringLiteral("DC"), std::nullopt, std::nullopt, std::nullopt,
-                                                std::nullopt, 0, std::nullopt});
+                    c.insert(inventory_doc_info{id('d', n), yearStart, 0, QStringLiteral("DC"), std::nullopt,
+                                                std::nullopt, std::nullopt, std::nullopt, 0, std::nullopt});
                     c.insert(inventory_info{id('b', n), QStringLiteral("B-%1").arg(n), 0, id('p', p), id('d', n)});
                     for (int r = 0; r < rowsPerBatch; ++r) {
                         const QString row = id('s', n * rowsPerBatch + r);
-                        c.insert(inventory_status_info{row, QStringLiteral("[3,4,4]"), 0, QStringLiteral("[1.5,2.0,2.5]"), 0.0, QString(),
+                        c.insert(inventory_status_info{row, QStringLiteral("[3,4,4]"), 0,
+                                                       QStringLiteral("[1.5,2.0,2.5]"), 0.0, QString(),
                                                        yearStart.addDays(r), 0, id('b', n), row});
                     }
                 }
@@ -67,12 +69,13 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TarnBench"));
     EncryptedStore store;
-    const SignedInUser owner(0, QJsonObject{});  // the page's frame shows the signed-in user's entries
+    const SignedInUser owner(0, QJsonObject{}); // the page's frame shows the signed-in user's entries
     QElapsedTimer timer;
     timer.start();
     seed(store);
-    std::printf("seeded %d products, %d batches, %d status rows in %.1f s\n", productCount, productCount * batchesPerProduct,
-                productCount * batchesPerProduct * rowsPerBatch, timer.nsecsElapsed() / 1e9);
+    std::printf("seeded %d products, %d batches, %d status rows in %.1f s\n", productCount,
+                productCount * batchesPerProduct, productCount * batchesPerProduct * rowsPerBatch,
+                timer.nsecsElapsed() / 1e9);
 
     std::vector<double> layer, firstPaint, search, layerSearch;
     for (int round = 0; round < rounds; ++round) {
@@ -104,9 +107,9 @@ int main(int argc, char** argv)
 
     const double layerMs = median(layer) * 1e3;
     std::printf("\n%-44s %10s %10s %8s\n", "step (median of 5)", "screen ms", "layer ms", "ratio");
-    std::printf("%-44s %10.1f %10.1f %8.2f\n", "register to first painted table (1,000 rows)", median(firstPaint) * 1e3, layerMs,
-                median(firstPaint) * 1e3 / layerMs);
-    std::printf("%-44s %10.1f %10.1f %8.2f\n", "search typed to painted result", median(search) * 1e3, median(layerSearch) * 1e3,
-                median(search) / median(layerSearch));
+    std::printf("%-44s %10.1f %10.1f %8.2f\n", "register to first painted table (1,000 rows)", median(firstPaint) * 1e3,
+                layerMs, median(firstPaint) * 1e3 / layerMs);
+    std::printf("%-44s %10.1f %10.1f %8.2f\n", "search typed to painted result", median(search) * 1e3,
+                median(layerSearch) * 1e3, median(search) / median(layerSearch));
     return 0;
 }

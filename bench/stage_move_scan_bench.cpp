@@ -44,9 +44,9 @@ public:
 void seedDispatchable(sql::Connection& c)
 {
     c.transaction([&] {
-        c.insert(product_info{QStringLiteral("frame0000000001"), QStringLiteral("Frame"), QStringLiteral("S_FRAME"), std::nullopt, true,
-                              enumIndex(ProductType::sales), 1, enumIndex(UnitCategory::individualUnits), 0, madeOn, std::nullopt,
-                              std::nullopt});
+        c.insert(product_info{QStringLiteral("frame0000000001"), QStringLiteral("Frame"), QStringLiteral("S_FRAME"),
+                              std::nullopt, true, enumIndex(ProductType::sales), 1,
+                              enumIndex(UnitCategory::individualUnits), 0, madeOn, std::nullopt, std::nullopt});
         QStringList stages, measures;
         for (int p = 0; p < piecesPerBatch; ++p) {
             stages << QString::number(enumIndex(Stages::saleFG));
@@ -54,14 +54,16 @@ void seedDispatchable(sql::Connection& c)
         }
         for (int b = 0; b < batches; ++b) {
             const QString n = QString::number(b);
-            c.insert(inventory_doc_info{QStringLiteral("framedoc%1").arg(b, 7, 10, QLatin1Char('0')), madeOn, enumIndex(DocTypes::internal),
-                                        QStringLiteral("NB-") + n, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 0,
-                                        std::nullopt});
-            c.insert(inventory_info{QStringLiteral("framebat%1").arg(b, 7, 10, QLatin1Char('0')), QStringLiteral("F-") + n, 0,
-                                    QStringLiteral("frame0000000001"), QStringLiteral("framedoc%1").arg(b, 7, 10, QLatin1Char('0'))});
+            c.insert(inventory_doc_info{QStringLiteral("framedoc%1").arg(b, 7, 10, QLatin1Char('0')), madeOn,
+                                        enumIndex(DocTypes::internal), QStringLiteral("NB-") + n, std::nullopt,
+                                        std::nullopt, std::nullopt, std::nullopt, 0, std::nullopt});
+            c.insert(inventory_info{QStringLiteral("framebat%1").arg(b, 7, 10, QLatin1Char('0')),
+                                    QStringLiteral("F-") + n, 0, QStringLiteral("frame0000000001"),
+                                    QStringLiteral("framedoc%1").arg(b, 7, 10, QLatin1Char('0'))});
             const QString status = QStringLiteral("framesta%1").arg(b, 7, 10, QLatin1Char('0'));
-            c.insert(inventory_status_info{status, QLatin1Char('[') + stages.join(QLatin1Char(',')) + QLatin1Char(']'), 0,
-                                           QLatin1Char('[') + measures.join(QLatin1Char(',')) + QLatin1Char(']'), 0.0, QString(), madeOn, 0,
+            c.insert(inventory_status_info{status, QLatin1Char('[') + stages.join(QLatin1Char(',')) + QLatin1Char(']'),
+                                           0, QLatin1Char('[') + measures.join(QLatin1Char(',')) + QLatin1Char(']'),
+                                           0.0, QString(), madeOn, 0,
                                            QStringLiteral("framebat%1").arg(b, 7, 10, QLatin1Char('0')), status});
         }
     });
@@ -88,13 +90,16 @@ int main(int argc, char** argv)
         seedDispatchable(c);
     });
     blockingWait(PreferenceDB::instance().putString(
-        Preferences::saleStages, QStringLiteral(R"([{"stage":3,"name":"Production"},{"stage":4,"name":"Finished Goods"},)"
-                                                R"({"stage":6,"name":"Store"},{"stage":10,"name":"Dispatch"}])")));
+        Preferences::saleStages,
+        QStringLiteral(R"([{"stage":3,"name":"Production"},{"stage":4,"name":"Finished Goods"},)"
+                       R"({"stage":6,"name":"Store"},{"stage":10,"name":"Dispatch"}])")));
     std::printf("seeded %d status rows and %d dispatchable pieces in %.1f s\n", StockHistorySeed::statusRows, codes,
                 timer.nsecsElapsed() / 1e9);
 
-    const QList<Stages> fromStock{Stages::saleFG, Stages::saleLFG, Stages::saleStore1, Stages::saleStore2, Stages::saleStore3, Stages::saleStore4};
-    auto controller = std::make_shared<InventoryStatesController>(StageMoveArgs{StageType::sales, Stages::saleDispatch, fromStock, {}, std::nullopt});
+    const QList<Stages> fromStock{Stages::saleFG,     Stages::saleLFG,    Stages::saleStore1,
+                                  Stages::saleStore2, Stages::saleStore3, Stages::saleStore4};
+    auto controller = std::make_shared<InventoryStatesController>(
+        StageMoveArgs{StageType::sales, Stages::saleDispatch, fromStock, {}, std::nullopt});
     bool closed = false;
     controller->closeScreen = [&] { closed = true; };
     controller->startInventoryPush = [] {};
@@ -128,7 +133,8 @@ int main(int argc, char** argv)
     std::printf("%-40s %10.2f\n", "ratio last / first", meanMs(perCode, codes - 100, 100) / meanMs(perCode, 0, 100));
     std::printf("%-40s %10.1f\n", "all 1,000 codes", scanSeconds * 1e3);
     std::printf("%-40s %10.1f\n", "save (prepare and write)", saveSeconds * 1e3);
-    std::printf("\nlisted %lld of %d codes; dispatch documents written: %lld; messages: %s\n", static_cast<long long>(listed), codes,
-                static_cast<long long>(written.size()), qPrintable(prompts.messages.join(QStringLiteral(" | "))));
+    std::printf("\nlisted %lld of %d codes; dispatch documents written: %lld; messages: %s\n",
+                static_cast<long long>(listed), codes, static_cast<long long>(written.size()),
+                qPrintable(prompts.messages.join(QStringLiteral(" | "))));
     return 0;
 }

@@ -46,8 +46,16 @@ QList<Row> makeRows(int count)
     rows.reserve(count);
     for (int i = 0; i < count; ++i) {
         const QString id = QStringLiteral("s%1").arg(i, 14, 10, QLatin1Char('0'));
-        rows << Row{id, QStringLiteral("[15,15,15]"), 1, QStringLiteral("[1.0,2.5,3.25]"), 0.0, QStringLiteral("Created"), date.addSecs(i), 0,
-                    QStringLiteral("inv%1").arg(i % 500), id};
+        rows << Row{id,
+                    QStringLiteral("[15,15,15]"),
+                    1,
+                    QStringLiteral("[1.0,2.5,3.25]"),
+                    0.0,
+                    QStringLiteral("Created"),
+                    date.addSecs(i),
+                    0,
+                    QStringLiteral("inv%1").arg(i % 500),
+                    id};
     }
     return rows;
 }
@@ -77,7 +85,7 @@ int recordStatement(unsigned, void*, void* statement, void*)
 Times layerRun(const QString& path, bool keyed, const QList<Row>& rows)
 {
     sql::Database db(options(path, keyed));
-    blockingWait(db.run([](sql::Connection&) {}));  // opened and created outside the timing
+    blockingWait(db.run([](sql::Connection&) {})); // opened and created outside the timing
     QElapsedTimer timer;
     timer.start();
     blockingWait(db.transaction([&](sql::Connection& c) { TableAccess<Row>::storeFromServer(c, rows); }));
@@ -120,7 +128,8 @@ sqlite3_stmt* prepared(sqlite3* db, const QString& text)
 {
     sqlite3_stmt* statement = nullptr;
     const QByteArray utf8 = text.toUtf8();
-    check(sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr), db);
+    check(sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr),
+          db);
     return statement;
 }
 
@@ -132,16 +141,24 @@ void bindText(sqlite3_stmt* statement, int index, const QString& text)
 
 QString columnText(sqlite3_stmt* statement, int i)
 {
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, i)), sqlite3_column_bytes(statement, i));
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, i)),
+                             sqlite3_column_bytes(statement, i));
 }
 
 Times engineRun(const QString& path, bool keyed, const QList<Row>& rows)
 {
-    { sql::Database created(options(path, keyed)); blockingWait(created.run([](sql::Connection&) {})); }
+    {
+        sql::Database created(options(path, keyed));
+        blockingWait(created.run([](sql::Connection&) {}));
+    }
     sqlite3* db = nullptr;
-    check(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), db);
+    check(
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr),
+        db);
     if (keyed)
-        check(sqlite3_exec(db, (QByteArray("PRAGMA key = \"") + benchKey + "\";").constData(), nullptr, nullptr, nullptr), db);
+        check(
+            sqlite3_exec(db, (QByteArray("PRAGMA key = \"") + benchKey + "\";").constData(), nullptr, nullptr, nullptr),
+            db);
     check(sqlite3_exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr), db);
 
     QElapsedTimer timer;
@@ -177,9 +194,16 @@ Times engineRun(const QString& path, bool keyed, const QList<Row>& rows)
     sqlite3_stmt* select = prepared(db, statementStarting("SELECT * FROM"));
     QList<Row> back;
     while (sqlite3_step(select) == SQLITE_ROW) {
-        back << Row{columnText(select, 0), columnText(select, 1), int(sqlite3_column_int64(select, 2)), columnText(select, 3),
-                    sqlite3_column_double(select, 4), columnText(select, 5), QDateTime::fromSecsSinceEpoch(sqlite3_column_int64(select, 6)),
-                    int(sqlite3_column_int64(select, 7)), columnText(select, 8), columnText(select, 9)};
+        back << Row{columnText(select, 0),
+                    columnText(select, 1),
+                    int(sqlite3_column_int64(select, 2)),
+                    columnText(select, 3),
+                    sqlite3_column_double(select, 4),
+                    columnText(select, 5),
+                    QDateTime::fromSecsSinceEpoch(sqlite3_column_int64(select, 6)),
+                    int(sqlite3_column_int64(select, 7)),
+                    columnText(select, 8),
+                    columnText(select, 9)};
     }
     sqlite3_reset(select);
     const double read = timer.nsecsElapsed() / 1e6;
@@ -197,27 +221,32 @@ Times engineRun(const QString& path, bool keyed, const QList<Row>& rows)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    int count = qEnvironmentVariableIsSet("TARN_BENCH_ROWS") ? qEnvironmentVariableIntValue("TARN_BENCH_ROWS") : 100'000;
+    int count =
+        qEnvironmentVariableIsSet("TARN_BENCH_ROWS") ? qEnvironmentVariableIntValue("TARN_BENCH_ROWS") : 100'000;
     if (argc > 1)
         count = std::atoi(argv[1]);
     const QList<Row> rows = makeRows(count);
     QTemporaryDir dir;
     recordLayerStatements(dir.filePath(QStringLiteral("statements.db")), rows);
 
-    std::printf("%d status rows written as a pull writes them (pending check and upsert, one transaction) and read back\n", count);
+    std::printf(
+        "%d status rows written as a pull writes them (pending check and upsert, one transaction) and read back\n",
+        count);
     for (const bool keyed : {true, false}) {
         Times layer, engine;
         for (int run = 0; run < 3; ++run) {
-            const QString name = QStringLiteral("%1-%2").arg(keyed ? QStringLiteral("keyed") : QStringLiteral("plain")).arg(run);
+            const QString name =
+                QStringLiteral("%1-%2").arg(keyed ? QStringLiteral("keyed") : QStringLiteral("plain")).arg(run);
             const Times l = layerRun(dir.filePath(name + QStringLiteral("-layer.db")), keyed, rows);
             layer.keepBest(l.writeMs, l.readMs);
             const Times e = engineRun(dir.filePath(name + QStringLiteral("-engine.db")), keyed, rows);
             engine.keepBest(e.writeMs, e.readMs);
         }
-        std::printf("%s: SQL layer write %7.1f ms, read %7.1f ms | engine write %7.1f ms, read %7.1f ms | layer / engine: "
-                    "write %.2f, read %.2f, both %.2f\n",
-                    keyed ? "keyed" : "plain", layer.writeMs, layer.readMs, engine.writeMs, engine.readMs, layer.writeMs / engine.writeMs,
-                    layer.readMs / engine.readMs, layer.totalMs() / engine.totalMs());
+        std::printf(
+            "%s: SQL layer write %7.1f ms, read %7.1f ms | engine write %7.1f ms, read %7.1f ms | layer / engine: "
+            "write %.2f, read %.2f, both %.2f\n",
+            keyed ? "keyed" : "plain", layer.writeMs, layer.readMs, engine.writeMs, engine.readMs,
+            layer.writeMs / engine.writeMs, layer.readMs / engine.readMs, layer.totalMs() / engine.totalMs());
     }
     return 0;
 }

@@ -21,24 +21,25 @@ inline QString productId(int p)
 inline void write(sql::Connection& c)
 {
     c.transaction([&] {
-        const QString states[] = {QStringLiteral("[3,3,3,3,3]"), QStringLiteral("[4,4,3,3,3]"), QStringLiteral("[4,4,4,6,3]"),
-                                  QStringLiteral("[10,4,4,6,11]")};
+        const QString states[] = {QStringLiteral("[3,3,3,3,3]"), QStringLiteral("[4,4,3,3,3]"),
+                                  QStringLiteral("[4,4,4,6,3]"), QStringLiteral("[10,4,4,6,11]")};
         const QString measures = QStringLiteral("[1.5,2.0,2.5,3.0,0.75]");
         for (int p = 0; p < productCount; ++p) {
-            c.insert(product_info{productId(p), QStringLiteral("Product %1").arg(p), QStringLiteral("C_%1").arg(p, 5, 10, QLatin1Char('0')),
-                                  std::nullopt, true, p % 2, 1, 4, 0, yearStart, std::nullopt, std::nullopt});
+            c.insert(product_info{productId(p), QStringLiteral("Product %1").arg(p),
+                                  QStringLiteral("C_%1").arg(p, 5, 10, QLatin1Char('0')), std::nullopt, true, p % 2, 1,
+                                  4, 0, yearStart, std::nullopt, std::nullopt});
             for (int b = 0; b < batchesPerProduct; ++b) {
                 const int n = p * batchesPerProduct + b;
                 const QString batchId = QStringLiteral("b%1").arg(n, 14, 10, QLatin1Char('0'));
                 const QString docId = QStringLiteral("d%1").arg(n, 14, 10, QLatin1Char('0'));
                 const QDateTime start = yearStart.addDays((n * 37) % 300);
-                c.insert(inventory_doc_info{docId, start, 0, QStringLiteral("DC"), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                            0, std::nullopt});
+                c.insert(inventory_doc_info{docId, start, 0, QStringLiteral("DC"), std::nullopt, std::nullopt,
+                                            std::nullopt, std::nullopt, 0, std::nullopt});
                 c.insert(inventory_info{batchId, QStringLiteral("B-%1").arg(n), 0, productId(p), docId});
                 for (int r = 0; r < rowsPerBatch; ++r) {
                     const QString id = QStringLiteral("s%1").arg(n * rowsPerBatch + r, 14, 10, QLatin1Char('0'));
-                    c.insert(inventory_status_info{id, states[r % 4], 0, measures, 0.5 * r, QString(), start.addSecs(r * 3 * 86400 + 3600),
-                                                   0, batchId, id});
+                    c.insert(inventory_status_info{id, states[r % 4], 0, measures, 0.5 * r, QString(),
+                                                   start.addSecs(r * 3 * 86400 + 3600), 0, batchId, id});
                 }
             }
         }

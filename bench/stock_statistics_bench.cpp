@@ -26,7 +26,7 @@ const QString key = QStringLiteral("Bench1Key234");
 
 struct Measured {
     double layerSeconds = 0;
-    std::string sql;  // the statement the layer ran last
+    std::string sql; // the statement the layer ran last
 };
 std::map<std::string, Measured> measured;
 std::string lastStatement;
@@ -49,7 +49,8 @@ int traceStatement(unsigned, void*, void* statement, void*)
 void seed()
 {
     blockingWait(db().run([](sql::Connection& c) { StockHistorySeed::write(c); }));
-    blockingWait(db().run([](sql::Connection& c) { sqlite3_trace_v2(c.handle(), SQLITE_TRACE_STMT, &traceStatement, nullptr); }));
+    blockingWait(db().run(
+        [](sql::Connection& c) { sqlite3_trace_v2(c.handle(), SQLITE_TRACE_STMT, &traceStatement, nullptr); }));
 }
 
 const QString someProduct = productId(1'001);
@@ -69,7 +70,8 @@ void timeQuery(benchmark::State& state, const char* name, Query query)
 
 void BM_ProductStats(benchmark::State& state)
 {
-    timeQuery(state, "getProductStats, one product", [] { return blockingWait(InventoryDB::instance().getProductStats(someProduct)); });
+    timeQuery(state, "getProductStats, one product",
+              [] { return blockingWait(InventoryDB::instance().getProductStats(someProduct)); });
 }
 
 void BM_ProductsStats(benchmark::State& state)
@@ -82,7 +84,8 @@ void BM_ProductsStats(benchmark::State& state)
 void BM_ProductStatsByDate(benchmark::State& state)
 {
     timeQuery(state, "getProductStatsByDate, 365 days", [] {
-        return blockingWait(InventoryDB::instance().getProductStatsByDate(yearStart, yearStart.addDays(365), someProduct));
+        return blockingWait(
+            InventoryDB::instance().getProductStatsByDate(yearStart, yearStart.addDays(365), someProduct));
     });
 }
 
@@ -99,8 +102,7 @@ double runOnce(sqlite3* handle, const std::string& sql)
     sqlite3_stmt* statement = nullptr;
     double seconds = -1;
     if (sqlite3_prepare_v2(handle, sql.c_str(), int(sql.size()), &statement, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-        }
+        while (sqlite3_step(statement) == SQLITE_ROW) {}
         seconds = double(timer.nsecsElapsed()) / 1e9;
     }
     sqlite3_finalize(statement);
@@ -134,8 +136,9 @@ int main(int argc, char** argv)
     QElapsedTimer seeding;
     seeding.start();
     seed();
-    std::printf("seeded %d products, %d batches, %d status rows in %.1f s\n", productCount, productCount * batchesPerProduct,
-                productCount * batchesPerProduct * rowsPerBatch, double(seeding.elapsed()) / 1000.0);
+    std::printf("seeded %d products, %d batches, %d status rows in %.1f s\n", productCount,
+                productCount * batchesPerProduct, productCount * batchesPerProduct * rowsPerBatch,
+                double(seeding.elapsed()) / 1000.0);
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

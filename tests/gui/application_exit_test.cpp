@@ -70,7 +70,8 @@ TEST(ApplicationExit, ASecondInstanceOnTheSameDataFolderIsToldSoAndLeavesTheFirs
     ASSERT_TRUE(second.finish());
     const QString refusal = second.errors();
     EXPECT_EQ(second.exitCode(), 1) << refusal.toStdString();
-    EXPECT_TRUE(refusal.contains(QStringLiteral("Tarn is already running with the data folder"))) << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains(QStringLiteral("Tarn is already running with the data folder")))
+        << refusal.toStdString();
 
     QFile(quitFile).open(QIODevice::WriteOnly);
     ASSERT_TRUE(first.finish());

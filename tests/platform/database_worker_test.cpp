@@ -31,9 +31,10 @@ TEST(DatabaseWorker, UiThreadKeepsRunningWhileAStatementRuns)
 
     // A statement that keeps the worker busy for a good while.
     const qint64 sum = await(db.run([](sql::Connection& c) {
-        return c.queryValue(QStringLiteral("WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < ?)"
-                                           " SELECT sum(i) FROM r"),
-                            {qint64(8'000'000)})
+        return c
+            .queryValue(QStringLiteral("WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < ?)"
+                                       " SELECT sum(i) FROM r"),
+                        {qint64(8'000'000)})
             .toLongLong();
     }));
     EXPECT_EQ(sum, qint64(8'000'000) * 8'000'001 / 2);
@@ -47,14 +48,16 @@ TEST(DatabaseWorker, CallsRunInTheOrderGivenAndResumeOnTheCallersThread)
 
     std::vector<QCoro::Task<void>> writes;
     for (int i = 0; i < 20; ++i)
-        writes.push_back(db.run([i](sql::Connection& c) { c.execute(QStringLiteral("INSERT INTO t (n) VALUES (?)"), {i}); }));
+        writes.push_back(
+            db.run([i](sql::Connection& c) { c.execute(QStringLiteral("INSERT INTO t (n) VALUES (?)"), {i}); }));
     for (auto& w : writes)
         await(std::move(w));
 
     const QThread* caller = QThread::currentThread();
     const QThread* resumedOn = nullptr;
     auto read = [&]() -> QCoro::Task<QList<int>> {
-        const auto rows = co_await db.run([](sql::Connection& c) { return c.query(QStringLiteral("SELECT n FROM t ORDER BY rowid")); });
+        const auto rows = co_await db.run(
+            [](sql::Connection& c) { return c.query(QStringLiteral("SELECT n FROM t ORDER BY rowid")); });
         resumedOn = QThread::currentThread();
         QList<int> values;
         for (const auto& r : rows)
@@ -75,7 +78,7 @@ TEST(DatabaseWorker, ATransactionThatThrowsLeavesNothingAndTheErrorReachesTheCal
 
     EXPECT_THROW(await(db.transaction([](sql::Connection& c) {
                      c.execute(QStringLiteral("INSERT INTO t (n) VALUES (1)"));
-                     c.execute(QStringLiteral("INSERT INTO t (n) VALUES (NULL)"));  // NOT NULL fails
+                     c.execute(QStringLiteral("INSERT INTO t (n) VALUES (NULL)")); // NOT NULL fails
                  })),
                  sql::SqlError);
     // A nested transaction undoes only its own part.
@@ -89,7 +92,8 @@ TEST(DatabaseWorker, ATransactionThatThrowsLeavesNothingAndTheErrorReachesTheCal
         } catch (const std::runtime_error&) {
         }
     }));
-    const auto count = await(db.run([](sql::Connection& c) { return c.queryValue(QStringLiteral("SELECT group_concat(n) FROM t")); }));
+    const auto count =
+        await(db.run([](sql::Connection& c) { return c.queryValue(QStringLiteral("SELECT group_concat(n) FROM t")); }));
     EXPECT_EQ(count.toString(), QStringLiteral("2"));
 }
 
@@ -119,5 +123,5 @@ TEST(DatabaseWorker, AStatementTextTheCallerFreesAfterTheCallLeavesTheStatementC
         ASSERT_EQ(values.size(), 80);
         for (int i = 0; i < 80; ++i)
             EXPECT_EQ(values[i], i % 40 + 1) << i;
-    }  // the connection and its statement cache go here
+    } // the connection and its statement cache go here
 }

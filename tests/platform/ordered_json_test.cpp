@@ -6,7 +6,8 @@ using OrderedJson::Value;
 
 TEST(OrderedJson, ObjectMembersKeepTheirTextOrder)
 {
-    const Value value = OrderedJson::parse(u" {\"zb\": 1, \"aa\": [true, false, null], \"m\": {\"y\": \"t\", \"x\": -2.5e1}} ");
+    const Value value =
+        OrderedJson::parse(u" {\"zb\": 1, \"aa\": [true, false, null], \"m\": {\"y\": \"t\", \"x\": -2.5e1}} ");
     ASSERT_EQ(value.type, Value::Type::object);
     ASSERT_EQ(value.object.size(), 3u);
     EXPECT_EQ(value.object[0].first, QStringLiteral("zb"));
@@ -46,9 +47,10 @@ TEST(OrderedJson, NumbersFollowTheJsonGrammar)
 
 TEST(OrderedJson, MalformedTextFails)
 {
-    for (const char16_t* text : {u"", u"  ", u"{", u"[1,]", u"{\"a\" 1}", u"{\"a\":1,}", u"{a:1}", u"01", u"1.",
-                                 u".5", u"+1", u"1e", u"tru", u"nul", u"\"abc", u"\"a\nb\"", u"\"\\x\"",
-                                 u"\"\\u12g4\"", u"[1] 2", u"1e999", u"'a'", u"NaN"}) {
+    for (const char16_t* text :
+         {u"",        u"  ",          u"{",     u"[1,]",  u"{\"a\" 1}", u"{\"a\":1,}", u"{a:1}", u"01",
+          u"1.",      u".5",          u"+1",    u"1e",    u"tru",       u"nul",        u"\"abc", u"\"a\nb\"",
+          u"\"\\x\"", u"\"\\u12g4\"", u"[1] 2", u"1e999", u"'a'",       u"NaN"}) {
         EXPECT_THROW(OrderedJson::parse(text), OrderedJson::ParseError) << QString::fromUtf16(text).toStdString();
     }
     EXPECT_THROW(OrderedJson::parse(QString(300, u'[') + QString(300, u']')), OrderedJson::ParseError);

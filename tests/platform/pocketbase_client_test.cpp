@@ -15,22 +15,30 @@ namespace {
 // A JWT whose payload expires at `exp` (seconds); the signature is not checked by the client.
 QString tokenExpiringAt(qint64 exp)
 {
-    const QByteArray payload = QJsonDocument(QJsonObject{{QStringLiteral("exp"), double(exp)}}).toJson(QJsonDocument::Compact);
-    return QStringLiteral("e30.") + QString::fromLatin1(payload.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))
-           + QStringLiteral(".sig");
+    const QByteArray payload =
+        QJsonDocument(QJsonObject{{QStringLiteral("exp"), double(exp)}}).toJson(QJsonDocument::Compact);
+    return QStringLiteral("e30.")
+        + QString::fromLatin1(payload.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))
+        + QStringLiteral(".sig");
 }
 
 // A collection "items" anyone may use, for exercising the client against the real server.
 void createItems(PocketBaseServer& server)
 {
-    const QJsonObject field{{QStringLiteral("name"), QStringLiteral("title")}, {QStringLiteral("type"), QStringLiteral("text")}};
-    const QJsonObject files{{QStringLiteral("name"), QStringLiteral("images")}, {QStringLiteral("type"), QStringLiteral("file")},
-                            {QStringLiteral("options"), QJsonObject{{QStringLiteral("maxSelect"), 5}, {QStringLiteral("maxSize"), 5242880}}}};
+    const QJsonObject field{{QStringLiteral("name"), QStringLiteral("title")},
+                            {QStringLiteral("type"), QStringLiteral("text")}};
+    const QJsonObject files{{QStringLiteral("name"), QStringLiteral("images")},
+                            {QStringLiteral("type"), QStringLiteral("file")},
+                            {QStringLiteral("options"),
+                             QJsonObject{{QStringLiteral("maxSelect"), 5}, {QStringLiteral("maxSize"), 5242880}}}};
     server.admin("POST", QStringLiteral("/api/collections"),
-                 {{QStringLiteral("name"), QStringLiteral("items")}, {QStringLiteral("type"), QStringLiteral("base")},
+                 {{QStringLiteral("name"), QStringLiteral("items")},
+                  {QStringLiteral("type"), QStringLiteral("base")},
                   {QStringLiteral("schema"), QJsonArray{field, files}},
-                  {QStringLiteral("listRule"), QString()}, {QStringLiteral("viewRule"), QString()},
-                  {QStringLiteral("createRule"), QString()}, {QStringLiteral("updateRule"), QString()}});
+                  {QStringLiteral("listRule"), QString()},
+                  {QStringLiteral("viewRule"), QString()},
+                  {QStringLiteral("createRule"), QString()},
+                  {QStringLiteral("updateRule"), QString()}});
 }
 
 // Waits (on the event loop) until `done` holds or about five seconds have passed.
@@ -60,9 +68,12 @@ TEST(PocketBaseClient, FileAddressesAndTheAuthorizationHeader)
     EXPECT_FALSE(client.authStore().isValid());
     EXPECT_FALSE(client.request(QStringLiteral("/api/health")).hasRawHeader("Authorization"));
     client.authStore().save(tokenExpiringAt(QDateTime::currentSecsSinceEpoch() + 600), std::nullopt);
-    EXPECT_EQ(client.request(QStringLiteral("api/health")).rawHeader("Authorization"), client.authStore().token().toUtf8());
+    EXPECT_EQ(client.request(QStringLiteral("api/health")).rawHeader("Authorization"),
+              client.authStore().token().toUtf8());
     EXPECT_EQ(client.request(QStringLiteral("api/health")).rawHeader("Accept-Language"), QByteArray("en-US"));
-    EXPECT_EQ(client.request(QStringLiteral("/api/x"), {{QStringLiteral("filter"), QStringLiteral("a+b = \"c&d\"")}}).url().toString(QUrl::FullyEncoded),
+    EXPECT_EQ(client.request(QStringLiteral("/api/x"), {{QStringLiteral("filter"), QStringLiteral("a+b = \"c&d\"")}})
+                  .url()
+                  .toString(QUrl::FullyEncoded),
               QStringLiteral("http://127.0.0.1:8090/api/x?filter=a%2Bb%20%3D%20%22c%26d%22"));
 }
 
@@ -79,14 +90,20 @@ TEST(PocketBaseClient, RecordsRoundTripAndFullListsPageBy500)
     EXPECT_TRUE(created.getListValue(QStringLiteral("images")).isEmpty());
 
     // Files only, no other field: the upload carries just the parts.
-    const RecordModel withFile = await(items.update(created.id, {}, {FilePart{QStringLiteral("images"), QByteArray("\x89PNG-bytes"), QStringLiteral("p1.png")}}));
+    const RecordModel withFile = await(items.update(
+        created.id, {}, {FilePart{QStringLiteral("images"), QByteArray("\x89PNG-bytes"), QStringLiteral("p1.png")}}));
     ASSERT_EQ(withFile.getListValue(QStringLiteral("images")).size(), 1);
     EXPECT_EQ(withFile.getStringValue(QStringLiteral("title")), QStringLiteral("first"));
 
     for (int i = 1; i < 1000; ++i)
-        server.admin("POST", QStringLiteral("/api/collections/items/records"), {{QStringLiteral("title"), QStringLiteral("n%1").arg(i)}});
+        server.admin("POST", QStringLiteral("/api/collections/items/records"),
+                     {{QStringLiteral("title"), QStringLiteral("n%1").arg(i)}});
 
-    struct Case { QString filter; int expected; int requests; };
+    struct Case {
+        QString filter;
+        int expected;
+        int requests;
+    };
     for (const Case& k : {Case{QString(), 1000, 3}, Case{QStringLiteral("title != \"first\""), 999, 2}}) {
         int requests = 0;
         auto counter = QObject::connect(&client.network(), &QNetworkAccessManager::finished, [&] { ++requests; });
@@ -107,14 +124,16 @@ TEST(PocketBaseClient, FailuresCarryStatusAndResponse)
     createItems(server);
     PocketBaseClient client(server.baseUrl());
     try {
-        await(client.collection(QStringLiteral("items")).update(QStringLiteral("missing"), {{QStringLiteral("title"), QStringLiteral("x")}}));
+        await(client.collection(QStringLiteral("items"))
+                  .update(QStringLiteral("missing"), {{QStringLiteral("title"), QStringLiteral("x")}}));
         FAIL() << "an update of a missing record must fail";
     } catch (const ClientException& error) {
         EXPECT_EQ(error.statusCode(), 404);
         EXPECT_TRUE(error.response().contains(QStringLiteral("message")));
     }
     try {
-        await(client.collection(QStringLiteral("users")).authWithPassword(QStringLiteral("nobody"), QStringLiteral("wrong-password")));
+        await(client.collection(QStringLiteral("users"))
+                  .authWithPassword(QStringLiteral("nobody"), QStringLiteral("wrong-password")));
         FAIL() << "a wrong password must fail";
     } catch (const ClientException& error) {
         EXPECT_EQ(error.statusCode(), 400);
@@ -137,11 +156,12 @@ TEST(PocketBaseClient, RealtimeEventsArriveAndSurviveAServerRestart)
     createItems(server);
     PocketBaseClient client(server.baseUrl());
 
-    QList<QPair<QString, QString>> events;  // action, title
+    QList<QPair<QString, QString>> events; // action, title
     await(client.collection(QStringLiteral("items")).subscribe(QStringLiteral("*"), [&](const RealtimeEvent& e) {
         events.append({e.action, e.record ? e.record->getStringValue(QStringLiteral("title")) : QString()});
     }));
-    server.admin("POST", QStringLiteral("/api/collections/items/records"), {{QStringLiteral("title"), QStringLiteral("live")}});
+    server.admin("POST", QStringLiteral("/api/collections/items/records"),
+                 {{QStringLiteral("title"), QStringLiteral("live")}});
     ASSERT_TRUE(eventually([&] { return events.size() == 1; }));
     EXPECT_EQ(events.first(), qMakePair(QStringLiteral("create"), QStringLiteral("live")));
 
@@ -149,7 +169,8 @@ TEST(PocketBaseClient, RealtimeEventsArriveAndSurviveAServerRestart)
     server.stop();
     server.start();
     ASSERT_TRUE(eventually([&] { return reconnected.count() == 1; })) << "the stream comes back by itself";
-    server.admin("POST", QStringLiteral("/api/collections/items/records"), {{QStringLiteral("title"), QStringLiteral("after")}});
+    server.admin("POST", QStringLiteral("/api/collections/items/records"),
+                 {{QStringLiteral("title"), QStringLiteral("after")}});
     ASSERT_TRUE(eventually([&] { return events.size() == 2; }));
     EXPECT_EQ(events.last(), qMakePair(QStringLiteral("create"), QStringLiteral("after")));
 }

@@ -13,7 +13,8 @@ TEST(PocketBaseFixture, HealthEndpointAnswers)
     PocketBaseServer server;
     QNetworkAccessManager network;
     auto fetch = [&]() -> QCoro::Task<QByteArray> {
-        std::unique_ptr<QNetworkReply> reply(co_await network.get(QNetworkRequest(server.baseUrl().resolved(QUrl(QStringLiteral("/api/health"))))));
+        std::unique_ptr<QNetworkReply> reply(
+            co_await network.get(QNetworkRequest(server.baseUrl().resolved(QUrl(QStringLiteral("/api/health"))))));
         EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
         co_return reply->readAll();
     };

@@ -25,26 +25,34 @@ Owner registerOwner(PocketBaseServer& server, const QString& email)
                                                  {QStringLiteral("password"), QStringLiteral("password-1")},
                                                  {QStringLiteral("passwordConfirm"), QStringLiteral("password-1")},
                                                  {QStringLiteral("account_type"), 0}}));
-    server.admin("PATCH", QStringLiteral("/api/collections/users/records/") + user.id, {{QStringLiteral("verified"), true}});
+    server.admin("PATCH", QStringLiteral("/api/collections/users/records/") + user.id,
+                 {{QStringLiteral("verified"), true}});
     await(users.authWithPassword(email, QStringLiteral("password-1")));
     const RecordModel company = await(owner.client->collection(QStringLiteral("company_info"))
-                                          .create({{QStringLiteral("company_name"), QStringLiteral("Acme")}, {QStringLiteral("type"), 0},
+                                          .create({{QStringLiteral("company_name"), QStringLiteral("Acme")},
+                                                   {QStringLiteral("type"), 0},
                                                    {QStringLiteral("owner"), user.id}}));
     owner.companyId = company.id;
     await(users.update(user.id, {{QStringLiteral("company_id"), company.id}}));
-    await(users.authWithPassword(email, QStringLiteral("password-1")));  // the token's record now has the company
+    await(users.authWithPassword(email, QStringLiteral("password-1"))); // the token's record now has the company
     return owner;
 }
 
-QString userId(const Owner& owner) { return owner.client->authStore().model()->id; }
+QString userId(const Owner& owner)
+{
+    return owner.client->authStore().model()->id;
+}
 
 // The body of a company user as the owner's user editor sends it, with `account_type` as given
 // (left out when undefined).
 QJsonObject userBody(const QString& username, const QString& companyId, const QJsonValue& accountType = 4)
 {
-    QJsonObject body{{QStringLiteral("username"), username}, {QStringLiteral("password"), QStringLiteral("password-2")},
-                     {QStringLiteral("passwordConfirm"), QStringLiteral("password-2")}, {QStringLiteral("name"), username},
-                     {QStringLiteral("company_id"), companyId}, {QStringLiteral("active"), true}};
+    QJsonObject body{{QStringLiteral("username"), username},
+                     {QStringLiteral("password"), QStringLiteral("password-2")},
+                     {QStringLiteral("passwordConfirm"), QStringLiteral("password-2")},
+                     {QStringLiteral("name"), username},
+                     {QStringLiteral("company_id"), companyId},
+                     {QStringLiteral("active"), true}};
     if (!accountType.isUndefined())
         body.insert(QStringLiteral("account_type"), accountType);
     return body;
@@ -64,13 +72,14 @@ TEST(ServerCollections, KeepTheClientsIdsAndJsonColumnsComeBackAsJson)
     PocketBaseServer server;
     Owner owner = registerOwner(server, QStringLiteral("owner@one.test"));
     auto& statuses = owner.client->collection(QStringLiteral("inventory_status_info"));
-    const RecordModel created = await(statuses.create({{QStringLiteral("id"), QStringLiteral("abcdefghij12345")},
-                                                       {QStringLiteral("user_id"), userId(owner)},
-                                                       {QStringLiteral("states_map"), QStringLiteral("[1,1,3]")},
-                                                       {QStringLiteral("unit_value"), QStringLiteral("[1.0,2.5,0.5]")},
-                                                       {QStringLiteral("parent_status_Id"), QStringLiteral("abcdefghij12345")},
-                                                       {QStringLiteral("date"), QStringLiteral("2024-05-01T04:50:30.000Z")},
-                                                       {QStringLiteral("used"), 0.0}}));
+    const RecordModel created =
+        await(statuses.create({{QStringLiteral("id"), QStringLiteral("abcdefghij12345")},
+                               {QStringLiteral("user_id"), userId(owner)},
+                               {QStringLiteral("states_map"), QStringLiteral("[1,1,3]")},
+                               {QStringLiteral("unit_value"), QStringLiteral("[1.0,2.5,0.5]")},
+                               {QStringLiteral("parent_status_Id"), QStringLiteral("abcdefghij12345")},
+                               {QStringLiteral("date"), QStringLiteral("2024-05-01T04:50:30.000Z")},
+                               {QStringLiteral("used"), 0.0}}));
     EXPECT_EQ(created.id, QStringLiteral("abcdefghij12345"));
     EXPECT_EQ(created.data.value(QStringLiteral("states_map")).toArray(), (QJsonArray{1, 1, 3}));
     EXPECT_TRUE(created.data.value(QStringLiteral("unit_value")).isArray());
@@ -78,7 +87,8 @@ TEST(ServerCollections, KeepTheClientsIdsAndJsonColumnsComeBackAsJson)
     EXPECT_EQ(created.getStringValue(QStringLiteral("date")), QStringLiteral("2024-05-01 04:50:30.000Z"));
 
     const RecordModel doc = await(owner.client->collection(QStringLiteral("inventory_doc_info"))
-                                      .create({{QStringLiteral("user_id"), userId(owner)}, {QStringLiteral("dc_no"), QStringLiteral("DOC_001")},
+                                      .create({{QStringLiteral("user_id"), userId(owner)},
+                                               {QStringLiteral("dc_no"), QStringLiteral("DOC_001")},
                                                {QStringLiteral("details"), QStringLiteral("{\"items\":[]}")}}));
     EXPECT_TRUE(doc.data.value(QStringLiteral("details")).isObject());
     EXPECT_TRUE(doc.data.value(QStringLiteral("extras")).isNull());
@@ -92,11 +102,14 @@ TEST(ServerCollections, CompaniesAreKeptApart)
     auto& firstClients = first.client->collection(QStringLiteral("client_info"));
     auto& secondClients = second.client->collection(QStringLiteral("client_info"));
 
-    const RecordModel mine = await(firstClients.create({{QStringLiteral("user_id"), userId(first)}, {QStringLiteral("name"), QStringLiteral("Buyer")}}));
+    const RecordModel mine = await(firstClients.create(
+        {{QStringLiteral("user_id"), userId(first)}, {QStringLiteral("name"), QStringLiteral("Buyer")}}));
     EXPECT_EQ(await(firstClients.getFullList()).size(), 1);
     EXPECT_TRUE(await(secondClients.getFullList()).isEmpty()) << "another company lists nothing of ours";
-    EXPECT_THROW(await(secondClients.update(mine.id, {{QStringLiteral("name"), QStringLiteral("Taken")}})), ClientException);
-    EXPECT_THROW(await(secondClients.create({{QStringLiteral("user_id"), userId(first)}, {QStringLiteral("name"), QStringLiteral("Forged")}})),
+    EXPECT_THROW(await(secondClients.update(mine.id, {{QStringLiteral("name"), QStringLiteral("Taken")}})),
+                 ClientException);
+    EXPECT_THROW(await(secondClients.create(
+                     {{QStringLiteral("user_id"), userId(first)}, {QStringLiteral("name"), QStringLiteral("Forged")}})),
                  ClientException)
         << "nobody writes in another user's name";
     EXPECT_EQ(await(second.client->collection(QStringLiteral("company_info")).getFullList()).size(), 1)
@@ -104,7 +117,9 @@ TEST(ServerCollections, CompaniesAreKeptApart)
 
     PocketBaseClient anonymous(server.baseUrl());
     EXPECT_TRUE(await(anonymous.collection(QStringLiteral("client_info")).getFullList()).isEmpty());
-    EXPECT_THROW(await(anonymous.collection(QStringLiteral("client_info")).create({{QStringLiteral("user_id"), userId(first)}})), ClientException);
+    EXPECT_THROW(
+        await(anonymous.collection(QStringLiteral("client_info")).create({{QStringLiteral("user_id"), userId(first)}})),
+        ClientException);
 }
 
 TEST(ServerCollections, UsersCannotRaiseTheirOwnRights)
@@ -113,25 +128,37 @@ TEST(ServerCollections, UsersCannotRaiseTheirOwnRights)
     Owner owner = registerOwner(server, QStringLiteral("owner@one.test"));
     auto& users = owner.client->collection(QStringLiteral("users"));
     // The owner adds a user to the company; that user cannot change their rights or company.
-    await(users.create({{QStringLiteral("username"), QStringLiteral("worker1")}, {QStringLiteral("password"), QStringLiteral("password-2")},
-                        {QStringLiteral("passwordConfirm"), QStringLiteral("password-2")}, {QStringLiteral("name"), QStringLiteral("Worker")},
-                        {QStringLiteral("account_type"), 4}, {QStringLiteral("company_id"), owner.companyId},
+    await(users.create({{QStringLiteral("username"), QStringLiteral("worker1")},
+                        {QStringLiteral("password"), QStringLiteral("password-2")},
+                        {QStringLiteral("passwordConfirm"), QStringLiteral("password-2")},
+                        {QStringLiteral("name"), QStringLiteral("Worker")},
+                        {QStringLiteral("account_type"), 4},
+                        {QStringLiteral("company_id"), owner.companyId},
                         {QStringLiteral("access"), QJsonObject{{QStringLiteral("inventory"), 2}}}}));
     PocketBaseClient worker(server.baseUrl());
-    const RecordAuth auth = await(worker.collection(QStringLiteral("users")).authWithPassword(QStringLiteral("worker1"), QStringLiteral("password-2")));
-    EXPECT_THROW(await(worker.collection(QStringLiteral("users")).update(auth.record.id, {{QStringLiteral("access"), QJsonObject{{QStringLiteral("inventory"), 15}}}})),
+    const RecordAuth auth = await(worker.collection(QStringLiteral("users"))
+                                      .authWithPassword(QStringLiteral("worker1"), QStringLiteral("password-2")));
+    EXPECT_THROW(await(worker.collection(QStringLiteral("users"))
+                           .update(auth.record.id,
+                                   {{QStringLiteral("access"), QJsonObject{{QStringLiteral("inventory"), 15}}}})),
                  ClientException);
-    EXPECT_THROW(await(worker.collection(QStringLiteral("users")).update(auth.record.id, {{QStringLiteral("account_type"), 0}})), ClientException);
-    EXPECT_THROW(await(worker.collection(QStringLiteral("users")).update(auth.record.id, {{QStringLiteral("company_id"), QStringLiteral("zzzzzzzzzzzzzzz")}})),
-                 ClientException);
-    EXPECT_NO_THROW(await(worker.collection(QStringLiteral("users")).update(auth.record.id, {{QStringLiteral("name"), QStringLiteral("Worker One")}})));
+    EXPECT_THROW(
+        await(worker.collection(QStringLiteral("users")).update(auth.record.id, {{QStringLiteral("account_type"), 0}})),
+        ClientException);
+    EXPECT_THROW(
+        await(worker.collection(QStringLiteral("users"))
+                  .update(auth.record.id, {{QStringLiteral("company_id"), QStringLiteral("zzzzzzzzzzzzzzz")}})),
+        ClientException);
+    EXPECT_NO_THROW(await(worker.collection(QStringLiteral("users"))
+                              .update(auth.record.id, {{QStringLiteral("name"), QStringLiteral("Worker One")}})));
     // An outsider cannot sign up straight into a company.
     PocketBaseClient outsider(server.baseUrl());
-    EXPECT_THROW(await(outsider.collection(QStringLiteral("users")).create({{QStringLiteral("username"), QStringLiteral("sneak")},
-                                                                            {QStringLiteral("password"), QStringLiteral("password-3")},
-                                                                            {QStringLiteral("passwordConfirm"), QStringLiteral("password-3")},
-                                                                            {QStringLiteral("account_type"), 4},
-                                                                            {QStringLiteral("company_id"), owner.companyId}})),
+    EXPECT_THROW(await(outsider.collection(QStringLiteral("users"))
+                           .create({{QStringLiteral("username"), QStringLiteral("sneak")},
+                                    {QStringLiteral("password"), QStringLiteral("password-3")},
+                                    {QStringLiteral("passwordConfirm"), QStringLiteral("password-3")},
+                                    {QStringLiteral("account_type"), 4},
+                                    {QStringLiteral("company_id"), owner.companyId}})),
                  ClientException);
 }
 
@@ -149,10 +176,12 @@ TEST(ServerCollections, AnOwnerAttachesOnlyToACompanyTheyRecorded)
     auto& companies = client.collection(QStringLiteral("company_info"));
     const QJsonObject unnamed{{QStringLiteral("company_name"), QStringLiteral("Mine")}};
     EXPECT_THROW(await(companies.create(unnamed)), ClientException) << "a company names the owner recording it";
-    const QJsonObject forged{{QStringLiteral("company_name"), QStringLiteral("Mine")}, {QStringLiteral("owner"), userId(other)}};
+    const QJsonObject forged{{QStringLiteral("company_name"), QStringLiteral("Mine")},
+                             {QStringLiteral("owner"), userId(other)}};
     EXPECT_THROW(await(companies.create(forged)), ClientException) << "and no one else";
 
-    const QJsonObject named{{QStringLiteral("company_name"), QStringLiteral("Mine")}, {QStringLiteral("owner"), user.id}};
+    const QJsonObject named{{QStringLiteral("company_name"), QStringLiteral("Mine")},
+                            {QStringLiteral("owner"), user.id}};
     const RecordModel mine = await(companies.create(named));
     const QJsonObject joinOther{{QStringLiteral("company_id"), other.companyId}};
     EXPECT_THROW(await(users.update(user.id, joinOther)), ClientException)
@@ -173,8 +202,10 @@ TEST(ServerCollections, AnOwnerManagesOnlyTheirOwnCompanysUsers)
     Owner second = registerOwner(server, QStringLiteral("owner@two.test"));
     auto& firstUsers = first.client->collection(QStringLiteral("users"));
     auto& secondUsers = second.client->collection(QStringLiteral("users"));
-    const QJsonObject worker{{QStringLiteral("username"), QStringLiteral("worker1")}, {QStringLiteral("password"), QStringLiteral("password-2")},
-                             {QStringLiteral("passwordConfirm"), QStringLiteral("password-2")}, {QStringLiteral("account_type"), 4},
+    const QJsonObject worker{{QStringLiteral("username"), QStringLiteral("worker1")},
+                             {QStringLiteral("password"), QStringLiteral("password-2")},
+                             {QStringLiteral("passwordConfirm"), QStringLiteral("password-2")},
+                             {QStringLiteral("account_type"), 4},
                              {QStringLiteral("company_id"), first.companyId}};
     EXPECT_THROW(await(secondUsers.create(worker)), ClientException) << "no user is made for another company";
     const RecordModel made = await(firstUsers.create(worker));
@@ -187,7 +218,9 @@ TEST(ServerCollections, AnOwnerManagesOnlyTheirOwnCompanysUsers)
     EXPECT_NO_THROW(await(firstUsers.update(made.id, removed))) << "the company's owner soft-deletes its users";
 
     PocketBaseClient self(server.baseUrl());
-    const RecordAuth auth = await(self.collection(QStringLiteral("users")).authWithPassword(QStringLiteral("owner@two.test"), QStringLiteral("password-1")));
+    const RecordAuth auth =
+        await(self.collection(QStringLiteral("users"))
+                  .authWithPassword(QStringLiteral("owner@two.test"), QStringLiteral("password-1")));
     EXPECT_THROW(await(self.collection(QStringLiteral("users")).update(auth.record.id, removed)), ClientException)
         << "nobody changes their own deletion";
 }
@@ -200,13 +233,15 @@ TEST(ServerCollections, ADeletedUserKeepsOnlyTheSightOfTheirOwnRecord)
     const RecordModel worker = await(users.create(userBody(QStringLiteral("worker1"), owner.companyId)));
     const RecordModel removed = await(users.create(userBody(QStringLiteral("worker2"), owner.companyId)));
     await(users.update(removed.id, {{QStringLiteral("isdeleted"), true}}));
-    const RecordModel client = await(owner.client->collection(QStringLiteral("client_info"))
-                                         .create({{QStringLiteral("user_id"), userId(owner)}, {QStringLiteral("name"), QStringLiteral("Buyer")}}));
+    const RecordModel client = await(
+        owner.client->collection(QStringLiteral("client_info"))
+            .create({{QStringLiteral("user_id"), userId(owner)}, {QStringLiteral("name"), QStringLiteral("Buyer")}}));
 
     // The owner follows the company's users; the worker, who follows them too, is the witness
     // that an event has gone out.
     QStringList ownerHeard, workerHeard;
-    await(users.subscribe(QStringLiteral("*"), [&](const RealtimeEvent& e) { ownerHeard.append(e.record ? e.record->id : QString()); }));
+    await(users.subscribe(QStringLiteral("*"),
+                          [&](const RealtimeEvent& e) { ownerHeard.append(e.record ? e.record->id : QString()); }));
     std::unique_ptr<PocketBaseClient> witness = signIn(server, QStringLiteral("worker1"));
     await(witness->collection(QStringLiteral("users")).subscribe(QStringLiteral("*"), [&](const RealtimeEvent& e) {
         workerHeard.append(e.record ? e.record->id : QString());
@@ -216,29 +251,39 @@ TEST(ServerCollections, ADeletedUserKeepsOnlyTheSightOfTheirOwnRecord)
     ASSERT_TRUE(eventually([&] { return ownerHeard.contains(worker.id) && workerHeard.contains(worker.id); }))
         << "while active the owner hears it";
 
-    server.admin("PATCH", QStringLiteral("/api/collections/users/records/") + userId(owner), {{QStringLiteral("isdeleted"), true}});
-    EXPECT_TRUE(eventually([&] { return ownerHeard.contains(userId(owner)); })) << "the deletion itself reaches the deleted user";
+    server.admin("PATCH", QStringLiteral("/api/collections/users/records/") + userId(owner),
+                 {{QStringLiteral("isdeleted"), true}});
+    EXPECT_TRUE(eventually([&] { return ownerHeard.contains(userId(owner)); }))
+        << "the deletion itself reaches the deleted user";
     ownerHeard.clear();
     server.admin("PATCH", workerPath, {{QStringLiteral("name"), QStringLiteral("Worker 1")}});
     ASSERT_TRUE(eventually([&] { return workerHeard.count(worker.id) == 2; }));
     EXPECT_FALSE(eventually([&] { return !ownerHeard.isEmpty(); })) << "no other user's event reaches a deleted owner";
 
     EXPECT_THROW(await(users.create(userBody(QStringLiteral("worker3"), owner.companyId))), ClientException);
-    EXPECT_THROW(await(users.update(removed.id, {{QStringLiteral("isdeleted"), false}})), ClientException) << "nor un-deletes anyone";
-    EXPECT_THROW(await(users.update(worker.id, {{QStringLiteral("name"), QStringLiteral("Renamed")}})), ClientException);
-    EXPECT_THROW(await(users.update(userId(owner), {{QStringLiteral("name"), QStringLiteral("Still here")}})), ClientException);
+    EXPECT_THROW(await(users.update(removed.id, {{QStringLiteral("isdeleted"), false}})), ClientException)
+        << "nor un-deletes anyone";
+    EXPECT_THROW(await(users.update(worker.id, {{QStringLiteral("name"), QStringLiteral("Renamed")}})),
+                 ClientException);
+    EXPECT_THROW(await(users.update(userId(owner), {{QStringLiteral("name"), QStringLiteral("Still here")}})),
+                 ClientException);
     const QList<RecordModel> listed = await(users.getFullList());
     ASSERT_EQ(listed.size(), 1);
     EXPECT_EQ(listed.first().id, userId(owner)) << "only their own record, which tells the device to sign out";
 
     auto& companies = owner.client->collection(QStringLiteral("company_info"));
     EXPECT_TRUE(await(companies.getFullList()).isEmpty());
-    EXPECT_THROW(await(companies.update(owner.companyId, {{QStringLiteral("company_name"), QStringLiteral("Gone")}})), ClientException);
+    EXPECT_THROW(await(companies.update(owner.companyId, {{QStringLiteral("company_name"), QStringLiteral("Gone")}})),
+                 ClientException);
     auto& clients = owner.client->collection(QStringLiteral("client_info"));
     EXPECT_TRUE(await(clients.getFullList()).isEmpty());
-    EXPECT_THROW(await(clients.update(client.id, {{QStringLiteral("name"), QStringLiteral("Taken")}})), ClientException);
-    EXPECT_THROW(await(clients.create({{QStringLiteral("user_id"), userId(owner)}, {QStringLiteral("name"), QStringLiteral("Late")}})), ClientException);
-    EXPECT_EQ(await(witness->collection(QStringLiteral("client_info")).getFullList()).size(), 1) << "the company's active users keep theirs";
+    EXPECT_THROW(await(clients.update(client.id, {{QStringLiteral("name"), QStringLiteral("Taken")}})),
+                 ClientException);
+    EXPECT_THROW(await(clients.create(
+                     {{QStringLiteral("user_id"), userId(owner)}, {QStringLiteral("name"), QStringLiteral("Late")}})),
+                 ClientException);
+    EXPECT_EQ(await(witness->collection(QStringLiteral("client_info")).getFullList()).size(), 1)
+        << "the company's active users keep theirs";
 }
 
 // Any `account_type` the server stores as 0 would make a second owner of the company.
@@ -247,19 +292,25 @@ TEST(ServerCollections, AnOwnerAddsAndChangesUsersOnlyInTheUserRole)
     PocketBaseServer server;
     Owner owner = registerOwner(server, QStringLiteral("owner@one.test"));
     auto& users = owner.client->collection(QStringLiteral("users"));
-    const QList<QPair<const char*, QJsonValue>> notAUser{
-        {"missing", QJsonValue(QJsonValue::Undefined)}, {"0", 0}, {"text 0", QStringLiteral("0")}, {"null", QJsonValue()},
-        {"empty text", QString()}, {"other text", QStringLiteral("abc")}, {"false", false}, {"array", QJsonArray{4}}};
+    const QList<QPair<const char*, QJsonValue>> notAUser{{"missing", QJsonValue(QJsonValue::Undefined)},
+                                                         {"0", 0},
+                                                         {"text 0", QStringLiteral("0")},
+                                                         {"null", QJsonValue()},
+                                                         {"empty text", QString()},
+                                                         {"other text", QStringLiteral("abc")},
+                                                         {"false", false},
+                                                         {"array", QJsonArray{4}}};
     int n = 0;
     for (const auto& [label, accountType] : notAUser)
-        EXPECT_THROW(await(users.create(userBody(QStringLiteral("sneak%1").arg(++n), owner.companyId, accountType))), ClientException)
+        EXPECT_THROW(await(users.create(userBody(QStringLiteral("sneak%1").arg(++n), owner.companyId, accountType))),
+                     ClientException)
             << "account_type " << label;
     const RecordModel worker = await(users.create(userBody(QStringLiteral("worker1"), owner.companyId)));
     EXPECT_EQ(worker.data.value(QStringLiteral("account_type")).toInt(), 4);
 
     for (const auto& [label, accountType] : notAUser) {
         if (accountType.isUndefined())
-            continue;  // an update that leaves the role alone is the editor's usual one
+            continue; // an update that leaves the role alone is the editor's usual one
         EXPECT_THROW(await(users.update(worker.id, {{QStringLiteral("account_type"), accountType}})), ClientException)
             << "account_type " << label;
     }
@@ -276,22 +327,31 @@ TEST(ServerCollections, ARecordBelongsToItsWritersCompanyWhateverTheRequestSays)
     auto& clients = first.client->collection(QStringLiteral("client_info"));
     const QString companyKey = QStringLiteral("company_id");
     auto storedCompany = [&](const QString& id) {
-        return server.admin("GET", QStringLiteral("/api/collections/client_info/records/") + id).value(companyKey).toString();
+        return server.admin("GET", QStringLiteral("/api/collections/client_info/records/") + id)
+            .value(companyKey)
+            .toString();
     };
 
-    const QJsonObject forged{{QStringLiteral("user_id"), userId(first)}, {QStringLiteral("name"), QStringLiteral("Buyer")},
+    const QJsonObject forged{{QStringLiteral("user_id"), userId(first)},
+                             {QStringLiteral("name"), QStringLiteral("Buyer")},
                              {companyKey, second.companyId}};
     EXPECT_THROW(await(clients.create(forged)), ClientException) << "a client cannot place a record in another company";
-    const RecordModel mine = await(clients.create({{QStringLiteral("user_id"), userId(first)}, {QStringLiteral("name"), QStringLiteral("Buyer")}}));
+    const RecordModel mine = await(clients.create(
+        {{QStringLiteral("user_id"), userId(first)}, {QStringLiteral("name"), QStringLiteral("Buyer")}}));
     EXPECT_EQ(storedCompany(mine.id), first.companyId) << "the server fills in the writer's company";
-    EXPECT_THROW(await(clients.update(mine.id, {{companyKey, second.companyId}})), ClientException) << "nor move one there";
-    EXPECT_NO_THROW(await(clients.update(mine.id, {{companyKey, first.companyId}, {QStringLiteral("name"), QStringLiteral("Buyer 2")}})));
+    EXPECT_THROW(await(clients.update(mine.id, {{companyKey, second.companyId}})), ClientException)
+        << "nor move one there";
+    EXPECT_NO_THROW(await(
+        clients.update(mine.id, {{companyKey, first.companyId}, {QStringLiteral("name"), QStringLiteral("Buyer 2")}})));
     EXPECT_EQ(storedCompany(mine.id), first.companyId);
 
     // Whatever writes the record (here the admin), its company is the one of its user.
-    const QString byAdmin = server.admin("POST", QStringLiteral("/api/collections/client_info/records"), forged).value(QStringLiteral("id")).toString();
+    const QString byAdmin = server.admin("POST", QStringLiteral("/api/collections/client_info/records"), forged)
+                                .value(QStringLiteral("id"))
+                                .toString();
     EXPECT_EQ(storedCompany(byAdmin), first.companyId);
-    server.admin("PATCH", QStringLiteral("/api/collections/client_info/records/") + mine.id, {{companyKey, second.companyId}});
+    server.admin("PATCH", QStringLiteral("/api/collections/client_info/records/") + mine.id,
+                 {{companyKey, second.companyId}});
     EXPECT_EQ(storedCompany(mine.id), first.companyId);
     EXPECT_TRUE(await(second.client->collection(QStringLiteral("client_info")).getFullList()).isEmpty());
     EXPECT_EQ(await(clients.getFullList()).size(), 2);

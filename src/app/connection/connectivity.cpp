@@ -25,7 +25,8 @@ QCoro::Task<bool> hasConnection()
     auto& client = PocketBaseService::instance().pb();
     QNetworkRequest request(client.baseUrl().resolved(QUrl(QStringLiteral("/api/health"))));
     request.setTransferTimeout(probeTimeoutMs);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(client.network().get(request), [](QNetworkReply* r) { r->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(client.network().get(request),
+                                                                   [](QNetworkReply* r) { r->deleteLater(); });
     co_await reply.get();
     // Any HTTP answer means the server is there.
     co_return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 0;

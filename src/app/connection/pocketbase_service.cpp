@@ -8,7 +8,9 @@ std::unique_ptr<PocketBaseService>& slot()
 }
 } // namespace
 
-PocketBaseService::PocketBaseService() : m_client(std::make_unique<pb::PocketBaseClient>(configuredBaseUrl())) {}
+PocketBaseService::PocketBaseService() : m_client(std::make_unique<pb::PocketBaseClient>(configuredBaseUrl()))
+{
+}
 
 PocketBaseService& PocketBaseService::instance()
 {

@@ -59,7 +59,8 @@ QCoro::Task<void> storeRecordImages(QJsonObject record)
         const bool known = co_await ImageDB::instance().isImageExist(url);
         if (known)
             continue;
-        const image_info queued{Utils::generateRandomString(), std::nullopt, url, enumIndex(ActionTypes::download), product.id};
+        const image_info queued{Utils::generateRandomString(), std::nullopt, url, enumIndex(ActionTypes::download),
+                                product.id};
         co_await ImageDB::instance().upsertImage(queued);
     }
     const QList<image_info> local = co_await ImageDB::instance().getAllImages(product.id);
@@ -102,7 +103,7 @@ QCoro::Task<void> push()
                 co_await ImageDB::instance().deleteImageById(image.id);
             }
         } catch (const pb::UnexpectedAnswer&) {
-            throw;  // not the server answering: the pushes stop and the caller reports it
+            throw; // not the server answering: the pushes stop and the caller reports it
         } catch (const std::exception&) {
             // Dropped on purpose: the image keeps its state and the next push tries again.
         }

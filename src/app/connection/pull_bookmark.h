@@ -7,8 +7,8 @@
 // server's order of `updated` then id; the next request asks for the records after it. Kept as
 // one text under the table's time key, so a bookmark moves in one write.
 struct PullBookmark {
-    QString updated;  // the server's time text, as it writes `updated`
-    QString id;       // empty: every record at `updated` is still to come
+    QString updated; // the server's time text, as it writes `updated`
+    QString id; // empty: every record at `updated` is still to come
 
     // How long a record the server stamped may take to be saved: a record stamped before a
     // moment can still appear after it, sorted before records already fetched. A stored

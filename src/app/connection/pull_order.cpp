@@ -8,7 +8,8 @@ namespace PullOrder {
 
 QStringList referencedTables(const QStringList& constraints)
 {
-    static const QRegularExpression reference(QStringLiteral("^\\s*REFERENCES\\s+\"?(\\w+)\"?"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression reference(QStringLiteral("^\\s*REFERENCES\\s+\"?(\\w+)\"?"),
+                                              QRegularExpression::CaseInsensitiveOption);
     QStringList tables;
     for (const QString& constraint : constraints) {
         const QRegularExpressionMatch match = reference.match(constraint);

@@ -79,7 +79,8 @@ void ServerDBSync::startListening()
     }
     m_subscribedClient = client;
     // Events missed while the stream was down come with a full sync.
-    connect(&client->realtime(), &pb::RealtimeService::reconnected, this, [] { SyncService::instance().syncAndGetAll(); });
+    connect(&client->realtime(), &pb::RealtimeService::reconnected, this,
+            [] { SyncService::instance().syncAndGetAll(); });
     for (const QString& collection : collections()) {
         subscribeDetached(&client->collection(collection),
                           [this, collection](const pb::RealtimeEvent& event) { handleEvent(collection, event); });

@@ -7,8 +7,10 @@
 // The four fixed messages a failed exchange with the server is shown as.
 namespace ServerErrorMessage {
 
-inline const QString network = QStringLiteral("Network issue: Unable to connect to server. Please check your internet connection.");
-inline const QString timeout = QStringLiteral("Request timeout: The server took too long to respond. Please try again later.");
+inline const QString network =
+    QStringLiteral("Network issue: Unable to connect to server. Please check your internet connection.");
+inline const QString timeout =
+    QStringLiteral("Request timeout: The server took too long to respond. Please try again later.");
 inline const QString serverPrefix = QStringLiteral("Server error: ");
 inline const QString unexpected = QStringLiteral("An unexpected error occurred. Please contact admin");
 

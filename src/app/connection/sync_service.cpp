@@ -25,7 +25,6 @@
 
 #include <vector>
 
-
 namespace {
 
 pb::RecordService& records(const QString& collection)
@@ -50,8 +49,8 @@ bool isOffline()
 // The product area's tables in their sync order; the products bring their images.
 QStringList productArea()
 {
-    return {sql::collectionOf<category_info>(), sql::collectionOf<product_info>(), sql::collectionOf<specification_info>(),
-            sql::collectionOf<product_schema_info>()};
+    return {sql::collectionOf<category_info>(), sql::collectionOf<product_info>(),
+            sql::collectionOf<specification_info>(), sql::collectionOf<product_schema_info>()};
 }
 
 } // namespace
@@ -122,7 +121,8 @@ void SyncService::report(std::exception_ptr error)
 void SyncService::reportSkipped()
 {
     if (m_skipped > 0)
-        Q_EMIT userMessage(QStringLiteral("%1 records from the server could not be stored and were skipped.").arg(m_skipped));
+        Q_EMIT userMessage(
+            QStringLiteral("%1 records from the server could not be stored and were skipped.").arg(m_skipped));
     m_skipped = 0;
 }
 
@@ -184,9 +184,12 @@ QCoro::Task<void> SyncService::_getProduct()
 
 QCoro::Task<void> SyncService::_getInventory()
 {
-    const QStringList area{sql::collectionOf<batch_specification_schema_info>(), sql::collectionOf<client_info>(),
-                           sql::collectionOf<inventory_doc_info>(), sql::collectionOf<inventory_info>(),
-                           sql::collectionOf<inventory_status_info>(), sql::collectionOf<batch_specification_info>()};
+    const QStringList area{sql::collectionOf<batch_specification_schema_info>(),
+                           sql::collectionOf<client_info>(),
+                           sql::collectionOf<inventory_doc_info>(),
+                           sql::collectionOf<inventory_info>(),
+                           sql::collectionOf<inventory_status_info>(),
+                           sql::collectionOf<batch_specification_info>()};
     co_await pullArea(area);
 }
 
@@ -254,12 +257,14 @@ QString ownCompanyTerm()
 {
     const auto user = PocketBaseService::instance().pb().authStore().model();
     const QString company = user ? user->getStringValue(QStringLiteral("company_id")) : QString();
-    return company.isEmpty() ? QString() : QStringLiteral(" && ") + SyncFilter::equals(QStringLiteral("company_id"), company);
+    return company.isEmpty() ? QString()
+                             : QStringLiteral(" && ") + SyncFilter::equals(QStringLiteral("company_id"), company);
 }
 
 QCoro::Task<pb::RecordPage> fetchPage(QString collection, QString filter, QString fields)
 {
-    co_return co_await records(collection).getFirstPage(filter, QStringLiteral("updated,id"), SyncService::pullPageSize, fields);
+    co_return co_await records(collection)
+        .getFirstPage(filter, QStringLiteral("updated,id"), SyncService::pullPageSize, fields);
 }
 
 PullBookmark bookmarkOf(const pb::RecordModel& record)
@@ -277,7 +282,8 @@ PullBookmark bookmarkOf(const pb::RecordModel& record)
 // device's) so that the next pull fetches again what was saved on the server while this one ran.
 // An interrupted pull resumes behind its last stored page; a row waiting for upload is never
 // replaced by a record fetched again (the stores keep it).
-QCoro::Task<void> SyncService::pullAfterBookmark(QString collection, Preferences key, QString condition, QString fields, PageStore store)
+QCoro::Task<void> SyncService::pullAfterBookmark(QString collection, Preferences key, QString condition, QString fields,
+                                                 PageStore store)
 {
     const std::optional<QString> text = co_await PreferenceDB::instance().getString(key);
     PullBookmark stored = PullBookmark::fromText(text.value_or(QString()));
@@ -335,7 +341,8 @@ QCoro::Task<void> SyncService::pullTable(QString collection)
 
 namespace {
 
-QCoro::Task<int> removeAll(std::function<QCoro::Task<void>(QString)> remove, QList<QJsonObject> records, SyncLoops::PageEnd end)
+QCoro::Task<int> removeAll(std::function<QCoro::Task<void>(QString)> remove, QList<QJsonObject> records,
+                           SyncLoops::PageEnd end)
 {
     for (const QJsonObject& record : std::as_const(records))
         co_await remove(record.value(QStringLiteral("id")).toString());
@@ -358,8 +365,9 @@ QCoro::Task<void> SyncService::pullDeletions(QString collection)
     const SyncedTable& table = tableOf(collection);
     const QString fields = table.wholeRecordsOnDeletion ? QString() : QStringLiteral("id,updated");
     const auto remove = table.remove;
-    co_await pullAfterBookmark(collection, *table.deleteKey, QStringLiteral("isdeleted = true"), fields,
-                               [remove](QList<QJsonObject> records, SyncLoops::PageEnd end) { return removeAll(remove, records, end); });
+    co_await pullAfterBookmark(
+        collection, *table.deleteKey, QStringLiteral("isdeleted = true"), fields,
+        [remove](QList<QJsonObject> records, SyncLoops::PageEnd end) { return removeAll(remove, records, end); });
 }
 
 // ---- preferences --------------------------------------------------------------------------
@@ -370,7 +378,7 @@ namespace {
 // when there is one, so that a key has one record. Gives the record's id.
 QCoro::Task<QString> sendPreference(preference_info row)
 {
-    ServerRecord::signedInUserId();  // fails at once when nobody is signed in
+    ServerRecord::signedInUserId(); // fails at once when nobody is signed in
     auto& collection = records(sql::collectionOf<preference_info>());
     if (!row.id || row.id->isEmpty()) {
         const QString filter = SyncFilter::equals(QStringLiteral("key"), row.key);
@@ -392,8 +400,9 @@ QCoro::Task<QString> sendPreference(preference_info row)
 
 QCoro::Task<void> SyncService::_getPreferences()
 {
-    co_await pullAfterBookmark(sql::collectionOf<preference_info>(), Preferences::lastSyncPreference, QString(), QString(),
-                               [](QList<QJsonObject> records, SyncLoops::PageEnd end) { return applyPreferences(records, end); });
+    co_await pullAfterBookmark(
+        sql::collectionOf<preference_info>(), Preferences::lastSyncPreference, QString(), QString(),
+        [](QList<QJsonObject> records, SyncLoops::PageEnd end) { return applyPreferences(records, end); });
 }
 
 QCoro::Task<void> SyncService::_syncPreferences()
@@ -452,15 +461,27 @@ QCoro::Task<void> SyncService::syncProduct()
 
 QCoro::Task<void> SyncService::syncInventory()
 {
-    const QStringList area{sql::collectionOf<batch_specification_schema_info>(), sql::collectionOf<client_info>(),
-                           sql::collectionOf<inventory_doc_info>(), sql::collectionOf<inventory_info>(),
-                           sql::collectionOf<inventory_status_info>(), sql::collectionOf<batch_specification_info>()};
+    const QStringList area{sql::collectionOf<batch_specification_schema_info>(),
+                           sql::collectionOf<client_info>(),
+                           sql::collectionOf<inventory_doc_info>(),
+                           sql::collectionOf<inventory_info>(),
+                           sql::collectionOf<inventory_status_info>(),
+                           sql::collectionOf<batch_specification_info>()};
     co_await pushArea(area);
 }
 
-QCoro::Task<void> SyncService::syncCategory() { return pushTable(sql::collectionOf<category_info>()); }
-QCoro::Task<void> SyncService::syncBatchSpecSchema() { return pushTable(sql::collectionOf<batch_specification_schema_info>()); }
-QCoro::Task<void> SyncService::syncClients() { return pushTable(sql::collectionOf<client_info>()); }
+QCoro::Task<void> SyncService::syncCategory()
+{
+    return pushTable(sql::collectionOf<category_info>());
+}
+QCoro::Task<void> SyncService::syncBatchSpecSchema()
+{
+    return pushTable(sql::collectionOf<batch_specification_schema_info>());
+}
+QCoro::Task<void> SyncService::syncClients()
+{
+    return pushTable(sql::collectionOf<client_info>());
+}
 
 QCoro::Task<bool> SyncService::isAllItemSynced()
 {
@@ -488,7 +509,8 @@ QCoro::Task<void> SyncService::getCompanyData()
         const QString logo = company.getStringValue(QStringLiteral("logo"));
         const std::optional<QString> cachedText = co_await PreferenceDB::instance().getString(Preferences::companyData);
         if (cachedText) {
-            const QString cachedLogo = QJsonDocument::fromJson(cachedText->toUtf8()).object().value(QStringLiteral("logo")).toString();
+            const QString cachedLogo =
+                QJsonDocument::fromJson(cachedText->toUtf8()).object().value(QStringLiteral("logo")).toString();
             if (cachedLogo != logo) {
                 if (!logo.isEmpty())
                     co_await downloadCompanyLogo(company, logo);
@@ -536,12 +558,13 @@ QCoro::Task<std::optional<QByteArray>> SyncService::_getImageBytesFromUrl(QUrl u
     // A plain download, without the record server's token.
     QNetworkRequest request(url);
     request.setTransferTimeout(pb::PocketBaseClient::transferTimeoutMs);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(PocketBaseService::instance().pb().network().get(request),
-                                                                  [](QNetworkReply* r) { r->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+        PocketBaseService::instance().pb().network().get(request), [](QNetworkReply* r) { r->deleteLater(); });
     co_await reply.get();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status == 0 && reply->error() != QNetworkReply::NoError)
-        throw pb::ClientException(url, 0, {}, reply->error() == QNetworkReply::OperationCanceledError, reply->errorString(), reply->error());
+        throw pb::ClientException(url, 0, {}, reply->error() == QNetworkReply::OperationCanceledError,
+                                  reply->errorString(), reply->error());
     if (status != 200)
         co_return std::nullopt;
     co_return reply->readAll();
@@ -590,7 +613,8 @@ QCoro::Task<pb::RecordModel> SyncService::createUser(QString name, QString phone
     co_return co_await records(QStringLiteral("users")).create(body);
 }
 
-QCoro::Task<pb::RecordModel> SyncService::updateUser(QString name, QString phone, QString username, QString id, QMap<QString, int> access)
+QCoro::Task<pb::RecordModel> SyncService::updateUser(QString name, QString phone, QString username, QString id,
+                                                     QMap<QString, int> access)
 {
     const QJsonObject body{{QStringLiteral("username"), username},
                            {QStringLiteral("name"), name},

@@ -66,7 +66,8 @@ public:
     QCoro::Task<QList<UserInfo>> getUsers();
     QCoro::Task<pb::RecordModel> createUser(QString name, QString phone, QString username, QString password,
                                             QString passwordConfirm, QMap<QString, int> access);
-    QCoro::Task<pb::RecordModel> updateUser(QString name, QString phone, QString username, QString id, QMap<QString, int> access);
+    QCoro::Task<pb::RecordModel> updateUser(QString name, QString phone, QString username, QString id,
+                                            QMap<QString, int> access);
     // Soft delete: the record stays on the server with `isdeleted` true.
     QCoro::Task<void> deleteUser(UserInfo user);
 
@@ -113,7 +114,8 @@ private:
     // The one pull loop: the records of `collection` after the bookmark under `key` that also
     // meet `condition` (none when empty), page by page, each page stored before the bookmark
     // moves behind it.
-    QCoro::Task<void> pullAfterBookmark(QString collection, Preferences key, QString condition, QString fields, PageStore store);
+    QCoro::Task<void> pullAfterBookmark(QString collection, Preferences key, QString condition, QString fields,
+                                        PageStore store);
     // Per table: the paged pull, the deletion pull and the push over its descriptor.
     QCoro::Task<void> pullTable(QString collection);
     QCoro::Task<void> pullDeletions(QString collection);

@@ -29,11 +29,11 @@ QCoro::Task<void> endApart(PageEnd end);
 // over these; each table is declared once (synced_tables.cpp).
 struct SyncedTable {
     QString collection;
-    std::optional<Preferences> timeKey;    // the bookmark of the pull (PullBookmark)
-    std::optional<Preferences> deleteKey;  // the bookmark of the deletion pull
-    bool wholeRecordsOnDeletion = false;   // the deletion pull asks for whole records, not ids
-    QString localTable;                    // the device's table of its rows
-    QStringList refersTo;                  // the device's tables its rows name (PullOrder)
+    std::optional<Preferences> timeKey; // the bookmark of the pull (PullBookmark)
+    std::optional<Preferences> deleteKey; // the bookmark of the deletion pull
+    bool wholeRecordsOnDeletion = false; // the deletion pull asks for whole records, not ids
+    QString localTable; // the device's table of its rows
+    QStringList refersTo; // the device's tables its rows name (PullOrder)
 
     // Sends every pending row; a failed row stays pending. Fails when the pending rows cannot
     // be read, or with pb::UnexpectedAnswer when something other than the server answers.
@@ -64,7 +64,7 @@ struct TableOps {
     // waiting for upload, which stays. A realtime record or a row stored on its own goes
     // through here as a list of one.
     std::function<QCoro::Task<void>(QList<R>)> upsertMany;
-    bool sendsUpdates = true;  // categories are never edited on the device, so never updated
+    bool sendsUpdates = true; // categories are never edited on the device, so never updated
 
     // The table's shared access (TableAccess<R>): its pending rows, state none for a sent row,
     // removal by id and the write of server rows, none of them heard by listeners. A table whose
@@ -104,7 +104,8 @@ QCoro::Task<void> pushRows(TableOps<R> ops, QString collection)
     for (const R& row : rows) {
         try {
             const ActionTypes state = enumFromIndex<ActionTypes>(row.action);
-            const QJsonObject body = ServerRecord::toRecord(row, ServerRecord::signedInUserId(), state == ActionTypes::delete_);
+            const QJsonObject body =
+                ServerRecord::toRecord(row, ServerRecord::signedInUserId(), state == ActionTypes::delete_);
             if (state == ActionTypes::create) {
                 co_await createRecord(collection, body);
             } else if (state == ActionTypes::update) {

@@ -81,7 +81,9 @@ SyncedTable describeProducts()
     products.upsertMany = [](QList<product_info> rows) { return ProductDB::instance().storeProductsFromServer(rows); };
 
     SyncedTable table = describeTable(P::lastSyncProduct, P::lastSyncDeleteProduct, products);
-    table.storePage = [products](QList<QJsonObject> records, SyncLoops::PageEnd end) { return storeProducts(products, records, end); };
+    table.storePage = [products](QList<QJsonObject> records, SyncLoops::PageEnd end) {
+        return storeProducts(products, records, end);
+    };
     table.push = [products] { return pushProducts(products); };
     table.hasPending = [products] { return productsPending(products); };
     table.afterPull = [] { return ProductImages::download(); };
@@ -93,32 +95,43 @@ SyncedTable describeProducts()
 QList<SyncedTable> declareTables()
 {
     TableOps<category_info> categories = TableOps<category_info>::shared();
-    categories.markSynced = [](category_info sent) { return discard(CategoryDB::instance().setCategoryAction(sent.id, ActionTypes::none, sent)); };
+    categories.markSynced = [](category_info sent) {
+        return discard(CategoryDB::instance().setCategoryAction(sent.id, ActionTypes::none, sent));
+    };
     categories.upsertMany = [](QList<category_info> rows) { return CategoryDB::instance().bulkUpsertCategory(rows); };
     categories.sendsUpdates = false;
 
     TableOps<batch_specification_schema_info> schemas = TableOps<batch_specification_schema_info>::shared();
     schemas.markSynced = [](batch_specification_schema_info sent) {
-        return discard(BatchSpecificationschemaDB::instance().setBatchSpecificationSchemaAction(sent.id, ActionTypes::none, sent));
+        return discard(
+            BatchSpecificationschemaDB::instance().setBatchSpecificationSchemaAction(sent.id, ActionTypes::none, sent));
     };
-    schemas.remove = [](QString id) { return discard(BatchSpecificationschemaDB::instance().deleteBatchSpecificationById(id)); };
+    schemas.remove = [](QString id) {
+        return discard(BatchSpecificationschemaDB::instance().deleteBatchSpecificationById(id));
+    };
     schemas.upsertMany = [](QList<batch_specification_schema_info> rows) {
         return BatchSpecificationschemaDB::instance().bulkUpsertBatchSpecificationSchema(rows);
     };
 
     TableOps<client_info> clients = TableOps<client_info>::shared();
-    clients.markSynced = [](client_info sent) { return ClientDB::instance().setClientAction(sent.id, ActionTypes::none, sent); };
+    clients.markSynced = [](client_info sent) {
+        return ClientDB::instance().setClientAction(sent.id, ActionTypes::none, sent);
+    };
     clients.remove = [](QString id) { return ClientDB::instance().deleteClientById(id); };
     clients.upsertMany = [](QList<client_info> rows) { return ClientDB::instance().bulkUpsertClient(rows); };
 
     TableOps<inventory_doc_info> documents = TableOps<inventory_doc_info>::shared();
-    documents.upsertMany = [](QList<inventory_doc_info> rows) { return InventroyDocDB::instance().bulkUpsertInventoryDoc(rows); };
+    documents.upsertMany = [](QList<inventory_doc_info> rows) {
+        return InventroyDocDB::instance().bulkUpsertInventoryDoc(rows);
+    };
 
     TableOps<inventory_info> batches = TableOps<inventory_info>::shared();
     batches.upsertMany = [](QList<inventory_info> rows) { return InventoryDB::instance().bulkUpsertInventory(rows); };
 
     TableOps<inventory_status_info> statuses = TableOps<inventory_status_info>::shared();
-    statuses.upsertMany = [](QList<inventory_status_info> rows) { return InventoryStatusDB().storeInventoryStatusFromServer(rows); };
+    statuses.upsertMany = [](QList<inventory_status_info> rows) {
+        return InventoryStatusDB().storeInventoryStatusFromServer(rows);
+    };
 
     SyncedTable documentTable = describeTable(P::lastSyncInventoryDoc, P::lastSyncDeleteInventoryDoc, documents);
     documentTable.wholeRecordsOnDeletion = true;
@@ -198,7 +211,8 @@ namespace {
 // The server's refusal of a create whose id is taken.
 bool isTakenId(const pb::ClientException& error)
 {
-    return error.statusCode() == 400 && error.response().value(QStringLiteral("data")).toObject().contains(QStringLiteral("id"));
+    return error.statusCode() == 400
+        && error.response().value(QStringLiteral("data")).toObject().contains(QStringLiteral("id"));
 }
 
 } // namespace

@@ -12,7 +12,9 @@ std::unique_ptr<InventoryAppDatabase>& slot()
 }
 } // namespace
 
-InventoryAppDatabase::InventoryAppDatabase(sql::OpenOptions options) : m_database(std::move(options)) {}
+InventoryAppDatabase::InventoryAppDatabase(sql::OpenOptions options) : m_database(std::move(options))
+{
+}
 
 InventoryAppDatabase& InventoryAppDatabase::instance()
 {
@@ -32,16 +34,17 @@ void InventoryAppDatabase::removeListener(OnDBListener* listener)
     m_listeners.removeOne(listener);
 }
 
-void InventoryAppDatabase::notifyListeners(ListenerTables table, const QString& id, ListenerEvents event, std::any object)
+void InventoryAppDatabase::notifyListeners(ListenerTables table, const QString& id, ListenerEvents event,
+                                           std::any object)
 {
     // Queued behind every event already posted, so deliveries keep the order of notification.
     QMetaObject::invokeMethod(
-        &m_deliveries,
-        [this, table, id, event, object = std::move(object)] { deliver(table, id, event, object); },
+        &m_deliveries, [this, table, id, event, object = std::move(object)] { deliver(table, id, event, object); },
         Qt::QueuedConnection);
 }
 
-void InventoryAppDatabase::deliver(ListenerTables table, const QString& id, ListenerEvents event, const std::any& object)
+void InventoryAppDatabase::deliver(ListenerTables table, const QString& id, ListenerEvents event,
+                                   const std::any& object)
 {
     // A copy, so the walk survives a handler that registers or removes a listener; one removed
     // meanwhile is skipped, since it may be gone.

@@ -20,9 +20,15 @@ public:
     explicit InventoryAppDatabase(sql::OpenOptions options);
 
     template <class F>
-    auto run(F work) { return m_database.run(std::move(work)); }
+    auto run(F work)
+    {
+        return m_database.run(std::move(work));
+    }
     template <class F>
-    auto transaction(F work) { return m_database.transaction(std::move(work)); }
+    auto transaction(F work)
+    {
+        return m_database.transaction(std::move(work));
+    }
     QCoro::Task<void> close() { return m_database.close(); }
 
     sql::Database& database() { return m_database; }
@@ -44,5 +50,5 @@ private:
 
     sql::Database m_database;
     QList<OnDBListener*> m_listeners;
-    QObject m_deliveries;  // deliveries still queued are dropped with the database
+    QObject m_deliveries; // deliveries still queued are dropped with the database
 };

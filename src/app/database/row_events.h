@@ -11,7 +11,8 @@
 // Events that carry no row of this type (bulk changes, other tables) change nothing. Returns
 // whether the list changed.
 template <class R>
-bool applyRowEvent(rx::RxList<R>& rows, const QString& id, ListenerEvents event, const std::any& object, bool appendNew = true)
+bool applyRowEvent(rx::RxList<R>& rows, const QString& id, ListenerEvents event, const std::any& object,
+                   bool appendNew = true)
 {
     QList<R> list = rows.values();
     if (event == ListenerEvents::delete_) {

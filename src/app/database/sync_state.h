@@ -64,7 +64,8 @@ template <sql::Record R>
 bool isPending(sql::Connection& c, const QString& id)
 {
     // Built once per table: a pull asks this for every row it stores.
-    static const QString sql = QStringLiteral("SELECT \"action\" > 0 FROM %1 WHERE \"id\" = ?").arg(sql::quoted(sql::tableInfo<R>().name));
+    static const QString sql =
+        QStringLiteral("SELECT \"action\" > 0 FROM %1 WHERE \"id\" = ?").arg(sql::quoted(sql::tableInfo<R>().name));
     return c.queryValue(sql, {id}).toBool();
 }
 

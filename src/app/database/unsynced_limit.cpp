@@ -11,7 +11,8 @@ namespace {
 const QString& countSql(UnsyncedRows kind)
 {
     const auto count = [](const sql::TableInfo& table) {
-        return QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 WHERE \"action\" > 0 LIMIT ?)").arg(sql::quoted(table.name));
+        return QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM %1 WHERE \"action\" > 0 LIMIT ?)")
+            .arg(sql::quoted(table.name));
     };
     static const QString batches = count(sql::tableInfo<inventory_info>());
     static const QString statuses = count(sql::tableInfo<inventory_status_info>());

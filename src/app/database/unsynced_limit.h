@@ -5,9 +5,9 @@
 // The rows whose upload backlog caps new writes: a screen that would add more of them while the
 // device cannot sync asks first.
 enum class UnsyncedRows {
-    batches,   // inventory_info: a new document's batch rows
-    statuses,  // inventory_status_info: stage moves, dispatches and returns
-    products,  // product_info: a new or changed product
+    batches, // inventory_info: a new document's batch rows
+    statuses, // inventory_status_info: stage moves, dispatches and returns
+    products, // product_info: a new or changed product
 };
 
 namespace UnsyncedLimit {

@@ -32,11 +32,12 @@ enum class GenerateDocMode { single, bulk };
 enum class LoadingType { inLoad, loaded, faild };
 enum class PocketCollectionName { product_info };
 
-#define TARN_ENUM_NAMES(Enum, ...)                                            \
-    template <>                                                               \
-    struct EnumNames<Enum> {                                                  \
-        static constexpr std::string_view type = #Enum;                       \
-        static constexpr std::array<std::string_view, std::initializer_list<const char*>{__VA_ARGS__}.size()> names{__VA_ARGS__}; \
+#define TARN_ENUM_NAMES(Enum, ...)                                                                                   \
+    template <>                                                                                                      \
+    struct EnumNames<Enum> {                                                                                         \
+        static constexpr std::string_view type = #Enum;                                                              \
+        static constexpr std::array<std::string_view, std::initializer_list<const char*>{__VA_ARGS__}.size()> names{ \
+            __VA_ARGS__};                                                                                            \
     }
 
 TARN_ENUM_NAMES(ActionTypes, "none", "create", "update", "delete", "download");

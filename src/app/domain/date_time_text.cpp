@@ -13,9 +13,9 @@ QString format(const QDateTime& value)
     const QDateTime shown = local ? value : value.toUTC();
     const int year = shown.date().year();
     // Four digits at least, the sign in front of a padded year before 1000.
-    const QString yearText = std::abs(year) >= 1000
-                                 ? QString::number(year)
-                                 : (year < 0 ? QStringLiteral("-") : QString()) + QString::number(std::abs(year)).rightJustified(4, QLatin1Char('0'));
+    const QString yearText = std::abs(year) >= 1000 ? QString::number(year)
+                                                    : (year < 0 ? QStringLiteral("-") : QString())
+            + QString::number(std::abs(year)).rightJustified(4, QLatin1Char('0'));
     // QDateTime holds milliseconds, so the microsecond digits (written only when not zero) never appear.
     QString text = yearText + shown.toString(QStringLiteral("-MM-dd HH:mm:ss.zzz"));
     if (!local)
@@ -52,7 +52,8 @@ std::optional<QDateTime> parse(const QString& text)
 
 QString listDate(const QDateTime& value)
 {
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(value.toLocalTime(), QStringLiteral("dd-MMM-yyyy"));
+    return QLocale(QLocale::English, QLocale::UnitedStates)
+        .toString(value.toLocalTime(), QStringLiteral("dd-MMM-yyyy"));
 }
 
 } // namespace DateTimeText

@@ -15,7 +15,7 @@ namespace {
 // away from zero. None when that is not finite or does not fit a 64-bit integer.
 std::optional<long long> hundredths(double x)
 {
-    const double hundredfold = std::round(x * 100.0);  // std::round takes halves away from zero
+    const double hundredfold = std::round(x * 100.0); // std::round takes halves away from zero
     // 2^63 is exactly representable; anything at or beyond it does not fit an int64.
     constexpr double limit = 9223372036854775808.0;
     if (!std::isfinite(hundredfold) || hundredfold >= limit || hundredfold < -limit)
@@ -43,7 +43,8 @@ QString toDecimalPlacesString(double x)
         return QString::fromLatin1(buffer);
     }
     // From the integer, so the text is the very number toDecimalPlaces gives.
-    const unsigned long long magnitude = *h < 0 ? 0ULL - static_cast<unsigned long long>(*h) : static_cast<unsigned long long>(*h);
+    const unsigned long long magnitude =
+        *h < 0 ? 0ULL - static_cast<unsigned long long>(*h) : static_cast<unsigned long long>(*h);
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%s%llu.%02llu", *h < 0 ? "-" : "", magnitude / 100, magnitude % 100);
     return QString::fromLatin1(buffer);

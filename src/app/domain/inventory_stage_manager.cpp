@@ -13,9 +13,8 @@
 namespace {
 
 // Material primary shades.
-constexpr quint32 black = 0xFF000000, orange = 0xFFFF9800, red = 0xFFF44336, blue = 0xFF2196F3,
-                  green = 0xFF4CAF50, teal = 0xFF009688, lightBlue = 0xFF03A9F4, purple = 0xFF9C27B0,
-                  brown = 0xFF795548, grey = 0xFF9E9E9E;
+constexpr quint32 black = 0xFF000000, orange = 0xFFFF9800, red = 0xFFF44336, blue = 0xFF2196F3, green = 0xFF4CAF50,
+                  teal = 0xFF009688, lightBlue = 0xFF03A9F4, purple = 0xFF9C27B0, brown = 0xFF795548, grey = 0xFF9E9E9E;
 
 struct StageLook {
     const char* displayName;
@@ -48,7 +47,10 @@ constexpr std::array<StageLook, 20> looks{{
 }};
 static_assert(looks.size() == EnumNames<Stages>::names.size());
 
-const StageLook& lookOf(Stages stage) { return looks.at(std::size_t(enumIndex(stage))); }
+const StageLook& lookOf(Stages stage)
+{
+    return looks.at(std::size_t(enumIndex(stage)));
+}
 
 using S = Stages;
 
@@ -74,9 +76,18 @@ QList<Stages> fromWorkStage(Stages key, const QList<Stages>& tail)
 
 } // namespace
 
-QString StageName::displayName(Stages stage) { return QString::fromLatin1(lookOf(stage).displayName); }
-QString StageName::icon(Stages stage) { return QString::fromLatin1(lookOf(stage).icon); }
-quint32 StageName::color(Stages stage) { return lookOf(stage).color; }
+QString StageName::displayName(Stages stage)
+{
+    return QString::fromLatin1(lookOf(stage).displayName);
+}
+QString StageName::icon(Stages stage)
+{
+    return QString::fromLatin1(lookOf(stage).icon);
+}
+quint32 StageName::color(Stages stage)
+{
+    return lookOf(stage).color;
+}
 
 StageType StageName::typeOf(Stages stage)
 {
@@ -88,7 +99,10 @@ StageEntry StageEntry::of(Stages stage, const QString& name)
     return StageEntry{stage, name, enumIndex(stage), StageName::icon(stage), StageName::color(stage)};
 }
 
-const QList<Stages>* StageTransitions::allowedFrom(Stages from) const { return findEntry(entries, from); }
+const QList<Stages>* StageTransitions::allowedFrom(Stages from) const
+{
+    return findEntry(entries, from);
+}
 
 const StageTransitions InventoryStages::purchaseTransitions{{
     {S::purchaseStaging, {S::purchaseStaging, S::purchaseStock, S::purchaseStagingCancelled}},

@@ -37,9 +37,13 @@ template <>
 struct EnumNames<Stages> {
     static constexpr std::string_view type = "Stages";
     static constexpr std::array<std::string_view, 20> names{
-        "none", "saleStaging", "saleStagingCancelled", "saleProduction", "saleFG", "saleLFG", "saleStore1",
-        "saleStore2", "saleStore3", "saleStore4", "saleDispatch", "saleReject", "saleScrap", "purchaseStaging",
-        "purchaseStagingCancelled", "purchaseStock", "purchaseScrap", "purchaseUsed", "purchaseReturn", "saleReturn"};
+        "none",           "saleStaging",     "saleStagingCancelled",
+        "saleProduction", "saleFG",          "saleLFG",
+        "saleStore1",     "saleStore2",      "saleStore3",
+        "saleStore4",     "saleDispatch",    "saleReject",
+        "saleScrap",      "purchaseStaging", "purchaseStagingCancelled",
+        "purchaseStock",  "purchaseScrap",   "purchaseUsed",
+        "purchaseReturn", "saleReturn"};
 };
 
 // The stage family: picks a transition table and a company list. Never stored.
@@ -60,12 +64,13 @@ struct StageName {
 
     // Each family's stages in the order the department manager offers them; `none` is in neither.
     static inline const QList<Stages> saleValues{
-        Stages::saleStaging, Stages::saleStagingCancelled, Stages::saleProduction, Stages::saleFG, Stages::saleLFG,
-        Stages::saleStore1,  Stages::saleStore2,           Stages::saleStore3,     Stages::saleStore4,
-        Stages::saleDispatch, Stages::saleReject,          Stages::saleScrap,      Stages::saleReturn};
-    static inline const QList<Stages> purchaseValues{
-        Stages::purchaseStaging, Stages::purchaseStagingCancelled, Stages::purchaseStock,
-        Stages::purchaseScrap,   Stages::purchaseUsed,             Stages::purchaseReturn};
+        Stages::saleStaging, Stages::saleStagingCancelled, Stages::saleProduction, Stages::saleFG,
+        Stages::saleLFG,     Stages::saleStore1,           Stages::saleStore2,     Stages::saleStore3,
+        Stages::saleStore4,  Stages::saleDispatch,         Stages::saleReject,     Stages::saleScrap,
+        Stages::saleReturn};
+    static inline const QList<Stages> purchaseValues{Stages::purchaseStaging, Stages::purchaseStagingCancelled,
+                                                     Stages::purchaseStock,   Stages::purchaseScrap,
+                                                     Stages::purchaseUsed,    Stages::purchaseReturn};
 
     // sales for a stage of the sale list, purchase for every other one (`none` included).
     static StageType typeOf(Stages stage);
@@ -75,7 +80,7 @@ struct StageName {
 struct StageEntry {
     Stages stage = Stages::none;
     QString name;
-    int number = 0;   // the stage's index
+    int number = 0; // the stage's index
     QString icon;
     quint32 color = 0;
 

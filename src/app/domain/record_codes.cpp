@@ -27,6 +27,6 @@ QString RecordCodes::generateNextNumber(const QString& last)
     const qulonglong n = digits.toULongLong(&ok);
     if (!ok || n >= qulonglong(std::numeric_limits<qint64>::max()))
         return {};
-    return last.left(match.capturedStart(1)) + QString::number(n + 1).rightJustified(digits.size(), QLatin1Char('0')) +
-           match.captured(2);
+    return last.left(match.capturedStart(1)) + QString::number(n + 1).rightJustified(digits.size(), QLatin1Char('0'))
+        + match.captured(2);
 }

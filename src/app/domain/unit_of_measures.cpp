@@ -24,15 +24,14 @@ QList<Unit> family(UnitCategory category, const UnitRow (&rows)[N])
 }
 
 const UnitRow areaRows[]{{"Square Meter", 1.0}, {"Square Foot", 0.092903}};
-const UnitRow individualRows[]{{"Each", 1.0},   {"Piece", 1.0}, {"Box", 1.0},  {"Carton", 1.0},
-                               {"Bag", 1.0},    {"Bottle", 1.0}, {"Can", 1.0}, {"Jar", 1.0},
-                               {"Tube", 1.0},   {"Sheet", 1.0}, {"Pack", 1.0}, {"Bundle", 1.0}};
+const UnitRow individualRows[]{{"Each", 1.0}, {"Piece", 1.0},  {"Box", 1.0},  {"Carton", 1.0},
+                               {"Bag", 1.0},  {"Bottle", 1.0}, {"Can", 1.0},  {"Jar", 1.0},
+                               {"Tube", 1.0}, {"Sheet", 1.0},  {"Pack", 1.0}, {"Bundle", 1.0}};
 const UnitRow lengthRows[]{{"Meter", 1.0}, {"Yard", 0.9144}, {"Foot", 0.3048}, {"Inch", 0.0254}};
-const UnitRow volumeRows[]{{"Gallon", 3.78541}, {"Liter", 1.0}, {"Milliliter", 0.001}, {"Cubic Meter", 1000.0},
-                           {"Cubic Foot", 28.3168}};
-const UnitRow weightRows[]{{"Ounce", 0.0283495}, {"Pound", 0.453592},      {"Kilogram", 1.0},
-                           {"Gram", 0.001},      {"Miligram", 0.000001},   {"Ton(US)", 907.185},
-                           {"Tonne(Metric)", 1000.0}};
+const UnitRow volumeRows[]{
+    {"Gallon", 3.78541}, {"Liter", 1.0}, {"Milliliter", 0.001}, {"Cubic Meter", 1000.0}, {"Cubic Foot", 28.3168}};
+const UnitRow weightRows[]{{"Ounce", 0.0283495},   {"Pound", 0.453592},  {"Kilogram", 1.0},        {"Gram", 0.001},
+                           {"Miligram", 0.000001}, {"Ton(US)", 907.185}, {"Tonne(Metric)", 1000.0}};
 
 // Indexed by UnitCategory.
 const std::array<QList<Unit>, 5> unitsByCategory{
@@ -66,15 +65,15 @@ const Unit& unitOf(int category, int unit)
     const QList<Unit>& units = unitsOf(category);
     checkNotNegative(unit);
     if (unit >= units.size()) {
-        throw std::out_of_range("Unit index " + std::to_string(unit) + " is out of range for " +
-                                enumName(UnitCategory(category)).toStdString());
+        throw std::out_of_range("Unit index " + std::to_string(unit) + " is out of range for "
+                                + enumName(UnitCategory(category)).toStdString());
     }
     return units[unit];
 }
 
 int defaultIndexOf(int category)
 {
-    unitsOf(category);  // checks the category
+    unitsOf(category); // checks the category
     return defaultUnitIndex[std::size_t(category)];
 }
 
@@ -86,9 +85,15 @@ Unit UnitCategoryExtension::defaultUnit(UnitCategory category)
     return unitOf(index, defaultIndexOf(index));
 }
 
-QList<Unit> UnitConverter::getUnitsForCategory(int category) const { return unitsOf(category); }
+QList<Unit> UnitConverter::getUnitsForCategory(int category) const
+{
+    return unitsOf(category);
+}
 
-Unit UnitConverter::getUnitForCategory(int category, int unit) const { return unitOf(category, unit); }
+Unit UnitConverter::getUnitForCategory(int category, int unit) const
+{
+    return unitOf(category, unit);
+}
 
 double UnitConverter::convert(int category, int from, int to, double x) const
 {

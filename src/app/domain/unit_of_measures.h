@@ -30,8 +30,8 @@ struct EnumNames<AreaUnit> {
 template <>
 struct EnumNames<IndividualUnit> {
     static constexpr std::string_view type = "IndividualUnit";
-    static constexpr std::array<std::string_view, 12> names{"each", "piece", "box",   "carton", "bag",  "bottle",
-                                                            "can",  "jar",   "tube",  "sheet",  "pack", "bundle"};
+    static constexpr std::array<std::string_view, 12> names{"each", "piece", "box",  "carton", "bag",  "bottle",
+                                                            "can",  "jar",   "tube", "sheet",  "pack", "bundle"};
 };
 template <>
 struct EnumNames<LengthUnit> {
@@ -46,8 +46,8 @@ struct EnumNames<VolumeUnit> {
 template <>
 struct EnumNames<WeightUnit> {
     static constexpr std::string_view type = "WeightUnit";
-    static constexpr std::array<std::string_view, 7> names{"ounce", "pound", "kilogram", "gram",
-                                                           "milligram", "ton", "tonne"};
+    static constexpr std::array<std::string_view, 7> names{"ounce",     "pound", "kilogram", "gram",
+                                                           "milligram", "ton",   "tonne"};
 };
 
 // One unit of measure: its place in its category, its type key, the name shown to users and the

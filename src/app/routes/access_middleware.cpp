@@ -5,7 +5,8 @@
 
 std::shared_ptr<AccessMiddleware> AccessMiddleware::needs(AccessLevel level, ModuleKey module)
 {
-    return std::make_shared<AccessMiddleware>([level, module] { return PermissionsManager::checkModuleAccess(level, module); });
+    return std::make_shared<AccessMiddleware>(
+        [level, module] { return PermissionsManager::checkModuleAccess(level, module); });
 }
 
 std::shared_ptr<AccessMiddleware> AccessMiddleware::ownerOnly()

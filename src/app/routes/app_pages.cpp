@@ -35,16 +35,25 @@ nav::RouteTable AppPages::routes()
     using nav::RouteDefinition;
     const auto read = [](ModuleKey module) { return AccessMiddleware::needs(AccessLevel::read, module); };
     return nav::RouteTable({
-        RouteDefinition{AppRoutes::dashboard, [] { return new DashboardView(); }, DashboardBinding::dependencies,
+        RouteDefinition{AppRoutes::dashboard,
+                        [] { return new DashboardView(); },
+                        DashboardBinding::dependencies,
                         {std::make_shared<DashboardMiddleware>()}},
         RouteDefinition{AppRoutes::products, [] { return new ProductStockReport(); }, {}, {read(ModuleKey::product)}},
         RouteDefinition{AppRoutes::settings, [] { return new SettingsView(); }, &SettingsBinding::dependencies, {}},
         RouteDefinition{AppRoutes::login, [] { return new LoginView(); }, &LoginBinding::dependencies, {}},
-        RouteDefinition{AppRoutes::inventory, [] { return new InventoryView(); }, &InventoryBinding::dependencies, {read(ModuleKey::inventory)}},
-        RouteDefinition{AppRoutes::users, [] { return new Users(); }, &UsersBinding::dependencies, {AccessMiddleware::ownerOnly()}},
-        RouteDefinition{AppRoutes::registration, [] { return new RegistrationView(); }, &RegistrationBinding::dependencies, {}},
+        RouteDefinition{AppRoutes::inventory,
+                        [] { return new InventoryView(); },
+                        &InventoryBinding::dependencies,
+                        {read(ModuleKey::inventory)}},
+        RouteDefinition{
+            AppRoutes::users, [] { return new Users(); }, &UsersBinding::dependencies, {AccessMiddleware::ownerOnly()}},
+        RouteDefinition{
+            AppRoutes::registration, [] { return new RegistrationView(); }, &RegistrationBinding::dependencies, {}},
         RouteDefinition{AppRoutes::home, [] { return new HomeView(); }, {}, {}},
-        RouteDefinition{AppRoutes::clients, [] { return new ClientsView(ClientType::customer); }, {}, {read(ModuleKey::client)}},
-        RouteDefinition{AppRoutes::report, [] { return new ReportView(DocTypes::inward); }, {}, {read(ModuleKey::inventory)}},
+        RouteDefinition{
+            AppRoutes::clients, [] { return new ClientsView(ClientType::customer); }, {}, {read(ModuleKey::client)}},
+        RouteDefinition{
+            AppRoutes::report, [] { return new ReportView(DocTypes::inward); }, {}, {read(ModuleKey::inventory)}},
     });
 }

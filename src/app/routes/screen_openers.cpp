@@ -26,7 +26,8 @@ void installScreenOpeners()
     ReportsOpeners::installOpeners();
 
     nav::Opener<PrintLabelsRequest>::install([](const PrintLabelsRequest& request, nav::Placement) {
-        PrintLabel::printBarcode(nullptr, request.batchNumber.isEmpty() ? std::nullopt : std::optional(request.batchNumber));
+        PrintLabel::printBarcode(nullptr,
+                                 request.batchNumber.isEmpty() ? std::nullopt : std::optional(request.batchNumber));
     });
 
     SettingsOpeners::setLabelPrintConfigOpener([] { LabelPrintConfigView::open(); });

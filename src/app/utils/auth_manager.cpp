@@ -48,10 +48,12 @@ QCoro::Task<AuthStatus> judge(pb::RecordModel user)
     if (user.id.isEmpty())
         co_return AuthStatus::logout;
     const QString companyId = user.data.value(QStringLiteral("company_id")).toString();
-    const QString storedCompany = (co_await PreferenceDB::instance().getString(Preferences::companyToken, QString())).value_or(QString());
+    const QString storedCompany =
+        (co_await PreferenceDB::instance().getString(Preferences::companyToken, QString())).value_or(QString());
     if (!storedCompany.isEmpty() && storedCompany != companyId)
         co_return AuthStatus::companychanged;
-    if (user.data.value(QStringLiteral("account_type")).toDouble(-1) == 0 && user.data.value(QStringLiteral("verified")) != QJsonValue(true))
+    if (user.data.value(QStringLiteral("account_type")).toDouble(-1) == 0
+        && user.data.value(QStringLiteral("verified")) != QJsonValue(true))
         co_return AuthStatus::pending;
     if (user.data.value(QStringLiteral("isdeleted")) != QJsonValue(false))
         co_return AuthStatus::userdeleted;
@@ -77,7 +79,8 @@ QCoro::Task<AuthStatus> AuthManager::signIn(QString password, QString identity)
     AuthStatus status = AuthStatus::logout;
     std::exception_ptr keyError;
     try {
-        const pb::RecordAuth auth = co_await client.collection(QStringLiteral("users")).authWithPassword(identity, password);
+        const pb::RecordAuth auth =
+            co_await client.collection(QStringLiteral("users")).authWithPassword(identity, password);
         status = co_await judge(auth.record);
     } catch (const sql::DatabaseKeyError&) {
         // Not the user's password: the store on this device cannot be opened, and saying so is

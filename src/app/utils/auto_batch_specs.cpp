@@ -9,7 +9,8 @@
 
 namespace {
 
-constexpr const char* keys[] = {"inwardProductCode", "inwardFinancialDay", "newBatchProductCode", "newBatchFinancialDay"};
+constexpr const char* keys[] = {"inwardProductCode", "inwardFinancialDay", "newBatchProductCode",
+                                "newBatchFinancialDay"};
 
 bool AutoBatchSpecs::*const fields[] = {&AutoBatchSpecs::inwardProductCode, &AutoBatchSpecs::inwardFinancialDay,
                                         &AutoBatchSpecs::newBatchProductCode, &AutoBatchSpecs::newBatchFinancialDay};
@@ -40,7 +41,9 @@ QString AutoBatchSpecs::toJsonText() const
 {
     QStringList members;
     for (int i = 0; i < 4; ++i)
-        members.append(QStringLiteral("\"%1\":%2").arg(QLatin1String(keys[i]), this->*fields[i] ? QStringLiteral("true") : QStringLiteral("false")));
+        members.append(
+            QStringLiteral("\"%1\":%2")
+                .arg(QLatin1String(keys[i]), this->*fields[i] ? QStringLiteral("true") : QStringLiteral("false")));
     return QLatin1Char('{') + members.join(QLatin1Char(',')) + QLatin1Char('}');
 }
 

@@ -19,12 +19,18 @@ struct Assembler {
     sql::Connection& c;
     bool withBillOfMaterials;
 
-    ReportProductItem lineOf(const product_info& product, const inventory_info& batch, const inventory_status_info& status,
-                             int pieces) const
+    ReportProductItem lineOf(const product_info& product, const inventory_info& batch,
+                             const inventory_status_info& status, int pieces) const
     {
         const QList<double> measures = PieceArrays::unitValueFromJson(status.unitValue);
-        const double first = measures.isEmpty() ? 0.0 : UnitConverter().convertFromDefaultUnit(product.baseUnit, status.unit, measures.first());
-        return {product, pieces, first, status.unit, batch,
+        const double first = measures.isEmpty()
+            ? 0.0
+            : UnitConverter().convertFromDefaultUnit(product.baseUnit, status.unit, measures.first());
+        return {product,
+                pieces,
+                first,
+                status.unit,
+                batch,
                 withBillOfMaterials ? InventoryDB::getBillOfMaterials(c, batch.id) : QList<BillOfMaterialDBItem>()};
     }
 
@@ -70,7 +76,8 @@ struct Assembler {
             const std::optional<InventoryWithProduct> batch = InventoryDB::getInventoryWithProduct(c, batchId);
             if (!batch)
                 continue;
-            const std::optional<inventory_status_info> status = InventoryStatusDB::getInventoryStatusById(c, entry->first);
+            const std::optional<inventory_status_info> status =
+                InventoryStatusDB::getInventoryStatusById(c, entry->first);
             if (!status)
                 continue;
             info.note = status->note;
@@ -127,13 +134,15 @@ QList<ReportInfo> assemble(sql::Connection& c, const QList<ReportResult>& rows, 
             if (std::optional<ReportInfo> info = assembler.document(document))
                 built.append(std::move(*info));
         } catch (const std::exception& error) {
-            qWarning().noquote() << "Document" << document.first()->document.id << "cannot be read and is left out:" << error.what();
+            qWarning().noquote() << "Document" << document.first()->document.id
+                                 << "cannot be read and is left out:" << error.what();
         }
     }
     return built;
 }
 
-QCoro::Task<QList<ReportInfo>> loadDocuments(QDateTime start, QDateTime end, int docType, std::optional<QString> clientId)
+QCoro::Task<QList<ReportInfo>> loadDocuments(QDateTime start, QDateTime end, int docType,
+                                             std::optional<QString> clientId)
 {
     auto work = [&](sql::Connection& c) {
         return assemble(c, InventoryDB::getReportData(c, start, end, docType, clientId), false);

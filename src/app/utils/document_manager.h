@@ -39,8 +39,9 @@ public:
     // `parentStatusId`, followed by the rewritten later snapshots of each.
     QCoro::Task<BoMCalculationResponse> _calculateBoM(QList<BillOfMaterialItemForUI> lines, int pieces, QDateTime date,
                                                       QString note, QString parentStatusId);
-    static BoMCalculationResponse _calculateBoM(StatusHistory& history, const QList<BillOfMaterialItemForUI>& lines, int pieces,
-                                                const QDateTime& date, const QString& note, const QString& parentStatusId);
+    static BoMCalculationResponse _calculateBoM(StatusHistory& history, const QList<BillOfMaterialItemForUI>& lines,
+                                                int pieces, const QDateTime& date, const QString& note,
+                                                const QString& parentStatusId);
 
     // Takes `consumed` (default unit) again from each later snapshot of the material batch
     // (newest first) as `consumption` took it; fails when one of them cannot give all of it.

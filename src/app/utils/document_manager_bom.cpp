@@ -65,10 +65,12 @@ std::optional<BomBatchItem> candidate(const BillOfMaterialItemForUI& line, const
 
 } // namespace
 
-BoMCalculationResponse DocumentManager::updatePurchaseInventoryStatusList(const Row& consumption, const QList<Row>& later,
-                                                                          const BillOfMaterialItem& line, double consumed)
+BoMCalculationResponse DocumentManager::updatePurchaseInventoryStatusList(const Row& consumption,
+                                                                          const QList<Row>& later,
+                                                                          const BillOfMaterialItem& line,
+                                                                          double consumed)
 {
-    Q_UNUSED(line);  // the amount comes in the default unit already
+    Q_UNUSED(line); // the amount comes in the default unit already
     BoMCalculationResponse response{true, QString(), {}};
     for (const Row& row : later) {
         if (row.id == consumption.id)
@@ -90,8 +92,9 @@ BoMCalculationResponse DocumentManager::updatePurchaseInventoryStatusList(const 
     return response;
 }
 
-BoMCalculationResponse DocumentManager::_calculateBoM(StatusHistory& history, const QList<BillOfMaterialItemForUI>& lines,
-                                                      int pieces, const QDateTime& date, const QString& note,
+BoMCalculationResponse DocumentManager::_calculateBoM(StatusHistory& history,
+                                                      const QList<BillOfMaterialItemForUI>& lines, int pieces,
+                                                      const QDateTime& date, const QString& note,
                                                       const QString& parentStatusId)
 {
     const UnitConverter units;
@@ -110,11 +113,12 @@ BoMCalculationResponse DocumentManager::_calculateBoM(StatusHistory& history, co
 
             // Made also when nothing was taken: the batch was offered to this production.
             const QString id = Utils::generateRandomString();
-            QList<Row> rows{{id, PieceArrays::statesMapToJson(stages), base->unit, PieceArrays::unitValueToJson(measures),
-                             base->used + taken, note, date, enumIndex(ActionTypes::create), batch->inventoryId, parentStatusId}};
+            QList<Row> rows{{id, PieceArrays::statesMapToJson(stages), base->unit,
+                             PieceArrays::unitValueToJson(measures), base->used + taken, note, date,
+                             enumIndex(ActionTypes::create), batch->inventoryId, parentStatusId}};
             if (taken > 0) {
-                const BoMCalculationResponse realigned =
-                    updatePurchaseInventoryStatusList(rows.first(), history.after(batch->inventoryId, date), line, taken);
+                const BoMCalculationResponse realigned = updatePurchaseInventoryStatusList(
+                    rows.first(), history.after(batch->inventoryId, date), line, taken);
                 if (!realigned.success)
                     return refused(DocumentMessages::notEnoughLaterFor(batchNo, line.name));
                 rows += realigned.statuses;
@@ -128,8 +132,8 @@ BoMCalculationResponse DocumentManager::_calculateBoM(StatusHistory& history, co
     return response;
 }
 
-QCoro::Task<BoMCalculationResponse> DocumentManager::_calculateBoM(QList<BillOfMaterialItemForUI> lines, int pieces, QDateTime date,
-                                                                   QString note, QString parentStatusId)
+QCoro::Task<BoMCalculationResponse> DocumentManager::_calculateBoM(QList<BillOfMaterialItemForUI> lines, int pieces,
+                                                                   QDateTime date, QString note, QString parentStatusId)
 {
     auto work = [&](sql::Connection& c) {
         StatusHistory history(c);

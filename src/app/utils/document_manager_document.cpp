@@ -61,14 +61,22 @@ DocumentResponse prepareRows(sql::Connection& c, const DocumentData& data, Stage
             return refused(DocumentMessages::invalidMeasureFor(line.productName));
         const double stored = PieceArrays::roundMeasure(units.convertToDefaultUnit(line.baseUnit, line.unit, measure));
         if (measure != 0.0 && stored == 0.0) {
-            const QString unitName = UnitCategoryExtension::defaultUnit(enumFromIndex<UnitCategory>(line.baseUnit)).displayName;
+            const QString unitName =
+                UnitCategoryExtension::defaultUnit(enumFromIndex<UnitCategory>(line.baseUnit)).displayName;
             return refused(DocumentMessages::measureTooSmallFor(line.productName, unitName));
         }
         measures.append(stored);
     }
 
-    const inventory_doc_info document{Utils::generateRandomString(), data.date, enumIndex(data.type), data.dcNo, data.invoiceNo,
-                                      data.poNo, std::nullopt, extrasFor(data.vehicleNo), enumIndex(ActionTypes::create),
+    const inventory_doc_info document{Utils::generateRandomString(),
+                                      data.date,
+                                      enumIndex(data.type),
+                                      data.dcNo,
+                                      data.invoiceNo,
+                                      data.poNo,
+                                      std::nullopt,
+                                      extrasFor(data.vehicleNo),
+                                      enumIndex(ActionTypes::create),
                                       data.clientId};
     const bool consumes = InventoryStages::bomStages.contains(start);
     StatusHistory history(c);
@@ -79,16 +87,11 @@ DocumentResponse prepareRows(sql::Connection& c, const DocumentData& data, Stage
         InventoryEntryItem item;
         item.inventory = {line.id, line.batchNo, enumIndex(ActionTypes::create), line.productId, document.id};
         const QString statusId = Utils::generateRandomString();
-        item.inventoryStatus = {statusId,
-                                PieceArrays::statesMapToJson(QList<Stages>(pieces, start)),
-                                line.unit,
-                                PieceArrays::unitValueToJson(QList<double>(pieces, measures[i])),
-                                0.0,
-                                data.note,
-                                data.date,
-                                enumIndex(ActionTypes::create),
-                                line.id,
-                                statusId};
+        item.inventoryStatus = {statusId,  PieceArrays::statesMapToJson(QList<Stages>(pieces, start)),
+                                line.unit, PieceArrays::unitValueToJson(QList<double>(pieces, measures[i])),
+                                0.0,       data.note,
+                                data.date, enumIndex(ActionTypes::create),
+                                line.id,   statusId};
         if (consumes) {
             const BoMCalculationResponse consumption =
                 DocumentManager::_calculateBoM(history, line.billOfMaterials, pieces, data.date, data.note, statusId);
@@ -131,7 +134,8 @@ QCoro::Task<DocumentResponse> DocumentManager::prepareInvetoryWithDocument(Docum
     const bool directProduction = !inward && !stagingPresent;
     Stages start = Stages::none;
     if (inward) {
-        start = InventoryStages::hasStage(purchase, Stages::purchaseStaging) ? Stages::purchaseStaging : Stages::purchaseStock;
+        start = InventoryStages::hasStage(purchase, Stages::purchaseStaging) ? Stages::purchaseStaging
+                                                                             : Stages::purchaseStock;
     } else if (!directProduction) {
         start = Stages::saleStaging;
     } else {

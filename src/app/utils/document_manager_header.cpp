@@ -13,7 +13,6 @@
 #include "app/domain/inventory_records/doc_extras.h"
 #include "platform/core/clock.h"
 
-
 using Row = inventory_status_info;
 
 namespace {
@@ -70,7 +69,8 @@ std::optional<QString> blockedRedate(sql::Connection& c, const QList<Row>& snaps
             continue;
         const std::optional<inventory_info> batch = TableAccess<inventory_info>::byId(c, snapshot.inventoryId);
         const QString batchNo = batch ? batch->batchNo : snapshot.inventoryId;
-        return date > snapshot.date ? DocumentMessages::dateAfterLaterUpdate(batchNo) : DocumentMessages::dateBeforeEarlierUpdate(batchNo);
+        return date > snapshot.date ? DocumentMessages::dateAfterLaterUpdate(batchNo)
+                                    : DocumentMessages::dateBeforeEarlierUpdate(batchNo);
     }
     return std::nullopt;
 }
@@ -93,8 +93,9 @@ UpdateDocumentResponse prepareHeader(sql::Connection& c, const QString& docId, c
     if (data.vehicleNo && !data.vehicleNo->trimmed().isEmpty())
         extras = DocExtras{data.vehicleNo}.toJson();
     // No details: the stored ones stay.
-    const inventory_doc_info document{stored.id, data.date,   enumIndex(data.type),     data.dcNo,   data.invoiceNo,
-                                      data.poNo, std::nullopt, extras, savedAction(stored.action), data.clientId};
+    const inventory_doc_info document{
+        stored.id,    data.date, enumIndex(data.type),       data.dcNo,    data.invoiceNo, data.poNo,
+        std::nullopt, extras,    savedAction(stored.action), data.clientId};
     UpdateDocumentResponse response{true, QString(), document, {}};
     for (Row snapshot : snapshots) {
         snapshot.note = data.note;
@@ -132,7 +133,8 @@ QCoro::Task<QList<BillOfMaterialItem>> DocumentManager::getBoMItemList(QString p
                                          .stats.value(Stages::purchaseStock)
                                          .count;
                 if (stock > 0)
-                    candidates.append({batch.inventory.batchNo, stock, batch.inventory.id, batch.document.inventoryDate});
+                    candidates.append(
+                        {batch.inventory.batchNo, stock, batch.inventory.id, batch.document.inventoryDate});
             }
             lines.append({component->name, row.quantity, row.unit, component->baseUnit, candidates, {}, date});
         }

@@ -35,8 +35,9 @@ QList<InventoryItemForStage> groupByBatch(const QList<StockActionRowData>& rows)
     for (const StockActionRowData& row : rows) {
         if (row.targetStage == row.currentStage)
             continue;
-        auto group = std::find_if(groups.begin(), groups.end(),
-                                  [&](const InventoryItemForStage& g) { return g.firstRow.inventory.id == row.inventory.id; });
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const InventoryItemForStage& g) {
+            return g.firstRow.inventory.id == row.inventory.id;
+        });
         if (group == groups.end())
             group = groups.insert(groups.end(), InventoryItemForStage{row, {}});
         group->batchSeqs.append({row.pieceNo, row.targetStage});
@@ -57,8 +58,8 @@ std::optional<QList<Stages>> stagesOf(const Row& row, const QList<BatchSeqWithSt
     return stages;
 }
 
-StockUpdateResponse prepareMoves(sql::Connection& c, const QList<InventoryItemForStage>& groups, const QList<StockActionRowData>& rows,
-                                 const QString& note, const QDateTime& date)
+StockUpdateResponse prepareMoves(sql::Connection& c, const QList<InventoryItemForStage>& groups,
+                                 const QList<StockActionRowData>& rows, const QString& note, const QDateTime& date)
 {
     StatusHistory history(c);
     StockUpdateResponse response{true, DocumentMessages::stockUpdatePrepared, {}, QMap<QString, QList<int>>()};

@@ -8,7 +8,8 @@
 QCoro::Task<std::optional<ReportInfo>> Utils::getDocumentReportData(QString docId)
 {
     auto work = [&](sql::Connection& c) -> std::optional<ReportInfo> {
-        const QList<ReportInfo> built = DocumentAssembly::assemble(c, InventoryDB::getDocumentReportRows(c, docId), true);
+        const QList<ReportInfo> built =
+            DocumentAssembly::assemble(c, InventoryDB::getDocumentReportRows(c, docId), true);
         if (built.isEmpty())
             return std::nullopt;
         return built.first();

@@ -15,8 +15,8 @@ QString LabelContent::batchSpecText(const QString& value)
 
 LabelContent LabelContent::make(const std::optional<QString>& companyName, const LabelPrintConfig& config,
                                 const InventoryWithProductAndStatus& batch, int pieceIndex,
-                                const QList<specification_info>& productSpecs, const QList<BatchSpecificationEntry>& batchSpecs,
-                                const QDateTime& now)
+                                const QList<specification_info>& productSpecs,
+                                const QList<BatchSpecificationEntry>& batchSpecs, const QDateTime& now)
 {
     LabelContent content;
     content.config = config.bounded();

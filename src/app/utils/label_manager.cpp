@@ -93,7 +93,9 @@ QCoro::Task<void> printWorker(std::shared_ptr<LabelRun> run)
 
 } // namespace
 
-LabelManager::LabelManager(LabelPrintServices services) : m_services(std::move(services)) {}
+LabelManager::LabelManager(LabelPrintServices services) : m_services(std::move(services))
+{
+}
 
 QString LabelManager::printerProblemMessage(const QString& problem)
 {
@@ -115,8 +117,8 @@ LabelPrintJob LabelManager::printJob(const QByteArray& png, const LabelContent& 
     return LabelPrintJob{labelPdf(image, page), label.code, page};
 }
 
-QCoro::Task<void> LabelManager::printAfterPick(QString batchNo, std::optional<QList<int>> pieces, std::function<void()> onError,
-                                               POSPrinter printer)
+QCoro::Task<void> LabelManager::printAfterPick(QString batchNo, std::optional<QList<int>> pieces,
+                                               std::function<void()> onError, POSPrinter printer)
 {
     LabelPrintServices services = m_services;
     try {
@@ -136,10 +138,10 @@ QCoro::Task<LabelPrintSummary> LabelManager::printBatchSticker(QString batchNo, 
     if (!printer) {
         auto self = std::make_shared<LabelManager>(services);
         // Built outside the co_await: GCC 12 destroys a capturing lambda written inside it twice.
-        LabelPrintServices::PrinterResult onPick = [self, batchNo, pieces, onError, services](bool chosen,
-                                                                                              std::optional<POSPrinter> picked) {
+        LabelPrintServices::PrinterResult onPick = [self, batchNo, pieces, onError,
+                                                    services](bool chosen, std::optional<POSPrinter> picked) {
             if (chosen && picked)
-                self->printAfterPick(batchNo, pieces, onError, *picked);  // runs on; the request ends here
+                self->printAfterPick(batchNo, pieces, onError, *picked); // runs on; the request ends here
             else if (chosen)
                 services.showMessage(noDeviceMessage);
         };
@@ -158,7 +160,8 @@ QCoro::Task<LabelPrintSummary> LabelManager::printBatchSticker(QString batchNo, 
         productSpecs = co_await SpecificationDB::instance().getProductSpecifications(batch->product.id);
     QList<BatchSpecificationEntry> batchSpecs;
     if (config.batchSpec)
-        batchSpecs = co_await BatchSpecificationDB::instance().getBatchSpecificationSchemaNameByInventoryId(batch->inventory.id);
+        batchSpecs =
+            co_await BatchSpecificationDB::instance().getBatchSpecificationSchemaNameByInventoryId(batch->inventory.id);
 
     const int count = co_await pieceCount(batch->inventory.id);
     QList<int> indices;
@@ -192,7 +195,8 @@ QCoro::Task<LabelPrintSummary> LabelManager::printBatchSticker(QString batchNo, 
     run->printer = *printer;
     run->indices = indices;
     run->makeLabel = [companyName, config, batch = *batch, productSpecs, batchSpecs](int index) {
-        return LabelContent::make(companyName, config, batch, index, productSpecs, batchSpecs, QDateTime::currentDateTime());
+        return LabelContent::make(companyName, config, batch, index, productSpecs, batchSpecs,
+                                  QDateTime::currentDateTime());
     };
     std::vector<QCoro::Task<void>> workers;
     for (qsizetype i = 0; i < std::min<qsizetype>(maxCapturesAtOnce, indices.size()); ++i)

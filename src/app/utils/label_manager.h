@@ -23,7 +23,7 @@ struct LabelPrintJob {
 struct LabelPrintOutcome {
     bool sent = false;
     int jobId = 0;
-    QString problem;  // why it was not sent
+    QString problem; // why it was not sent
 };
 
 // The screen and system services the label printer needs; the GUI supplies them

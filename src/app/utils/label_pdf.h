@@ -11,4 +11,7 @@
 QByteArray labelPdf(const QImage& image, QSizeF pageMm);
 
 // Millimetres in PDF points (1/72 inch).
-constexpr double mmToPoints(double mm) { return mm * 72.0 / 25.4; }
+constexpr double mmToPoints(double mm)
+{
+    return mm * 72.0 / 25.4;
+}

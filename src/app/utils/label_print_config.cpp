@@ -39,8 +39,8 @@ void readBool(const Value& value, const QString& key, bool& field)
 
 void readInt(const Value& value, const QString& key, int& field)
 {
-    if (value.type != Value::Type::number || !value.integerLiteral || value.number < std::numeric_limits<int>::min() ||
-        value.number > std::numeric_limits<int>::max())
+    if (value.type != Value::Type::number || !value.integerLiteral || value.number < std::numeric_limits<int>::min()
+        || value.number > std::numeric_limits<int>::max())
         wrongType(key, "an integer");
     field = int(value.number);
 }
@@ -68,7 +68,10 @@ QString realText(double value)
     return text;
 }
 
-QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
 
 } // namespace
 
@@ -82,25 +85,44 @@ LabelPrintConfig LabelPrintConfig::fromJson(const Value& object)
     for (const auto& [key, value] : object.object) {
         if (value.type == Value::Type::null)
             continue;
-        if (key == u"productname") readBool(value, key, config.productname);
-        else if (key == u"productcode") readBool(value, key, config.productcode);
-        else if (key == u"batchSpec") readBool(value, key, config.batchSpec);
-        else if (key == u"productSpec") readBool(value, key, config.productSpec);
-        else if (key == u"note") readText(value, key, config.note);
-        else if (key == u"barcodeType") readInt(value, key, config.barcodeType);
-        else if (key == u"currentTime") readBool(value, key, config.currentTime);
-        else if (key == u"labelFormat") readInt(value, key, config.labelFormat);
-        else if (key == u"packageQty") readBool(value, key, config.packageQty);
-        else if (key == u"timeformat") readText(value, key, config.timeformat);
-        else if (key == u"fontSize") readReal(value, key, config.fontSize);
-        else if (key == u"barcodeWidth") readReal(value, key, config.barcodeWidth);
-        else if (key == u"tittleFontSize") readReal(value, key, config.tittleFontSize);
-        else if (key == u"batchNoFontSize") readReal(value, key, config.batchNoFontSize);
-        else if (key == u"height") readInt(value, key, config.height);
-        else if (key == u"width") readInt(value, key, config.width);
-        else if (key == u"companyLogo") readBool(value, key, config.companyLogo);
-        else if (key == u"companyName") readBool(value, key, config.companyName);
-        else if (key == u"processTime") readInt(value, key, config.processTime);
+        if (key == u"productname")
+            readBool(value, key, config.productname);
+        else if (key == u"productcode")
+            readBool(value, key, config.productcode);
+        else if (key == u"batchSpec")
+            readBool(value, key, config.batchSpec);
+        else if (key == u"productSpec")
+            readBool(value, key, config.productSpec);
+        else if (key == u"note")
+            readText(value, key, config.note);
+        else if (key == u"barcodeType")
+            readInt(value, key, config.barcodeType);
+        else if (key == u"currentTime")
+            readBool(value, key, config.currentTime);
+        else if (key == u"labelFormat")
+            readInt(value, key, config.labelFormat);
+        else if (key == u"packageQty")
+            readBool(value, key, config.packageQty);
+        else if (key == u"timeformat")
+            readText(value, key, config.timeformat);
+        else if (key == u"fontSize")
+            readReal(value, key, config.fontSize);
+        else if (key == u"barcodeWidth")
+            readReal(value, key, config.barcodeWidth);
+        else if (key == u"tittleFontSize")
+            readReal(value, key, config.tittleFontSize);
+        else if (key == u"batchNoFontSize")
+            readReal(value, key, config.batchNoFontSize);
+        else if (key == u"height")
+            readInt(value, key, config.height);
+        else if (key == u"width")
+            readInt(value, key, config.width);
+        else if (key == u"companyLogo")
+            readBool(value, key, config.companyLogo);
+        else if (key == u"companyName")
+            readBool(value, key, config.companyName);
+        else if (key == u"processTime")
+            readInt(value, key, config.processTime);
     }
     return config;
 }
@@ -161,6 +183,7 @@ LabelPrintConfig LabelPrintConfig::bounded() const
     config.batchNoFontSize = font(batchNoFontSize);
     // The symbol never wider than the label.
     const double maxBarcodeWidth = double(config.width * labelScale);
-    config.barcodeWidth = std::isfinite(barcodeWidth) ? std::clamp(barcodeWidth, minBarcodeWidth, maxBarcodeWidth) : 250.0;
+    config.barcodeWidth =
+        std::isfinite(barcodeWidth) ? std::clamp(barcodeWidth, minBarcodeWidth, maxBarcodeWidth) : 250.0;
     return config;
 }

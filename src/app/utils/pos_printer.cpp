@@ -28,7 +28,8 @@ POSPrinter POSPrinter::fromJson(const QJsonObject& json)
     const QJsonValue name = json.value(QStringLiteral("deviceName"));
     if (!name.isString())
         throw std::invalid_argument("selectedPrinter: deviceName is not a text");
-    return POSPrinter{name.toString(), optionalText(json, QStringLiteral("vendorId")), optionalText(json, QStringLiteral("productId"))};
+    return POSPrinter{name.toString(), optionalText(json, QStringLiteral("vendorId")),
+                      optionalText(json, QStringLiteral("productId"))};
 }
 
 POSPrinter POSPrinter::fromJsonText(const QString& text)
@@ -41,7 +42,8 @@ POSPrinter POSPrinter::fromJsonText(const QString& text)
 
 QJsonObject POSPrinter::toJson() const
 {
-    return {{QStringLiteral("deviceName"), deviceName}, {QStringLiteral("vendorId"), orNull(vendorId)},
+    return {{QStringLiteral("deviceName"), deviceName},
+            {QStringLiteral("vendorId"), orNull(vendorId)},
             {QStringLiteral("productId"), orNull(productId)}};
 }
 

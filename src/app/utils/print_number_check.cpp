@@ -8,7 +8,7 @@ bool printNumbersWithinBatch(const QString& text, int pieceCount)
     for (const QString& part : text.split(QLatin1Char(','))) {
         const QStringList ends = part.split(QLatin1Char('-'));
         if (ends.size() > 2)
-            continue;  // skipped by the parser too
+            continue; // skipped by the parser too
         bool fromOk = false;
         bool toOk = false;
         const qint64 from = ends.first().trimmed().toLongLong(&fromOk);

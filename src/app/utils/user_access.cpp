@@ -38,7 +38,7 @@ bool hasBit(const QString& key, int bit)
         return false;
     const double mask = entry->toDouble();
     if (mask != double(qint64(mask)))
-        return false;  // 2.5 is no bit mask
+        return false; // 2.5 is no bit mask
     return (qint64(mask) & bit) != 0;
 }
 

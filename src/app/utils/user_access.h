@@ -4,15 +4,25 @@
 #include "platform/core/named_enum.h"
 
 // The modules that carry rights; each name is its key in a user's `access` map.
-enum class ModuleKey { product, inventory, settings, dashboard, client, stockupdate, saleBulkUpdate, purchaseBulkUpdate };
+enum class ModuleKey {
+    product,
+    inventory,
+    settings,
+    dashboard,
+    client,
+    stockupdate,
+    saleBulkUpdate,
+    purchaseBulkUpdate
+};
 // The rights, with the bits 1, 2, 4 and 8 in `access`.
 enum class AccessLevel { create, read, update, delete_ };
 
 template <>
 struct EnumNames<ModuleKey> {
     static constexpr std::string_view type = "ModuleKey";
-    static constexpr std::array<std::string_view, 8> names{"product",     "inventory",      "settings",          "dashboard",
-                                                           "client",      "stockupdate",    "saleBulkUpdate",    "purchaseBulkUpdate"};
+    static constexpr std::array<std::string_view, 8> names{
+        "product", "inventory",   "settings",       "dashboard",
+        "client",  "stockupdate", "saleBulkUpdate", "purchaseBulkUpdate"};
 };
 template <>
 struct EnumNames<AccessLevel> {

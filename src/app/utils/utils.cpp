@@ -68,7 +68,8 @@ QList<int> Utils::parsePrintNumberInput(const QString& text, int pieceCount)
 
 QString Utils::companyLogoFile()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("company_logo.png"));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .filePath(QStringLiteral("company_logo.png"));
 }
 
 QCoro::Task<std::optional<QByteArray>> Utils::getCompanyLogo()
@@ -168,7 +169,8 @@ QCoro::Task<void> Utils::deleteDB(std::function<void()> restart)
     co_await InventoryAppDatabase::instance().close();
     InventoryAppDatabase::resetInstance();
     const QString file = databaseFile();
-    for (const QString& suffix : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+    for (const QString& suffix :
+         {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
         if (QFile::exists(file + suffix) && !QFile::remove(file + suffix))
             qWarning().noquote() << "Cannot delete" << file + suffix;
     }

@@ -5,7 +5,9 @@
 
 #include <QTimer>
 
-AppBarController::AppBarController() : isSyncing(SyncService::instance().isSyncing()) {}
+AppBarController::AppBarController() : isSyncing(SyncService::instance().isSyncing())
+{
+}
 
 std::shared_ptr<AppBarController> AppBarController::shared()
 {

@@ -34,5 +34,5 @@ protected:
     void onClose() override;
 
 private:
-    QObject m_timers;  // the pending clearings end with the controller
+    QObject m_timers; // the pending clearings end with the controller
 };

@@ -27,13 +27,13 @@ BarcodeSymbol::BarcodeSymbol(const QString& code, bool qr, double width, double 
     std::unique_ptr<zint_symbol, decltype(&ZBarcode_Delete)> symbol(ZBarcode_Create(), &ZBarcode_Delete);
     symbol->symbology = qr ? BARCODE_QRCODE : BARCODE_CODE128;
     symbol->input_mode = UNICODE_MODE;
-    symbol->show_hrt = 0;  // the text is drawn below in the label's own font
+    symbol->show_hrt = 0; // the text is drawn below in the label's own font
     symbol->output_options |= BARCODE_QUIET_ZONES;
     if (qr)
-        symbol->option_1 = 1;  // error correction level L
+        symbol->option_1 = 1; // error correction level L
     const QByteArray data = code.toUtf8();
-    const int result = ZBarcode_Encode_and_Buffer_Vector(symbol.get(), reinterpret_cast<const unsigned char*>(data.constData()),
-                                                         int(data.size()), 0);
+    const int result = ZBarcode_Encode_and_Buffer_Vector(
+        symbol.get(), reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()), 0);
     if (result >= ZINT_ERROR || !symbol->vector || symbol->vector->width <= 0) {
         qWarning().noquote() << "No symbol for" << code << ":" << symbol->errtxt;
     } else {

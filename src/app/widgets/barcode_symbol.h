@@ -31,6 +31,6 @@ private:
     double m_width;
     double m_textSize;
     bool m_encoded = false;
-    std::vector<QRectF> m_modules;  // in label pixels from the symbol's top left
+    std::vector<QRectF> m_modules; // in label pixels from the symbol's top left
     double m_symbolHeight = 0.0;
 };

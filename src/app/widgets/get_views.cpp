@@ -163,7 +163,9 @@ QCoro::Task<void> GetViews::showReachMaximumUnsynced()
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
     auto* text = new QLabel(
-        QStringLiteral("You have reached the maximum limit of unsynced items. Please connect to internet to sync data."), content);
+        QStringLiteral(
+            "You have reached the maximum limit of unsynced items. Please connect to internet to sync data."),
+        content);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     column->addWidget(text);

@@ -30,7 +30,8 @@ public:
     static void showSnackBar(const QString& message);
     // The yes/no question; returns as soon as it is shown. "Yes" and "No" close it, then answer;
     // Escape closes it without an answer; a click outside does nothing.
-    static QDialog* confirmationDialog(const QString& title, const QString& message, std::function<void(bool)> onAnswer);
+    static QDialog* confirmationDialog(const QString& title, const QString& message,
+                                       std::function<void(bool)> onAnswer);
     // A modal message under its title with `buttons` centred below; a click outside does
     // nothing, and the buttons decide what closes it.
     static QDialog* messageDialog(const QString& title, const QString& message, const QList<QPushButton*>& buttons);

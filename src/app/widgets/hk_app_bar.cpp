@@ -42,15 +42,22 @@ QCoro::Task<void> signOut()
 } // namespace
 
 HKAppBar::HKAppBar(const QString& title, QWidget* parent)
-    : QFrame(parent), m_controller(AppBarController::shared()), m_menu(barButton(QStringLiteral("☰"), QStringLiteral("Menu"), this)),
-      m_sync(barButton(QStringLiteral("⟳"), QStringLiteral("Sync"), this)), m_busy(new BusyIndicator(this)),
-      m_logout(barButton(QStringLiteral("↪"), QStringLiteral("Logout"), this)), m_title(new QLabel(title, this)), m_row(new QFrame(this)),
-      m_rowText(new QLabel(m_row)), m_rowClose(barButton(QStringLiteral("✕"), QStringLiteral("Close"), m_row))
+    : QFrame(parent),
+      m_controller(AppBarController::shared()),
+      m_menu(barButton(QStringLiteral("☰"), QStringLiteral("Menu"), this)),
+      m_sync(barButton(QStringLiteral("⟳"), QStringLiteral("Sync"), this)),
+      m_busy(new BusyIndicator(this)),
+      m_logout(barButton(QStringLiteral("↪"), QStringLiteral("Logout"), this)),
+      m_title(new QLabel(title, this)),
+      m_row(new QFrame(this)),
+      m_rowText(new QLabel(m_row)),
+      m_rowClose(barButton(QStringLiteral("✕"), QStringLiteral("Close"), m_row))
 {
     setObjectName(QStringLiteral("hkAppBar"));
     setFixedHeight(barHeight);
-    setStyleSheet(QStringLiteral("#hkAppBar { background: black; } #hkAppBar QToolButton { color: white; font-size: 18px; }"
-                                 "#hkAppBar QLabel#title { color: white; font-size: 16px; }"));
+    setStyleSheet(
+        QStringLiteral("#hkAppBar { background: black; } #hkAppBar QToolButton { color: white; font-size: 18px; }"
+                       "#hkAppBar QLabel#title { color: white; font-size: 16px; }"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 0, 8, 0);
     layout->addWidget(m_menu);
@@ -110,7 +117,7 @@ void HKAppBar::showMessage()
     }
     m_rowText->setText(*message);
     if (m_row->isVisible())
-        return;  // a new message replaces the text without sliding again
+        return; // a new message replaces the text without sliding again
     m_row->setGeometry(0, -rowHeight, width(), rowHeight);
     m_row->show();
     m_row->raise();

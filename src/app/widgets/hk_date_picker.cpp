@@ -12,10 +12,15 @@ namespace {
 const QString pattern = QStringLiteral("dd-MM-yyyy");
 }
 
-HKDatePicker::HKDatePicker(const QString& label, std::function<void(const QDateTime&)> onChanged, rx::Rx<QDateTime>& date,
-                           Validator validator, QWidget* parent)
-    : QWidget(parent), m_onChanged(std::move(onChanged)), m_date(date), m_validator(std::move(validator)),
-      m_field(new QLineEdit(this)), m_calendar(new QToolButton(this)), m_error(new QLabel(this))
+HKDatePicker::HKDatePicker(const QString& label, std::function<void(const QDateTime&)> onChanged,
+                           rx::Rx<QDateTime>& date, Validator validator, QWidget* parent)
+    : QWidget(parent),
+      m_onChanged(std::move(onChanged)),
+      m_date(date),
+      m_validator(std::move(validator)),
+      m_field(new QLineEdit(this)),
+      m_calendar(new QToolButton(this)),
+      m_error(new QLabel(this))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -8,7 +8,10 @@
 #include <QVBoxLayout>
 
 HKDrawerItems::HKDrawerItems(const QString& title, const QString& icon, const QList<DrawerItem>& items, QWidget* parent)
-    : QWidget(parent), m_header(new QPushButton(this)), m_children(new QWidget(this)), m_childLayout(new QVBoxLayout(m_children))
+    : QWidget(parent),
+      m_header(new QPushButton(this)),
+      m_children(new QWidget(this)),
+      m_childLayout(new QVBoxLayout(m_children))
 {
     setObjectName(title);
     auto* layout = new QVBoxLayout(this);

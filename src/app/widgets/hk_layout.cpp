@@ -7,7 +7,10 @@
 #include <QToolButton>
 
 HKLayout::HKLayout(QWidget* child, const QString& title, QWidget* parent)
-    : QWidget(parent), m_child(child), m_bar(new HKAppBar(title, this)), m_drawer(new HKNavigationDrawer(this)),
+    : QWidget(parent),
+      m_child(child),
+      m_bar(new HKAppBar(title, this)),
+      m_drawer(new HKNavigationDrawer(this)),
       m_shade(new QWidget(this))
 {
     if (m_child)

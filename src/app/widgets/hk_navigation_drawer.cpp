@@ -23,7 +23,8 @@ namespace {
 
 // Opens a screen of the inventory entry group when the company has what it needs, else tells why;
 // nothing once the drawer is gone (the check may answer after the page has changed).
-void openWhen(QObject* drawer, const std::function<QCoro::Task<bool>()>& available, const QString& missing, const std::function<void()>& open)
+void openWhen(QObject* drawer, const std::function<QCoro::Task<bool>()>& available, const QString& missing,
+              const std::function<void()>& open)
 {
     rx::runThenCallback(
         available(), drawer, [missing, open](bool ok) { ok ? open() : GetViews::showSnackBar(missing); },
@@ -56,8 +57,12 @@ std::function<QCoro::Task<bool>()> hasStage(Stages stage)
 } // namespace
 
 HKNavigationDrawer::HKNavigationDrawer(QWidget* parent)
-    : QFrame(parent), m_controller(rx::Registry::instance().put(std::make_shared<NavDrawerController>())),
-      m_logo(new QLabel), m_company(new QLabel), m_user(new QLabel), m_email(new QLabel)
+    : QFrame(parent),
+      m_controller(rx::Registry::instance().put(std::make_shared<NavDrawerController>())),
+      m_logo(new QLabel),
+      m_company(new QLabel),
+      m_user(new QLabel),
+      m_email(new QLabel)
 {
     setObjectName(QStringLiteral("hkNavigationDrawer"));
     setStyleSheet(QStringLiteral(
@@ -115,10 +120,16 @@ HKNavigationDrawer::HKNavigationDrawer(QWidget* parent)
             open();
         };
     };
-    const auto toRoute = [leave](const QString& name) { return leave([name] { nav::Navigator::instance().replaceNamed(name); }); };
-    const auto replacing = [leave](auto request) { return leave([request] { Screens::open(request, nav::Placement::replaceTop); }); };
-    const auto item = [](const QString& title, const QString& icon, std::function<void()> onTap, AccessLevel level, ModuleKey module,
-                         const QString& itemRoute) { return DrawerItem{title, icon, std::move(onTap), level, module, itemRoute}; };
+    const auto toRoute = [leave](const QString& name) {
+        return leave([name] { nav::Navigator::instance().replaceNamed(name); });
+    };
+    const auto replacing = [leave](auto request) {
+        return leave([request] { Screens::open(request, nav::Placement::replaceTop); });
+    };
+    const auto item = [](const QString& title, const QString& icon, std::function<void()> onTap, AccessLevel level,
+                         ModuleKey module, const QString& itemRoute) {
+        return DrawerItem{title, icon, std::move(onTap), level, module, itemRoute};
+    };
     const QString noRoute = QStringLiteral("/AddProduct");
 
     const bool dashboard = PermissionsManager::checkModuleAccess(AccessLevel::read, ModuleKey::dashboard);
@@ -134,22 +145,23 @@ HKNavigationDrawer::HKNavigationDrawer(QWidget* parent)
     const auto over = [](auto request) { return [request] { Screens::open(request, nav::Placement::push); }; };
     column->addWidget(new HKDrawerItems(
         QStringLiteral("Master Entry"), QStringLiteral("add"),
-        {item(QStringLiteral("Add Sale Product"), QStringLiteral("output"), over(ProductEditorRequest{ProductType::sales}),
-              AccessLevel::create, ModuleKey::product, noRoute),
-         item(QStringLiteral("Add Purchase Material"), QStringLiteral("input"), over(ProductEditorRequest{ProductType::purchase}),
-              AccessLevel::create, ModuleKey::product, noRoute),
+        {item(QStringLiteral("Add Sale Product"), QStringLiteral("output"),
+              over(ProductEditorRequest{ProductType::sales}), AccessLevel::create, ModuleKey::product, noRoute),
+         item(QStringLiteral("Add Purchase Material"), QStringLiteral("input"),
+              over(ProductEditorRequest{ProductType::purchase}), AccessLevel::create, ModuleKey::product, noRoute),
          item(QStringLiteral("Add Customer"), QStringLiteral("people"), over(ClientEditorRequest{ClientType::customer}),
               AccessLevel::create, ModuleKey::client, noRoute),
-         item(QStringLiteral("Add Supplier"), QStringLiteral("business"), over(ClientEditorRequest{ClientType::supplier}),
-              AccessLevel::create, ModuleKey::client, noRoute)},
+         item(QStringLiteral("Add Supplier"), QStringLiteral("business"),
+              over(ClientEditorRequest{ClientType::supplier}), AccessLevel::create, ModuleKey::client, noRoute)},
         content));
 
     if (PermissionsManager::moduleHasAnyPermission(ModuleKey::inventory)) {
         const QString settingsHint = QStringLiteral("\nAdd From Settings->Departments");
-        const auto checked = [this, leave](std::function<QCoro::Task<bool>()> available, QString missing, auto request) {
-            return [this, available, missing, open = leave([request] { Screens::open(request, nav::Placement::replaceTop); })] {
-                openWhen(this, available, missing, open);
-            };
+        const auto checked = [this, leave](std::function<QCoro::Task<bool>()> available, QString missing,
+                                           auto request) {
+            return [this, available, missing, open = leave([request] {
+                                                  Screens::open(request, nav::Placement::replaceTop);
+                                              })] { openWhen(this, available, missing, open); };
         };
         const QList<Stages> dispatchFrom{Stages::saleFG,     Stages::saleLFG,    Stages::saleStore1,
                                          Stages::saleStore2, Stages::saleStore3, Stages::saleStore4};
@@ -164,40 +176,47 @@ HKNavigationDrawer::HKNavigationDrawer(QWidget* parent)
                           AddDocumentRequest{DocTypes::internal, GenerateDocMode::single}),
                   AccessLevel::create, ModuleKey::inventory, AppRoutes::inventory),
              item(QStringLiteral("Return"), QStringLiteral("arrow_right_alt"),
-                  checked(hasStage(Stages::saleReturn), QStringLiteral("Sale Return department is not available") + settingsHint,
+                  checked(hasStage(Stages::saleReturn),
+                          QStringLiteral("Sale Return department is not available") + settingsHint,
                           StageMoveRequest{StageType::sales, Stages::saleReturn, {Stages::saleDispatch}}),
                   AccessLevel::create, ModuleKey::inventory, AppRoutes::inventory),
              item(QStringLiteral("Challan Dispatch(Outward)"), QStringLiteral("local_shipping"),
-                  checked(hasStage(Stages::saleDispatch), QStringLiteral("Dispatch department is not available") + settingsHint,
+                  checked(hasStage(Stages::saleDispatch),
+                          QStringLiteral("Dispatch department is not available") + settingsHint,
                           StageMoveRequest{StageType::sales, Stages::saleDispatch, dispatchFrom}),
                   AccessLevel::create, ModuleKey::inventory, AppRoutes::inventory),
-             item(QStringLiteral("View Challan Entries(In/Out)"), QStringLiteral("view_agenda"), toRoute(AppRoutes::inventory),
+             item(QStringLiteral("View Challan Entries(In/Out)"), QStringLiteral("view_agenda"),
+                  toRoute(AppRoutes::inventory), AccessLevel::read, ModuleKey::inventory, AppRoutes::inventory),
+             item(QStringLiteral("Print Labels"), QStringLiteral("print"), replacing(PrintLabelsRequest{}),
                   AccessLevel::read, ModuleKey::inventory, AppRoutes::inventory),
-             item(QStringLiteral("Print Labels"), QStringLiteral("print"), replacing(PrintLabelsRequest{}), AccessLevel::read,
-                  ModuleKey::inventory, AppRoutes::inventory),
-             item(QStringLiteral("View Batch History"), QStringLiteral("history"), replacing(BatchHistoryRequest{}), AccessLevel::read,
-                  ModuleKey::inventory, AppRoutes::inventory)},
+             item(QStringLiteral("View Batch History"), QStringLiteral("history"), replacing(BatchHistoryRequest{}),
+                  AccessLevel::read, ModuleKey::inventory, AppRoutes::inventory)},
             content));
     }
 
     column->addWidget(new HKDrawerItems(
         QStringLiteral("Register"), QStringLiteral("bar_chart"),
-        {item(QStringLiteral("Challan Register(Inward)"), QStringLiteral("document_scanner"), replacing(ChallanRegisterRequest{DocTypes::inward}),
-              AccessLevel::read, ModuleKey::inventory, AppRoutes::report),
+        {item(QStringLiteral("Challan Register(Inward)"), QStringLiteral("document_scanner"),
+              replacing(ChallanRegisterRequest{DocTypes::inward}), AccessLevel::read, ModuleKey::inventory,
+              AppRoutes::report),
          item(QStringLiteral("Challan Register(Outward)"), QStringLiteral("document_scanner"),
-              replacing(ChallanRegisterRequest{DocTypes::outward}), AccessLevel::read, ModuleKey::inventory, AppRoutes::report),
-         item(QStringLiteral("Product Stock Register"), QStringLiteral("stacked_bar_chart"), replacing(ProductStockRegisterRequest{}),
-              AccessLevel::read, ModuleKey::product, AppRoutes::products),
-         item(QStringLiteral("Product Register"), QStringLiteral("view_agenda"), replacing(ProductRegisterRequest{}), AccessLevel::read,
-              ModuleKey::inventory, AppRoutes::products),
-         item(QStringLiteral("Supplier Register"), QStringLiteral("business"), replacing(ClientRegisterRequest{ClientType::supplier}),
-              AccessLevel::read, ModuleKey::client, AppRoutes::clients),
-         item(QStringLiteral("Customer Register"), QStringLiteral("people"), replacing(ClientRegisterRequest{ClientType::customer}),
-              AccessLevel::read, ModuleKey::client, AppRoutes::clients)},
+              replacing(ChallanRegisterRequest{DocTypes::outward}), AccessLevel::read, ModuleKey::inventory,
+              AppRoutes::report),
+         item(QStringLiteral("Product Stock Register"), QStringLiteral("stacked_bar_chart"),
+              replacing(ProductStockRegisterRequest{}), AccessLevel::read, ModuleKey::product, AppRoutes::products),
+         item(QStringLiteral("Product Register"), QStringLiteral("view_agenda"), replacing(ProductRegisterRequest{}),
+              AccessLevel::read, ModuleKey::inventory, AppRoutes::products),
+         item(QStringLiteral("Supplier Register"), QStringLiteral("business"),
+              replacing(ClientRegisterRequest{ClientType::supplier}), AccessLevel::read, ModuleKey::client,
+              AppRoutes::clients),
+         item(QStringLiteral("Customer Register"), QStringLiteral("people"),
+              replacing(ClientRegisterRequest{ClientType::customer}), AccessLevel::read, ModuleKey::client,
+              AppRoutes::clients)},
         content));
 
     if (PermissionsManager::moduleHasAnyPermission(ModuleKey::stockupdate)) {
-        m_sale = new HKDrawerItems(QStringLiteral("Manage Stock (Sale)"), QStringLiteral("inventory"), m_controller->saleStageItems.values(), content);
+        m_sale = new HKDrawerItems(QStringLiteral("Manage Stock (Sale)"), QStringLiteral("inventory"),
+                                   m_controller->saleStageItems.values(), content);
         m_purchase = new HKDrawerItems(QStringLiteral("Manage Stock (Purchase)"), QStringLiteral("inventory"),
                                        m_controller->purchaseStageItems.values(), content);
         column->addWidget(m_sale);
@@ -213,9 +232,10 @@ HKNavigationDrawer::HKNavigationDrawer(QWidget* parent)
         };
         m_sale->setItems(wrapped(m_controller->saleStageItems.values()));
         m_purchase->setItems(wrapped(m_controller->purchaseStageItems.values()));
-        m_controller->saleStageItems.listen(this, [this, wrapped] { m_sale->setItems(wrapped(m_controller->saleStageItems.values())); });
-        m_controller->purchaseStageItems.listen(this,
-                                                [this, wrapped] { m_purchase->setItems(wrapped(m_controller->purchaseStageItems.values())); });
+        m_controller->saleStageItems.listen(
+            this, [this, wrapped] { m_sale->setItems(wrapped(m_controller->saleStageItems.values())); });
+        m_controller->purchaseStageItems.listen(
+            this, [this, wrapped] { m_purchase->setItems(wrapped(m_controller->purchaseStageItems.values())); });
     }
 
     column->addWidget(topEntry(QStringLiteral("Settings"), QStringLiteral("settings"), toRoute(AppRoutes::settings)));

@@ -21,7 +21,8 @@ constexpr int maxImages = 4;
 QImage renderLabel(LabelView& view, QSize logicalSize)
 {
     const double ratio = LabelPrintConfig::captureRatio;
-    QImage image(int(std::ceil(logicalSize.width() * ratio)), int(std::ceil(logicalSize.height() * ratio)), QImage::Format_RGB32);
+    QImage image(int(std::ceil(logicalSize.width() * ratio)), int(std::ceil(logicalSize.height() * ratio)),
+                 QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::white);
     if (QLayout* layout = view.layout())

@@ -7,7 +7,9 @@
 LabelPrintServices labelPrintServices()
 {
     LabelPrintServices services;
-    services.pickPrinter = [](LabelPrintServices::PrinterResult onResult) { return GetViews::printerDevicesDialog(std::move(onResult)); };
+    services.pickPrinter = [](LabelPrintServices::PrinterResult onResult) {
+        return GetViews::printerDevicesDialog(std::move(onResult));
+    };
     services.printerProblem = &printerProblem;
     services.capture = [](LabelContent content) { return captureLabel(content); };
     services.print = &printPdfDirect;

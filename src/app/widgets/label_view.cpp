@@ -39,7 +39,8 @@ private:
     int m_border;
 };
 
-QLabel* text(const QString& content, double size, bool bold, Qt::Alignment align, int margin, QWidget* parent, bool wrap = true)
+QLabel* text(const QString& content, double size, bool bold, Qt::Alignment align, int margin, QWidget* parent,
+             bool wrap = true)
 {
     auto* label = new QLabel(content, parent);
     QFont font = label->font();
@@ -63,7 +64,7 @@ LabelView::LabelView(const LabelContent& content, QWidget* parent) : QWidget(par
     setLayoutDirection(Qt::LeftToRight);
     const int format = m_content.config.labelFormat;
     if (format != int(LabelFormat::horizontal) && format != int(LabelFormat::tabular))
-        return;  // an unknown format prints a blank page
+        return; // an unknown format prints a blank page
     const bool tabular = format == int(LabelFormat::tabular);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(QMargins() + (tabular ? 8 : 4));
@@ -83,8 +84,9 @@ void LabelView::buildHorizontal(QWidget* card)
     column->setSpacing(0);
     if (config.companyName)
         column->addWidget(text(m_content.companyName, config.tittleFontSize, true, Qt::AlignCenter, 10, card));
-    column->addWidget(new BarcodeSymbol(m_content.code, m_content.qrCode(), config.barcodeWidth, config.batchNoFontSize, card), 0,
-                      Qt::AlignHCenter);
+    column->addWidget(
+        new BarcodeSymbol(m_content.code, m_content.qrCode(), config.barcodeWidth, config.batchNoFontSize, card), 0,
+        Qt::AlignHCenter);
     if (config.barcodeType == int(IBarcodeType::qr))
         column->addWidget(text(m_content.code, codeTextSize, true, Qt::AlignCenter, 0, card));
 
@@ -156,7 +158,8 @@ void LabelView::buildTabular(QWidget* card)
     table->setColumnStretch(1, 1);
     for (int row = 0; row < rows.size(); ++row) {
         for (int side = 0; side < 2; ++side) {
-            QLabel* cell = text(side == 0 ? rows[row].first : rows[row].second, config.fontSize, true, Qt::AlignCenter, 10, card);
+            QLabel* cell =
+                text(side == 0 ? rows[row].first : rows[row].second, config.fontSize, true, Qt::AlignCenter, 10, card);
             cell->setFrameShape(QFrame::Box);
             cell->setLineWidth(1);
             table->addWidget(cell, row, side);
@@ -164,7 +167,8 @@ void LabelView::buildTabular(QWidget* card)
     }
     column->addLayout(table);
     column->addStretch();
-    auto* symbol = new BarcodeSymbol(m_content.code, m_content.qrCode(), config.barcodeWidth, config.batchNoFontSize, card);
+    auto* symbol =
+        new BarcodeSymbol(m_content.code, m_content.qrCode(), config.barcodeWidth, config.batchNoFontSize, card);
     column->addSpacing(8);
     column->addWidget(symbol, 0, Qt::AlignHCenter);
     column->addSpacing(8);
@@ -199,9 +203,9 @@ void LabelView::loadLogo(QLabel* logo)
 }
 
 LabelView* genrateLabel(const std::optional<QString>& companyName, const LabelPrintConfig& config,
-                        const InventoryWithProductAndStatus& batch, int pieceIndex, const QList<specification_info>& productSpecs,
-                        const QList<BatchSpecificationEntry>& batchSpecs)
+                        const InventoryWithProductAndStatus& batch, int pieceIndex,
+                        const QList<specification_info>& productSpecs, const QList<BatchSpecificationEntry>& batchSpecs)
 {
-    return new LabelView(
-        LabelContent::make(companyName, config, batch, pieceIndex, productSpecs, batchSpecs, QDateTime::currentDateTime()));
+    return new LabelView(LabelContent::make(companyName, config, batch, pieceIndex, productSpecs, batchSpecs,
+                                            QDateTime::currentDateTime()));
 }

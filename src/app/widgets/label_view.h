@@ -27,5 +27,6 @@ private:
 
 // The label of piece `pieceIndex` (from 0) of the batch, printed now.
 LabelView* genrateLabel(const std::optional<QString>& companyName, const LabelPrintConfig& config,
-                        const InventoryWithProductAndStatus& batch, int pieceIndex, const QList<specification_info>& productSpecs,
+                        const InventoryWithProductAndStatus& batch, int pieceIndex,
+                        const QList<specification_info>& productSpecs,
                         const QList<BatchSpecificationEntry>& batchSpecs);

@@ -95,25 +95,36 @@ QCoro::Task<void> NavDrawerController::rebuild(StageType type)
 {
     const bool sales = type == StageType::sales;
     (sales ? saleStageItems : purchaseStageItems).clear();
-    return (sales ? m_saleLoad : m_purchaseLoad).run(readStages(type), [this, type](QList<StageEntry> stages) { showStages(type, stages); });
+    return (sales ? m_saleLoad : m_purchaseLoad).run(readStages(type), [this, type](QList<StageEntry> stages) {
+        showStages(type, stages);
+    });
 }
 
 void NavDrawerController::showStages(StageType type, const QList<StageEntry>& stages)
 {
     const bool sales = type == StageType::sales;
-    const QList<Stages> left = sales ? QList<Stages>{Stages::saleDispatch, Stages::saleReturn} : QList<Stages>{Stages::purchaseUsed};
+    const QList<Stages> left =
+        sales ? QList<Stages>{Stages::saleDispatch, Stages::saleReturn} : QList<Stages>{Stages::purchaseUsed};
     auto& items = sales ? saleStageItems : purchaseStageItems;
     for (const StageEntry& entry : stages) {
         if (left.contains(entry.stage) || !PermissionsManager::checkStageAccess(entry.stage))
             continue;
         const StageMoveRequest move{type, entry.stage, {}};
-        items.append(DrawerItem{entry.name, entry.icon, [move] { Screens::open(move, nav::Placement::replaceTop); }, AccessLevel::update,
-                                ModuleKey::stockupdate, {}});
+        items.append(DrawerItem{entry.name,
+                                entry.icon,
+                                [move] { Screens::open(move, nav::Placement::replaceTop); },
+                                AccessLevel::update,
+                                ModuleKey::stockupdate,
+                                {}});
     }
-    if (PermissionsManager::checkModuleAccess(AccessLevel::update, sales ? ModuleKey::saleBulkUpdate : ModuleKey::purchaseBulkUpdate))
-        items.append(DrawerItem{QStringLiteral("Batch Update"), QStringLiteral("inventory"),
-                                [type] { Screens::open(BatchUpdateRequest{type}, nav::Placement::replaceTop); }, AccessLevel::update,
-                                ModuleKey::stockupdate, {}});
+    if (PermissionsManager::checkModuleAccess(AccessLevel::update,
+                                              sales ? ModuleKey::saleBulkUpdate : ModuleKey::purchaseBulkUpdate))
+        items.append(DrawerItem{QStringLiteral("Batch Update"),
+                                QStringLiteral("inventory"),
+                                [type] { Screens::open(BatchUpdateRequest{type}, nav::Placement::replaceTop); },
+                                AccessLevel::update,
+                                ModuleKey::stockupdate,
+                                {}});
 }
 
 void NavDrawerController::onDBUpdate(ListenerTables table, const QString& id, ListenerEvents, const std::any&)

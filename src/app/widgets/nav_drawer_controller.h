@@ -24,7 +24,7 @@ public:
     rx::Rx<QString> userName;
     rx::Rx<QString> emailOrUserName;
     rx::Rx<QString> companyName;
-    rx::Rx<QByteArray> logoBytes;  // empty: no logo
+    rx::Rx<QByteArray> logoBytes; // empty: no logo
 
     // Rebuild one stage list. Overlapping rebuilds are fine: only the latest one started writes
     // the list, so it ends with one entry per allowed stage in stored order, then "Batch Update".

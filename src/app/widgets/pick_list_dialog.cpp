@@ -20,8 +20,8 @@ QList<QWidget*> buttons(QPushButton* cancel, QPushButton* create)
 
 PickListDialog::PickListDialog(const QString& title, const QString& searchHint, Source source, Picked onPicked,
                                const QString& createLabel, std::function<void()> onCreate, QWidget* parent)
-    : PickListDialog(title, searchHint, std::move(source), std::move(onPicked), std::move(onCreate), parent, new QWidget,
-                     new QPushButton(QStringLiteral("Cancel")),
+    : PickListDialog(title, searchHint, std::move(source), std::move(onPicked), std::move(onCreate), parent,
+                     new QWidget, new QPushButton(QStringLiteral("Cancel")),
                      createLabel.isEmpty() ? nullptr : new QPushButton(createLabel))
 {
 }
@@ -29,9 +29,14 @@ PickListDialog::PickListDialog(const QString& title, const QString& searchHint, 
 PickListDialog::PickListDialog(const QString& title, const QString& searchHint, Source source, Picked onPicked,
                                std::function<void()> onCreate, QWidget* parent, QWidget* body, QPushButton* cancel,
                                QPushButton* create)
-    : HkDialog(title, body, buttons(cancel, create), bodySide + 60, bodySide + 140, parent), m_source(std::move(source)),
-      m_onPicked(std::move(onPicked)), m_onCreate(std::move(onCreate)), m_search(new QLineEdit(body)),
-      m_list(new QListWidget(body)), m_cancel(cancel), m_create(create)
+    : HkDialog(title, body, buttons(cancel, create), bodySide + 60, bodySide + 140, parent),
+      m_source(std::move(source)),
+      m_onPicked(std::move(onPicked)),
+      m_onCreate(std::move(onCreate)),
+      m_search(new QLineEdit(body)),
+      m_list(new QListWidget(body)),
+      m_cancel(cancel),
+      m_create(create)
 {
     body->setFixedSize(bodySide, bodySide);
     auto* column = new QVBoxLayout(body);
@@ -71,7 +76,8 @@ void PickListDialog::refresh()
     const int current = m_list->currentRow();
     m_list->clear();
     for (const PickListEntry& entry : m_source(m_search->text())) {
-        auto* item = new QListWidgetItem(entry.detail.isEmpty() ? entry.text : entry.text + QLatin1Char('\n') + entry.detail);
+        auto* item =
+            new QListWidgetItem(entry.detail.isEmpty() ? entry.text : entry.text + QLatin1Char('\n') + entry.detail);
         // Picking is the caller's business: the box shows, the click does not toggle it.
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         if (entry.checked) {

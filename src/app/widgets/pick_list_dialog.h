@@ -55,7 +55,8 @@ protected:
 
 private:
     PickListDialog(const QString& title, const QString& searchHint, Source source, Picked onPicked,
-                   std::function<void()> onCreate, QWidget* parent, QWidget* body, QPushButton* cancel, QPushButton* create);
+                   std::function<void()> onCreate, QWidget* parent, QWidget* body, QPushButton* cancel,
+                   QPushButton* create);
     void pick(int row);
     void create();
 

@@ -23,7 +23,8 @@ struct ProductEditorRequest {
     bool operator==(const ProductEditorRequest&) const = default;
     Placeholder placeholder() const
     {
-        return {type == ProductType::sales ? QStringLiteral("Add Sale Product") : QStringLiteral("Add Purchase Material")};
+        return {type == ProductType::sales ? QStringLiteral("Add Sale Product")
+                                           : QStringLiteral("Add Purchase Material")};
     }
 };
 
@@ -46,7 +47,8 @@ struct AddDocumentRequest {
     bool operator==(const AddDocumentRequest&) const = default;
     Placeholder placeholder() const
     {
-        return {mode == GenerateDocMode::single ? QStringLiteral("New Batch") : QStringLiteral("Challan Entry(Inward)")};
+        return {mode == GenerateDocMode::single ? QStringLiteral("New Batch")
+                                                : QStringLiteral("Challan Entry(Inward)")};
     }
 };
 
@@ -105,7 +107,8 @@ struct ChallanRegisterRequest {
     bool operator==(const ChallanRegisterRequest&) const = default;
     Placeholder placeholder() const
     {
-        return {docType == DocTypes::outward ? QStringLiteral("Challan Register(Outward)") : QStringLiteral("Challan Register(Inward)")};
+        return {docType == DocTypes::outward ? QStringLiteral("Challan Register(Outward)")
+                                             : QStringLiteral("Challan Register(Inward)")};
     }
 };
 
@@ -122,7 +125,8 @@ struct ClientRegisterRequest {
     bool operator==(const ClientRegisterRequest&) const = default;
     Placeholder placeholder() const
     {
-        return {type == ClientType::customer ? QStringLiteral("Customer Register") : QStringLiteral("Supplier Register")};
+        return {type == ClientType::customer ? QStringLiteral("Customer Register")
+                                             : QStringLiteral("Supplier Register")};
     }
 };
 

@@ -13,7 +13,8 @@ void showPlaceholder(const Placeholder& placeholder, nav::Placement placement)
 {
     const QString title = placeholder.title;
     if (!placeholder.dialog) {
-        nav::Navigator::instance().open(placement, [title] { return new TitledPage(title); }, title);
+        nav::Navigator::instance().open(
+            placement, [title] { return new TitledPage(title); }, title);
         return;
     }
     auto* close = new QPushButton(QStringLiteral("Close"));

@@ -80,7 +80,7 @@ int createJob(const QByteArray& queue, const QByteArray& title, int optionCount,
             return jobId;
         const int active = activeJobs(queue);
         if (active == 0 || stalled.hasExpired())
-            return jobId;  // not a full queue, or one that no longer moves
+            return jobId; // not a full queue, or one that no longer moves
         if (lastActive < 0 || active < lastActive)
             stalled.setRemainingTime(stalledMs);
         lastActive = active;
@@ -105,8 +105,10 @@ LabelPrintOutcome sendJob(const POSPrinter& printer, const LabelPrintJob& job)
     const auto refused = [] { return QString::fromUtf8(cupsLastErrorString()); };
     if (jobId <= 0)
         return {false, 0, refused()};
-    if (cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), jobId, title.constData(), CUPS_FORMAT_PDF, 1) != HTTP_STATUS_CONTINUE ||
-        cupsWriteRequestData(CUPS_HTTP_DEFAULT, job.pdf.constData(), size_t(job.pdf.size())) != HTTP_STATUS_CONTINUE) {
+    if (cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), jobId, title.constData(), CUPS_FORMAT_PDF, 1)
+            != HTTP_STATUS_CONTINUE
+        || cupsWriteRequestData(CUPS_HTTP_DEFAULT, job.pdf.constData(), size_t(job.pdf.size()))
+            != HTTP_STATUS_CONTINUE) {
         const QString why = refused();
         cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData());
         cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), jobId, 0);

@@ -14,13 +14,22 @@ template <class E>
 struct EnumNames;
 
 template <class E>
-concept NamedEnum = std::is_enum_v<E> && requires { EnumNames<E>::names; };
+concept NamedEnum = std::is_enum_v<E> && requires
+{
+    EnumNames<E>::names;
+};
 
 template <NamedEnum E>
-constexpr int enumIndex(E value) { return static_cast<int>(value); }
+constexpr int enumIndex(E value)
+{
+    return static_cast<int>(value);
+}
 
 template <NamedEnum E>
-constexpr int enumCount() { return int(EnumNames<E>::names.size()); }
+constexpr int enumCount()
+{
+    return int(EnumNames<E>::names.size());
+}
 
 // The value stored at `index`; an index outside the declaration fails.
 template <NamedEnum E>
@@ -52,7 +61,9 @@ template <NamedEnum E>
 E enumFromName(QStringView name, E fallback)
 {
     for (int i = 0; i < enumCount<E>(); ++i) {
-        if (name == QLatin1String(EnumNames<E>::names[std::size_t(i)].data(), qsizetype(EnumNames<E>::names[std::size_t(i)].size())))
+        if (name
+            == QLatin1String(EnumNames<E>::names[std::size_t(i)].data(),
+                             qsizetype(EnumNames<E>::names[std::size_t(i)].size())))
             return static_cast<E>(i);
     }
     return fallback;

@@ -42,8 +42,8 @@ private:
 
     void skipSpace()
     {
-        while (m_at < m_text.size() && (m_text[m_at] == u' ' || m_text[m_at] == u'\t' || m_text[m_at] == u'\n' ||
-                                         m_text[m_at] == u'\r'))
+        while (m_at < m_text.size()
+               && (m_text[m_at] == u' ' || m_text[m_at] == u'\t' || m_text[m_at] == u'\n' || m_text[m_at] == u'\r'))
             ++m_at;
     }
 
@@ -122,7 +122,7 @@ private:
 
     QString readString()
     {
-        ++m_at;  // the opening quote
+        ++m_at; // the opening quote
         QString out;
         while (true) {
             if (m_at >= m_text.size())
@@ -139,14 +139,30 @@ private:
             if (m_at >= m_text.size())
                 fail("unterminated string");
             switch (m_text[m_at++].unicode()) {
-            case u'"': out += u'"'; break;
-            case u'\\': out += u'\\'; break;
-            case u'/': out += u'/'; break;
-            case u'b': out += u'\b'; break;
-            case u'f': out += u'\f'; break;
-            case u'n': out += u'\n'; break;
-            case u'r': out += u'\r'; break;
-            case u't': out += u'\t'; break;
+            case u'"':
+                out += u'"';
+                break;
+            case u'\\':
+                out += u'\\';
+                break;
+            case u'/':
+                out += u'/';
+                break;
+            case u'b':
+                out += u'\b';
+                break;
+            case u'f':
+                out += u'\f';
+                break;
+            case u'n':
+                out += u'\n';
+                break;
+            case u'r':
+                out += u'\r';
+                break;
+            case u't':
+                out += u'\t';
+                break;
             case u'u': {
                 char16_t unit = 0;
                 for (int i = 0; i < 4; ++i, ++m_at) {
@@ -155,10 +171,11 @@ private:
                         fail("bad \\u escape");
                     unit = char16_t(unit * 16 + digit);
                 }
-                out += QChar(unit);  // a surrogate pair arrives as two escapes
+                out += QChar(unit); // a surrogate pair arrives as two escapes
                 break;
             }
-            default: fail("bad escape");
+            default:
+                fail("bad escape");
             }
         }
     }
@@ -209,9 +226,15 @@ private:
 
 } // namespace
 
-bool Value::isWholeNumber() const { return type == Type::number && number == std::floor(number); }
+bool Value::isWholeNumber() const
+{
+    return type == Type::number && number == std::floor(number);
+}
 
-Value parse(QStringView text) { return Reader(text).document(); }
+Value parse(QStringView text)
+{
+    return Reader(text).document();
+}
 
 Value parseObject(QStringView text)
 {
@@ -226,13 +249,27 @@ QString quote(QStringView text)
     QString out = QStringLiteral("\"");
     for (QChar c : text) {
         switch (c.unicode()) {
-        case u'"': out += QLatin1String("\\\""); break;
-        case u'\\': out += QLatin1String("\\\\"); break;
-        case u'\b': out += QLatin1String("\\b"); break;
-        case u'\f': out += QLatin1String("\\f"); break;
-        case u'\n': out += QLatin1String("\\n"); break;
-        case u'\r': out += QLatin1String("\\r"); break;
-        case u'\t': out += QLatin1String("\\t"); break;
+        case u'"':
+            out += QLatin1String("\\\"");
+            break;
+        case u'\\':
+            out += QLatin1String("\\\\");
+            break;
+        case u'\b':
+            out += QLatin1String("\\b");
+            break;
+        case u'\f':
+            out += QLatin1String("\\f");
+            break;
+        case u'\n':
+            out += QLatin1String("\\n");
+            break;
+        case u'\r':
+            out += QLatin1String("\\r");
+            break;
+        case u'\t':
+            out += QLatin1String("\\t");
+            break;
         default:
             if (c.unicode() < 0x20)
                 out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));

@@ -16,10 +16,10 @@ struct Value {
     Type type = Type::null;
     bool boolean = false;
     double number = 0.0;
-    bool integerLiteral = false;  // a number written without '.' or exponent, as typed formats tell apart
+    bool integerLiteral = false; // a number written without '.' or exponent, as typed formats tell apart
     QString string;
     std::vector<Value> array;
-    std::vector<std::pair<QString, Value>> object;  // in text order; a repeated key stays repeated
+    std::vector<std::pair<QString, Value>> object; // in text order; a repeated key stays repeated
 
     bool isWholeNumber() const;
 };

@@ -7,8 +7,8 @@ namespace nav {
 
 // How a page opened on request joins the stack; a dialog opens over the page either way.
 enum class Placement {
-    push,        // on top of the current page
-    replaceTop,  // in the current page's place, so the stack does not grow
+    push, // on top of the current page
+    replaceTop, // in the current page's place, so the stack does not grow
 };
 
 // A screen that one part of the application opens and another provides, keyed by the type of

@@ -4,8 +4,12 @@ namespace pb {
 
 ClientException::ClientException(QUrl url, int statusCode, QJsonObject response, bool isAbort, QString originalError,
                                  QNetworkReply::NetworkError networkError)
-    : m_url(std::move(url)), m_statusCode(statusCode), m_response(std::move(response)), m_isAbort(isAbort),
-      m_originalError(std::move(originalError)), m_networkError(networkError)
+    : m_url(std::move(url)),
+      m_statusCode(statusCode),
+      m_response(std::move(response)),
+      m_isAbort(isAbort),
+      m_originalError(std::move(originalError)),
+      m_networkError(networkError)
 {
     // The address without its query: filters can carry user data, never secrets, but stay out of logs.
     const QString message = m_response.value(QStringLiteral("message")).toString();

@@ -18,8 +18,8 @@ public:
     const char* what() const noexcept override { return m_what.c_str(); }
 
     QUrl url() const { return m_url; }
-    int statusCode() const { return m_statusCode; }  // 0 when no response came
-    QJsonObject response() const { return m_response; }  // the decoded body when it was a JSON object
+    int statusCode() const { return m_statusCode; } // 0 when no response came
+    QJsonObject response() const { return m_response; } // the decoded body when it was a JSON object
     bool isAbort() const { return m_isAbort; }
     QString originalError() const { return m_originalError; }
     QNetworkReply::NetworkError networkError() const { return m_networkError; }

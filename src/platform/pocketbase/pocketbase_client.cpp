@@ -88,7 +88,8 @@ QDateTime httpDate(const QByteArray& header)
 QCoro::Task<QJsonValue> PocketBaseClient::send(QByteArray method, QString path, QueryParams query,
                                                std::optional<QJsonObject> body, QList<FilePart> files)
 {
-    const Answer answer = co_await exchange(std::move(method), std::move(path), std::move(query), std::move(body), std::move(files));
+    const Answer answer =
+        co_await exchange(std::move(method), std::move(path), std::move(query), std::move(body), std::move(files));
     co_return answer.body;
 }
 
@@ -146,15 +147,16 @@ QCoro::Task<Answer> PocketBaseClient::exchange(QByteArray method, QString path, 
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     QJsonValue decoded;
     if (!bytes.isEmpty())
-        decoded = parseError.error == QJsonParseError::NoError ? (document.isObject() ? QJsonValue(document.object())
-                                                                                       : QJsonValue(document.array()))
-                                                               : QJsonValue(QString::fromUtf8(bytes));
+        decoded = parseError.error == QJsonParseError::NoError
+            ? (document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array()))
+            : QJsonValue(QString::fromUtf8(bytes));
 
     // A response with an HTTP status below 400 is a success even when the reply reports an error
     // of its own; anything else (no response, a broken one, 400 and up) is a failure.
     if (status >= 400 || (status == 0 && reply->error() != QNetworkReply::NoError)) {
-        throw ClientException(reply->url(), status, decoded.toObject(), reply->error() == QNetworkReply::OperationCanceledError,
-                              reply->errorString(), reply->error());
+        throw ClientException(reply->url(), status, decoded.toObject(),
+                              reply->error() == QNetworkReply::OperationCanceledError, reply->errorString(),
+                              reply->error());
     }
     co_return Answer{decoded, httpDate(reply->rawHeader("Date"))};
 }

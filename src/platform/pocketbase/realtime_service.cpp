@@ -57,7 +57,8 @@ QCoro::Task<void> RealtimeService::subscribe(QString topic, RealtimeCallback cal
         if (!m_stream)
             connectStream();
         // The subscriptions go out with the connection's handshake.
-        const auto ok = co_await qCoro(this, &RealtimeService::connected, std::chrono::milliseconds(PocketBaseClient::transferTimeoutMs));
+        const auto ok = co_await qCoro(this, &RealtimeService::connected,
+                                       std::chrono::milliseconds(PocketBaseClient::transferTimeoutMs));
         if (!ok)
             throw ClientException(m_client.request(QStringLiteral("/api/realtime")).url(), 0, {}, false,
                                   QStringLiteral("The realtime connection could not be established"));
@@ -92,7 +93,7 @@ void RealtimeService::onData()
         m_buffer.remove(0, end + 1);
         if (line.endsWith('\r'))
             line.chop(1);
-        if (line.isEmpty()) {  // a blank line ends one event
+        if (line.isEmpty()) { // a blank line ends one event
             if (!m_eventName.isEmpty() || !m_eventData.isEmpty())
                 handleEvent(m_eventName, m_eventData);
             m_eventName.clear();
@@ -134,7 +135,7 @@ void RealtimeService::handleEvent(const QString& name, const QByteArray& data)
         event.record = RecordModel::fromJson(payload.value(QStringLiteral("record")).toObject());
     // A copy: a callback may subscribe further listeners.
     const QList<RealtimeCallback> callbacks = m_listeners.values(name);
-    for (auto it = callbacks.rbegin(); it != callbacks.rend(); ++it) {  // QMultiHash lists newest first
+    for (auto it = callbacks.rbegin(); it != callbacks.rend(); ++it) { // QMultiHash lists newest first
         try {
             (*it)(event);
         } catch (const std::exception& error) {

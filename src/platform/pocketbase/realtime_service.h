@@ -49,10 +49,10 @@ private:
     QString m_eventName;
     QByteArray m_eventData;
     QString m_clientId;
-    QString m_subscribedToken;  // the token the server holds our subscriptions under
+    QString m_subscribedToken; // the token the server holds our subscriptions under
     bool m_everConnected = false;
     QMultiHash<QString, RealtimeCallback> m_listeners;
-    QStringList m_topics;  // in order of first subscription
+    QStringList m_topics; // in order of first subscription
     QTimer m_reconnect;
 };
 

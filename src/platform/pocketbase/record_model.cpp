@@ -6,18 +6,25 @@
 namespace pb {
 
 namespace {
-const QStringList systemFields{QStringLiteral("id"), QStringLiteral("created"), QStringLiteral("updated"),
-                               QStringLiteral("collectionId"), QStringLiteral("collectionName"), QStringLiteral("expand")};
+const QStringList systemFields{
+    QStringLiteral("id"),           QStringLiteral("created"),        QStringLiteral("updated"),
+    QStringLiteral("collectionId"), QStringLiteral("collectionName"), QStringLiteral("expand")};
 
 QString jsonText(const QJsonValue& value)
 {
     switch (value.type()) {
-    case QJsonValue::String: return value.toString();
-    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double: return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-    case QJsonValue::Array: return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object: return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    default: return {};
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double:
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    default:
+        return {};
     }
 }
 } // namespace

@@ -15,7 +15,7 @@ struct RecordModel {
     QString collectionId;
     QString collectionName;
     QJsonObject expand;
-    QJsonObject data;  // the data fields, without the system fields above
+    QJsonObject data; // the data fields, without the system fields above
 
     static RecordModel fromJson(const QJsonObject& json);
     // The flat form: id, created, updated, collectionId, collectionName, expand, then every data field.

@@ -9,7 +9,8 @@ namespace pb {
 namespace {
 
 // The parameters of a list request; empty texts are left out.
-QueryParams listQuery(int page, int perPage, const QString& filter, const QString& sort, const QString& fields, bool skipTotal)
+QueryParams listQuery(int page, int perPage, const QString& filter, const QString& sort, const QString& fields,
+                      bool skipTotal)
 {
     QueryParams query;
     query.append({QStringLiteral("page"), QString::number(page)});
@@ -41,7 +42,8 @@ QCoro::Task<ResultList> RecordService::getList(int page, int perPage, QString fi
 RecordPage RecordPage::fromAnswer(const QUrl& url, const Answer& answer)
 {
     const auto notAPage = [&](const char* why) {
-        return ClientException(url, 0, {}, false, QStringLiteral("The answer is not a page of records: %1").arg(QLatin1String(why)),
+        return ClientException(url, 0, {}, false,
+                               QStringLiteral("The answer is not a page of records: %1").arg(QLatin1String(why)),
                                QNetworkReply::UnknownContentError);
     };
     if (!answer.body.isObject())
@@ -58,7 +60,8 @@ RecordPage RecordPage::fromAnswer(const QUrl& url, const Answer& answer)
     result.serverTime = answer.date;
     for (const QJsonValue& item : items.toArray()) {
         const QJsonObject record = item.toObject();
-        if (!item.isObject() || !record.value(QStringLiteral("id")).isString() || !record.value(QStringLiteral("updated")).isString())
+        if (!item.isObject() || !record.value(QStringLiteral("id")).isString()
+            || !record.value(QStringLiteral("updated")).isString())
             throw notAPage("a record without its id and time");
         result.items << RecordModel::fromJson(record);
     }
@@ -77,7 +80,8 @@ QCoro::Task<QList<RecordModel>> RecordService::getFullList(QString filter, QStri
     QList<RecordModel> all;
     for (int page = 1;; ++page) {
         const QueryParams query = listQuery(page, fullListPageSize, filter, {}, fields, true);
-        const ResultList result = ResultList::fromJson((co_await m_client.send(QByteArrayLiteral("GET"), recordsPath(), query)).toObject());
+        const ResultList result =
+            ResultList::fromJson((co_await m_client.send(QByteArrayLiteral("GET"), recordsPath(), query)).toObject());
         all << result.items;
         if (result.items.size() < fullListPageSize)
             break;
@@ -90,9 +94,10 @@ RecordModel RecordService::recordAnswer(const QJsonValue& answer, const QString&
     const QJsonObject object = answer.toObject();
     const QString answeredId = object.value(QStringLiteral("id")).toString();
     const bool isRecord = answer.isObject() && !answeredId.isEmpty() && (id.isEmpty() || answeredId == id)
-                          && object.value(QStringLiteral("collectionName")).toString() == m_name;
+        && object.value(QStringLiteral("collectionName")).toString() == m_name;
     if (!isRecord)
-        throw UnexpectedAnswer(m_client.request(path).url(), 200, QStringLiteral("The answer is not the record of ") + m_name);
+        throw UnexpectedAnswer(m_client.request(path).url(), 200,
+                               QStringLiteral("The answer is not the record of ") + m_name);
     return RecordModel::fromJson(object);
 }
 
@@ -112,7 +117,8 @@ QCoro::Task<RecordModel> RecordService::update(QString id, QJsonObject body, QLi
 
 QCoro::Task<RecordAuth> RecordService::authWithPassword(QString identity, QString password)
 {
-    const QString path = QStringLiteral("/api/collections/%1/auth-with-password").arg(QString::fromLatin1(QUrl::toPercentEncoding(m_name)));
+    const QString path = QStringLiteral("/api/collections/%1/auth-with-password")
+                             .arg(QString::fromLatin1(QUrl::toPercentEncoding(m_name)));
     const QJsonObject body{{QStringLiteral("identity"), identity}, {QStringLiteral("password"), password}};
     const QJsonObject result = (co_await m_client.send(QByteArrayLiteral("POST"), path, {}, body)).toObject();
     RecordAuth auth{result.value(QStringLiteral("token")).toString(),
@@ -123,7 +129,8 @@ QCoro::Task<RecordAuth> RecordService::authWithPassword(QString identity, QStrin
 
 QCoro::Task<void> RecordService::requestVerification(QString email)
 {
-    const QString path = QStringLiteral("/api/collections/%1/request-verification").arg(QString::fromLatin1(QUrl::toPercentEncoding(m_name)));
+    const QString path = QStringLiteral("/api/collections/%1/request-verification")
+                             .arg(QString::fromLatin1(QUrl::toPercentEncoding(m_name)));
     // Built before the co_await: GCC 12 miscompiles string literals inside the awaited expression.
     const QJsonObject body{{QStringLiteral("email"), email}};
     co_await m_client.send(QByteArrayLiteral("POST"), path, {}, body);

@@ -5,7 +5,7 @@
 namespace pb {
 
 struct RealtimeEvent {
-    QString action;  // "create", "update" or "delete"
+    QString action; // "create", "update" or "delete"
     std::optional<RecordModel> record;
 };
 using RealtimeCallback = std::function<void(const RealtimeEvent&)>;

@@ -19,15 +19,15 @@ enum class ColumnType { Text, Integer, Real, Blob, Boolean, DateTime };
 
 // Everything the schema and the integrity check need to know about one column.
 struct ColumnSpec {
-    const char* name = nullptr;   // SQL name, snake_case
-    const char* field = nullptr;  // record field, camelCase
+    const char* name = nullptr; // SQL name, snake_case
+    const char* field = nullptr; // record field, camelCase
     ColumnType type = ColumnType::Text;
     bool nullable = false;
     bool primaryKey = false;
-    int minLength = 0;            // length check in UTF-16 code units; maxLength 0 means none
+    int minLength = 0; // length check in UTF-16 code units; maxLength 0 means none
     int maxLength = 0;
-    const char* constraint = nullptr;  // "UNIQUE" or "REFERENCES table (id)"
-    const char* defaultSql = nullptr;  // literal SQL default
+    const char* constraint = nullptr; // "UNIQUE" or "REFERENCES table (id)"
+    const char* defaultSql = nullptr; // literal SQL default
 
     bool hasLengthCheck() const { return maxLength > 0; }
     bool requiredOnInsert() const { return !nullable && !defaultSql; }
@@ -110,8 +110,13 @@ struct ValueTraits<std::optional<T>> {
     static constexpr ColumnType type = ValueTraits<T>::type;
 };
 
-template <class T> struct IsOptional : std::false_type {};
-template <class T> struct IsOptional<std::optional<T>> : std::true_type { using Inner = T; };
+template <class T>
+struct IsOptional : std::false_type {
+};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {
+    using Inner = T;
+};
 
 // One column of a record type R, bound to the field that holds it.
 template <class R, class T>
@@ -123,11 +128,37 @@ struct Column {
     ColumnSpec spec;
     T R::*member;
 
-    constexpr Column primaryKey() const { auto c = *this; c.spec.primaryKey = true; return c; }
-    constexpr Column unique() const { auto c = *this; c.spec.constraint = "UNIQUE"; return c; }
-    constexpr Column references(const char* clause) const { auto c = *this; c.spec.constraint = clause; return c; }
-    constexpr Column defaultsTo(const char* sqlLiteral) const { auto c = *this; c.spec.defaultSql = sqlLiteral; return c; }
-    constexpr Column length(int min, int max) const { auto c = *this; c.spec.minLength = min; c.spec.maxLength = max; return c; }
+    constexpr Column primaryKey() const
+    {
+        auto c = *this;
+        c.spec.primaryKey = true;
+        return c;
+    }
+    constexpr Column unique() const
+    {
+        auto c = *this;
+        c.spec.constraint = "UNIQUE";
+        return c;
+    }
+    constexpr Column references(const char* clause) const
+    {
+        auto c = *this;
+        c.spec.constraint = clause;
+        return c;
+    }
+    constexpr Column defaultsTo(const char* sqlLiteral) const
+    {
+        auto c = *this;
+        c.spec.defaultSql = sqlLiteral;
+        return c;
+    }
+    constexpr Column length(int min, int max) const
+    {
+        auto c = *this;
+        c.spec.minLength = min;
+        c.spec.maxLength = max;
+        return c;
+    }
 
     // The field's SQL value; an empty optional is NULL.
     QVariant toSql(const R& record) const
@@ -155,7 +186,8 @@ struct Column {
             record.*member = v.isValid() ? std::optional<Inner>(ValueTraits<Inner>::fromSql(v)) : std::nullopt;
         } else {
             if (!v.isValid())
-                throw SqlError(QStringLiteral("Column %1 holds NULL but requires a value").arg(QLatin1String(spec.name)));
+                throw SqlError(
+                    QStringLiteral("Column %1 holds NULL but requires a value").arg(QLatin1String(spec.name)));
             record.*member = ValueTraits<T>::fromSql(v);
         }
     }

@@ -34,7 +34,11 @@ public:
         return *this;
     }
 
-    Companion& setRowid(qint64 rowid) { m_rowid = rowid; return *this; }
+    Companion& setRowid(qint64 rowid)
+    {
+        m_rowid = rowid;
+        return *this;
+    }
 
     // Every column of `record` present, an empty optional field as an explicit NULL: a write
     // of it sets every column, clearing those the record leaves empty.
@@ -78,7 +82,7 @@ public:
         for (std::size_t i = 0; i < m_slots.size(); ++i)
             parts << QLatin1String(info.columns.at(int(i)).field) + QLatin1String(": ") + slotText(m_slots[i]);
         parts << QLatin1String("rowid: ")
-                     + (m_rowid ? QStringLiteral("Value(%1)").arg(*m_rowid) : QStringLiteral("absent"));
+                + (m_rowid ? QStringLiteral("Value(%1)").arg(*m_rowid) : QStringLiteral("absent"));
         return info.companionName + QLatin1Char('(') + parts.join(QLatin1String(", ")) + QLatin1Char(')');
     }
 

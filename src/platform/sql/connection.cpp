@@ -21,8 +21,10 @@ struct StatementReset {
 QVariant columnValue(sqlite3_stmt* statement, int i)
 {
     switch (sqlite3_column_type(statement, i)) {
-    case SQLITE_INTEGER: return qint64(sqlite3_column_int64(statement, i));
-    case SQLITE_FLOAT: return sqlite3_column_double(statement, i);
+    case SQLITE_INTEGER:
+        return qint64(sqlite3_column_int64(statement, i));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(statement, i);
     case SQLITE_TEXT:
         return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, i)),
                                  sqlite3_column_bytes(statement, i));
@@ -30,13 +32,16 @@ QVariant columnValue(sqlite3_stmt* statement, int i)
         const void* data = sqlite3_column_blob(statement, i);
         return QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(statement, i));
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 
 } // namespace
 
-Connection::Connection(sqlite3* handle) : m_db(handle) {}
+Connection::Connection(sqlite3* handle) : m_db(handle)
+{
+}
 
 Connection::~Connection()
 {
@@ -57,7 +62,8 @@ sqlite3_stmt* Connection::prepare(const QString& sql)
         return cached;
     sqlite3_stmt* statement = nullptr;
     const QByteArray text = sql.toUtf8();
-    const int rc = sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+    const int rc =
+        sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
     if (rc != SQLITE_OK)
         fail(sql, rc);
     // A deep copy: the caller's text may be raw data it frees or reuses after the call.
@@ -76,7 +82,9 @@ void Connection::expectParameters(sqlite3_stmt* statement, qsizetype count, cons
 {
     if (sqlite3_bind_parameter_count(statement) != count) {
         throw SqlError(QStringLiteral("The statement takes %1 values, %2 given (%3)")
-                           .arg(sqlite3_bind_parameter_count(statement)).arg(count).arg(sql));
+                           .arg(sqlite3_bind_parameter_count(statement))
+                           .arg(count)
+                           .arg(sql));
     }
 }
 
@@ -103,8 +111,8 @@ void Connection::bind(sqlite3_stmt* statement, int index, const QVariant& v, con
         case QMetaType::QByteArray: {
             // The engine reads the bytes in place; the variant outlives the statement's step.
             const QByteArray& bytes = *static_cast<const QByteArray*>(v.constData());
-            rc = sqlite3_bind_blob64(statement, index, bytes.isNull() ? "" : bytes.constData(), sqlite3_uint64(bytes.size()),
-                                     SQLITE_STATIC);
+            rc = sqlite3_bind_blob64(statement, index, bytes.isNull() ? "" : bytes.constData(),
+                                     sqlite3_uint64(bytes.size()), SQLITE_STATIC);
             break;
         }
         case QMetaType::QString:
@@ -141,8 +149,7 @@ int Connection::execute(const QString& sql, const QVariantList& binds)
 int Connection::run(sqlite3_stmt* statement, const QString& sql)
 {
     int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-    }
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {}
     if (rc != SQLITE_DONE)
         fail(sql, rc);
     return sqlite3_changes(m_db);
@@ -240,11 +247,12 @@ QString Connection::insertSql(const TableInfo& table, const ColumnValues& values
         columns << quoted(v.column);
         placeholders << QStringLiteral("?");
     }
-    QString sql = conflict == OnConflict::Replace ? QLatin1String("INSERT OR REPLACE INTO ") : QLatin1String("INSERT INTO ");
+    QString sql =
+        conflict == OnConflict::Replace ? QLatin1String("INSERT OR REPLACE INTO ") : QLatin1String("INSERT INTO ");
     sql += quoted(table.name);
     sql += columns.isEmpty() ? QStringLiteral(" DEFAULT VALUES")
-                             : QStringLiteral(" (%1) VALUES (%2)").arg(columns.join(QLatin1String(", ")),
-                                                                      placeholders.join(QLatin1String(", ")));
+                             : QStringLiteral(" (%1) VALUES (%2)")
+                                   .arg(columns.join(QLatin1String(", ")), placeholders.join(QLatin1String(", ")));
     if (conflict == OnConflict::Update) {
         const QString key = table.primaryKey();
         QStringList assignments;
@@ -253,7 +261,8 @@ QString Connection::insertSql(const TableInfo& table, const ColumnValues& values
                 assignments << QStringLiteral("%1 = excluded.%1").arg(quoted(v.column));
         }
         sql += QStringLiteral(" ON CONFLICT(%1) DO ").arg(quoted(key));
-        sql += assignments.isEmpty() ? QStringLiteral("NOTHING") : QLatin1String("UPDATE SET ") + assignments.join(QLatin1String(", "));
+        sql += assignments.isEmpty() ? QStringLiteral("NOTHING")
+                                     : QLatin1String("UPDATE SET ") + assignments.join(QLatin1String(", "));
     }
     return sql;
 }

@@ -58,29 +58,48 @@ public:
 
     // Typed writes; each runs the integrity check of its table first.
     void writeValues(const TableInfo& table, const ColumnValues& values, OnConflict conflict);
-    int updateValues(const TableInfo& table, const ColumnValues& values, const QString& where, const QVariantList& binds);
+    int updateValues(const TableInfo& table, const ColumnValues& values, const QString& where,
+                     const QVariantList& binds);
     int deleteWhere(const TableInfo& table, const QString& where, const QVariantList& binds);
 
     template <Record R>
-    void insert(const R& record) { writeValues(tableInfo<R>(), toValues(record), OnConflict::Fail); }
+    void insert(const R& record)
+    {
+        writeValues(tableInfo<R>(), toValues(record), OnConflict::Fail);
+    }
     template <Record R>
-    void insert(const Companion<R>& companion) { writeValues(tableInfo<R>(), companion.values(), OnConflict::Fail); }
+    void insert(const Companion<R>& companion)
+    {
+        writeValues(tableInfo<R>(), companion.values(), OnConflict::Fail);
+    }
     // On a conflict of the primary key, updates the stored row with the written (non-empty) values.
     template <Record R>
-    void upsert(const R& record) { writeValues(tableInfo<R>(), toValues(record), OnConflict::Update); }
+    void upsert(const R& record)
+    {
+        writeValues(tableInfo<R>(), toValues(record), OnConflict::Update);
+    }
     // The same with exactly the companion's present slots (a present NULL is written).
     template <Record R>
-    void upsert(const Companion<R>& companion) { writeValues(tableInfo<R>(), companion.values(), OnConflict::Update); }
+    void upsert(const Companion<R>& companion)
+    {
+        writeValues(tableInfo<R>(), companion.values(), OnConflict::Update);
+    }
     // On a conflict of the primary key, replaces the whole stored row; empty fields become NULL.
     template <Record R>
-    void insertOrReplace(const R& record) { writeValues(tableInfo<R>(), toValues(record), OnConflict::Replace); }
+    void insertOrReplace(const R& record)
+    {
+        writeValues(tableInfo<R>(), toValues(record), OnConflict::Replace);
+    }
     template <Record R>
     int update(const Companion<R>& companion, const QString& where, const QVariantList& binds = {})
     {
         return updateValues(tableInfo<R>(), companion.values(), where, binds);
     }
     template <Record R>
-    int remove(const QString& where, const QVariantList& binds = {}) { return deleteWhere(tableInfo<R>(), where, binds); }
+    int remove(const QString& where, const QVariantList& binds = {})
+    {
+        return deleteWhere(tableInfo<R>(), where, binds);
+    }
 
     // SELECT * FROM the record's table WHERE `clause` (which may carry ORDER BY and LIMIT).
     template <Record R>
@@ -99,7 +118,8 @@ public:
     {
         auto rows = select<R>(clause, binds);
         if (rows.size() != 1)
-            throw SqlError(QStringLiteral("Expected exactly one row of %1, found %2").arg(tableInfo<R>().name).arg(rows.size()));
+            throw SqlError(
+                QStringLiteral("Expected exactly one row of %1, found %2").arg(tableInfo<R>().name).arg(rows.size()));
         return rows.first();
     }
     // One row or none; several rows are an error.
@@ -108,7 +128,8 @@ public:
     {
         auto rows = select<R>(clause, binds);
         if (rows.size() > 1)
-            throw SqlError(QStringLiteral("Expected at most one row of %1, found %2").arg(tableInfo<R>().name).arg(rows.size()));
+            throw SqlError(
+                QStringLiteral("Expected at most one row of %1, found %2").arg(tableInfo<R>().name).arg(rows.size()));
         return rows.isEmpty() ? std::nullopt : std::optional<R>(rows.first());
     }
 

@@ -19,7 +19,7 @@ namespace sql {
 // run on the worker thread.
 struct OpenOptions {
     std::function<QString()> path;
-    std::function<QString()> key;  // empty: a plain, unencrypted file
+    std::function<QString()> key; // empty: a plain, unencrypted file
     int schemaVersion = 1;
     std::function<void(Connection&)> onCreate;
     std::function<void(Connection&, int from, int to)> onUpgrade;
@@ -86,7 +86,7 @@ private:
 
     OpenOptions m_options;
     QThreadPool m_worker;
-    std::unique_ptr<Connection> m_connection;  // touched by the worker thread only
+    std::unique_ptr<Connection> m_connection; // touched by the worker thread only
 };
 
 template <>

@@ -48,7 +48,10 @@ template <class R>
 struct Schema;
 
 template <class R>
-concept Record = requires { Schema<R>::table; };
+concept Record = requires
+{
+    Schema<R>::table;
+};
 
 template <Record R>
 const TableInfo& tableInfo()
@@ -101,7 +104,8 @@ R fromRow(const SqlRow& row, QStringView prefix = {})
         // A plain select of the table gives its columns in the table's order: each name is
         // looked for at its own place first, without building a text for it.
         int place = 0;
-        Schema<R>::table.forEachColumn([&](const auto& c) { c.fromSql(record, row.value(QLatin1StringView(c.spec.name), place++)); });
+        Schema<R>::table.forEachColumn(
+            [&](const auto& c) { c.fromSql(record, row.value(QLatin1StringView(c.spec.name), place++)); });
         return record;
     }
     Schema<R>::table.forEachColumn([&](const auto& c) {
@@ -116,8 +120,10 @@ template <Record R>
 QString toText(const R& record)
 {
     QStringList parts;
-    Schema<R>::table.forEachColumn([&](const auto& c) { parts << QLatin1String(c.spec.field) + QLatin1String(": ") + c.text(record); });
-    return QLatin1String(Schema<R>::table.recordName) + QLatin1Char('(') + parts.join(QLatin1String(", ")) + QLatin1Char(')');
+    Schema<R>::table.forEachColumn(
+        [&](const auto& c) { parts << QLatin1String(c.spec.field) + QLatin1String(": ") + c.text(record); });
+    return QLatin1String(Schema<R>::table.recordName) + QLatin1Char('(') + parts.join(QLatin1String(", "))
+        + QLatin1Char(')');
 }
 
 // The record's own JSON form: camelCase keys, date-times in milliseconds, empty fields null.

@@ -9,7 +9,9 @@ namespace sql {
 class SqlError : public std::runtime_error {
 public:
     explicit SqlError(const QString& message, int engineCode = 0)
-        : std::runtime_error(message.toStdString()), m_engineCode(engineCode) {}
+        : std::runtime_error(message.toStdString()), m_engineCode(engineCode)
+    {
+    }
 
     QString message() const { return QString::fromStdString(what()); }
     // The engine's primary result code (SQLITE_CONSTRAINT, ...), 0 when the error is our own.

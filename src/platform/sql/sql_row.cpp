@@ -20,8 +20,14 @@ int indexIn(const QStringList* columns, Text column)
 
 } // namespace
 
-int SqlRow::indexOf(QStringView column) const { return indexIn(m_columns.get(), column); }
-int SqlRow::indexOf(QLatin1StringView column) const { return indexIn(m_columns.get(), column); }
+int SqlRow::indexOf(QStringView column) const
+{
+    return indexIn(m_columns.get(), column);
+}
+int SqlRow::indexOf(QLatin1StringView column) const
+{
+    return indexIn(m_columns.get(), column);
+}
 
 const QVariant& SqlRow::value(QStringView column) const
 {

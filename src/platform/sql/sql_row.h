@@ -11,7 +11,9 @@ class SqlRow {
 public:
     SqlRow() = default;
     SqlRow(std::shared_ptr<const QStringList> columns, QVariantList values)
-        : m_columns(std::move(columns)), m_values(std::move(values)) {}
+        : m_columns(std::move(columns)), m_values(std::move(values))
+    {
+    }
 
     // The value of a column; an invalid QVariant is SQL NULL. A missing column throws.
     const QVariant& value(QStringView column) const;

@@ -16,12 +16,16 @@ namespace {
 const char* sqlType(ColumnType type)
 {
     switch (type) {
-    case ColumnType::Text: return "TEXT";
-    case ColumnType::Real: return "REAL";
-    case ColumnType::Blob: return "BLOB";
+    case ColumnType::Text:
+        return "TEXT";
+    case ColumnType::Real:
+        return "REAL";
+    case ColumnType::Blob:
+        return "BLOB";
     case ColumnType::Integer:
     case ColumnType::Boolean:
-    case ColumnType::DateTime: return "INTEGER";
+    case ColumnType::DateTime:
+        return "INTEGER";
     }
     return "TEXT";
 }
@@ -82,7 +86,8 @@ QString TableInfo::prefixedColumns() const
     QStringList list;
     for (const ColumnSpec& c : columns) {
         const QString column = QString::fromLatin1(c.name);
-        list << QStringLiteral("%1.%2 AS %3").arg(quoted(name), quoted(column), quoted(QString(name + QLatin1Char('.') + column)));
+        list << QStringLiteral("%1.%2 AS %3")
+                    .arg(quoted(name), quoted(column), quoted(QString(name + QLatin1Char('.') + column)));
     }
     return list.join(QLatin1String(", "));
 }
@@ -95,7 +100,8 @@ quint64 TableInfo::validateIntegrity(const ColumnValues& values, WriteKind kind)
     for (const ColumnValue& v : values) {
         // In column order, the next value's column is found right after the previous one.
         const qsizetype next = previous + 1;
-        const ColumnSpec* c = next < columns.size() && QLatin1String(columns[next].name) == v.column ? &columns[next] : find(v.column);
+        const ColumnSpec* c =
+            next < columns.size() && QLatin1String(columns[next].name) == v.column ? &columns[next] : find(v.column);
         if (!c) {
             problems << QStringLiteral("%1: no such column").arg(v.column);
             continue;
@@ -114,7 +120,10 @@ quint64 TableInfo::validateIntegrity(const ColumnValues& values, WriteKind kind)
             const qsizetype length = v.value.toString().size();
             if (length < c->minLength || length > c->maxLength) {
                 problems << QStringLiteral("%1: must be %2 to %3 characters long, was %4")
-                                .arg(v.column).arg(c->minLength).arg(c->maxLength).arg(length);
+                                .arg(v.column)
+                                .arg(c->minLength)
+                                .arg(c->maxLength)
+                                .arg(length);
             }
         }
     }

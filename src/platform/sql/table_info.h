@@ -15,7 +15,7 @@ struct TableInfo {
     QString name;
     QString recordName;
     QString companionName;
-    QString serverCollection;  // empty for a table kept on the device only
+    QString serverCollection; // empty for a table kept on the device only
     QList<ColumnSpec> columns;
     // The columns' names as text, in the same order, so writes name their values without copying.
     QStringList columnNames;

@@ -112,8 +112,8 @@ QCoro::Task<void> continueWhen(QCoro::Task<T> task, Proceed proceed, Then then, 
 template <class T, class Then, class OnError = PassError>
 QCoro::Task<void> runThenCallback(QCoro::Task<T> task, Owner owner, Then then, OnError onError = {})
 {
-    return detail::continueWhen(std::move(task), [owner = std::move(owner)] { return owner.alive(); }, std::move(then),
-                                std::move(onError));
+    return detail::continueWhen(
+        std::move(task), [owner = std::move(owner)] { return owner.alive(); }, std::move(then), std::move(onError));
 }
 
 // One kind of load of one owner, kept as a member of that owner: the result of a load is
@@ -133,8 +133,8 @@ public:
     {
         const quint64 ticket = ++m_state->newest;
         return detail::continueWhen(
-            std::move(task), [state = m_state, ticket] { return state->alive && state->newest == ticket; }, std::move(apply),
-            std::move(onError));
+            std::move(task), [state = m_state, ticket] { return state->alive && state->newest == ticket; },
+            std::move(apply), std::move(onError));
     }
 
     // Makes every load started so far stale: for a screen that empties what it shows at once.

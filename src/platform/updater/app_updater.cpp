@@ -27,7 +27,8 @@ QString sparkleAttribute(const QXmlStreamAttributes& attributes, const QString& 
 
 bool isSparkle(const QXmlStreamReader& xml, const QString& name)
 {
-    return xml.name() == name && (xml.namespaceUri() == sparkleNs || xml.qualifiedName() == QString(QStringLiteral("sparkle:") + name));
+    return xml.name() == name
+        && (xml.namespaceUri() == sparkleNs || xml.qualifiedName() == QString(QStringLiteral("sparkle:") + name));
 }
 
 } // namespace
@@ -97,13 +98,17 @@ std::optional<AppcastItem> newestNewerThan(const QList<AppcastItem>& items, cons
 {
     std::optional<AppcastItem> newest;
     for (const AppcastItem& item : items) {
-        if (compareVersions(item.version, current) > 0 && (!newest || compareVersions(item.version, newest->version) > 0))
+        if (compareVersions(item.version, current) > 0
+            && (!newest || compareVersions(item.version, newest->version) > 0))
             newest = item;
     }
     return newest;
 }
 
-AppUpdater::AppUpdater(QString currentVersion, QObject* parent) : QObject(parent), m_currentVersion(std::move(currentVersion)) {}
+AppUpdater::AppUpdater(QString currentVersion, QObject* parent)
+    : QObject(parent), m_currentVersion(std::move(currentVersion))
+{
+}
 
 QCoro::Task<void> AppUpdater::setFeedURL(QUrl url)
 {
@@ -118,7 +123,8 @@ QCoro::Task<std::optional<AppcastItem>> AppUpdater::checkForUpdateInformation()
     QNetworkAccessManager network;
     QNetworkRequest request(m_feedUrl);
     request.setTransferTimeout(transferTimeoutMs);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(network.get(request), [](QNetworkReply* r) { r->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(network.get(request),
+                                                                   [](QNetworkReply* r) { r->deleteLater(); });
     co_await reply.get();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status != 200)

@@ -13,8 +13,8 @@ namespace updater {
 // One release offered by an appcast: its version and where it can be downloaded.
 struct AppcastItem {
     QString title;
-    QString version;         // the machine version compared with ours
-    QString displayVersion;  // the version shown to the user; the machine version when none
+    QString version; // the machine version compared with ours
+    QString displayVersion; // the version shown to the user; the machine version when none
     QUrl downloadUrl;
 
     bool operator==(const AppcastItem&) const = default;

@@ -10,9 +10,9 @@ namespace nav {
 class FlowLayout : public QLayout {
 public:
     enum class LineAlignment {
-        start,   // packed to the left
-        center,  // packed and centred
-        spread,  // the free width shared out evenly around the items
+        start, // packed to the left
+        center, // packed and centred
+        spread, // the free width shared out evenly around the items
     };
 
     explicit FlowLayout(QWidget* parent = nullptr, int spacing = 8, LineAlignment alignment = LineAlignment::start);

@@ -18,9 +18,9 @@ namespace {
 
 bool keepsItsArrows(const QWidget* widget)
 {
-    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
-           qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
-           qobject_cast<const QComboBox*>(widget) || qobject_cast<const QAbstractItemView*>(widget);
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget)
+        || qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget)
+        || qobject_cast<const QComboBox*>(widget) || qobject_cast<const QAbstractItemView*>(widget);
 }
 
 QPoint centreInWindow(const QWidget* widget)
@@ -36,8 +36,8 @@ QWidget* FocusKeys::nearestVertical(QWidget* from, bool down)
     QWidget* best = nullptr;
     qint64 bestDistance = std::numeric_limits<qint64>::max();
     for (QWidget* candidate : from->window()->findChildren<QWidget*>()) {
-        if (candidate == from || !candidate->isVisible() || !candidate->isEnabled() ||
-            !(candidate->focusPolicy() & Qt::TabFocus))
+        if (candidate == from || !candidate->isVisible() || !candidate->isEnabled()
+            || !(candidate->focusPolicy() & Qt::TabFocus))
             continue;
         const QPoint centre = centreInWindow(candidate);
         const int dy = centre.y() - origin.y();

@@ -9,7 +9,8 @@
 
 namespace nav {
 
-PageHost::PageHost(QWidget* parent) : QWidget(parent), m_pages(new QStackedWidget(this)), m_message(new TopMessageBar(this))
+PageHost::PageHost(QWidget* parent)
+    : QWidget(parent), m_pages(new QStackedWidget(this)), m_message(new TopMessageBar(this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -39,7 +39,8 @@ void RowCellDelegate::paintFrame(QPainter* painter, const QStyleOptionViewItem& 
     style->drawControl(QStyle::CE_ItemViewItem, &plain, painter, plain.widget);
 }
 
-QPointF RowCellDelegate::layOut(QTextDocument& document, const QStyleOptionViewItem& option, const QModelIndex& index) const
+QPointF RowCellDelegate::layOut(QTextDocument& document, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const
 {
     document.setDocumentMargin(0);
     document.setDefaultFont(option.font);
@@ -67,7 +68,8 @@ void RowCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette = option.palette;
     const bool selected = option.state & QStyle::State_Selected;
-    context.palette.setColor(QPalette::Text, option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    context.palette.setColor(QPalette::Text,
+                             option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
     painter->save();
     painter->translate(origin);
     painter->setClipRect(QRectF(QPointF(0, 0), QSizeF(option.rect.size())).translated(option.rect.topLeft() - origin));
@@ -111,7 +113,9 @@ QSize RowCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
         document.setHtml(richTextOf(index));
         size = document.size().toSize() + QSize(2 * cellMargin, 2 * cellMargin);
     } else if (!index.data(TableRoles::detail).toString().isEmpty()) {
-        size.setHeight(qMax(size.height(), QFontMetrics(option.font).height() + QFontMetrics(smaller(option.font)).height() + 2 * cellMargin));
+        size.setHeight(
+            qMax(size.height(),
+                 QFontMetrics(option.font).height() + QFontMetrics(smaller(option.font)).height() + 2 * cellMargin));
     }
     return size;
 }

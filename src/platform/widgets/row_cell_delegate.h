@@ -24,7 +24,8 @@ private:
     // Lays the cell's HTML out in its rectangle; the returned point is where its top left goes.
     QPointF layOut(QTextDocument& document, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     void paintFrame(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
-    void paintTwoLines(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index, const QString& detail) const;
+    void paintTwoLines(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                       const QString& detail) const;
 };
 
 } // namespace nav

@@ -54,7 +54,10 @@ public:
     }
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_columns.size()); }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_columns.size());
+    }
 
     QVariant data(const QModelIndex& index, int role) const override
     {
@@ -101,7 +104,10 @@ public:
         }
     }
 
-    QString rowIdAt(int row) const override { return row >= 0 && row < m_rows.size() ? m_idOf(m_rows.at(row)) : QString(); }
+    QString rowIdAt(int row) const override
+    {
+        return row >= 0 && row < m_rows.size() ? m_idOf(m_rows.at(row)) : QString();
+    }
     int rowOf(const QString& id) const override
     {
         for (int r = 0; r < m_rows.size(); ++r)
@@ -109,8 +115,14 @@ public:
                 return r;
         return -1;
     }
-    bool isSearchable(int column) const override { return column >= 0 && column < m_columns.size() && m_columns.at(column).searchable; }
-    bool isSortable(int column) const override { return column >= 0 && column < m_columns.size() && m_columns.at(column).sortable; }
+    bool isSearchable(int column) const override
+    {
+        return column >= 0 && column < m_columns.size() && m_columns.at(column).searchable;
+    }
+    bool isSortable(int column) const override
+    {
+        return column >= 0 && column < m_columns.size() && m_columns.at(column).sortable;
+    }
 
 private:
     QList<TableColumn<Row>> m_columns;

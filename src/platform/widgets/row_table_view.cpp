@@ -116,7 +116,7 @@ bool RowTableView::selectRow(const QString& id)
     const QModelIndex shown = m_proxy->mapFromSource(m_rows->index(source, 0));
     if (!shown.isValid())
         return false;
-    setCurrentIndex(shown);  // selects the whole row
+    setCurrentIndex(shown); // selects the whole row
     return true;
 }
 

@@ -10,10 +10,11 @@ namespace nav {
 
 // Item data roles of the row tables beside Qt's own.
 namespace TableRoles {
-inline constexpr int sortKey = Qt::UserRole + 1;  // what a sort compares; the shown text when a column gives none
-inline constexpr int detail = Qt::UserRole + 2;   // a smaller second line under the text ("" for none)
-inline constexpr int rowId = Qt::UserRole + 3;    // the row's id, in every column
-inline constexpr int richText = Qt::UserRole + 4; // HTML drawn in place of the text; its anchors are links ("" for none)
+inline constexpr int sortKey = Qt::UserRole + 1; // what a sort compares; the shown text when a column gives none
+inline constexpr int detail = Qt::UserRole + 2; // a smaller second line under the text ("" for none)
+inline constexpr int rowId = Qt::UserRole + 3; // the row's id, in every column
+inline constexpr int richText =
+    Qt::UserRole + 4; // HTML drawn in place of the text; its anchors are links ("" for none)
 } // namespace TableRoles
 
 // One column of a row table, declared once: its header and how a row shows, sorts and is found

@@ -9,7 +9,10 @@
 namespace nav {
 
 TablePager::TablePager(int rowsPerPage, QWidget* parent)
-    : QWidget(parent), m_rowsPerPage(std::max(1, rowsPerPage)), m_range(new QLabel(this)), m_previous(new QToolButton(this)),
+    : QWidget(parent),
+      m_rowsPerPage(std::max(1, rowsPerPage)),
+      m_range(new QLabel(this)),
+      m_previous(new QToolButton(this)),
       m_next(new QToolButton(this))
 {
     m_range->setObjectName(QStringLiteral("pageRange"));

@@ -10,10 +10,13 @@ namespace nav {
 namespace {
 constexpr int margin = 12;
 constexpr int slideMs = 1000;
-}
+} // namespace
 
 TopMessageBar::TopMessageBar(QWidget* parent)
-    : QFrame(parent), m_label(new QLabel(this)), m_timer(new QTimer(this)), m_slide(new QPropertyAnimation(this, "pos", this))
+    : QFrame(parent),
+      m_label(new QLabel(this)),
+      m_timer(new QTimer(this)),
+      m_slide(new QPropertyAnimation(this, "pos", this))
 {
     setObjectName(QStringLiteral("topMessageBar"));
     setStyleSheet(QStringLiteral("#topMessageBar { background: white; border: 1px solid #e0e0e0; border-radius: 4px; }"

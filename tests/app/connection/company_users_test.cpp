@@ -36,20 +36,22 @@ TEST(CompanyUsersTest, TheOwnerMakesChangesAndRemovesAUserWhoseRightsHoldOnTheSe
     auto& sync = SyncService::instance();
 
     const QMap<QString, int> readProducts{{QStringLiteral("product"), 2}};
-    const pb::RecordModel created = await(sync.createUser(QStringLiteral("Ravi"), QStringLiteral("98"), QStringLiteral("ravi"),
-                                                          ServerAccounts::password, ServerAccounts::password, readProducts));
+    const pb::RecordModel created =
+        await(sync.createUser(QStringLiteral("Ravi"), QStringLiteral("98"), QStringLiteral("ravi"),
+                              ServerAccounts::password, ServerAccounts::password, readProducts));
     const QJsonObject record = created.toJson();
     EXPECT_EQ(record.value(QStringLiteral("company_id")).toString(), company);
     EXPECT_EQ(record.value(QStringLiteral("account_type")).toInt(), 4);
     EXPECT_TRUE(record.value(QStringLiteral("active")).toBool());
 
-    EXPECT_THROW(await(sync.createUser(QStringLiteral("Other"), QStringLiteral("1"), QStringLiteral("ravi"), ServerAccounts::password,
-                                       ServerAccounts::password, readProducts)),
+    EXPECT_THROW(await(sync.createUser(QStringLiteral("Other"), QStringLiteral("1"), QStringLiteral("ravi"),
+                                       ServerAccounts::password, ServerAccounts::password, readProducts)),
                  pb::ClientException)
         << "a taken user name is refused";
 
     EXPECT_EQ(usernames(await(sync.getUsers())), QStringList{QStringLiteral("ravi")}) << "the owner is never listed";
-    await(sync.updateUser(QStringLiteral("Ravi"), QStringLiteral("77"), QStringLiteral("ravi"), created.id, readProducts));
+    await(sync.updateUser(QStringLiteral("Ravi"), QStringLiteral("77"), QStringLiteral("ravi"), created.id,
+                          readProducts));
     EXPECT_EQ(await(sync.getUsers()).value(0).contactNo, QStringLiteral("77"));
 
     // The user signs in on a device of their own.
@@ -71,5 +73,7 @@ TEST(CompanyUsersTest, TheOwnerMakesChangesAndRemovesAUserWhoseRightsHoldOnTheSe
     ServerAccounts::signIn(server, QStringLiteral("owner1"));
     await(sync.deleteUser(await(sync.getUsers()).value(0)));
     EXPECT_TRUE(await(sync.getUsers()).isEmpty());
-    EXPECT_TRUE(server.admin("GET", QStringLiteral("/api/collections/users/records/") + created.id).value(QStringLiteral("isdeleted")).toBool());
+    EXPECT_TRUE(server.admin("GET", QStringLiteral("/api/collections/users/records/") + created.id)
+                    .value(QStringLiteral("isdeleted"))
+                    .toBool());
 }

@@ -28,21 +28,34 @@ struct OneCompany {
 
 product_info newProduct()
 {
-    return product_info{productId, QStringLiteral("Bolt"), QStringLiteral("S_001"), {}, true, 1, 1, 1, 1,
-                        QDateTime::fromSecsSinceEpoch(1714558830), {}, {}};
+    return product_info{productId,
+                        QStringLiteral("Bolt"),
+                        QStringLiteral("S_001"),
+                        {},
+                        true,
+                        1,
+                        1,
+                        1,
+                        1,
+                        QDateTime::fromSecsSinceEpoch(1714558830),
+                        {},
+                        {}};
 }
 
 QList<image_info> imagesOf(EncryptedStore& store)
 {
     QList<image_info> images = store.run([](sql::Connection& c) { return c.select<image_info>(QStringLiteral("1")); });
-    std::sort(images.begin(), images.end(), [](const image_info& a, const image_info& b) { return a.imageBlob < b.imageBlob; });
+    std::sort(images.begin(), images.end(),
+              [](const image_info& a, const image_info& b) { return a.imageBlob < b.imageBlob; });
     return images;
 }
 
 QStringList serverFiles()
 {
-    const auto records = await(PocketBaseService::instance().pb().collection(QStringLiteral("product_info")).getFullList());
-    return records.size() == 1 ? records.first().getListValue(QStringLiteral("images")) : QStringList{QStringLiteral("(no single product)")};
+    const auto records =
+        await(PocketBaseService::instance().pb().collection(QStringLiteral("product_info")).getFullList());
+    return records.size() == 1 ? records.first().getListValue(QStringLiteral("images"))
+                               : QStringList{QStringLiteral("(no single product)")};
 }
 
 class ProductImagesSync : public ::testing::Test {
@@ -121,7 +134,8 @@ TEST_F(ProductImagesSync, AProductWithTwoImagesReachesTheServerAndAnotherDeviceP
         await(SyncService::instance().syncAndGetAll());
         const QList<image_info> left = imagesOf(device);
         ASSERT_EQ(left.size(), 2);
-        EXPECT_EQ(left[0].id, QStringLiteral("i00000000000003")) << "no address, no bytes: kept, then set to none by the push";
+        EXPECT_EQ(left[0].id, QStringLiteral("i00000000000003"))
+            << "no address, no bytes: kept, then set to none by the push";
         EXPECT_EQ(left[0].action, 0);
         EXPECT_EQ(left[1].imageBlob, secondBytes);
     }
@@ -133,7 +147,9 @@ TEST_F(ProductImagesSync, AnImageWhoseFileIsGoneWaitsForTheNextDownload)
     EncryptedStore device;
     ServerAccounts::signIn(accounts.server, QStringLiteral("owner1"));
     const QString missing = accounts.server.baseUrl().toString() + QStringLiteral("/api/files/nowhere/none/gone.jpg");
-    device.run([&](sql::Connection& c) { c.insert(image_info{QStringLiteral("i00000000000009"), {}, missing, 4, productId}); });
+    device.run([&](sql::Connection& c) {
+        c.insert(image_info{QStringLiteral("i00000000000009"), {}, missing, 4, productId});
+    });
     // A download waiting for its bytes is left alone by the push and counts as pending.
     await(SyncService::instance().syncAndGetAll());
     const QList<image_info> images = imagesOf(device);

@@ -25,19 +25,23 @@ QList<QStringList> wavesOf(const QStringList& collections)
 TEST(PullOrder, ATableIsPulledAfterTheTablesItsRowsNameAndBesideTheOthers)
 {
     EXPECT_EQ(PullOrder::referencedTables({QStringLiteral("UNIQUE"), QStringLiteral("REFERENCES inventory_info (id)"),
-                                           QStringLiteral("references \"client_info\" (id)"), QStringLiteral("REFERENCES inventory_info (id)")}),
+                                           QStringLiteral("references \"client_info\" (id)"),
+                                           QStringLiteral("REFERENCES inventory_info (id)")}),
               (QStringList{QStringLiteral("inventory_info"), QStringLiteral("client_info")}));
 
-    EXPECT_EQ(wavesOf({QStringLiteral("product_category_info"), QStringLiteral("product_info"), QStringLiteral("product_specification_info"),
-                       QStringLiteral("product_schema_info")}),
-              (QList<QStringList>{{QStringLiteral("product_category_info")},
-                                  {QStringLiteral("product_info")},
-                                  {QStringLiteral("product_specification_info"), QStringLiteral("product_schema_info")}}));
+    EXPECT_EQ(
+        wavesOf({QStringLiteral("product_category_info"), QStringLiteral("product_info"),
+                 QStringLiteral("product_specification_info"), QStringLiteral("product_schema_info")}),
+        (QList<QStringList>{{QStringLiteral("product_category_info")},
+                            {QStringLiteral("product_info")},
+                            {QStringLiteral("product_specification_info"), QStringLiteral("product_schema_info")}}));
     // Batches name products, which another area pulls first.
-    EXPECT_EQ(wavesOf({QStringLiteral("batch_specification_schema_info"), QStringLiteral("client_info"), QStringLiteral("inventory_doc_info"),
-                       QStringLiteral("inventory_info"), QStringLiteral("inventory_status_info"), QStringLiteral("batch_specification_info")}),
-              (QList<QStringList>{{QStringLiteral("batch_specification_schema_info"), QStringLiteral("client_info")},
-                                  {QStringLiteral("inventory_doc_info")},
-                                  {QStringLiteral("inventory_info")},
-                                  {QStringLiteral("inventory_status_info"), QStringLiteral("batch_specification_info")}}));
+    EXPECT_EQ(
+        wavesOf({QStringLiteral("batch_specification_schema_info"), QStringLiteral("client_info"),
+                 QStringLiteral("inventory_doc_info"), QStringLiteral("inventory_info"),
+                 QStringLiteral("inventory_status_info"), QStringLiteral("batch_specification_info")}),
+        (QList<QStringList>{{QStringLiteral("batch_specification_schema_info"), QStringLiteral("client_info")},
+                            {QStringLiteral("inventory_doc_info")},
+                            {QStringLiteral("inventory_info")},
+                            {QStringLiteral("inventory_status_info"), QStringLiteral("batch_specification_info")}}));
 }

@@ -19,13 +19,17 @@
 
 namespace {
 
-QString rowId(int n) { return QStringLiteral("r%1").arg(n, 14, 10, QLatin1Char('0')); }
+QString rowId(int n)
+{
+    return QStringLiteral("r%1").arg(n, 14, 10, QLatin1Char('0'));
+}
 
 const QDateTime may1 = QDateTime::fromSecsSinceEpoch(1714558830);
 
 client_info newClient(int n, const QString& name)
 {
-    return client_info{rowId(n), name, 0, 1, QStringLiteral("Street 1"), {}, QStringLiteral("Pune"), {}, {}, {}, {}, {}};
+    return client_info{rowId(n), name, 0,  1, QStringLiteral("Street 1"), {}, QStringLiteral("Pune"), {},
+                       {},       {},   {}, {}};
 }
 
 inventory_doc_info newDocument(int n, const QString& invoice)
@@ -44,7 +48,8 @@ struct Companies {
     // The server's records of `collection` as the admin sees them, by id.
     QMap<QString, QJsonObject> records(const QString& collection)
     {
-        const QJsonObject page = server.admin("GET", QStringLiteral("/api/collections/%1/records?perPage=500").arg(collection));
+        const QJsonObject page =
+            server.admin("GET", QStringLiteral("/api/collections/%1/records?perPage=500").arg(collection));
         QMap<QString, QJsonObject> byId;
         for (const QJsonValue& item : page.value(QStringLiteral("items")).toArray())
             byId.insert(item.toObject().value(QStringLiteral("id")).toString(), item.toObject());
@@ -92,10 +97,13 @@ TEST_F(PushTest, AnEditSavedWhileItsRowIsOnTheWayStaysPendingAndReachesTheServer
     int edits = 0;
     proxy.onRequest([&](const QByteArray& method, const QByteArray& path) {
         if (method == "POST" && path.contains("client_info")) {
-            device.run([](sql::Connection& c) { c.execute(QStringLiteral("UPDATE client_info SET name = 'Buyer Ltd'")); });
+            device.run(
+                [](sql::Connection& c) { c.execute(QStringLiteral("UPDATE client_info SET name = 'Buyer Ltd'")); });
             ++edits;
         } else if (method == "PATCH" && path.contains("inventory_doc_info")) {
-            device.run([](sql::Connection& c) { c.execute(QStringLiteral("UPDATE inventory_doc_info SET invoice_no = 'INV_3'")); });
+            device.run([](sql::Connection& c) {
+                c.execute(QStringLiteral("UPDATE inventory_doc_info SET invoice_no = 'INV_3'"));
+            });
             ++edits;
         }
     });
@@ -131,12 +139,15 @@ TEST_F(PushTest, ACreateWhoseAnswerWasLostBecomesAnUpdateOfItsRecordAndLaterEdit
     ASSERT_EQ(stored<inventory_doc_info>(device, document).action, 1);
 
     // Edited before the next push, so the row is still waiting as a create.
-    device.run([](sql::Connection& c) { c.execute(QStringLiteral("UPDATE inventory_doc_info SET invoice_no = 'INV_2'")); });
+    device.run(
+        [](sql::Connection& c) { c.execute(QStringLiteral("UPDATE inventory_doc_info SET invoice_no = 'INV_2'")); });
     await(SyncService::instance().syncInventory());
     EXPECT_EQ(accounts.field(QStringLiteral("inventory_doc_info"), document, "invoice_no"), QStringLiteral("INV_2"));
     EXPECT_EQ(stored<inventory_doc_info>(device, document).action, 0);
 
-    device.run([](sql::Connection& c) { c.execute(QStringLiteral("UPDATE inventory_doc_info SET invoice_no = 'INV_3', action = 2")); });
+    device.run([](sql::Connection& c) {
+        c.execute(QStringLiteral("UPDATE inventory_doc_info SET invoice_no = 'INV_3', action = 2"));
+    });
     await(SyncService::instance().syncInventory());
     EXPECT_EQ(accounts.field(QStringLiteral("inventory_doc_info"), document, "invoice_no"), QStringLiteral("INV_3"));
     EXPECT_TRUE(await(SyncService::instance().isAllItemSynced()));
@@ -147,14 +158,16 @@ TEST_F(PushTest, ACreateWhoseIdAnotherCompanyHoldsLeavesTheirRecordAloneAndStays
 {
     const QString taken = rowId(7);
     accounts.server.admin("POST", QStringLiteral("/api/collections/inventory_doc_info/records"),
-                          {{QStringLiteral("id"), taken}, {QStringLiteral("dc_no"), QStringLiteral("THEIRS")},
+                          {{QStringLiteral("id"), taken},
+                           {QStringLiteral("dc_no"), QStringLiteral("THEIRS")},
                            {QStringLiteral("user_id"), accounts.stranger}});
     device.run([](sql::Connection& c) { c.insert(newDocument(7, QStringLiteral("INV_1"))); });
     await(SyncService::instance().syncInventory());
 
     EXPECT_EQ(accounts.field(QStringLiteral("inventory_doc_info"), taken, "dc_no"), QStringLiteral("THEIRS"));
-    EXPECT_EQ(accounts.records(QStringLiteral("inventory_doc_info")).value(taken).value(QStringLiteral("user_id")).toString(),
-              accounts.stranger);
+    EXPECT_EQ(
+        accounts.records(QStringLiteral("inventory_doc_info")).value(taken).value(QStringLiteral("user_id")).toString(),
+        accounts.stranger);
     EXPECT_EQ(stored<inventory_doc_info>(device, taken).action, 1);
 }
 
@@ -165,7 +178,9 @@ TEST_F(PushTest, AnAnswerThatIsNotTheRecordLeavesEveryRowPendingTellsTheUserAndT
             c.insert(newClient(n, QStringLiteral("Buyer %1").arg(n)));
     });
     const auto pendingClients = [&] {
-        return device.run([](sql::Connection& c) { return c.queryValue(QStringLiteral("SELECT COUNT(*) FROM client_info WHERE action = 1")).toInt(); });
+        return device.run([](sql::Connection& c) {
+            return c.queryValue(QStringLiteral("SELECT COUNT(*) FROM client_info WHERE action = 1")).toInt();
+        });
     };
 
     struct Case {
@@ -176,8 +191,10 @@ TEST_F(PushTest, AnAnswerThatIsNotTheRecordLeavesEveryRowPendingTellsTheUserAndT
     const QList<Case> cases{
         {"a captive portal's page", "text/html", "<html><body>Please sign in to the hotel network</body></html>"},
         {"JSON that is no record", "application/json", "{}"},
-        {"another record", "application/json", R"({"id":"x00000000000001","collectionName":"client_info","name":"Other"})"},
-        {"a record of another collection", "application/json", R"({"id":"r00000000000001","collectionName":"product_info"})"},
+        {"another record", "application/json",
+         R"({"id":"x00000000000001","collectionName":"client_info","name":"Other"})"},
+        {"a record of another collection", "application/json",
+         R"({"id":"r00000000000001","collectionName":"product_info"})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

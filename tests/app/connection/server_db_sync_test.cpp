@@ -25,7 +25,8 @@ bool eventually(F done)
 
 int upserts(const QList<Heard>& log, const QString& id)
 {
-    return int(std::count_if(log.begin(), log.end(), [&](const Heard& h) { return h.id == id && h.event == ListenerEvents::upsert; }));
+    return int(std::count_if(log.begin(), log.end(),
+                             [&](const Heard& h) { return h.id == id && h.event == ListenerEvents::upsert; }));
 }
 
 } // namespace
@@ -50,13 +51,17 @@ TEST(ServerDBSyncTest, AnotherClientsCategoryArrivesOnceIsRemovedWhenDeletedAndE
     ASSERT_TRUE(eventually([&] { return realtime.isConnected() && !SyncService::instance().isSyncing(); }));
 
     pb::PocketBaseClient other(server.baseUrl());
-    await(other.collection(QStringLiteral("users")).authWithPassword(QStringLiteral("worker1"), ServerAccounts::password));
+    await(other.collection(QStringLiteral("users"))
+              .authWithPassword(QStringLiteral("worker1"), ServerAccounts::password));
     const QString id = QStringLiteral("c00000000000001");
-    const QJsonObject body{{QStringLiteral("id"), id}, {QStringLiteral("name"), QStringLiteral("Steel")},
-                           {QStringLiteral("user_id"), colleague}, {QStringLiteral("product_type"), 1}};
+    const QJsonObject body{{QStringLiteral("id"), id},
+                           {QStringLiteral("name"), QStringLiteral("Steel")},
+                           {QStringLiteral("user_id"), colleague},
+                           {QStringLiteral("product_type"), 1}};
     await(other.collection(QStringLiteral("product_category_info")).create(body));
     const auto stored = [&] {
-        return device.run([id](sql::Connection& c) { return c.selectSingleOrNull<category_info>(QStringLiteral("id = ?"), {id}); });
+        return device.run(
+            [id](sql::Connection& c) { return c.selectSingleOrNull<category_info>(QStringLiteral("id = ?"), {id}); });
     };
     ASSERT_TRUE(eventually([&] { return stored().has_value(); }));
     EXPECT_EQ(*stored(), (category_info{id, QStringLiteral("Steel"), 1, 0}));
@@ -71,13 +76,19 @@ TEST(ServerDBSyncTest, AnotherClientsCategoryArrivesOnceIsRemovedWhenDeletedAndE
     server.stop();
     server.start();
     ASSERT_TRUE(eventually([&] { return realtime.isConnected(); }));
-    await(other.collection(QStringLiteral("users")).authWithPassword(QStringLiteral("worker1"), ServerAccounts::password));
+    await(other.collection(QStringLiteral("users"))
+              .authWithPassword(QStringLiteral("worker1"), ServerAccounts::password));
     const QString later = QStringLiteral("c00000000000002");
-    const QJsonObject second{{QStringLiteral("id"), later}, {QStringLiteral("name"), QStringLiteral("Copper")},
-                             {QStringLiteral("user_id"), colleague}, {QStringLiteral("product_type"), 0}};
+    const QJsonObject second{{QStringLiteral("id"), later},
+                             {QStringLiteral("name"), QStringLiteral("Copper")},
+                             {QStringLiteral("user_id"), colleague},
+                             {QStringLiteral("product_type"), 0}};
     await(other.collection(QStringLiteral("product_category_info")).create(second));
     EXPECT_TRUE(eventually([&] {
-        return device.run([later](sql::Connection& c) { return c.selectSingleOrNull<category_info>(QStringLiteral("id = ?"), {later}); })
+        return device
+            .run([later](sql::Connection& c) {
+                return c.selectSingleOrNull<category_info>(QStringLiteral("id = ?"), {later});
+            })
             .has_value();
     }));
     PocketBaseService::resetInstance();
@@ -101,24 +112,31 @@ TEST(ServerDBSyncTest, AfterARemovedUserIsSignedOutTheNextUserOfTheDeviceGetsThe
     ASSERT_TRUE(eventually([&] { return realtime.isConnected() && !SyncService::instance().isSyncing(); }));
 
     // The first user is removed on the server; their own record's event signs them out.
-    server.admin("PATCH", QStringLiteral("/api/collections/users/records/") + removed, {{QStringLiteral("isdeleted"), true}});
+    server.admin("PATCH", QStringLiteral("/api/collections/users/records/") + removed,
+                 {{QStringLiteral("isdeleted"), true}});
     ASSERT_TRUE(eventually([&] { return client.authStore().token().isEmpty(); }));
 
     // The next user signs in on the same device, in the same process.
     QSignalSpy renewed(&realtime, &pb::RealtimeService::connected);
-    await(client.collection(QStringLiteral("users")).authWithPassword(QStringLiteral("owner2"), ServerAccounts::password));
+    await(client.collection(QStringLiteral("users"))
+              .authWithPassword(QStringLiteral("owner2"), ServerAccounts::password));
     ServerDBSync::instance().startListening();
     eventually([&] { return !renewed.isEmpty() && !SyncService::instance().isSyncing(); });
 
     const auto createCategory = [&](const QString& colleague, const QString& username, const QString& id) {
         pb::PocketBaseClient other(server.baseUrl());
         await(other.collection(QStringLiteral("users")).authWithPassword(username, ServerAccounts::password));
-        const QJsonObject body{{QStringLiteral("id"), id}, {QStringLiteral("name"), username},
-                               {QStringLiteral("user_id"), colleague}, {QStringLiteral("product_type"), 1}};
+        const QJsonObject body{{QStringLiteral("id"), id},
+                               {QStringLiteral("name"), username},
+                               {QStringLiteral("user_id"), colleague},
+                               {QStringLiteral("product_type"), 1}};
         await(other.collection(QStringLiteral("product_category_info")).create(body));
     };
     const auto stored = [&](const QString& id) {
-        return device.run([id](sql::Connection& c) { return c.selectSingleOrNull<category_info>(QStringLiteral("id = ?"), {id}); })
+        return device
+            .run([id](sql::Connection& c) {
+                return c.selectSingleOrNull<category_info>(QStringLiteral("id = ?"), {id});
+            })
             .has_value();
     };
     const QString theirs = QStringLiteral("c00000000000001");

@@ -18,17 +18,17 @@ TEST(SyncFilterOnTheServer, EveryValueMatchesExactlyItselfQuotesAndBackslashesIn
     auto& clients = PocketBaseService::instance().pb().collection(QStringLiteral("client_info"));
 
     const QStringList values{
-        QStringLiteral("a\"b"),              // a quote
-        QStringLiteral("a\\b"),              // a backslash
-        QStringLiteral("a\\"),               // a trailing backslash
-        QStringLiteral("a\\\"b"),            // a backslash before a quote
-        QStringLiteral("a\\\\"),             // two trailing backslashes
-        QStringLiteral("\\"),                // a backslash alone
-        QStringLiteral("\""),                // a quote alone
-        QStringLiteral("a\\\""),             // ending in a backslash and a quote
-        QStringLiteral("A\\"),               // differs from a trailing-backslash value by case only
-        QStringLiteral("a\\x"),              // longer than one
-        QStringLiteral("%_\\"),              // the like operator's wildcards before a trailing backslash
+        QStringLiteral("a\"b"), // a quote
+        QStringLiteral("a\\b"), // a backslash
+        QStringLiteral("a\\"), // a trailing backslash
+        QStringLiteral("a\\\"b"), // a backslash before a quote
+        QStringLiteral("a\\\\"), // two trailing backslashes
+        QStringLiteral("\\"), // a backslash alone
+        QStringLiteral("\""), // a quote alone
+        QStringLiteral("a\\\""), // ending in a backslash and a quote
+        QStringLiteral("A\\"), // differs from a trailing-backslash value by case only
+        QStringLiteral("a\\x"), // longer than one
+        QStringLiteral("%_\\"), // the like operator's wildcards before a trailing backslash
         QStringLiteral("x\" || name != \""), // an attempt to widen the filter
         QStringLiteral("plain"),
     };

@@ -39,9 +39,15 @@ pb::RecordModel serverRecord(const char* table, const QString& id)
     return found.first();
 }
 
-QString myId() { return PocketBaseService::instance().pb().authStore().model()->id; }
+QString myId()
+{
+    return PocketBaseService::instance().pb().authStore().model()->id;
+}
 
-QString rowId(const char* prefix, int n) { return QLatin1String(prefix) + QStringLiteral("%1").arg(n, 14, 10, QLatin1Char('0')); }
+QString rowId(const char* prefix, int n)
+{
+    return QLatin1String(prefix) + QStringLiteral("%1").arg(n, 14, 10, QLatin1Char('0'));
+}
 
 void spinFor(int ms)
 {
@@ -60,7 +66,9 @@ void serverSql(PocketBaseServer& server, const QString& statement)
 
 void createCategory(const QString& id, const QString& name)
 {
-    const QJsonObject body{{QStringLiteral("id"), id}, {QStringLiteral("name"), name}, {QStringLiteral("user_id"), myId()},
+    const QJsonObject body{{QStringLiteral("id"), id},
+                           {QStringLiteral("name"), name},
+                           {QStringLiteral("user_id"), myId()},
                            {QStringLiteral("product_type"), 0}};
     await(serverTable("product_category_info").create(body));
 }
@@ -100,15 +108,19 @@ TEST(PullBookmark, TextFormFilterOrderAndTheServersClock)
     const PullBookmark at{QStringLiteral("2025-03-01 10:00:00.250Z"), QStringLiteral("abc")};
     EXPECT_EQ(PullBookmark::fromText(at.toText()), at);
     // The older stored form, a time alone, reads as every record at that time still to come.
-    EXPECT_EQ(PullBookmark::fromText(QStringLiteral("2025-03-01 10:00:00.250Z")), (PullBookmark{at.updated, QString()}));
+    EXPECT_EQ(PullBookmark::fromText(QStringLiteral("2025-03-01 10:00:00.250Z")),
+              (PullBookmark{at.updated, QString()}));
     for (const char* junk : {"", "yesterday", "\" || id != \"|x"})
         EXPECT_EQ(PullBookmark::fromText(QLatin1String(junk)), PullBookmark::first()) << junk;
 
-    EXPECT_EQ(at.filter(),
-              QStringLiteral("(updated >= \"2025-03-01 10:00:00.250Z\" && (updated > \"2025-03-01 10:00:00.250Z\" || id > \"abc\"))"));
+    EXPECT_EQ(
+        at.filter(),
+        QStringLiteral(
+            "(updated >= \"2025-03-01 10:00:00.250Z\" && (updated > \"2025-03-01 10:00:00.250Z\" || id > \"abc\"))"));
     EXPECT_EQ(PullBookmark::first().filter(), QStringLiteral("(updated >= \"2024-01-01 00:00:00\")"));
     const PullBookmark hostile{at.updated, QStringLiteral("x\" || 1=1 || \"")};
-    EXPECT_TRUE(hostile.filter().contains(QStringLiteral("id > \"x\\\" || 1=1 || \\\"\""))) << hostile.filter().toStdString();
+    EXPECT_TRUE(hostile.filter().contains(QStringLiteral("id > \"x\\\" || 1=1 || \\\"\"")))
+        << hostile.filter().toStdString();
 
     EXPECT_TRUE(at.isAfter({at.updated, QStringLiteral("abb")}));
     EXPECT_TRUE(at.isAfter({QStringLiteral("2025-03-01 10:00:00.249Z"), QStringLiteral("zzz")}));
@@ -116,7 +128,8 @@ TEST(PullBookmark, TextFormFilterOrderAndTheServersClock)
 
     const QDateTime serverNow(QDate(2025, 3, 1), QTime(10, 0, 40), QTimeZone::utc());
     EXPECT_EQ(at.heldBackBehind(serverNow), at) << "older than the saving allowance: kept";
-    EXPECT_EQ(at.heldBackBehind(serverNow.addSecs(-20)), (PullBookmark{QStringLiteral("2025-03-01 09:59:50.000Z"), QString()}));
+    EXPECT_EQ(at.heldBackBehind(serverNow.addSecs(-20)),
+              (PullBookmark{QStringLiteral("2025-03-01 09:59:50.000Z"), QString()}));
     const PullBookmark future{QStringLiteral("2099-01-01 00:00:00.000Z"), QStringLiteral("f")};
     EXPECT_EQ(future.heldBackBehind(serverNow), (PullBookmark{QStringLiteral("2025-03-01 10:00:10.000Z"), QString()}));
 }
@@ -137,7 +150,8 @@ TEST(PullCursor, WalksABlockOfOneMomentByIdAndEndsOnlyAfterTheMomentIsDone)
     };
     const Step walk[] = {
         // A page over two moments: the range from the last moment on.
-        {3, at(t1, "a"), at(t2, "c"), R"((updated >= "2025-03-01 10:00:05.000Z" && (updated > "2025-03-01 10:00:05.000Z" || id > "c")))"},
+        {3, at(t1, "a"), at(t2, "c"),
+         R"((updated >= "2025-03-01 10:00:05.000Z" && (updated > "2025-03-01 10:00:05.000Z" || id > "c")))"},
         // A full page in one moment: the rest of that moment by id.
         {3, at(t2, "d"), at(t2, "f"), R"((updated = "2025-03-01 10:00:05.000Z" && id > "f"))"},
         {3, at(t2, "g"), at(t2, "i"), R"((updated = "2025-03-01 10:00:05.000Z" && id > "i"))"},
@@ -171,7 +185,8 @@ TEST_F(SyncPullTest, ARecordStampedInTheLastStoredMillisecondButSavedLaterIsFetc
         createCategory(rowId("m", i), QStringLiteral("C%1").arg(i));
     await(SyncService::instance().syncAndGetAll());
     ASSERT_EQ(categories().size(), 3);
-    EXPECT_TRUE(storedText(Preferences::lastSyncCategoryPage).isEmpty()) << "the bookmark is one text, written once per page";
+    EXPECT_TRUE(storedText(Preferences::lastSyncCategoryPage).isEmpty())
+        << "the bookmark is one text, written once per page";
 
     const auto onServer = await(serverTable("product_category_info").getFullList());
     const QString lastStamp = std::max_element(onServer.begin(), onServer.end(), [](const auto& a, const auto& b) {
@@ -179,7 +194,9 @@ TEST_F(SyncPullTest, ARecordStampedInTheLastStoredMillisecondButSavedLaterIsFetc
                               })->updated;
     // Saved after the pull, stamped with the time of the last record stored, its id sorting first.
     createCategory(rowId("a", 1), QStringLiteral("Late"));
-    serverSql(server, QStringLiteral("UPDATE product_category_info SET updated = '%1' WHERE id = '%2'").arg(lastStamp, rowId("a", 1)));
+    serverSql(server,
+              QStringLiteral("UPDATE product_category_info SET updated = '%1' WHERE id = '%2'")
+                  .arg(lastStamp, rowId("a", 1)));
     await(SyncService::instance().syncAndGetAll());
     const QList<category_info> stored = categories();
     ASSERT_EQ(stored.size(), 4);
@@ -211,12 +228,15 @@ TEST_F(SyncPullTest, BlocksOfOneTimeLargerThanAPageAndExactlyAPageAreEachStoredO
         "INSERT INTO product_category_info (id, created, updated, user_id, name, product_type) "
         "SELECT printf('c%014d', i), '2025-03-01 09:00:00.000Z', "
         "CASE WHEN i <= 1100 THEN '2025-03-01 10:00:00.000Z' WHEN i <= 1600 THEN '2025-03-01 10:00:01.000Z' "
-        "ELSE strftime('%Y-%m-%d %H:%M:%S', 1740823300 + i, 'unixepoch') || '.000Z' END, 'OWNER', printf('C%d', i), 0 FROM n;");
+        "ELSE strftime('%Y-%m-%d %H:%M:%S', 1740823300 + i, 'unixepoch') || '.000Z' END, 'OWNER', printf('C%d', i), 0 "
+        "FROM n;");
     serverSql(server, QString(blocks).replace(QStringLiteral("OWNER"), owner));
     device.run([](sql::Connection& c) {
         c.executeScript(QStringLiteral("CREATE TEMP TABLE writes (id TEXT);"
-                                       "CREATE TEMP TRIGGER written_insert AFTER INSERT ON main.category_info BEGIN INSERT INTO writes VALUES (NEW.id); END;"
-                                       "CREATE TEMP TRIGGER written_update AFTER UPDATE ON main.category_info BEGIN INSERT INTO writes VALUES (NEW.id); END;"));
+                                       "CREATE TEMP TRIGGER written_insert AFTER INSERT ON main.category_info BEGIN "
+                                       "INSERT INTO writes VALUES (NEW.id); END;"
+                                       "CREATE TEMP TRIGGER written_update AFTER UPDATE ON main.category_info BEGIN "
+                                       "INSERT INTO writes VALUES (NEW.id); END;"));
     });
     await(SyncService::instance().syncAndGetAll());
     const auto [stored, writes, distinct] = device.run([](sql::Connection& c) {
@@ -227,7 +247,8 @@ TEST_F(SyncPullTest, BlocksOfOneTimeLargerThanAPageAndExactlyAPageAreEachStoredO
     EXPECT_EQ(stored, 1900);
     EXPECT_EQ(distinct, 1900);
     EXPECT_EQ(writes, 1900) << "no record fetched twice";
-    EXPECT_EQ(storedText(Preferences::lastSyncCategory), QStringLiteral("2025-03-01 10:33:20.000Z|") + rowId("c", 1900));
+    EXPECT_EQ(storedText(Preferences::lastSyncCategory),
+              QStringLiteral("2025-03-01 10:33:20.000Z|") + rowId("c", 1900));
 }
 
 TEST_F(SyncPullTest, ARecordStampedInTheFutureNeverCarriesTheBookmarkPastTheServersClock)
@@ -236,7 +257,8 @@ TEST_F(SyncPullTest, ARecordStampedInTheFutureNeverCarriesTheBookmarkPastTheServ
     serverSql(server, QStringLiteral("UPDATE product_category_info SET updated = '2099-01-01 00:00:00.000Z'"));
     await(SyncService::instance().syncAndGetAll());
     ASSERT_EQ(categories().size(), 1);
-    const auto bookmark = DateTimeText::parse(PullBookmark::fromText(storedText(Preferences::lastSyncCategory)).updated);
+    const auto bookmark =
+        DateTimeText::parse(PullBookmark::fromText(storedText(Preferences::lastSyncCategory)).updated);
     ASSERT_TRUE(bookmark);
     EXPECT_LE(*bookmark, QDateTime::currentDateTimeUtc());
 
@@ -248,9 +270,11 @@ TEST_F(SyncPullTest, ARecordStampedInTheFutureNeverCarriesTheBookmarkPastTheServ
 TEST_F(SyncPullTest, APageThatIsNoPageFailsThePullWithTheNetworkMessageAndMovesNoBookmark)
 {
     createCategory(rowId("c", 1), QStringLiteral("Steel"));
-    const pb::RecordPage page = await(serverTable("product_category_info").getFirstPage(QString(), QStringLiteral("updated,id"), 10));
+    const pb::RecordPage page =
+        await(serverTable("product_category_info").getFirstPage(QString(), QStringLiteral("updated,id"), 10));
     ASSERT_EQ(page.items.size(), 1);
-    EXPECT_LE(qAbs(page.serverTime.secsTo(QDateTime::currentDateTimeUtc())), 5) << "the server's clock from its Date header";
+    EXPECT_LE(qAbs(page.serverTime.secsTo(QDateTime::currentDateTimeUtc())), 5)
+        << "the server's clock from its Date header";
 
     // A portal between the device and the server answers every request with its page and 200.
     const QString token = PocketBaseService::instance().pb().authStore().token();
@@ -273,9 +297,11 @@ TEST_F(SyncPullTest, APageThatIsNoPageFailsThePullWithTheNetworkMessageAndMovesN
 TEST(RecordPage, AnAnswerThatIsNoListPageFails)
 {
     const QUrl url(QStringLiteral("http://127.0.0.1:1/api/collections/c/records"));
-    const QJsonObject record{{QStringLiteral("id"), QStringLiteral("r1")}, {QStringLiteral("updated"), QStringLiteral("2025-03-01 10:00:00.000Z")}};
+    const QJsonObject record{{QStringLiteral("id"), QStringLiteral("r1")},
+                             {QStringLiteral("updated"), QStringLiteral("2025-03-01 10:00:00.000Z")}};
     const auto pageOf = [](QJsonValue perPage, QJsonValue items) {
-        return QJsonObject{{QStringLiteral("page"), 1}, {QStringLiteral("perPage"), perPage}, {QStringLiteral("items"), items}};
+        return QJsonObject{
+            {QStringLiteral("page"), 1}, {QStringLiteral("perPage"), perPage}, {QStringLiteral("items"), items}};
     };
     const struct {
         const char* what;
@@ -287,7 +313,8 @@ TEST(RecordPage, AnAnswerThatIsNoListPageFails)
         {"no page size", pageOf(QJsonValue(), QJsonArray{record})},
         {"records not in a list", pageOf(250, record)},
         {"a record that is no object", pageOf(250, QJsonArray{1})},
-        {"a record without its time", pageOf(250, QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("r1")}}})},
+        {"a record without its time",
+         pageOf(250, QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("r1")}}})},
     };
     for (const auto& c : bad) {
         try {
@@ -312,47 +339,56 @@ TEST_F(SyncPullTest, AValueWaitingForUploadIsPushedNotReplacedByThePull)
     const QDateTime may1 = QDateTime::fromSecsSinceEpoch(1714558830);
     const QString edited = rowId("d", 1), deleted = rowId("d", 2);
     device.run([&](sql::Connection& c) {
-        c.insert(inventory_doc_info{edited, may1, 0, QStringLiteral("DOC_1"), QStringLiteral("INV_1"), {}, {}, {}, 1, {}});
-        c.insert(inventory_doc_info{deleted, may1, 0, QStringLiteral("DOC_2"), QStringLiteral("INV_2"), {}, {}, {}, 1, {}});
+        c.insert(
+            inventory_doc_info{edited, may1, 0, QStringLiteral("DOC_1"), QStringLiteral("INV_1"), {}, {}, {}, 1, {}});
+        c.insert(
+            inventory_doc_info{deleted, may1, 0, QStringLiteral("DOC_2"), QStringLiteral("INV_2"), {}, {}, {}, 1, {}});
         c.insert(inventory_info{rowId("b", 1), QStringLiteral("B-1"), 1, rowId("p", 1), deleted});
-        c.insert(inventory_status_info{rowId("s", 1), QStringLiteral("[1]"), 0, QStringLiteral("[1.0]"), 0.0, QString(), may1, 1,
-                                       rowId("b", 1), rowId("s", 1)});
+        c.insert(inventory_status_info{rowId("s", 1), QStringLiteral("[1]"), 0, QStringLiteral("[1.0]"), 0.0, QString(),
+                                       may1, 1, rowId("b", 1), rowId("s", 1)});
     });
     await(SyncService::instance().syncAndGetAll());
     ASSERT_TRUE(await(SyncService::instance().isAllItemSynced()));
 
     server.stop();
     await(PreferenceDB::instance().putString(Preferences::lastDocNumber, QStringLiteral("DOC_002")));
-    spinFor(300);  // its push is refused at once
+    spinFor(300); // its push is refused at once
     ASSERT_EQ(await(PreferenceDB::instance().getPrefbyKey(QStringLiteral("lastDocNumber"))).action, 1);
     server.start();
     // The invoice number edited; the document deleted with its batch and status row.
     device.run([&](sql::Connection& c) {
-        c.execute(QStringLiteral("UPDATE inventory_doc_info SET invoice_no = 'INV_9', action = 2 WHERE id = ?"), {edited});
+        c.execute(QStringLiteral("UPDATE inventory_doc_info SET invoice_no = 'INV_9', action = 2 WHERE id = ?"),
+                  {edited});
         SyncState::markDeleted<inventory_doc_info>(c, deleted);
         SyncState::markDeleted<inventory_info>(c, rowId("b", 1));
         SyncState::markDeleted<inventory_status_info>(c, rowId("s", 1));
     });
     await(SyncService::instance().syncAndGetAll());
-    await(SyncService::instance().syncAndGetAll());  // and a later pull brings what the server holds
+    await(SyncService::instance().syncAndGetAll()); // and a later pull brings what the server holds
 
     const auto preference = await(serverTable("preference_info").getFullList());
     ASSERT_EQ(preference.size(), 1);
     EXPECT_EQ(preference.first().getStringValue(QStringLiteral("value")), QStringLiteral("DOC_002"));
     EXPECT_EQ(await(PreferenceDB::instance().getString(Preferences::lastDocNumber)), QStringLiteral("DOC_002"));
 
-    const auto documents = device.run([](sql::Connection& c) { return c.select<inventory_doc_info>(QStringLiteral("1")); });
+    const auto documents =
+        device.run([](sql::Connection& c) { return c.select<inventory_doc_info>(QStringLiteral("1")); });
     ASSERT_EQ(documents.size(), 1);
     EXPECT_EQ(documents.first().invoiceNo, QStringLiteral("INV_9"));
     EXPECT_EQ(documents.first().action, 0);
-    EXPECT_EQ(serverRecord("inventory_doc_info", edited).getStringValue(QStringLiteral("invoice_no")), QStringLiteral("INV_9"));
+    EXPECT_EQ(serverRecord("inventory_doc_info", edited).getStringValue(QStringLiteral("invoice_no")),
+              QStringLiteral("INV_9"));
     for (const char* table : {"inventory_doc_info", "inventory_info", "inventory_status_info"}) {
         const auto gone = await(serverTable(table).getFullList(QStringLiteral("isdeleted = true")));
         EXPECT_EQ(gone.size(), 1) << table;
     }
     EXPECT_EQ(device.run([](sql::Connection& c) {
-        return c.queryValue(QStringLiteral("SELECT (SELECT COUNT(*) FROM inventory_info) + (SELECT COUNT(*) FROM inventory_status_info)")).toInt();
-    }), 0);
+        return c
+            .queryValue(QStringLiteral(
+                "SELECT (SELECT COUNT(*) FROM inventory_info) + (SELECT COUNT(*) FROM inventory_status_info)"))
+            .toInt();
+    }),
+              0);
 }
 
 TEST_F(SyncPullTest, ARealtimeRecordLeavesARowWaitingForUploadAndReplacesASynchronisedOne)
@@ -363,71 +399,91 @@ TEST_F(SyncPullTest, ARealtimeRecordLeavesARowWaitingForUploadAndReplacesASynchr
     });
     const SyncedTable* table = SyncedTables::byCollection(QStringLiteral("product_category_info"));
     for (int i : {1, 2}) {
-        const QJsonObject record{{QStringLiteral("id"), rowId("c", i)}, {QStringLiteral("name"), QStringLiteral("From the server")},
+        const QJsonObject record{{QStringLiteral("id"), rowId("c", i)},
+                                 {QStringLiteral("name"), QStringLiteral("From the server")},
                                  {QStringLiteral("product_type"), 0}};
         await(table->apply(record));
     }
-    EXPECT_EQ(categories(), (QList<category_info>{{rowId("c", 1), QStringLiteral("Edited here"), 0, 2},
-                                                  {rowId("c", 2), QStringLiteral("From the server"), 0, 0}}));
+    EXPECT_EQ(categories(),
+              (QList<category_info>{{rowId("c", 1), QStringLiteral("Edited here"), 0, 2},
+                                    {rowId("c", 2), QStringLiteral("From the server"), 0, 0}}));
 }
 
 TEST_F(SyncPullTest, RecordsWhosePieceArraysDetailsOrExtrasAreNotTheStoredFormsAreSkippedAndCounted)
 {
     const auto status = [&](int n, QJsonValue states, QJsonValue measures) {
-        const QJsonObject body{{QStringLiteral("id"), rowId("s", n)}, {QStringLiteral("date"), QStringLiteral("2024-05-01T04:50:30.000Z")},
-                               {QStringLiteral("note"), QString()}, {QStringLiteral("parent_status_Id"), rowId("s", n)},
-                               {QStringLiteral("unit"), 1}, {QStringLiteral("used"), 0}, {QStringLiteral("unit_value"), measures},
-                               {QStringLiteral("states_map"), states}, {QStringLiteral("inventory_id"), rowId("b", 1)},
+        const QJsonObject body{{QStringLiteral("id"), rowId("s", n)},
+                               {QStringLiteral("date"), QStringLiteral("2024-05-01T04:50:30.000Z")},
+                               {QStringLiteral("note"), QString()},
+                               {QStringLiteral("parent_status_Id"), rowId("s", n)},
+                               {QStringLiteral("unit"), 1},
+                               {QStringLiteral("used"), 0},
+                               {QStringLiteral("unit_value"), measures},
+                               {QStringLiteral("states_map"), states},
+                               {QStringLiteral("inventory_id"), rowId("b", 1)},
                                {QStringLiteral("user_id"), myId()}};
         await(serverTable("inventory_status_info").create(body));
     };
     const auto document = [&](int n, QJsonValue details, QJsonValue extras) {
-        const QJsonObject body{{QStringLiteral("id"), rowId("d", n)}, {QStringLiteral("dc_no"), QStringLiteral("DOC_%1").arg(n)},
-                               {QStringLiteral("inventory_date"), QStringLiteral("2024-05-01T04:50:30.000Z")}, {QStringLiteral("type"), 1},
-                               {QStringLiteral("details"), details}, {QStringLiteral("extras"), extras}, {QStringLiteral("user_id"), myId()}};
+        const QJsonObject body{{QStringLiteral("id"), rowId("d", n)},
+                               {QStringLiteral("dc_no"), QStringLiteral("DOC_%1").arg(n)},
+                               {QStringLiteral("inventory_date"), QStringLiteral("2024-05-01T04:50:30.000Z")},
+                               {QStringLiteral("type"), 1},
+                               {QStringLiteral("details"), details},
+                               {QStringLiteral("extras"), extras},
+                               {QStringLiteral("user_id"), myId()}};
         await(serverTable("inventory_doc_info").create(body));
     };
-    const QJsonObject goodDetails{{rowId("b", 1), QJsonObject{{rowId("s", 1), QJsonObject{{QStringLiteral("batch_seq"), QJsonArray{1, 2}}}}}}};
-    status(1, QJsonArray{13, 13}, QJsonArray{1.5, 2});  // good
+    const QJsonObject goodDetails{
+        {rowId("b", 1), QJsonObject{{rowId("s", 1), QJsonObject{{QStringLiteral("batch_seq"), QJsonArray{1, 2}}}}}}};
+    status(1, QJsonArray{13, 13}, QJsonArray{1.5, 2}); // good
     status(2, QStringLiteral("not json"), QJsonArray{1.5});
-    status(3, QJsonArray{13, 99}, QJsonArray{1.5, 2.0});  // no stage 99
+    status(3, QJsonArray{13, 99}, QJsonArray{1.5, 2.0}); // no stage 99
     status(4, QJsonArray{13}, QJsonArray{QStringLiteral("a")});
-    status(5, QJsonArray{13, 13}, QJsonArray{1.5});  // a measure short
-    status(6, QJsonArray{}, QJsonArray{});           // no pieces
-    document(1, goodDetails, QJsonObject{{QStringLiteral("vehicle_no"), QStringLiteral("MH 12")}});  // good
-    document(2, QJsonValue(), QJsonValue());                                                         // good: neither
+    status(5, QJsonArray{13, 13}, QJsonArray{1.5}); // a measure short
+    status(6, QJsonArray{}, QJsonArray{}); // no pieces
+    document(1, goodDetails, QJsonObject{{QStringLiteral("vehicle_no"), QStringLiteral("MH 12")}}); // good
+    document(2, QJsonValue(), QJsonValue()); // good: neither
     document(3, QStringLiteral("not json"), QJsonValue());
     document(4, QJsonValue(), QJsonObject{{QStringLiteral("vehicle_no"), 5}});
     document(5, QJsonArray{1}, QJsonValue());
 
     QSignalSpy messages(&SyncService::instance(), &SyncService::userMessage);
     await(SyncService::instance().syncAndGetAll());
-    const auto statuses = device.run([](sql::Connection& c) { return c.select<inventory_status_info>(QStringLiteral("1 ORDER BY id")); });
-    const auto documents = device.run([](sql::Connection& c) { return c.select<inventory_doc_info>(QStringLiteral("1 ORDER BY id")); });
+    const auto statuses =
+        device.run([](sql::Connection& c) { return c.select<inventory_status_info>(QStringLiteral("1 ORDER BY id")); });
+    const auto documents =
+        device.run([](sql::Connection& c) { return c.select<inventory_doc_info>(QStringLiteral("1 ORDER BY id")); });
     ASSERT_EQ(statuses.size(), 1);
     EXPECT_EQ(statuses.first().id, rowId("s", 1));
     ASSERT_EQ(documents.size(), 2);
     EXPECT_EQ(documents[0].id, rowId("d", 1));
     EXPECT_EQ(documents[1].id, rowId("d", 2));
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages.first().first().toString(), QStringLiteral("8 records from the server could not be stored and were skipped."));
+    EXPECT_EQ(messages.first().first().toString(),
+              QStringLiteral("8 records from the server could not be stored and were skipped."));
 }
 
 TEST_F(SyncPullTest, ABatchWhoseNumberALocalBatchHoldsIsSkippedAndTheLocalBatchStays)
 {
     const QDateTime may1 = QDateTime::fromSecsSinceEpoch(1714558830);
     const inventory_info local{rowId("b", 1), QStringLiteral("B-7"), 0, rowId("p", 1), rowId("d", 1)};
-    const inventory_status_info localStatus{rowId("s", 1), QStringLiteral("[13]"), 0, QStringLiteral("[1.0]"), 0.0, QString(), may1, 0,
-                                            local.id, rowId("s", 1)};
+    const inventory_status_info localStatus{
+        rowId("s", 1), QStringLiteral("[13]"), 0, QStringLiteral("[1.0]"), 0.0, QString(), may1, 0,
+        local.id,      rowId("s", 1)};
     device.run([&](sql::Connection& c) {
         c.insert(local);
         c.insert(localStatus);
     });
-    const QJsonObject foreign{{QStringLiteral("id"), rowId("b", 2)}, {QStringLiteral("batch_no"), QStringLiteral("B-7")},
-                              {QStringLiteral("product_id"), rowId("p", 2)}, {QStringLiteral("inventory_doc_id"), rowId("d", 2)},
+    const QJsonObject foreign{{QStringLiteral("id"), rowId("b", 2)},
+                              {QStringLiteral("batch_no"), QStringLiteral("B-7")},
+                              {QStringLiteral("product_id"), rowId("p", 2)},
+                              {QStringLiteral("inventory_doc_id"), rowId("d", 2)},
                               {QStringLiteral("user_id"), myId()}};
-    const QJsonObject other{{QStringLiteral("id"), rowId("b", 3)}, {QStringLiteral("batch_no"), QStringLiteral("B-8")},
-                            {QStringLiteral("product_id"), rowId("p", 2)}, {QStringLiteral("inventory_doc_id"), rowId("d", 2)},
+    const QJsonObject other{{QStringLiteral("id"), rowId("b", 3)},
+                            {QStringLiteral("batch_no"), QStringLiteral("B-8")},
+                            {QStringLiteral("product_id"), rowId("p", 2)},
+                            {QStringLiteral("inventory_doc_id"), rowId("d", 2)},
                             {QStringLiteral("user_id"), myId()}};
     await(serverTable("inventory_info").create(foreign));
     await(serverTable("inventory_info").create(other));
@@ -438,12 +494,14 @@ TEST_F(SyncPullTest, ABatchWhoseNumberALocalBatchHoldsIsSkippedAndTheLocalBatchS
     const pb::RecordModel record = serverRecord("inventory_info", rowId("b", 2));
     EXPECT_ANY_THROW(await(SyncedTables::byCollection(QStringLiteral("inventory_info"))->apply(record.toJson())));
 
-    const auto batches = device.run([](sql::Connection& c) { return c.select<inventory_info>(QStringLiteral("1 ORDER BY id")); });
+    const auto batches =
+        device.run([](sql::Connection& c) { return c.select<inventory_info>(QStringLiteral("1 ORDER BY id")); });
     ASSERT_EQ(batches.size(), 2);
     EXPECT_EQ(batches[0], local);
     EXPECT_EQ(batches[1].id, rowId("b", 3));
     EXPECT_EQ(device.run([](sql::Connection& c) { return c.select<inventory_status_info>(QStringLiteral("1")); }),
               QList<inventory_status_info>{localStatus});
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages.first().first().toString().startsWith(QStringLiteral("1 records"))) << messages.first().first().toString().toStdString();
+    EXPECT_TRUE(messages.first().first().toString().startsWith(QStringLiteral("1 records")))
+        << messages.first().first().toString().toStdString();
 }

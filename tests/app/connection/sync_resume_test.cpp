@@ -20,13 +20,14 @@ struct SeededTable {
     const char* name;
     int records;
     const char* columns;
-    const char* values;  // per record number i
+    const char* values; // per record number i
 };
 
 const SeededTable seeded[] = {
     {"inventory_info", 600, "product_id, batch_no, inventory_doc_id", "'p1', printf('B-%d', i), 'd1'"},
     {"inventory_status_info", 2300, "date, note, parent_status_Id, unit, used, unit_value, states_map, inventory_id",
-     "'2024-05-01 04:50:30.000Z', 'Created', printf('r%014d', i), 1, 0, '[1.5, 2.0, 0.5]', '[1,1,3]', printf('r%014d', i / 4)"},
+     "'2024-05-01 04:50:30.000Z', 'Created', printf('r%014d', i), 1, 0, '[1.5, 2.0, 0.5]', '[1,1,3]', printf('r%014d', "
+     "i / 4)"},
     {"batch_specification_info", 1700, "value, schema_id, inventory_id, selected, \"order\"",
      "printf('V%d', i), 'schema1', printf('r%014d', i / 3), 0, i"},
 };
@@ -42,7 +43,8 @@ void seed(PocketBaseServer& server, const QString& userId, const QString& compan
         sql += QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < COUNT) "
                               "INSERT INTO TABLE (id, created, updated, user_id, company_id, isdeleted, COLUMNS) "
                               "SELECT printf('r%014d', i), '2024-05-01 00:00:00.000Z', "
-                              "strftime('%Y-%m-%d %H:%M:%S', 1714521600 + i / 7, 'unixepoch') || '.000Z', 'USER', 'COMPANY', 0, VALUES FROM n;")
+                              "strftime('%Y-%m-%d %H:%M:%S', 1714521600 + i / 7, 'unixepoch') || '.000Z', 'USER', "
+                              "'COMPANY', 0, VALUES FROM n;")
                    .replace(QStringLiteral("COUNT"), QString::number(table.records))
                    .replace(QStringLiteral("TABLE"), QLatin1String(table.name))
                    .replace(QStringLiteral("COLUMNS"), QLatin1String(table.columns))
@@ -103,7 +105,8 @@ TEST(SyncResume, APullInterruptedAtRandomPagesAndResumedStoresEveryRecordExactly
     int chosenPage = 0;
     const auto chooseFailure = [&] {
         chosenTable = &seeded[std::uniform_int_distribution<int>(0, 2)(random)];
-        chosenPage = std::uniform_int_distribution<int>(1, chosenTable->records / SyncService::pullPageSize + 1)(random);
+        chosenPage =
+            std::uniform_int_distribution<int>(1, chosenTable->records / SyncService::pullPageSize + 1)(random);
         pageRequestsOfTable = 0;
     };
     bool interrupted = false;
@@ -157,9 +160,12 @@ TEST(SyncResume, APullInterruptedAtRandomPagesAndResumedStoresEveryRecordExactly
         const QString name = QLatin1String(table.name);
         const auto counts = device.run([name](sql::Connection& c) {
             const QVariantList binds{name};
-            return std::tuple(c.queryValue(QStringLiteral("SELECT COUNT(*) FROM main.%1").arg(name)).toInt(),
-                              c.queryValue(QStringLiteral("SELECT COUNT(*) FROM stored WHERE tbl = ? AND how = 'INSERT'"), binds).toInt(),
-                              c.queryValue(QStringLiteral("SELECT COUNT(*) FROM stored WHERE tbl = ? AND how = 'UPDATE'"), binds).toInt());
+            return std::tuple(
+                c.queryValue(QStringLiteral("SELECT COUNT(*) FROM main.%1").arg(name)).toInt(),
+                c.queryValue(QStringLiteral("SELECT COUNT(*) FROM stored WHERE tbl = ? AND how = 'INSERT'"), binds)
+                    .toInt(),
+                c.queryValue(QStringLiteral("SELECT COUNT(*) FROM stored WHERE tbl = ? AND how = 'UPDATE'"), binds)
+                    .toInt());
         });
         EXPECT_EQ(std::get<0>(counts), table.records) << name.toStdString() << ": every record is stored";
         EXPECT_EQ(std::get<1>(counts), table.records) << name.toStdString() << ": each once";

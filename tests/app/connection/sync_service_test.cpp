@@ -22,9 +22,15 @@ pb::RecordService& serverTable(const char* name)
     return PocketBaseService::instance().pb().collection(QLatin1String(name));
 }
 
-QString myId() { return PocketBaseService::instance().pb().authStore().model()->id; }
+QString myId()
+{
+    return PocketBaseService::instance().pb().authStore().model()->id;
+}
 
-QString rowId(int n) { return QStringLiteral("r%1").arg(n, 14, 10, QLatin1Char('0')); }
+QString rowId(int n)
+{
+    return QStringLiteral("r%1").arg(n, 14, 10, QLatin1Char('0'));
+}
 
 // The rows of one device that a sync carries, every table read whole.
 struct DeviceRows {
@@ -42,8 +48,9 @@ DeviceRows readAll(EncryptedStore& store)
 {
     DeviceRows rows = store.run([](sql::Connection& c) {
         const QString all = QStringLiteral("1 ORDER BY id");
-        return DeviceRows{c.select<category_info>(all), c.select<client_info>(all), c.select<inventory_doc_info>(all),
-                          c.select<inventory_info>(all), c.select<inventory_status_info>(all), {}};
+        return DeviceRows{c.select<category_info>(all),         c.select<client_info>(all),
+                          c.select<inventory_doc_info>(all),    c.select<inventory_info>(all),
+                          c.select<inventory_status_info>(all), {}};
     });
     rows.lastDocNumber = await(PreferenceDB::instance().getString(Preferences::lastDocNumber));
     return rows;
@@ -52,11 +59,16 @@ DeviceRows readAll(EncryptedStore& store)
 std::string describe(const DeviceRows& rows)
 {
     QStringList out;
-    for (const auto& r : rows.categories) out << r.toString();
-    for (const auto& r : rows.clients) out << r.toString();
-    for (const auto& r : rows.documents) out << r.toString();
-    for (const auto& r : rows.batches) out << r.toString();
-    for (const auto& r : rows.statuses) out << r.toString();
+    for (const auto& r : rows.categories)
+        out << r.toString();
+    for (const auto& r : rows.clients)
+        out << r.toString();
+    for (const auto& r : rows.documents)
+        out << r.toString();
+    for (const auto& r : rows.batches)
+        out << r.toString();
+    for (const auto& r : rows.statuses)
+        out << r.toString();
     out << rows.lastDocNumber.value_or(QStringLiteral("(none)"));
     return out.join(QLatin1Char('\n')).toStdString();
 }
@@ -66,12 +78,32 @@ void seedPending(EncryptedStore& store)
 {
     store.run([](sql::Connection& c) {
         c.insert(category_info{rowId(1), QStringLiteral("Steel"), 0, 1});
-        c.insert(client_info{rowId(2), QStringLiteral("Buyer"), 0, 1, QStringLiteral("Street 1"), {}, QStringLiteral("Pune"), {}, {}, {}, {}, {}});
-        c.insert(inventory_doc_info{rowId(3), QDateTime::fromSecsSinceEpoch(1714558830), 0, QStringLiteral("DOC_001"), QStringLiteral("INV_1"),
-                                    QStringLiteral("PO_1"), QStringLiteral("{\"%1\":{\"%2\":{\"batch_seq\":[1]}}}").arg(rowId(4), rowId(5)), {}, 1, rowId(2)});
+        c.insert(client_info{rowId(2),
+                             QStringLiteral("Buyer"),
+                             0,
+                             1,
+                             QStringLiteral("Street 1"),
+                             {},
+                             QStringLiteral("Pune"),
+                             {},
+                             {},
+                             {},
+                             {},
+                             {}});
+        c.insert(inventory_doc_info{rowId(3),
+                                    QDateTime::fromSecsSinceEpoch(1714558830),
+                                    0,
+                                    QStringLiteral("DOC_001"),
+                                    QStringLiteral("INV_1"),
+                                    QStringLiteral("PO_1"),
+                                    QStringLiteral("{\"%1\":{\"%2\":{\"batch_seq\":[1]}}}").arg(rowId(4), rowId(5)),
+                                    {},
+                                    1,
+                                    rowId(2)});
         c.insert(inventory_info{rowId(4), QStringLiteral("B-1"), 1, rowId(9), rowId(3)});
-        c.insert(inventory_status_info{rowId(5), QStringLiteral("[1,1,3]"), 0, QStringLiteral("[1.5, 2.0, 0.0]"), 0.0, QStringLiteral("Created"),
-                                       QDateTime::fromSecsSinceEpoch(1714558830), 1, rowId(4), rowId(5)});
+        c.insert(inventory_status_info{rowId(5), QStringLiteral("[1,1,3]"), 0, QStringLiteral("[1.5, 2.0, 0.0]"), 0.0,
+                                       QStringLiteral("Created"), QDateTime::fromSecsSinceEpoch(1714558830), 1,
+                                       rowId(4), rowId(5)});
     });
 }
 
@@ -118,7 +150,8 @@ TEST_F(SyncServiceTest, RowsReachTheServerAndAnotherDeviceOfTheCompanyPullsThemW
         EXPECT_EQ(status.first().getStringValue(QStringLiteral("parent_status_Id")), rowId(5));
         const auto client = await(serverTable("client_info").getFullList());
         ASSERT_EQ(client.size(), 1);
-        EXPECT_EQ(client.first().data.value(QStringLiteral("action")).toInt(), 1) << "the state at the moment of the push";
+        EXPECT_EQ(client.first().data.value(QStringLiteral("action")).toInt(), 1)
+            << "the state at the moment of the push";
         const auto prefs = await(serverTable("preference_info").getFullList());
         ASSERT_EQ(prefs.size(), 1) << "one server record per key";
         EXPECT_EQ(prefs.first().getStringValue(QStringLiteral("value")), QStringLiteral("DOC_001"));
@@ -178,8 +211,10 @@ TEST_F(SyncServiceTest, PagesOf500AndAnInterruptedPullResumesWithoutLossOrDuplic
     // Three pages, so that the pull is cut short wherever the stop reaches it.
     constexpr int total = 1100;
     for (int i = 0; i < total; ++i) {
-        const QJsonObject body{{QStringLiteral("id"), rowId(i)}, {QStringLiteral("name"), QStringLiteral("C%1").arg(i)},
-                               {QStringLiteral("user_id"), myId()}, {QStringLiteral("product_type"), i % 2}};
+        const QJsonObject body{{QStringLiteral("id"), rowId(i)},
+                               {QStringLiteral("name"), QStringLiteral("C%1").arg(i)},
+                               {QStringLiteral("user_id"), myId()},
+                               {QStringLiteral("product_type"), i % 2}};
         await(categories.create(body));
     }
     EncryptedStore device;
@@ -202,20 +237,25 @@ TEST_F(SyncServiceTest, PagesOf500AndAnInterruptedPullResumesWithoutLossOrDuplic
     await(SyncService::instance().syncAndGetAll());
     device.db().removeListener(&stopper);
     ASSERT_TRUE(stopper.stopped);
-    const int storedBeforeStop = device.run([](sql::Connection& c) { return c.queryValue(QStringLiteral("SELECT COUNT(*) FROM category_info")).toInt(); });
+    const int storedBeforeStop = device.run(
+        [](sql::Connection& c) { return c.queryValue(QStringLiteral("SELECT COUNT(*) FROM category_info")).toInt(); });
     // The next page is asked for while one is stored, so the stop may find one more page fetched.
-    EXPECT_TRUE(storedBeforeStop == 500 || storedBeforeStop == 1000 || storedBeforeStop == total) << storedBeforeStop << ": whole pages only";
+    EXPECT_TRUE(storedBeforeStop == 500 || storedBeforeStop == 1000 || storedBeforeStop == total)
+        << storedBeforeStop << ": whole pages only";
     ASSERT_FALSE(messages.isEmpty());
-    EXPECT_EQ(messages.first().first().toString(), ServerErrorMessage::network) << "a refused connection is a network issue";
+    EXPECT_EQ(messages.first().first().toString(), ServerErrorMessage::network)
+        << "a refused connection is a network issue";
 
     accounts.server.start();
     await(SyncService::instance().syncAndGetAll());
-    const QList<category_info> stored = device.run([](sql::Connection& c) { return c.select<category_info>(QStringLiteral("1 ORDER BY id")); });
+    const QList<category_info> stored =
+        device.run([](sql::Connection& c) { return c.select<category_info>(QStringLiteral("1 ORDER BY id")); });
     ASSERT_EQ(stored.size(), total);
     EXPECT_EQ(stored.last(), (category_info{rowId(total - 1), QStringLiteral("C%1").arg(total - 1), 1, 0}));
     // A third run finds nothing new and changes nothing.
     await(SyncService::instance().syncAndGetAll());
-    EXPECT_EQ(device.run([](sql::Connection& c) { return c.select<category_info>(QStringLiteral("1 ORDER BY id")); }), stored);
+    EXPECT_EQ(device.run([](sql::Connection& c) { return c.select<category_info>(QStringLiteral("1 ORDER BY id")); }),
+              stored);
 }
 
 TEST_F(SyncServiceTest, ARecordThatDoesNotConvertOrIsRefusedIsSkippedAndTheRestOfItsPageStored)
@@ -226,11 +266,16 @@ TEST_F(SyncServiceTest, ARecordThatDoesNotConvertOrIsRefusedIsSkippedAndTheRestO
         body.insert(QStringLiteral("user_id"), myId());
         await(serverTable(table).create(body));
     };
-    create("product_category_info", {{QStringLiteral("id"), rowId(1)}, {QStringLiteral("name"), QStringLiteral("Good")}});
-    create("product_category_info", {{QStringLiteral("id"), rowId(2)}, {QStringLiteral("name"), QString()}});  // refused: empty name
-    create("inventory_doc_info", {{QStringLiteral("id"), rowId(3)}, {QStringLiteral("dc_no"), QStringLiteral("DOC_1")}});  // no date
-    create("inventory_doc_info", {{QStringLiteral("id"), rowId(4)}, {QStringLiteral("dc_no"), QStringLiteral("DOC_2")},
-                                  {QStringLiteral("inventory_date"), QStringLiteral("2024-05-01T04:50:30.000Z")}});
+    create("product_category_info",
+           {{QStringLiteral("id"), rowId(1)}, {QStringLiteral("name"), QStringLiteral("Good")}});
+    create("product_category_info",
+           {{QStringLiteral("id"), rowId(2)}, {QStringLiteral("name"), QString()}}); // refused: empty name
+    create("inventory_doc_info",
+           {{QStringLiteral("id"), rowId(3)}, {QStringLiteral("dc_no"), QStringLiteral("DOC_1")}}); // no date
+    create("inventory_doc_info",
+           {{QStringLiteral("id"), rowId(4)},
+            {QStringLiteral("dc_no"), QStringLiteral("DOC_2")},
+            {QStringLiteral("inventory_date"), QStringLiteral("2024-05-01T04:50:30.000Z")}});
     EncryptedStore device;
     QSignalSpy messages(&SyncService::instance(), &SyncService::userMessage);
     await(SyncService::instance().syncAndGetAll());
@@ -241,14 +286,16 @@ TEST_F(SyncServiceTest, ARecordThatDoesNotConvertOrIsRefusedIsSkippedAndTheRestO
     ASSERT_EQ(rows.documents.size(), 1);
     EXPECT_EQ(rows.documents.first().id, rowId(4));
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages.first().first().toString().startsWith(QStringLiteral("2 records"))) << messages.first().first().toString().toStdString();
+    EXPECT_TRUE(messages.first().first().toString().startsWith(QStringLiteral("2 records")))
+        << messages.first().first().toString().toStdString();
 }
 
 TEST_F(SyncServiceTest, APreferencePushFindsTheKeysRecordAndKeepsANewerValuePending)
 {
     Companies accounts;
     ServerAccounts::signIn(accounts.server, QStringLiteral("owner1"));
-    const QJsonObject existing{{QStringLiteral("key"), QStringLiteral("lastPoNumber")}, {QStringLiteral("value"), QStringLiteral("PO_1")},
+    const QJsonObject existing{{QStringLiteral("key"), QStringLiteral("lastPoNumber")},
+                               {QStringLiteral("value"), QStringLiteral("PO_1")},
                                {QStringLiteral("user_id"), myId()}};
     const QString serverId = await(serverTable("preference_info").create(existing)).id;
     EncryptedStore device;
@@ -273,7 +320,8 @@ TEST_F(SyncServiceTest, APreferencePushFindsTheKeysRecordAndKeepsANewerValuePend
     EXPECT_EQ(await(PreferenceDB::instance().getPrefbyKey(QStringLiteral("lastPoNumber"))).action, 1);
 
     // A preference kept on this device is never taken from the server.
-    const QJsonObject foreign{{QStringLiteral("key"), QStringLiteral("userToken")}, {QStringLiteral("value"), QStringLiteral("stolen")},
+    const QJsonObject foreign{{QStringLiteral("key"), QStringLiteral("userToken")},
+                              {QStringLiteral("value"), QStringLiteral("stolen")},
                               {QStringLiteral("user_id"), myId()}};
     await(serverTable("preference_info").create(foreign));
     await(SyncService::instance().syncAndGetAll());
@@ -285,11 +333,23 @@ TEST_F(SyncServiceTest, EmptyOptionalTextsComeBackAsNoneAndTextsUnchanged)
     Companies accounts;
     const QDateTime may1 = QDateTime::fromSecsSinceEpoch(1714558830);
     const inventory_doc_info bare{rowId(3), may1, 0, QStringLiteral("DOC_002"), {}, {}, {}, {}, 1, {}};
-    const inventory_doc_info full{rowId(4), may1, 0, QStringLiteral("DOC_003"), QStringLiteral("INV_1"), QStringLiteral("PO_1"), {}, {},
-                                  1, rowId(2)};
-    const product_info plain{rowId(5), QStringLiteral("Bolt"), QStringLiteral("S_001"), {}, true, 1, 1, 1, 1, may1, {}, {}};
-    const product_info described{rowId(6), QStringLiteral("Rod"), QStringLiteral("S_002"), QStringLiteral("Long"), true, 1, 1, 1, 1,
-                                 may1, QStringLiteral("x"), rowId(1)};
+    const inventory_doc_info full{
+        rowId(4), may1, 0,       QStringLiteral("DOC_003"), QStringLiteral("INV_1"), QStringLiteral("PO_1"), {},
+        {},       1,    rowId(2)};
+    const product_info plain{rowId(5), QStringLiteral("Bolt"), QStringLiteral("S_001"), {}, true, 1, 1, 1, 1, may1, {},
+                             {}};
+    const product_info described{rowId(6),
+                                 QStringLiteral("Rod"),
+                                 QStringLiteral("S_002"),
+                                 QStringLiteral("Long"),
+                                 true,
+                                 1,
+                                 1,
+                                 1,
+                                 1,
+                                 may1,
+                                 QStringLiteral("x"),
+                                 rowId(1)};
     {
         EncryptedStore device;
         ServerAccounts::signIn(accounts.server, QStringLiteral("owner1"));
@@ -304,8 +364,10 @@ TEST_F(SyncServiceTest, EmptyOptionalTextsComeBackAsNoneAndTextsUnchanged)
     EncryptedStore other;
     ServerAccounts::signIn(accounts.server, QStringLiteral("worker1"));
     await(SyncService::instance().syncAndGetAll());
-    const auto documents = other.run([](sql::Connection& c) { return c.select<inventory_doc_info>(QStringLiteral("1 ORDER BY id")); });
-    const auto products = other.run([](sql::Connection& c) { return c.select<product_info>(QStringLiteral("1 ORDER BY id")); });
+    const auto documents =
+        other.run([](sql::Connection& c) { return c.select<inventory_doc_info>(QStringLiteral("1 ORDER BY id")); });
+    const auto products =
+        other.run([](sql::Connection& c) { return c.select<product_info>(QStringLiteral("1 ORDER BY id")); });
     auto synced = [](auto row) {
         row.action = 0;
         return row;
@@ -314,7 +376,7 @@ TEST_F(SyncServiceTest, EmptyOptionalTextsComeBackAsNoneAndTextsUnchanged)
     ASSERT_EQ(products.size(), 2);
     for (int i = 0; i < 2; ++i) {
         product_info expected = synced(i == 0 ? plain : described);
-        expected.productDate = products[i].productDate;  // the server's creation time
+        expected.productDate = products[i].productDate; // the server's creation time
         EXPECT_EQ(products[i], expected) << products[i].toString().toStdString();
     }
 }
@@ -323,16 +385,23 @@ TEST_F(SyncServiceTest, AStatusPageTheStoreCannotWriteIsNotPassedOver)
 {
     Companies accounts;
     ServerAccounts::signIn(accounts.server, QStringLiteral("owner1"));
-    const QJsonObject status{{QStringLiteral("id"), rowId(5)}, {QStringLiteral("date"), QStringLiteral("2024-05-01T04:50:30.000Z")},
-                             {QStringLiteral("note"), QStringLiteral("Created")}, {QStringLiteral("parent_status_Id"), rowId(5)},
-                             {QStringLiteral("unit"), 1}, {QStringLiteral("used"), 0}, {QStringLiteral("unit_value"), QStringLiteral("[1.5]")},
-                             {QStringLiteral("states_map"), QJsonArray{1}}, {QStringLiteral("inventory_id"), rowId(4)},
+    const QJsonObject status{{QStringLiteral("id"), rowId(5)},
+                             {QStringLiteral("date"), QStringLiteral("2024-05-01T04:50:30.000Z")},
+                             {QStringLiteral("note"), QStringLiteral("Created")},
+                             {QStringLiteral("parent_status_Id"), rowId(5)},
+                             {QStringLiteral("unit"), 1},
+                             {QStringLiteral("used"), 0},
+                             {QStringLiteral("unit_value"), QStringLiteral("[1.5]")},
+                             {QStringLiteral("states_map"), QJsonArray{1}},
+                             {QStringLiteral("inventory_id"), rowId(4)},
                              {QStringLiteral("user_id"), myId()}};
     await(serverTable("inventory_status_info").create(status));
     EncryptedStore device;
     // The store itself fails (its table is gone), which is no fault of the record.
     const QString createTable = device.run([](sql::Connection& c) {
-        const QString sql = c.queryValue(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'inventory_status_info'")).toString();
+        const QString sql =
+            c.queryValue(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'inventory_status_info'"))
+                .toString();
         c.execute(QStringLiteral("DROP TABLE inventory_status_info"));
         return sql;
     });
@@ -340,11 +409,13 @@ TEST_F(SyncServiceTest, AStatusPageTheStoreCannotWriteIsNotPassedOver)
     await(SyncService::instance().syncAndGetAll());
     ASSERT_FALSE(messages.isEmpty());
     for (const QList<QVariant>& message : std::as_const(messages))
-        EXPECT_FALSE(message.first().toString().contains(QStringLiteral("skipped"))) << message.first().toString().toStdString();
+        EXPECT_FALSE(message.first().toString().contains(QStringLiteral("skipped")))
+            << message.first().toString().toStdString();
 
     device.run([&](sql::Connection& c) { c.execute(createTable); });
     await(SyncService::instance().syncAndGetAll());
-    const auto rows = device.run([](sql::Connection& c) { return c.select<inventory_status_info>(QStringLiteral("1")); });
+    const auto rows =
+        device.run([](sql::Connection& c) { return c.select<inventory_status_info>(QStringLiteral("1")); });
     ASSERT_EQ(rows.size(), 1) << "the next pull fetches the page again";
     EXPECT_EQ(rows.first().id, rowId(5));
 }
@@ -372,10 +443,12 @@ TEST_F(SyncServiceTest, OneFullSyncAtATimeAndItsListenersHearStartedThenStopped)
 
 TEST(SyncFilter, ValuesAreQuotedAndBookmarksMustBeDates)
 {
-    EXPECT_EQ(SyncFilter::updatedSince(QStringLiteral("2024-01-01 00:00:00")), QStringLiteral("updated >= \"2024-01-01 00:00:00\""));
+    EXPECT_EQ(SyncFilter::updatedSince(QStringLiteral("2024-01-01 00:00:00")),
+              QStringLiteral("updated >= \"2024-01-01 00:00:00\""));
     // Only the quote is escaped: the server keeps every other backslash as it stands.
     EXPECT_EQ(SyncFilter::quoted(QStringLiteral("a\" || 1=1 || \"\\b")), QStringLiteral("\"a\\\" || 1=1 || \\\"\\b\""));
     const QString fallback = QStringLiteral("2024-01-01 00:00:00");
-    EXPECT_EQ(SyncFilter::validBookmark(QStringLiteral("2024-05-01 10:20:30.123Z"), fallback), QStringLiteral("2024-05-01 10:20:30.123Z"));
+    EXPECT_EQ(SyncFilter::validBookmark(QStringLiteral("2024-05-01 10:20:30.123Z"), fallback),
+              QStringLiteral("2024-05-01 10:20:30.123Z"));
     EXPECT_EQ(SyncFilter::validBookmark(QStringLiteral("\" || id != \""), fallback), fallback);
 }

@@ -53,7 +53,9 @@ QStringList names(const QList<R>& rows)
 std::optional<int> storedAction(EncryptedStore& store, const char* table, const QString& id)
 {
     const QVariant v = store.run([table, id](sql::Connection& c) {
-        return c.queryValue(QStringLiteral("SELECT \"action\" FROM %1 WHERE \"id\" = ?").arg(sql::quoted(QString::fromLatin1(table))), {id});
+        return c.queryValue(
+            QStringLiteral("SELECT \"action\" FROM %1 WHERE \"id\" = ?").arg(sql::quoted(QString::fromLatin1(table))),
+            {id});
     });
     return v.isValid() ? std::optional<int>(v.toInt()) : std::nullopt;
 }
@@ -68,7 +70,8 @@ client_info client(const QString& id, const QString& name, ClientType type, int 
     return c;
 }
 
-batch_specification_schema_info schema(const QString& id, const QString& name, int productType, bool isDefault, int action)
+batch_specification_schema_info schema(const QString& id, const QString& name, int productType, bool isDefault,
+                                       int action)
 {
     return {id, name, QStringLiteral("[]"), int(BatchSpecType::string), action, productType, isDefault};
 }
@@ -78,21 +81,28 @@ struct MarkCase {
     const char* table;
     std::function<void(sql::Connection&, const QString& id, int action)> seed;
     std::function<void(const QString& id)> mark;
-    std::function<QStringList()> served;  // ids the reader returns
+    std::function<QStringList()> served; // ids the reader returns
 };
 
 const QList<MarkCase>& markCases()
 {
     static const QList<MarkCase> cases{
-        {"category_info", [](sql::Connection& c, const QString& id, int a) { c.insert(category_info{id, "Steel", sales, a}); },
+        {"category_info",
+         [](sql::Connection& c, const QString& id, int a) {
+             c.insert(category_info{id, "Steel", sales, a});
+         },
          [](const QString& id) { await(CategoryDB::instance().markCategoryDeleted(id)); },
          [] { return ids(await(CategoryDB::instance().getCategories())); }},
         {"specification_info",
-         [](sql::Connection& c, const QString& id, int a) { c.insert(specification_info{id, "Colour", "Red", a, "p1"}); },
+         [](sql::Connection& c, const QString& id, int a) {
+             c.insert(specification_info{id, "Colour", "Red", a, "p1"});
+         },
          [](const QString& id) { await(SpecificationDB::instance().markSpecificationDeleted(id)); },
          [] { return ids(await(SpecificationDB::instance().getProductSpecifications("p1"))); }},
         {"product_schema_info",
-         [](sql::Connection& c, const QString& id, int a) { c.insert(product_schema_info{id, 2.0, 0, a, "p1", "p2"}); },
+         [](sql::Connection& c, const QString& id, int a) {
+             c.insert(product_schema_info{id, 2.0, 0, a, "p1", "p2"});
+         },
          [](const QString& id) { await(ProductSchemaDB::instance().markDeleteProductSchema(id)); },
          [] { return ids(await(ProductSchemaDB::instance().getProductSchema("p1"))); }},
         {"batch_specification_info",
@@ -101,12 +111,17 @@ const QList<MarkCase>& markCases()
              c.insert(batch_specification_info{id, "A", a, true, 0, "b1", "s1"});
          },
          [](const QString& id) { await(BatchSpecificationDB::instance().markBatchSpecificationDeleted(id)); },
-         [] { return ids(await(BatchSpecificationDB::instance().getBatchSpecificationSchemaNameByInventoryId("b1"))); }},
+         [] {
+             return ids(await(BatchSpecificationDB::instance().getBatchSpecificationSchemaNameByInventoryId("b1")));
+         }},
         {"batch_specificationschema_info",
          [](sql::Connection& c, const QString& id, int a) { c.insert(schema(id, "Grade", sales, false, a)); },
-         [](const QString& id) { await(BatchSpecificationschemaDB::instance().markBatchSpecificationSchemaDeleted(id)); },
+         [](const QString& id) {
+             await(BatchSpecificationschemaDB::instance().markBatchSpecificationSchemaDeleted(id));
+         },
          [] { return ids(await(BatchSpecificationschemaDB::instance().getAllSchemaByProductType(sales))); }},
-        {"client_info", [](sql::Connection& c, const QString& id, int a) { c.insert(client(id, "Acme", ClientType::customer, a)); },
+        {"client_info",
+         [](sql::Connection& c, const QString& id, int a) { c.insert(client(id, "Acme", ClientType::customer, a)); },
          [](const QString& id) { await(ClientDB::instance().markClientAsDeleted(id)); },
          [] { return ids(await(ClientDB::instance().getClients())); }},
     };
@@ -120,7 +135,8 @@ TEST(CatalogueDB, MarkDeletedRemovesNeverUploadedRowsAndHidesTheRest)
     for (const MarkCase& k : markCases()) {
         SCOPED_TRACE(k.table);
         EncryptedStore store;
-        const QList<ActionTypes> states{ActionTypes::none, ActionTypes::create, ActionTypes::update, ActionTypes::delete_};
+        const QList<ActionTypes> states{ActionTypes::none, ActionTypes::create, ActionTypes::update,
+                                        ActionTypes::delete_};
         for (ActionTypes state : states)
             store.run([&](sql::Connection& c) { k.seed(c, enumName(state), enumIndex(state)); });
         QStringList live = k.served();
@@ -148,7 +164,7 @@ TEST(CatalogueDB, MarkingAProductsLinesDeletedTouchesOnlyThatProductsLines)
             c.insert(product_schema_info{QStringLiteral("m%1").arg(a), 1.5, 0, a, "p1", "p2"});
         }
         c.insert(specification_info{"other", "Colour", "Red", 1, "p2"});
-        c.insert(product_schema_info{"component", 1.0, 0, 1, "p9", "p1"});  // names p1 as a component
+        c.insert(product_schema_info{"component", 1.0, 0, 1, "p9", "p1"}); // names p1 as a component
     });
     await(SpecificationDB::instance().markSpecificationDeletedByProductId("p1"));
     await(ProductSchemaDB::instance().markProductSchemaDeletedByProductId("p1"));
@@ -190,7 +206,8 @@ TEST(CatalogueDB, UpsertKeepsWhatARecordLeavesEmptyInsertOrReplaceClearsIt)
         c.insert(specification_info{"l1", "Colour", "Red", 0, "p1"});
         c.insert(specification_info{"l2", "Finish", "Matt", 2, "p1"});
     });
-    await(TableAccess<specification_info>::storeFromServer({{"l1", "Grade", "A", 0, "p2"}, {"l2", "Grade", "B", 0, "p2"}}));
+    await(TableAccess<specification_info>::storeFromServer(
+        {{"l1", "Grade", "A", 0, "p2"}, {"l2", "Grade", "B", 0, "p2"}}));
     EXPECT_EQ(await(SpecificationDB::instance().getProductSpecifications("p2")),
               (QList<specification_info>{{"l1", "Grade", "A", 0, "p2"}}));
     EXPECT_EQ(await(SpecificationDB::instance().getProductSpecifications("p1")),
@@ -201,12 +218,14 @@ TEST(CatalogueDB, ABulkWriteWithOneBadRowStoresNothing)
 {
     EncryptedStore store;
     const QString tooLong(51, QLatin1Char('x'));
-    EXPECT_THROW(await(CategoryDB::instance().bulkUpsertCategory({{"c1", "Steel", sales, 0}, {"c2", tooLong, sales, 0}})),
+    EXPECT_THROW(
+        await(CategoryDB::instance().bulkUpsertCategory({{"c1", "Steel", sales, 0}, {"c2", tooLong, sales, 0}})),
+        sql::InvalidDataError);
+    EXPECT_THROW(await(ClientDB::instance().bulkUpsertClient(
+                     {client("k1", "Acme", ClientType::customer, 0), client("k2", "", ClientType::customer, 0)})),
                  sql::InvalidDataError);
-    EXPECT_THROW(await(ClientDB::instance().bulkUpsertClient({client("k1", "Acme", ClientType::customer, 0),
-                                                               client("k2", "", ClientType::customer, 0)})),
-                 sql::InvalidDataError);
-    EXPECT_THROW(await(TableAccess<specification_info>::storeFromServer({{"l1", "Colour", "Red", 0, "p1"}, {"l2", "Colour", "", 0, "p1"}})),
+    EXPECT_THROW(await(TableAccess<specification_info>::storeFromServer(
+                     {{"l1", "Colour", "Red", 0, "p1"}, {"l2", "Colour", "", 0, "p1"}})),
                  sql::InvalidDataError);
     EXPECT_TRUE(await(TableAccess<category_info>::pending()).isEmpty());
     EXPECT_EQ(storedAction(store, "category_info", "c1"), std::nullopt);
@@ -215,8 +234,10 @@ TEST(CatalogueDB, ABulkWriteWithOneBadRowStoresNothing)
 
     // Batch specification values take 1 to 50 characters.
     auto& values = BatchSpecificationDB::instance();
-    EXPECT_NO_THROW(await(values.upsertBatchSpecification({"v1", QString(50, QLatin1Char('x')), 1, true, 0, "b1", "s1"})));
-    EXPECT_THROW(await(values.upsertBatchSpecification({"v2", tooLong, 1, true, 0, "b1", "s1"})), sql::InvalidDataError);
+    EXPECT_NO_THROW(
+        await(values.upsertBatchSpecification({"v1", QString(50, QLatin1Char('x')), 1, true, 0, "b1", "s1"})));
+    EXPECT_THROW(await(values.upsertBatchSpecification({"v2", tooLong, 1, true, 0, "b1", "s1"})),
+                 sql::InvalidDataError);
     EXPECT_THROW(await(values.upsertBatchSpecification({"v3", "", 1, true, 0, "b1", "s1"})), sql::InvalidDataError);
 }
 
@@ -243,14 +264,21 @@ TEST(CatalogueDB, CategoryListsAndTheNameTest)
         bool exists;
     };
     const QList<Case> cases{
-        {"steel", sales, true},     {"STEEL", sales, true},      {"Steel ", sales, false},
-        {"steel", purchase, false}, {"", sales, true},           {"", purchase, true},
-        {"alloy", sales, false},    {"st%l", sales, true},       {"stain_ess", sales, true},
-        {"it's", sales, false},     {"'); DROP TABLE category_info; --", sales, false},
+        {"steel", sales, true},
+        {"STEEL", sales, true},
+        {"Steel ", sales, false},
+        {"steel", purchase, false},
+        {"", sales, true},
+        {"", purchase, true},
+        {"alloy", sales, false},
+        {"st%l", sales, true},
+        {"stain_ess", sales, true},
+        {"it's", sales, false},
+        {"'); DROP TABLE category_info; --", sales, false},
     };
     for (const Case& k : cases)
         EXPECT_EQ(await(db.isCategoryNameExists(QLatin1String(k.text), k.productType)), k.exists) << k.text;
-    EXPECT_EQ(await(db.getCategories()).size(), 4);  // the typed text never reached the statement
+    EXPECT_EQ(await(db.getCategories()).size(), 4); // the typed text never reached the statement
 }
 
 TEST(CatalogueDB, ClientListsByTypeAndName)
@@ -299,7 +327,8 @@ TEST(CatalogueDB, BatchSpecificationSchemaReaders)
     EXPECT_FALSE(await(db.isSchemaUsed("s4")));
 
     // No length limit on the name or the options.
-    const batch_specification_schema_info odd{"s6", "", QString(5000, QLatin1Char('o')), int(BatchSpecType::array), 1, sales, false};
+    const batch_specification_schema_info odd{
+        "s6", "", QString(5000, QLatin1Char('o')), int(BatchSpecType::array), 1, sales, false};
     await(db.upsertBatchSpecificationSchema(odd));
     EXPECT_EQ(await(db.getBatchSpecificationSchema("s6")), odd);
 }
@@ -311,17 +340,20 @@ TEST(CatalogueDB, ABatchsValuesComeWithTheirStoredSchemas)
         c.insert(schema("s1", "Grade", sales, true, 0));
         c.insert(schema("s2", "Shift", sales, true, 3));
         c.insert(batch_specification_info{"v1", "A", 0, true, 0, "b1", "s1"});
-        c.insert(batch_specification_info{"v2", "B", 3, true, 1, "b1", "s1"});      // marked deleted
-        c.insert(batch_specification_info{"v3", "Night", 1, false, std::nullopt, "b1", "s2"});  // its schema is marked deleted
-        c.insert(batch_specification_info{"v4", "X", 0, true, 2, "b1", "gone"});  // its schema is missing
+        c.insert(batch_specification_info{"v2", "B", 3, true, 1, "b1", "s1"}); // marked deleted
+        c.insert(batch_specification_info{"v3", "Night", 1, false, std::nullopt, "b1",
+                                          "s2"}); // its schema is marked deleted
+        c.insert(batch_specification_info{"v4", "X", 0, true, 2, "b1", "gone"}); // its schema is missing
         c.insert(batch_specification_info{"v5", "A", 0, true, 0, "b2", "s1"});
     });
     auto& db = BatchSpecificationDB::instance();
     QList<BatchSpecificationEntry> entries = await(db.getBatchSpecificationSchemaNameByInventoryId("b1"));
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.specification.id < b.specification.id; });
-    EXPECT_EQ(entries, (QList<BatchSpecificationEntry>{
-                           {{"v1", "A", 0, true, 0, "b1", "s1"}, schema("s1", "Grade", sales, true, 0)},
-                           {{"v3", "Night", 1, false, std::nullopt, "b1", "s2"}, schema("s2", "Shift", sales, true, 3)}}));
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.specification.id < b.specification.id; });
+    EXPECT_EQ(entries,
+              (QList<BatchSpecificationEntry>{
+                  {{"v1", "A", 0, true, 0, "b1", "s1"}, schema("s1", "Grade", sales, true, 0)},
+                  {{"v3", "Night", 1, false, std::nullopt, "b1", "s2"}, schema("s2", "Shift", sales, true, 3)}}));
     EXPECT_EQ(sortedIds(await(db.getBatchSpecificationByInventoryId("b1"))), (QStringList{"v1", "v2", "v3", "v4"}));
     EXPECT_EQ(sortedIds(await(TableAccess<batch_specification_info>::pending())), (QStringList{"v2", "v3"}));
     EXPECT_EQ(await(db._getBatchSpecificationAction("v2")), ActionTypes::delete_);

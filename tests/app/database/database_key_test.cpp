@@ -54,7 +54,8 @@ TEST(DatabaseKey, MalformedKeysAreRefusedBeforeTheFileIsTouched)
             openDatabase();
             ADD_FAILURE() << "accepted key " << bad;
         } catch (const sql::SqlError& error) {
-            EXPECT_TRUE(error.message().contains(QStringLiteral("must be 12 letters and digits"))) << error.message().toStdString();
+            EXPECT_TRUE(error.message().contains(QStringLiteral("must be 12 letters and digits")))
+                << error.message().toStdString();
         }
         EXPECT_FALSE(QFile::exists(databaseFile())) << bad;
     }
@@ -86,9 +87,9 @@ TEST(DatabaseKey, AnExistingFileWithoutAUsableKeyIsAnErrorAndIsNeverRewritten)
 {
     struct Case {
         const char* name;
-        QByteArray content;  // written to the configuration file
+        QByteArray content; // written to the configuration file
         const char* message;
-        bool folderInstead = false;  // a folder stands at the file's place, which cannot be read
+        bool folderInstead = false; // a folder stands at the file's place, which cannot be read
     };
     const Case cases[] = {
         {"spaces around =", "db_key = Right1Key234\n", "has no line db_key="},
@@ -133,8 +134,10 @@ TEST(DatabaseKey, AKeyFileMadeUnreadableKeepsTheKeyThatOpensTheStore)
 {
     TempAppFolder folder;
     openDatabase();
-    await(InventoryAppDatabase::instance().run(
-        [](sql::Connection& c) { c.execute(QStringLiteral("CREATE TABLE kept (n INTEGER)")); c.execute(QStringLiteral("INSERT INTO kept VALUES (7)")); }));
+    await(InventoryAppDatabase::instance().run([](sql::Connection& c) {
+        c.execute(QStringLiteral("CREATE TABLE kept (n INTEGER)"));
+        c.execute(QStringLiteral("INSERT INTO kept VALUES (7)"));
+    }));
     InventoryAppDatabase::resetInstance();
     const QString path = DatabaseKey::configFile();
     QFile file(path);
@@ -157,5 +160,8 @@ TEST(DatabaseKey, AKeyFileMadeUnreadableKeepsTheKeyThatOpensTheStore)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(original);
     file.close();
-    EXPECT_EQ(await(InventoryAppDatabase::instance().run([](sql::Connection& c) { return c.queryValue(QStringLiteral("SELECT n FROM kept")); })).toInt(), 7);
+    EXPECT_EQ(await(InventoryAppDatabase::instance().run([](sql::Connection& c) {
+                  return c.queryValue(QStringLiteral("SELECT n FROM kept"));
+              })).toInt(),
+              7);
 }

@@ -26,7 +26,8 @@ QStringList sortedIds(const QList<image_info>& rows)
 struct Deliveries {
     explicit Deliveries(ImageWatch& watch)
     {
-        QObject::connect(&watch, &ImageWatch::images, [this](const QList<image_info>& images) { lists << sortedIds(images); });
+        QObject::connect(&watch, &ImageWatch::images,
+                         [this](const QList<image_info>& images) { lists << sortedIds(images); });
     }
     QList<QStringList> lists;
 };
@@ -72,15 +73,17 @@ TEST(ImageDBWrites, PartialWritesTouchOneColumnAndUpsertKeepsWhatTheRecordLacks)
     auto& images = ImageDB::instance();
     const QByteArray jpeg("\xff\xd8jpeg", 6);
     await(images.upsertImage(image("i1", ActionTypes::create, "p1", std::nullopt, jpeg)));
-    await(images.upsertImage(image("i1", ActionTypes::create)));  // no bytes: the stored ones stay
-    EXPECT_EQ(await(images.getAllImages("p1")), (QList<image_info>{image("i1", ActionTypes::create, "p1", std::nullopt, jpeg)}));
+    await(images.upsertImage(image("i1", ActionTypes::create))); // no bytes: the stored ones stay
+    EXPECT_EQ(await(images.getAllImages("p1")),
+              (QList<image_info>{image("i1", ActionTypes::create, "p1", std::nullopt, jpeg)}));
 
     EXPECT_EQ(await(images.setImageUrl("i1", "http://files/i1.jpg")), 1);
     EXPECT_EQ(await(images.setImageAction("i1", ActionTypes::none)), 1);
     EXPECT_EQ(await(images.setImageBlob("i1", QByteArray("other"))), 1);
     EXPECT_EQ(await(images.setImageBlob("missing", QByteArray("x"))), 0);
     EXPECT_EQ(await(images.getAllImages("p1")),
-              (QList<image_info>{image("i1", ActionTypes::none, "p1", QStringLiteral("http://files/i1.jpg"), QByteArray("other"))}));
+              (QList<image_info>{
+                  image("i1", ActionTypes::none, "p1", QStringLiteral("http://files/i1.jpg"), QByteArray("other"))}));
 
     // Ids of images only: a product's id removes nothing.
     EXPECT_EQ(await(images.deleteImageById("p1")), 0);

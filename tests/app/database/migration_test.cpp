@@ -34,12 +34,14 @@ void fillVersion1Rows(sql::Connection& c)
         "INSERT INTO preference_info VALUES ('lastDocNumber', 'DOC_007', NULL, 1);"
         "INSERT INTO specification_info VALUES ('spc', 'Grade', 'A', 0, 'prd');"
         "INSERT INTO image_info VALUES ('img', x'0102', NULL, 1, 'prd');"
-        "INSERT INTO inventory_doc_info (id, inventory_date, type, dc_no, action) VALUES ('doc', 1700000000, 0, 'DC1', 0);"
+        "INSERT INTO inventory_doc_info (id, inventory_date, type, dc_no, action) VALUES ('doc', 1700000000, 0, 'DC1', "
+        "0);"
         "INSERT INTO inventory_info VALUES ('inv', 'B1', 0, 'prd', 'doc');"
         "INSERT INTO batch_specificationschema_info VALUES ('sch', 'Heat', '[]', 1, 0, 0, 0);"
         "INSERT INTO batch_specification_info (id, value, action, selected, inventory_id, schema_id)"
         " VALUES ('bsp', 'H42', 0, 1, 'inv', 'sch');"
-        "INSERT INTO inventory_status_info VALUES ('sts', '[15,15]', 0, '[1.0,2.5]', 0, '', 1700000000, 0, 'inv', 'sts');"
+        "INSERT INTO inventory_status_info VALUES ('sts', '[15,15]', 0, '[1.0,2.5]', 0, '', 1700000000, 0, 'inv', "
+        "'sts');"
         "INSERT INTO product_schema_info VALUES ('bom', 2.5, 0, 0, 'prd', 'prd');"));
 }
 
@@ -60,7 +62,8 @@ TEST_P(Migration, AnOlderFileOpensAsVersion5WithEveryRowKept)
         downgrade(*file, version);
         fillVersion1Rows(*file);
         if (version > 1)
-            file->executeScript(QStringLiteral("INSERT INTO client_info (id, name, type, action) VALUES ('cli', 'Acme', 0, 0);"));
+            file->executeScript(
+                QStringLiteral("INSERT INTO client_info (id, name, type, action) VALUES ('cli', 'Acme', 0, 0);"));
     }
 
     const int opened = await(InventoryAppDatabase::instance().run([](sql::Connection& c) { return c.userVersion(); }));
@@ -71,14 +74,17 @@ TEST_P(Migration, AnOlderFileOpensAsVersion5WithEveryRowKept)
     EXPECT_EQ(file.tables().size(), 12);
     EXPECT_TRUE(file.columns(QStringLiteral("inventory_doc_info")).endsWith(QStringLiteral("client_id TEXT")));
     EXPECT_TRUE(file.columns(QStringLiteral("batch_specification_info")).contains(QStringLiteral("order INTEGER")));
-    EXPECT_EQ(file->queryValue(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'status_date'")).toInt(), 1);
+    EXPECT_EQ(file->queryValue(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'status_date'")).toInt(),
+              1);
     for (const char* table : {"category_info", "product_info", "preference_info", "specification_info", "image_info",
-                                 "inventory_doc_info", "inventory_info", "batch_specificationschema_info",
-                                 "batch_specification_info", "inventory_status_info", "product_schema_info"}) {
-        EXPECT_EQ(file->queryValue(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(QLatin1String(table))).toInt(), 1) << table;
+                              "inventory_doc_info", "inventory_info", "batch_specificationschema_info",
+                              "batch_specification_info", "inventory_status_info", "product_schema_info"}) {
+        EXPECT_EQ(file->queryValue(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(QLatin1String(table))).toInt(), 1)
+            << table;
     }
     EXPECT_EQ(file->queryValue(QStringLiteral("SELECT count(*) FROM client_info")).toInt(), version == 1 ? 0 : 1);
-    EXPECT_EQ(file->queryValue(QStringLiteral("SELECT unit_value FROM inventory_status_info")).toString(), QStringLiteral("[1.0,2.5]"));
+    EXPECT_EQ(file->queryValue(QStringLiteral("SELECT unit_value FROM inventory_status_info")).toString(),
+              QStringLiteral("[1.0,2.5]"));
     EXPECT_FALSE(file->queryValue(QStringLiteral("SELECT \"order\" FROM batch_specification_info")).isValid())
         << "rows of an older file get no place in the order";
 }
@@ -99,5 +105,6 @@ TEST(Migration, AFileStampedNewerRunsNoStep)
     EXPECT_EQ(await(InventoryAppDatabase::instance().run([](sql::Connection& c) { return c.userVersion(); })), 6);
     InventoryAppDatabase::resetInstance();
     RawFile file(databaseFile(), key);
-    EXPECT_EQ(file->queryValue(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'status_date'")).toInt(), 0);
+    EXPECT_EQ(file->queryValue(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'status_date'")).toInt(),
+              0);
 }

@@ -10,11 +10,16 @@
 
 namespace {
 
-PreferenceDB& prefs() { return PreferenceDB::instance(); }
+PreferenceDB& prefs()
+{
+    return PreferenceDB::instance();
+}
 
 std::optional<preference_info> storedRow(EncryptedStore& store, const QString& key)
 {
-    return store.run([key](sql::Connection& c) { return c.selectSingleOrNull<preference_info>(QStringLiteral("\"key\" = ?"), {key}); });
+    return store.run([key](sql::Connection& c) {
+        return c.selectSingleOrNull<preference_info>(QStringLiteral("\"key\" = ?"), {key});
+    });
 }
 
 void seed(EncryptedStore& store, preference_info row)
@@ -39,14 +44,16 @@ TEST(Preferences, KeysKeepTheirStoredNamesAndElevenAreShared)
     std::set<std::string_view> names(EnumNames<Preferences>::names.begin(), EnumNames<Preferences>::names.end());
     EXPECT_EQ(names.size(), 52u);
     EXPECT_EQ(enumName(Preferences::saleDefualtProudctSpecs), QStringLiteral("saleDefualtProudctSpecs"));
-    EXPECT_EQ(enumName(Preferences::lastSyncDeleteInventoryStatusPage), QStringLiteral("lastSyncDeleteInventoryStatusPage"));
+    EXPECT_EQ(enumName(Preferences::lastSyncDeleteInventoryStatusPage),
+              QStringLiteral("lastSyncDeleteInventoryStatusPage"));
 
     QStringList shared;
     for (Preferences key : SyncPreferences::syncPrefList())
         shared << enumName(key);
-    EXPECT_EQ(shared, (QStringList{"lastBatchSpecs", "saleDefualtProudctSpecs", "purchaseDefualtProductSpecs", "defualtBatchSpecs",
-                                   "saleStages", "purchaseStages", "lastBillNumber", "lastDocNumber", "lastPoNumber",
-                                   "labelPrintConfig", "autoBatchSpecs"}));
+    EXPECT_EQ(shared,
+              (QStringList{"lastBatchSpecs", "saleDefualtProudctSpecs", "purchaseDefualtProductSpecs",
+                           "defualtBatchSpecs", "saleStages", "purchaseStages", "lastBillNumber", "lastDocNumber",
+                           "lastPoNumber", "labelPrintConfig", "autoBatchSpecs"}));
 }
 
 TEST(Preferences, ASharedKeyIsStoredPendingAndPushedOnce)
@@ -119,8 +126,8 @@ TEST(Preferences, TypedValuesAreStoredAsText)
     await(prefs().putBoolean(Preferences::isAutoBatchSelect, false));
     EXPECT_EQ(text("isAutoBatchSelect"), QStringLiteral("0"));
     seed(store, {"isRemoveZeroInStockReport", "true", std::nullopt, 0});
-    EXPECT_FALSE(await(prefs().getBoolean(Preferences::isRemoveZeroInStockReport)));  // only "1" is true
-    EXPECT_FALSE(await(prefs().getBoolean(Preferences::stockReportColumns)));         // no row
+    EXPECT_FALSE(await(prefs().getBoolean(Preferences::isRemoveZeroInStockReport))); // only "1" is true
+    EXPECT_FALSE(await(prefs().getBoolean(Preferences::stockReportColumns))); // no row
 
     await(prefs().putInt(Preferences::labelType, 3));
     EXPECT_EQ(text("labelType"), QStringLiteral("3"));
@@ -167,7 +174,8 @@ TEST(Preferences, PendingRowsAndTheirUploadState)
     EXPECT_EQ(keys, QStringList{"lastDocNumber"});
 
     await(prefs().setPreferenceAction(QStringLiteral("lastDocNumber")));
-    EXPECT_EQ(await(prefs().getPrefbyKey(QStringLiteral("lastDocNumber"))), (preference_info{"lastDocNumber", "DOC_3", std::nullopt, 0}));
+    EXPECT_EQ(await(prefs().getPrefbyKey(QStringLiteral("lastDocNumber"))),
+              (preference_info{"lastDocNumber", "DOC_3", std::nullopt, 0}));
     EXPECT_TRUE(await(prefs().getUnsyncedPreferences()).isEmpty());
     EXPECT_THROW(await(prefs().getPrefbyKey(QStringLiteral("lastBillNumber"))), sql::SqlError);
 }
@@ -183,8 +191,10 @@ TEST(DispatchPref, AnUnsavedFormComesBackAsItWasSaved)
     form.note = QStringLiteral("fragile \"glass\"");
 
     const QString json = form.toJsonString();
-    EXPECT_EQ(json, QStringLiteral(R"({"date":"2024-03-05 14:07:09.042","batches":["B-001","B-002"],"client":"k1",)"
-                                   R"("docNo":"DOC_4","invoiceNo":null,"poNo":null,"vehicleNo":null,"note":"fragile \"glass\""})"));
+    EXPECT_EQ(
+        json,
+        QStringLiteral(R"({"date":"2024-03-05 14:07:09.042","batches":["B-001","B-002"],"client":"k1",)"
+                       R"("docNo":"DOC_4","invoiceNo":null,"poNo":null,"vehicleNo":null,"note":"fragile \"glass\""})"));
     await(prefs().putString(Preferences::unsavedDispatchBatch, json));
     EXPECT_EQ(await(DispatchPref::fromPref()), form);
 }
@@ -192,7 +202,7 @@ TEST(DispatchPref, AnUnsavedFormComesBackAsItWasSaved)
 TEST(DispatchPref, NothingOrSomethingUnreadableGivesNone)
 {
     EncryptedStore store;
-    EXPECT_EQ(await(DispatchPref::fromPref()), std::nullopt);  // no row
+    EXPECT_EQ(await(DispatchPref::fromPref()), std::nullopt); // no row
 
     const QList<const char*> unreadable{
         "null",
@@ -209,7 +219,8 @@ TEST(DispatchPref, NothingOrSomethingUnreadableGivesNone)
     }
 
     // Optional fields may be missing altogether.
-    await(prefs().putString(Preferences::unsavedDispatchBatch, QStringLiteral(R"({"date":"2024-03-05 14:07:09.042Z","batches":[]})")));
+    await(prefs().putString(Preferences::unsavedDispatchBatch,
+                            QStringLiteral(R"({"date":"2024-03-05 14:07:09.042Z","batches":[]})")));
     const auto form = await(DispatchPref::fromPref());
     ASSERT_TRUE(form.has_value());
     EXPECT_EQ(form->date, QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 42), Qt::UTC));

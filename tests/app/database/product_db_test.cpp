@@ -16,10 +16,11 @@ QDateTime day(int d)
     return QDateTime(QDate(2024, 5, d), QTime(9, 0));
 }
 
-product_info product(const QString& id, const QString& name, const QString& code, int type, int action = 1, bool enabled = true,
-                     int savedOnDay = 1)
+product_info product(const QString& id, const QString& name, const QString& code, int type, int action = 1,
+                     bool enabled = true, int savedOnDay = 1)
 {
-    return product_info{id, name, code, std::nullopt, enabled, type, 1, 4, action, day(savedOnDay), std::nullopt, std::nullopt};
+    return product_info{id, name, code,   std::nullopt,    enabled,      type,
+                        1,  4,    action, day(savedOnDay), std::nullopt, std::nullopt};
 }
 
 QStringList ids(const QList<product_info>& rows)
@@ -39,15 +40,18 @@ std::optional<int> storedAction(EncryptedStore& store, const QString& table, con
 }
 
 // A batch of `productId` under its own inward document, with one status row per date given.
-void seedBatch(sql::Connection& c, const QString& batchId, const QString& productId, const QList<QDateTime>& moves, int batchAction = 1)
+void seedBatch(sql::Connection& c, const QString& batchId, const QString& productId, const QList<QDateTime>& moves,
+               int batchAction = 1)
 {
-    c.insertOrReplace(inventory_doc_info{QStringLiteral("d-") + batchId, day(1), 0, QStringLiteral("DC"), std::nullopt, std::nullopt,
-                                         std::nullopt, std::nullopt, 1, std::nullopt});
-    c.insert(inventory_info{batchId, QStringLiteral("B-") + batchId, batchAction, productId, QStringLiteral("d-") + batchId});
+    c.insertOrReplace(inventory_doc_info{QStringLiteral("d-") + batchId, day(1), 0, QStringLiteral("DC"), std::nullopt,
+                                         std::nullopt, std::nullopt, std::nullopt, 1, std::nullopt});
+    c.insert(inventory_info{batchId, QStringLiteral("B-") + batchId, batchAction, productId,
+                            QStringLiteral("d-") + batchId});
     int n = 0;
     for (const QDateTime& date : moves) {
         const QString id = batchId + QStringLiteral("-s") + QString::number(n++);
-        c.insert(inventory_status_info{id, QStringLiteral("[15]"), 0, QStringLiteral("[1]"), 0, QString(), date, 1, batchId, id});
+        c.insert(inventory_status_info{id, QStringLiteral("[15]"), 0, QStringLiteral("[1]"), 0, QString(), date, 1,
+                                       batchId, id});
     }
 }
 
@@ -89,7 +93,8 @@ TEST(ProductDBReads, RecentProductsCountTenStatusRowsAndListEachProductOnce)
     EncryptedStore store;
     store.run([](sql::Connection& c) {
         for (int i = 0; i < 10; ++i)
-            c.insert(product(QStringLiteral("p%1").arg(i), QStringLiteral("Product %1").arg(i), QStringLiteral("S_%1").arg(i), sales));
+            c.insert(product(QStringLiteral("p%1").arg(i), QStringLiteral("Product %1").arg(i),
+                             QStringLiteral("S_%1").arg(i), sales));
         c.insert(product("off", "Disabled", "S_off", sales, 1, false));
         c.insert(product("buy", "Material", "P_001", purchase));
         // p0 holds three moves; the disabled product, p7 (whose only batch is deleted) and the
@@ -119,12 +124,18 @@ TEST(ProductDBReads, ProposedCodeContinuesTheNewestProductAndSkipsStoredCodes)
         {"no sale product", {product("m", "Material", "P_007", purchase)}, ProductType::sales, "S_001"},
         {"no material", {}, ProductType::purchase, "P_001"},
         {"newest deleted and disabled still counts",
-         {product("a", "A", "S_003", sales, 0, true, 1), product("b", "B", "S_009", sales, 3, false, 2)}, ProductType::sales, "S_010"},
-        {"newest wins over the highest", {product("a", "A", "S_020", sales, 0, true, 1), product("b", "B", "S_004", sales, 0, true, 2)},
-         ProductType::sales, "S_005"},
-        {"successor already stored", {product("a", "A", "S_005", sales, 0, true, 1), product("b", "B", "S_006", sales, 0, true, 1),
-                                      product("c", "C", "S_004", sales, 0, true, 2)},
-         ProductType::sales, "S_007"},
+         {product("a", "A", "S_003", sales, 0, true, 1), product("b", "B", "S_009", sales, 3, false, 2)},
+         ProductType::sales,
+         "S_010"},
+        {"newest wins over the highest",
+         {product("a", "A", "S_020", sales, 0, true, 1), product("b", "B", "S_004", sales, 0, true, 2)},
+         ProductType::sales,
+         "S_005"},
+        {"successor already stored",
+         {product("a", "A", "S_005", sales, 0, true, 1), product("b", "B", "S_006", sales, 0, true, 1),
+          product("c", "C", "S_004", sales, 0, true, 2)},
+         ProductType::sales,
+         "S_007"},
         {"first code taken by the other type", {product("a", "A", "P_001", sales)}, ProductType::purchase, "P_002"},
         {"code without digits", {product("a", "A", "Widget", sales)}, ProductType::sales, ""},
     };
@@ -176,12 +187,14 @@ TEST_F(ProductDBWrites, UpsertKeepsStoredOptionalsRefusesBadRowsAndNotifiesOnlyS
     EXPECT_EQ(await(products.getProductsById("p1")), expected);
 
     EXPECT_EQ(await(products.upsertProduct(product("p2", QString(51, QLatin1Char('x')), "P_002", purchase))), -1);
-    EXPECT_EQ(await(products.upsertProduct(product("p3", "Nut", "P_001", purchase))), -1);  // code taken
+    EXPECT_EQ(await(products.upsertProduct(product("p3", "Nut", "P_001", purchase))), -1); // code taken
     EXPECT_EQ(await(products.getAllProducts()).size(), 1);
 
     store.settle();
-    EXPECT_EQ(log, (QList<Heard>{{"products", ListenerTables::product_info, "p1", ListenerEvents::upsert, p.toString()},
-                                 {"products", ListenerTables::product_info, "p1", ListenerEvents::upsert, changed.toString()}}));
+    EXPECT_EQ(
+        log,
+        (QList<Heard>{{"products", ListenerTables::product_info, "p1", ListenerEvents::upsert, p.toString()},
+                      {"products", ListenerTables::product_info, "p1", ListenerEvents::upsert, changed.toString()}}));
 }
 
 TEST_F(ProductDBWrites, MarkDeletedRemovesNeverUploadedRowsFlagsOthersAndAlwaysNotifies)
@@ -221,7 +234,7 @@ TEST_F(ProductDBWrites, EditorSaveWritesEverythingInOneTransactionAndKeepsTheCat
         c.insert(product_schema_info{"oldLine", 1.0, 0, 0, "p1", "m1"});
     });
     auto& products = ProductDB::instance();
-    const product_info saved = product("p1", "Frame XL", "S_001", sales, 2);  // category left empty
+    const product_info saved = product("p1", "Frame XL", "S_001", sales, 2); // category left empty
     const QList<specification_info> specs{{"s1", "Colour", "Blue", 1, "p1"}, {"oldSynced", "Colour", "Green", 2, "p1"}};
     const QList<product_schema_info> lines{{"l1", 2.5, 1, 1, "p1", "m2"}};
     EXPECT_TRUE(await(products.productTransaction(saved, specs, lines, {"oldNew"}, {"oldLine"})));
@@ -229,14 +242,16 @@ TEST_F(ProductDBWrites, EditorSaveWritesEverythingInOneTransactionAndKeepsTheCat
     product_info expected = saved;
     expected.categoryId = QStringLiteral("cat");
     EXPECT_EQ(await(products.getProductsById("p1")), expected);
-    EXPECT_EQ(store.run([](sql::Connection& c) { return c.select<specification_info>(QStringLiteral("1 ORDER BY \"id\"")); }),
-              (QList<specification_info>{{"oldSynced", "Colour", "Green", 2, "p1"}, {"s1", "Colour", "Blue", 1, "p1"}}));
+    EXPECT_EQ(
+        store.run([](sql::Connection& c) { return c.select<specification_info>(QStringLiteral("1 ORDER BY \"id\"")); }),
+        (QList<specification_info>{{"oldSynced", "Colour", "Green", 2, "p1"}, {"s1", "Colour", "Blue", 1, "p1"}}));
     EXPECT_EQ(storedAction(store, "product_schema_info", "oldLine"), 3);
     EXPECT_EQ(storedAction(store, "product_schema_info", "l1"), 1);
 
     // A line the integrity check refuses undoes the product written before it.
     const product_info renamed = product("p1", "Renamed", "S_001", sales, 2);
-    EXPECT_THROW(await(products.productTransaction(renamed, {{"s2", "Colour", QString(51, QLatin1Char('v')), 1, "p1"}}, {}, {"oldSynced"}, {})),
+    EXPECT_THROW(await(products.productTransaction(renamed, {{"s2", "Colour", QString(51, QLatin1Char('v')), 1, "p1"}},
+                                                   {}, {"oldSynced"}, {})),
                  sql::InvalidDataError);
     const product_info tooLong = product("p1", QString(51, QLatin1Char('n')), "S_001", sales, 2);
     EXPECT_THROW(await(products.productTransaction(tooLong, {}, {}, {}, {})), sql::InvalidDataError);
@@ -245,7 +260,9 @@ TEST_F(ProductDBWrites, EditorSaveWritesEverythingInOneTransactionAndKeepsTheCat
     EXPECT_EQ(storedAction(store, "specification_info", "s2"), std::nullopt);
 
     store.settle();
-    EXPECT_EQ(log, (QList<Heard>{{"products", ListenerTables::product_info, "p1", ListenerEvents::upsert, saved.toString()}}));
+    EXPECT_EQ(
+        log,
+        (QList<Heard>{{"products", ListenerTables::product_info, "p1", ListenerEvents::upsert, saved.toString()}}));
 }
 
 TEST_F(ProductDBWrites, RegisterDeleteMarksTheProductItsLinesAndOwnedBillButNotImages)

@@ -16,32 +16,41 @@ const QString key = QStringLiteral("Abc123def456");
 
 // The tables as the file must hold them, written out independently of the declarations.
 const QList<QPair<QString, QStringList>> expectedSchema{
-    {"category_info", {"id TEXT NOT NULL PK", "name TEXT NOT NULL", "product_type INTEGER NOT NULL", "action INTEGER NOT NULL"}},
-    {"product_info", {"id TEXT NOT NULL PK", "name TEXT NOT NULL", "code TEXT NOT NULL", "description TEXT",
-                      "enabled INTEGER NOT NULL", "type INTEGER NOT NULL", "pkg_multiplier INTEGER NOT NULL",
-                      "base_unit INTEGER NOT NULL", "action INTEGER NOT NULL", "product_date INTEGER NOT NULL",
-                      "extras TEXT", "category_id TEXT"}},
+    {"category_info",
+     {"id TEXT NOT NULL PK", "name TEXT NOT NULL", "product_type INTEGER NOT NULL", "action INTEGER NOT NULL"}},
+    {"product_info",
+     {"id TEXT NOT NULL PK", "name TEXT NOT NULL", "code TEXT NOT NULL", "description TEXT", "enabled INTEGER NOT NULL",
+      "type INTEGER NOT NULL", "pkg_multiplier INTEGER NOT NULL", "base_unit INTEGER NOT NULL",
+      "action INTEGER NOT NULL", "product_date INTEGER NOT NULL", "extras TEXT", "category_id TEXT"}},
     {"preference_info", {"key TEXT NOT NULL PK", "value TEXT", "id TEXT", "action INTEGER NOT NULL"}},
-    {"specification_info", {"id TEXT NOT NULL PK", "field TEXT NOT NULL", "value TEXT NOT NULL", "action INTEGER NOT NULL",
-                            "product_id TEXT NOT NULL"}},
-    {"image_info", {"id TEXT NOT NULL PK", "image_blob BLOB", "image_url TEXT", "action INTEGER NOT NULL", "product_id TEXT NOT NULL"}},
-    {"client_info", {"id TEXT NOT NULL PK", "name TEXT NOT NULL", "type INTEGER NOT NULL", "action INTEGER NOT NULL", "addr1 TEXT",
-                     "addr2 TEXT", "city TEXT", "state TEXT", "pin TEXT", "phone TEXT", "email TEXT", "gstin TEXT"}},
-    {"inventory_doc_info", {"id TEXT NOT NULL PK", "inventory_date INTEGER NOT NULL", "type INTEGER NOT NULL",
-                            "dc_no TEXT NOT NULL", "invoice_no TEXT", "po_no TEXT", "details TEXT", "extras TEXT",
-                            "action INTEGER NOT NULL", "client_id TEXT"}},
-    {"inventory_info", {"id TEXT NOT NULL PK", "batch_no TEXT NOT NULL", "action INTEGER NOT NULL", "product_id TEXT NOT NULL",
-                        "inventory_doc_id TEXT NOT NULL"}},
-    {"batch_specificationschema_info", {"id TEXT NOT NULL PK", "name TEXT NOT NULL", "option TEXT NOT NULL", "type INTEGER NOT NULL",
-                                        "action INTEGER NOT NULL", "product_type INTEGER NOT NULL", "isdefualt INTEGER NOT NULL"}},
-    {"batch_specification_info", {"id TEXT NOT NULL PK", "value TEXT NOT NULL", "action INTEGER NOT NULL",
-                                  "selected INTEGER NOT NULL", "order INTEGER", "inventory_id TEXT NOT NULL",
-                                  "schema_id TEXT NOT NULL"}},
-    {"inventory_status_info", {"id TEXT NOT NULL PK", "states_map TEXT NOT NULL", "unit INTEGER NOT NULL",
-                               "unit_value TEXT NOT NULL", "used REAL NOT NULL", "note TEXT NOT NULL", "date INTEGER NOT NULL",
-                               "action INTEGER NOT NULL", "inventory_id TEXT NOT NULL", "parent_status_id TEXT NOT NULL"}},
-    {"product_schema_info", {"id TEXT NOT NULL PK", "quantity REAL NOT NULL", "unit INTEGER NOT NULL", "action INTEGER NOT NULL",
-                             "sale_product TEXT NOT NULL", "purchase_product TEXT NOT NULL"}},
+    {"specification_info",
+     {"id TEXT NOT NULL PK", "field TEXT NOT NULL", "value TEXT NOT NULL", "action INTEGER NOT NULL",
+      "product_id TEXT NOT NULL"}},
+    {"image_info",
+     {"id TEXT NOT NULL PK", "image_blob BLOB", "image_url TEXT", "action INTEGER NOT NULL",
+      "product_id TEXT NOT NULL"}},
+    {"client_info",
+     {"id TEXT NOT NULL PK", "name TEXT NOT NULL", "type INTEGER NOT NULL", "action INTEGER NOT NULL", "addr1 TEXT",
+      "addr2 TEXT", "city TEXT", "state TEXT", "pin TEXT", "phone TEXT", "email TEXT", "gstin TEXT"}},
+    {"inventory_doc_info",
+     {"id TEXT NOT NULL PK", "inventory_date INTEGER NOT NULL", "type INTEGER NOT NULL", "dc_no TEXT NOT NULL",
+      "invoice_no TEXT", "po_no TEXT", "details TEXT", "extras TEXT", "action INTEGER NOT NULL", "client_id TEXT"}},
+    {"inventory_info",
+     {"id TEXT NOT NULL PK", "batch_no TEXT NOT NULL", "action INTEGER NOT NULL", "product_id TEXT NOT NULL",
+      "inventory_doc_id TEXT NOT NULL"}},
+    {"batch_specificationschema_info",
+     {"id TEXT NOT NULL PK", "name TEXT NOT NULL", "option TEXT NOT NULL", "type INTEGER NOT NULL",
+      "action INTEGER NOT NULL", "product_type INTEGER NOT NULL", "isdefualt INTEGER NOT NULL"}},
+    {"batch_specification_info",
+     {"id TEXT NOT NULL PK", "value TEXT NOT NULL", "action INTEGER NOT NULL", "selected INTEGER NOT NULL",
+      "order INTEGER", "inventory_id TEXT NOT NULL", "schema_id TEXT NOT NULL"}},
+    {"inventory_status_info",
+     {"id TEXT NOT NULL PK", "states_map TEXT NOT NULL", "unit INTEGER NOT NULL", "unit_value TEXT NOT NULL",
+      "used REAL NOT NULL", "note TEXT NOT NULL", "date INTEGER NOT NULL", "action INTEGER NOT NULL",
+      "inventory_id TEXT NOT NULL", "parent_status_id TEXT NOT NULL"}},
+    {"product_schema_info",
+     {"id TEXT NOT NULL PK", "quantity REAL NOT NULL", "unit INTEGER NOT NULL", "action INTEGER NOT NULL",
+      "sale_product TEXT NOT NULL", "purchase_product TEXT NOT NULL"}},
 };
 
 // Column clauses that must stand in the CREATE TABLE text.
@@ -87,7 +96,8 @@ TEST(Schema, ANewFolderGetsAnEncryptedVersion5FileWithEveryTable)
             plain->queryValue(QStringLiteral("SELECT count(*) FROM sqlite_master"));
             FAIL() << "an unkeyed read must fail";
         } catch (const sql::SqlError& error) {
-            EXPECT_TRUE(error.message().startsWith(QStringLiteral("file is not a database"))) << error.message().toStdString();
+            EXPECT_TRUE(error.message().startsWith(QStringLiteral("file is not a database")))
+                << error.message().toStdString();
         }
     }
 
@@ -101,11 +111,14 @@ TEST(Schema, ANewFolderGetsAnEncryptedVersion5FileWithEveryTable)
     EXPECT_EQ(keyed.tables(), expectedTables) << "the tables are created in schema order";
 
     for (const auto& [table, clause] : expectedConstraints) {
-        const QString ddl = keyed->queryValue(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?"), {table}).toString();
+        const QString ddl =
+            keyed->queryValue(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?"), {table}).toString();
         EXPECT_TRUE(ddl.contains(clause)) << ddl.toStdString() << "\n lacks " << clause.toStdString();
     }
-    EXPECT_EQ(keyed->queryValue(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = 'status_date'")).toString(),
-              QStringLiteral("CREATE INDEX status_date ON inventory_status_info (date)"));
+    EXPECT_EQ(
+        keyed->queryValue(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = 'status_date'"))
+            .toString(),
+        QStringLiteral("CREATE INDEX status_date ON inventory_status_info (date)"));
 }
 
 TEST(Schema, ReopeningAVersion5FileKeepsItsRows)
@@ -117,7 +130,8 @@ TEST(Schema, ReopeningAVersion5FileKeepsItsRows)
     }));
     InventoryAppDatabase::resetInstance();
 
-    const auto rows = await(InventoryAppDatabase::instance().run([](sql::Connection& c) { return c.select<category_info>(); }));
+    const auto rows =
+        await(InventoryAppDatabase::instance().run([](sql::Connection& c) { return c.select<category_info>(); }));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first(), (category_info{"c1", "Steel", 0, 1}));
 }

@@ -27,14 +27,18 @@ protected:
         PocketBaseService::instance().pb().authStore().save(QStringLiteral("token"), user);
     }
 
-    const QDateTime may1 = QDateTime(QDate(2024, 5, 1), QTime(10, 20, 30));  // local time, UTC+05:30 in tests
+    const QDateTime may1 = QDateTime(QDate(2024, 5, 1), QTime(10, 20, 30)); // local time, UTC+05:30 in tests
 };
 
 } // namespace
 
 TEST_F(ServerRecords, IsDeletedIsSentOnlyWhenDeletingExceptForSchemas)
 {
-    struct Case { const char* table; QJsonObject plain; QJsonObject deleting; };
+    struct Case {
+        const char* table;
+        QJsonObject plain;
+        QJsonObject deleting;
+    };
     const category_info category{"c1", "Metals", 0, 1};
     const specification_info spec{"s1", "Grade", "A", 1, "p1"};
     const product_schema_info bom{"b1", 2.5, 0, 1, "p1", "p2"};
@@ -42,12 +46,16 @@ TEST_F(ServerRecords, IsDeletedIsSentOnlyWhenDeletingExceptForSchemas)
     const inventory_info batch{"i1", "B1", 1, "p1", "d1"};
     const batch_specification_info value{"v1", "H42", 1, true, std::nullopt, "i1", "sc1"};
     const QList<Case> cases{
-        {"category", CategoryInfoExtended::toPocketbaseObject(category), CategoryInfoExtended::toPocketbaseObject(category, true)},
-        {"specification", SpecificationInfoExtended::toPocketbaseObject(spec), SpecificationInfoExtended::toPocketbaseObject(spec, true)},
+        {"category", CategoryInfoExtended::toPocketbaseObject(category),
+         CategoryInfoExtended::toPocketbaseObject(category, true)},
+        {"specification", SpecificationInfoExtended::toPocketbaseObject(spec),
+         SpecificationInfoExtended::toPocketbaseObject(spec, true)},
         {"bom", ProductSchemaInfoExtended::toPocketbaseObj(bom), ProductSchemaInfoExtended::toPocketbaseObj(bom, true)},
         {"client", ClientInfoExtended::toPocketbaseObj(client), ClientInfoExtended::toPocketbaseObj(client, true)},
-        {"batch", InventoryInfoExtended::toPocketbaseObject(batch), InventoryInfoExtended::toPocketbaseObject(batch, true)},
-        {"batch value", BatchSpecificationInfoExtended::toPocketbaseObject(value), BatchSpecificationInfoExtended::toPocketbaseObject(value, true)},
+        {"batch", InventoryInfoExtended::toPocketbaseObject(batch),
+         InventoryInfoExtended::toPocketbaseObject(batch, true)},
+        {"batch value", BatchSpecificationInfoExtended::toPocketbaseObject(value),
+         BatchSpecificationInfoExtended::toPocketbaseObject(value, true)},
     };
     for (const Case& k : cases) {
         EXPECT_FALSE(k.plain.contains(QStringLiteral("isdeleted"))) << k.table;
@@ -55,13 +63,17 @@ TEST_F(ServerRecords, IsDeletedIsSentOnlyWhenDeletingExceptForSchemas)
         EXPECT_EQ(k.plain.value(QStringLiteral("user_id")), QJsonValue(QStringLiteral("user00000000001"))) << k.table;
     }
     const batch_specification_schema_info schema{"sc1", "Heat", "[]", 1, 1, 0, true};
-    EXPECT_EQ(BatchSpecificationSchemaInfoExtended::toPocketbaseObj(schema).value(QStringLiteral("isdeleted")), QJsonValue(false));
-    EXPECT_EQ(BatchSpecificationSchemaInfoExtended::toPocketbaseObj(schema, true).value(QStringLiteral("isdeleted")), QJsonValue(true));
-    EXPECT_EQ(BatchSpecificationSchemaInfoExtended::toPocketbaseObj(schema).value(QStringLiteral("is_default")), QJsonValue(true));
+    EXPECT_EQ(BatchSpecificationSchemaInfoExtended::toPocketbaseObj(schema).value(QStringLiteral("isdeleted")),
+              QJsonValue(false));
+    EXPECT_EQ(BatchSpecificationSchemaInfoExtended::toPocketbaseObj(schema, true).value(QStringLiteral("isdeleted")),
+              QJsonValue(true));
+    EXPECT_EQ(BatchSpecificationSchemaInfoExtended::toPocketbaseObj(schema).value(QStringLiteral("is_default")),
+              QJsonValue(true));
 
     // Another user sends the same row in their own name; nobody signed in sends nothing.
     signIn(QStringLiteral("user00000000002"));
-    EXPECT_EQ(CategoryInfoExtended::toPocketbaseObject(category).value(QStringLiteral("user_id")), QJsonValue(QStringLiteral("user00000000002")));
+    EXPECT_EQ(CategoryInfoExtended::toPocketbaseObject(category).value(QStringLiteral("user_id")),
+              QJsonValue(QStringLiteral("user00000000002")));
     PocketBaseService::instance().pb().authStore().clear();
     EXPECT_THROW(CategoryInfoExtended::toPocketbaseObject(category), std::runtime_error);
 }
@@ -87,7 +99,8 @@ TEST_F(ServerRecords, ValuesTravelAsTheServerExpects)
     EXPECT_EQ(sentStatus.value(QStringLiteral("date")), QJsonValue(QStringLiteral("2024-05-01T04:50:30.000Z")));
     EXPECT_EQ(sentStatus.value(QStringLiteral("unit_value")), QJsonValue(QStringLiteral("[1.0,2.5]")));
     EXPECT_EQ(sentStatus.value(QStringLiteral("parent_status_Id")), QJsonValue(QStringLiteral("s1")));
-    EXPECT_FALSE(ProductInfoExtended::toPocketbaseObj(product_info{"p1", "Rod", "P_001"}).contains(QStringLiteral("product_date")));
+    EXPECT_FALSE(ProductInfoExtended::toPocketbaseObj(product_info{"p1", "Rod", "P_001"})
+                     .contains(QStringLiteral("product_date")));
 }
 
 TEST_F(ServerRecords, IncomingRecordsBecomeRowsInStateNone)
@@ -106,9 +119,9 @@ TEST_F(ServerRecords, IncomingRecordsBecomeRowsInStateNone)
     EXPECT_EQ(doc.extras, std::nullopt);
     EXPECT_EQ(doc.inventoryDate, may1);
 
-    const inventory_status_info status = InventoryStatusInfoExtended::toInventoryStatusInfo(json(
-        R"({"id":"s1","date":"2024-05-01T04:50:30.000Z","note":"","parent_status_Id":"p1","unit":2,"used":3,)"
-        R"("unit_value":[1.5,2.0],"states_map":[1, 1, 3],"inventory_id":"i1"})"));
+    const inventory_status_info status = InventoryStatusInfoExtended::toInventoryStatusInfo(
+        json(R"({"id":"s1","date":"2024-05-01T04:50:30.000Z","note":"","parent_status_Id":"p1","unit":2,"used":3,)"
+             R"("unit_value":[1.5,2.0],"states_map":[1, 1, 3],"inventory_id":"i1"})"));
     EXPECT_EQ(status.unitValue, QStringLiteral("[1.5, 2.0]"));
     EXPECT_EQ(status.statesMap, QStringLiteral("[1,1,3]"));
     EXPECT_EQ(status.used, 3.0);
@@ -116,11 +129,15 @@ TEST_F(ServerRecords, IncomingRecordsBecomeRowsInStateNone)
     EXPECT_EQ(status.date, may1);
 
     for (const auto& [wire, expected] : {std::pair{"2", 2.0}, std::pair{"2.5", 2.5}, std::pair{"\"2.5\"", 2.5}}) {
-        const QByteArray text = QByteArray(R"({"id":"b1","quantity":)") + wire + R"(,"sale_product":"a","purchase_product":"b","unit":0})";
-        EXPECT_EQ(ProductSchemaInfoExtended::toProductSchemaInfo(QJsonDocument::fromJson(text).object()).quantity, expected) << wire;
+        const QByteArray text =
+            QByteArray(R"({"id":"b1","quantity":)") + wire + R"(,"sale_product":"a","purchase_product":"b","unit":0})";
+        EXPECT_EQ(ProductSchemaInfoExtended::toProductSchemaInfo(QJsonDocument::fromJson(text).object()).quantity,
+                  expected)
+            << wire;
     }
-    EXPECT_EQ(BatchSpecificationInfoExtended::toBatchSpecificationInfo(json(
-                  R"({"id":"v1","value":"x","schema_id":"s","inventory_id":"i","selected":true,"order":null})")).order,
+    EXPECT_EQ(BatchSpecificationInfoExtended::toBatchSpecificationInfo(
+                  json(R"({"id":"v1","value":"x","schema_id":"s","inventory_id":"i","selected":true,"order":null})"))
+                  .order,
               std::nullopt);
 
     const product_info product = ProductInfoExtended::toProductInfo(json(
@@ -128,7 +145,8 @@ TEST_F(ServerRecords, IncomingRecordsBecomeRowsInStateNone)
         R"("category_id":null,"base_unit":4,"extras":null,"created":"2024-05-01 04:50:30.000Z","updated":"2025-01-01 00:00:00.000Z"})"));
     EXPECT_EQ(product.productDate, may1) << "a product is dated by its creation, not its last change";
 
-    const preference_info preference = PreferenceInfoExtension::toPrefInfo(json(R"({"id":"srv000000000001","key":"saleStages","value":"[]"})"));
+    const preference_info preference =
+        PreferenceInfoExtension::toPrefInfo(json(R"({"id":"srv000000000001","key":"saleStages","value":"[]"})"));
     EXPECT_EQ(preference, (preference_info{"saleStages", QStringLiteral("[]"), QStringLiteral("srv000000000001"), 0}));
 }
 
@@ -156,26 +174,36 @@ TEST_F(ServerRecords, EveryTableSendsItsKeysAndReadsItsOwnRecordBack)
         EXPECT_EQ(ServerRecord::fromRecord<R>(record), expected) << collection;
     };
     check(category_info{"c1", "Metals", 1, 1}, "product_category_info", {"id", "name", "product_type"});
-    check(product_info{"p1", "Rod", "P_001", QStringLiteral("steel"), true, 1, 4, 2, 1, may1, QStringLiteral("{}"), QStringLiteral("c1")},
+    check(product_info{"p1", "Rod", "P_001", QStringLiteral("steel"), true, 1, 4, 2, 1, may1, QStringLiteral("{}"),
+                       QStringLiteral("c1")},
           "product_info",
-          {"id", "name", "code", "description", "enabled", "type", "pkg_multiplier", "category_id", "base_unit", "extras"},
+          {"id", "name", "code", "description", "enabled", "type", "pkg_multiplier", "category_id", "base_unit",
+           "extras"},
           {{QStringLiteral("created"), QStringLiteral("2024-05-01 04:50:30.000Z")}});
-    check(specification_info{"s1", "Grade", "A", 1, "p1"}, "product_specification_info", {"id", "field", "value", "product_id"});
-    check(product_schema_info{"b1", 2.5, 3, 1, "p1", "p2"}, "product_schema_info", {"id", "quantity", "sale_product", "purchase_product", "unit"});
-    check(client_info{"k1", "Acme", 1, 0, QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("c"), QStringLiteral("s"),
-                      QStringLiteral("p"), QStringLiteral("ph"), QStringLiteral("e"), QStringLiteral("g")},
-          "client_info", {"id", "name", "type", "action", "addr1", "addr2", "city", "state", "pin", "phone", "email", "gstin"});
-    check(inventory_doc_info{"d1", may1, 2, "DOC_1", QStringLiteral("INV"), QStringLiteral("PO"), QStringLiteral(R"({"a":1})"),
-                             QStringLiteral(R"({"v":"x"})"), 1, QStringLiteral("k1")},
-          "inventory_doc_info", {"id", "type", "dc_no", "invoice_no", "po_no", "details", "extras", "inventory_date", "client_id"});
-    check(inventory_info{"i1", "B1", 1, "p1", "d1"}, "inventory_info", {"id", "batch_no", "product_id", "inventory_doc_id"});
-    check(inventory_status_info{"r1", "[15,15]", 1, "[1.0, 2.5]", 0.5, "moved", may1, 1, "i1", "r0"}, "inventory_status_info",
+    check(specification_info{"s1", "Grade", "A", 1, "p1"}, "product_specification_info",
+          {"id", "field", "value", "product_id"});
+    check(product_schema_info{"b1", 2.5, 3, 1, "p1", "p2"}, "product_schema_info",
+          {"id", "quantity", "sale_product", "purchase_product", "unit"});
+    check(client_info{"k1", "Acme", 1, 0, QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("c"),
+                      QStringLiteral("s"), QStringLiteral("p"), QStringLiteral("ph"), QStringLiteral("e"),
+                      QStringLiteral("g")},
+          "client_info",
+          {"id", "name", "type", "action", "addr1", "addr2", "city", "state", "pin", "phone", "email", "gstin"});
+    check(inventory_doc_info{"d1", may1, 2, "DOC_1", QStringLiteral("INV"), QStringLiteral("PO"),
+                             QStringLiteral(R"({"a":1})"), QStringLiteral(R"({"v":"x"})"), 1, QStringLiteral("k1")},
+          "inventory_doc_info",
+          {"id", "type", "dc_no", "invoice_no", "po_no", "details", "extras", "inventory_date", "client_id"});
+    check(inventory_info{"i1", "B1", 1, "p1", "d1"}, "inventory_info",
+          {"id", "batch_no", "product_id", "inventory_doc_id"});
+    check(inventory_status_info{"r1", "[15,15]", 1, "[1.0, 2.5]", 0.5, "moved", may1, 1, "i1", "r0"},
+          "inventory_status_info",
           {"id", "date", "note", "parent_status_Id", "unit", "used", "unit_value", "states_map", "inventory_id"});
     check(batch_specification_info{"v1", "H42", 1, true, 3, "i1", "sc1"}, "batch_specification_info",
           {"id", "value", "schema_id", "inventory_id", "selected", "order"});
     check(batch_specification_schema_info{"sc1", "Heat", "[]", 1, 1, 1, true}, "batch_specification_schema_info",
           {"id", "name", "option", "type", "is_default", "product_type", "isdeleted"});
-    check(preference_info{"saleStages", QStringLiteral("[]"), QStringLiteral("srv000000000001"), 0}, "preference_info", {"id", "key", "value"});
+    check(preference_info{"saleStages", QStringLiteral("[]"), QStringLiteral("srv000000000001"), 0}, "preference_info",
+          {"id", "key", "value"});
 }
 
 // A table's server form that does not fit its declaration is a mistake in the code: it fails
@@ -184,20 +212,24 @@ TEST(ServerRecordForms, AFormThatDoesNotFitItsTableIsRefused)
 {
     using namespace ServerRecord;
     EXPECT_THROW(derive(sql::tableInfo<image_info>()), std::logic_error) << "kept on the device only";
-    EXPECT_THROW(derive(sql::tableInfo<product_schema_info>(), {{{"qantity", nullptr, Wire::NumericText}}, DeletedKey::WhenDeleting, nullptr}),
+    EXPECT_THROW(derive(sql::tableInfo<product_schema_info>(),
+                        {{{"qantity", nullptr, Wire::NumericText}}, DeletedKey::WhenDeleting, nullptr}),
                  std::logic_error)
         << "an override of a column the table lacks";
-    EXPECT_THROW(derive(sql::tableInfo<batch_specification_info>()), std::logic_error) << "an optional integer has no plain carriage";
+    EXPECT_THROW(derive(sql::tableInfo<batch_specification_info>()), std::logic_error)
+        << "an optional integer has no plain carriage";
     EXPECT_NO_THROW(derive(sql::tableInfo<category_info>()));
 }
 
 TEST_F(ServerRecords, MalformedRecordsAreRefused)
 {
-    for (const char* bad : {R"({"name":"Metals","product_type":0})", R"({"id":"c1","name":null,"product_type":0})",
-                            R"({"id":"c1","name":"Metals","product_type":"0"})", R"({"id":"c1","name":"Metals","product_type":0.5})"}) {
+    for (const char* bad :
+         {R"({"name":"Metals","product_type":0})", R"({"id":"c1","name":null,"product_type":0})",
+          R"({"id":"c1","name":"Metals","product_type":"0"})", R"({"id":"c1","name":"Metals","product_type":0.5})"}) {
         EXPECT_THROW(CategoryInfoExtended::toCategoryInfo(json(bad)), ServerRecord::TypeError) << bad;
     }
-    EXPECT_THROW(ClientInfoExtended::toClientInfo(json(R"({"id":"k1","name":"Acme","type":1,"addr1":null})")), ServerRecord::TypeError);
+    EXPECT_THROW(ClientInfoExtended::toClientInfo(json(R"({"id":"k1","name":"Acme","type":1,"addr1":null})")),
+                 ServerRecord::TypeError);
 }
 
 TEST_F(ServerRecords, AStatusRowRoundTripsThroughTheRealServer)
@@ -207,15 +239,21 @@ TEST_F(ServerRecords, AStatusRowRoundTripsThroughTheRealServer)
     qputenv("TARN_SERVER_URL", server.baseUrl().toString().toUtf8());
     auto& client = PocketBaseService::instance().pb();
     auto& users = client.collection(QStringLiteral("users"));
-    const pb::RecordModel user = await(users.create({{QStringLiteral("email"), QStringLiteral("o@x.test")}, {QStringLiteral("password"), QStringLiteral("password-1")},
-                                                     {QStringLiteral("passwordConfirm"), QStringLiteral("password-1")}, {QStringLiteral("account_type"), 0}}));
+    const pb::RecordModel user = await(users.create({{QStringLiteral("email"), QStringLiteral("o@x.test")},
+                                                     {QStringLiteral("password"), QStringLiteral("password-1")},
+                                                     {QStringLiteral("passwordConfirm"), QStringLiteral("password-1")},
+                                                     {QStringLiteral("account_type"), 0}}));
     await(users.authWithPassword(QStringLiteral("o@x.test"), QStringLiteral("password-1")));
-    const pb::RecordModel company = await(client.collection(QStringLiteral("company_info")).create({{QStringLiteral("company_name"), QStringLiteral("Acme")}, {QStringLiteral("owner"), user.id}}));
+    const pb::RecordModel company = await(
+        client.collection(QStringLiteral("company_info"))
+            .create({{QStringLiteral("company_name"), QStringLiteral("Acme")}, {QStringLiteral("owner"), user.id}}));
     await(users.update(user.id, {{QStringLiteral("company_id"), company.id}}));
     await(users.authWithPassword(QStringLiteral("o@x.test"), QStringLiteral("password-1")));
 
-    const inventory_status_info row{"s00000000000001", "[15,15,17]", 1, "[1.0,2.5,0.0]", 1.25, "moved", may1, 1, "i00000000000001", "s00000000000001"};
-    const pb::RecordModel stored = await(client.collection(QStringLiteral("inventory_status_info")).create(InventoryStatusInfoExtended::toPocketbaseObj(row)));
+    const inventory_status_info row{"s00000000000001", "[15,15,17]", 1, "[1.0,2.5,0.0]",   1.25,
+                                    "moved",           may1,         1, "i00000000000001", "s00000000000001"};
+    const pb::RecordModel stored = await(client.collection(QStringLiteral("inventory_status_info"))
+                                             .create(InventoryStatusInfoExtended::toPocketbaseObj(row)));
     const inventory_status_info back = InventoryStatusInfoExtended::toInventoryStatusInfo(stored.toJson());
     EXPECT_EQ(back.statesMap, row.statesMap);
     EXPECT_EQ(back.unitValue, QStringLiteral("[1.0, 2.5, 0.0]"));

@@ -16,21 +16,26 @@ TEST(SyncState, MarkDeletedRemovesNeverUploadedRowsAndFlagsTheRest)
         ActionTypes stored;
         bool rowRemains;
     };
-    const QList<Case> cases{{ActionTypes::create, false}, {ActionTypes::none, true}, {ActionTypes::update, true}, {ActionTypes::delete_, true}};
+    const QList<Case> cases{{ActionTypes::create, false},
+                            {ActionTypes::none, true},
+                            {ActionTypes::update, true},
+                            {ActionTypes::delete_, true}};
     for (const Case& k : cases) {
         const QString id = enumName(k.stored);
         await(db.run([&](sql::Connection& c) {
             c.insert(client_info{id, "Acme", int(ClientType::customer), enumIndex(k.stored)});
             SyncState::markDeleted<client_info>(c, id);
         }));
-        const auto state = await(db.run([&](sql::Connection& c) {
-            return c.selectSingleOrNull<client_info>(QStringLiteral("id = ?"), {id});
-        }));
+        const auto state = await(db.run(
+            [&](sql::Connection& c) { return c.selectSingleOrNull<client_info>(QStringLiteral("id = ?"), {id}); }));
         EXPECT_EQ(state.has_value(), k.rowRemains) << id.toStdString();
         if (state)
             EXPECT_EQ(state->action, enumIndex(ActionTypes::delete_)) << id.toStdString();
     }
-    EXPECT_EQ(await(db.run([](sql::Connection& c) { return SyncState::markDeleted<client_info>(c, QStringLiteral("missing")); })), 0);
+    EXPECT_EQ(await(db.run([](sql::Connection& c) {
+                  return SyncState::markDeleted<client_info>(c, QStringLiteral("missing"));
+              })),
+              0);
 }
 
 TEST(SyncState, DeletedAndDownloadingRowsWaitForUploadButAreNotLive)
@@ -39,7 +44,8 @@ TEST(SyncState, DeletedAndDownloadingRowsWaitForUploadButAreNotLive)
     qputenv("TARN_DB_KEY", "Sync1State23");
     auto& db = InventoryAppDatabase::instance();
     await(db.run([](sql::Connection& c) {
-        for (ActionTypes a : {ActionTypes::none, ActionTypes::create, ActionTypes::update, ActionTypes::delete_, ActionTypes::download})
+        for (ActionTypes a :
+             {ActionTypes::none, ActionTypes::create, ActionTypes::update, ActionTypes::delete_, ActionTypes::download})
             c.insert(image_info{enumName(a), std::nullopt, std::nullopt, enumIndex(a), "p1"});
     }));
     auto ids = [](const QList<image_info>& rows) {
@@ -68,20 +74,25 @@ TEST(SyncState, AStateIsSetOnlyWhileTheStoredRowIsStillTheCopySent)
     TempAppFolder folder;
     qputenv("TARN_DB_KEY", "Sync1State23");
     auto& db = InventoryAppDatabase::instance();
-    const client_info sent{"k1", "Acme", int(ClientType::customer), enumIndex(ActionTypes::update), QStringLiteral("Street 1")};
+    const client_info sent{"k1", "Acme", int(ClientType::customer), enumIndex(ActionTypes::update),
+                           QStringLiteral("Street 1")};
 
     struct Case {
         const char* what;
         std::function<void(sql::Connection&)> meanwhile;
         int changed;
-        std::optional<int> action;  // the row's state afterwards; none when it is gone
+        std::optional<int> action; // the row's state afterwards; none when it is gone
     };
     const QList<Case> cases{
         {"nothing", [](sql::Connection&) {}, 1, 0},
-        {"a text edited", [](sql::Connection& c) { c.execute(QStringLiteral("UPDATE client_info SET name = 'Acme Ltd'")); }, 0, 2},
-        {"an optional text cleared", [](sql::Connection& c) { c.execute(QStringLiteral("UPDATE client_info SET addr1 = NULL")); }, 0, 2},
-        {"deleted here", [](sql::Connection& c) { SyncState::markDeleted<client_info>(c, QStringLiteral("k1")); }, 0, 3},
-        {"removed", [](sql::Connection& c) { SyncState::removeById<client_info>(c, QStringLiteral("k1")); }, 0, std::nullopt},
+        {"a text edited",
+         [](sql::Connection& c) { c.execute(QStringLiteral("UPDATE client_info SET name = 'Acme Ltd'")); }, 0, 2},
+        {"an optional text cleared",
+         [](sql::Connection& c) { c.execute(QStringLiteral("UPDATE client_info SET addr1 = NULL")); }, 0, 2},
+        {"deleted here", [](sql::Connection& c) { SyncState::markDeleted<client_info>(c, QStringLiteral("k1")); }, 0,
+         3},
+        {"removed", [](sql::Connection& c) { SyncState::removeById<client_info>(c, QStringLiteral("k1")); }, 0,
+         std::nullopt},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);

@@ -23,15 +23,15 @@ void addRow(sql::Connection& c, UnsyncedRows kind, int n, ActionTypes action)
     const int state = enumIndex(action);
     switch (kind) {
     case UnsyncedRows::products:
-        c.insert(product_info{idOf("p", n), QStringLiteral("Product %1").arg(n), QStringLiteral("P%1").arg(n), std::nullopt, true, 0, 1, 0,
-                              state, when, std::nullopt, std::nullopt});
+        c.insert(product_info{idOf("p", n), QStringLiteral("Product %1").arg(n), QStringLiteral("P%1").arg(n),
+                              std::nullopt, true, 0, 1, 0, state, when, std::nullopt, std::nullopt});
         break;
     case UnsyncedRows::batches:
         c.insert(inventory_info{idOf("b", n), QStringLiteral("B-%1").arg(n), state, productId, idOf("d", 0)});
         break;
     case UnsyncedRows::statuses:
-        c.insert(inventory_status_info{idOf("s", n), QStringLiteral("[3]"), 0, QStringLiteral("[1.0]"), 0.0, QString(), when, state,
-                                       batchId, idOf("s", n)});
+        c.insert(inventory_status_info{idOf("s", n), QStringLiteral("[3]"), 0, QStringLiteral("[1.0]"), 0.0, QString(),
+                                       when, state, batchId, idOf("s", n)});
         break;
     }
 }
@@ -43,8 +43,8 @@ TEST(UnsyncedLimit, WritesGoOnWithTwentyFiveRowsWaitingAndStopAtTwentySix)
     for (const UnsyncedRows kind : {UnsyncedRows::batches, UnsyncedRows::statuses, UnsyncedRows::products}) {
         EncryptedStore store;
         store.run([](sql::Connection& c) {
-            c.insert(inventory_doc_info{idOf("d", 0), when, 0, QStringLiteral("DC-0"), std::nullopt, std::nullopt, std::nullopt,
-                                        std::nullopt, 0, std::nullopt});
+            c.insert(inventory_doc_info{idOf("d", 0), when, 0, QStringLiteral("DC-0"), std::nullopt, std::nullopt,
+                                        std::nullopt, std::nullopt, 0, std::nullopt});
             addRow(c, UnsyncedRows::products, 0, ActionTypes::none);
             addRow(c, UnsyncedRows::batches, 0, ActionTypes::none);
         });
@@ -79,8 +79,8 @@ TEST(UnsyncedLimit, EachKindCountsOnlyItsOwnRows)
 {
     EncryptedStore store;
     store.run([](sql::Connection& c) {
-        c.insert(inventory_doc_info{idOf("d", 0), when, 0, QStringLiteral("DC-0"), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                    0, std::nullopt});
+        c.insert(inventory_doc_info{idOf("d", 0), when, 0, QStringLiteral("DC-0"), std::nullopt, std::nullopt,
+                                    std::nullopt, std::nullopt, 0, std::nullopt});
         addRow(c, UnsyncedRows::products, 0, ActionTypes::none);
         addRow(c, UnsyncedRows::batches, 0, ActionTypes::none);
         c.transaction([&] {

@@ -7,7 +7,10 @@
 
 TEST(Decimals, RoundsTheHundredfoldHalvesAwayFromZero)
 {
-    struct Case { double in; double out; };
+    struct Case {
+        double in;
+        double out;
+    };
     for (const Case& k : {Case{2.345, 2.35}, Case{1.005, 1.0}, Case{-0.125, -0.13}, Case{0.125, 0.13}, Case{7.0, 7.0},
                           Case{-2.5, -2.5}, Case{0.004, 0.0}}) {
         EXPECT_DOUBLE_EQ(DoubleExtension::toDecimalPlaces(k.in), k.out) << k.in;
@@ -22,7 +25,7 @@ TEST(Decimals, PrintsTwoDigitsCorrectlyRounded)
 {
     EXPECT_EQ(DoubleExtension::toDecimalPlacesString(2.5), QStringLiteral("2.50"));
     EXPECT_EQ(DoubleExtension::toDecimalPlacesString(3), QStringLiteral("3.00"));
-    EXPECT_EQ(DoubleExtension::toDecimalPlacesString(1.005), QStringLiteral("1.00"));  // 1.005 is stored just below
+    EXPECT_EQ(DoubleExtension::toDecimalPlacesString(1.005), QStringLiteral("1.00")); // 1.005 is stored just below
     EXPECT_EQ(DoubleExtension::toDecimalPlacesString(1234567.891), QStringLiteral("1234567.89"));
 }
 
@@ -35,23 +38,20 @@ TEST(Decimals, TextAndNumberRoundAlike)
         const char* text;
     };
     const Case cases[] = {
-        {0.125, "0.13"},    // an exact half
-        {-0.125, "-0.13"},  // halves go away from zero on both sides
-        {0.375, "0.38"},
-        {-2.5, "-2.50"},
-        {0.005, "0.01"},
-        {-0.005, "-0.01"},
-        {2.675, "2.68"},    // stored just below 2.675, but its hundredfold is exactly 267.5
-        {2.345, "2.35"},    // hundredfold just above 234.5
-        {1.005, "1.00"},    // hundredfold just below 100.5
-        {0.285, "0.28"},    // hundredfold 28.499999999999996
-        {8.345, "8.35"},
-        {-0.001, "0.00"},   // no negative zero
+        {0.125, "0.13"}, // an exact half
+        {-0.125, "-0.13"}, // halves go away from zero on both sides
+        {0.375, "0.38"},   {-2.5, "-2.50"},  {0.005, "0.01"},
+        {-0.005, "-0.01"}, {2.675, "2.68"}, // stored just below 2.675, but its hundredfold is exactly 267.5
+        {2.345, "2.35"}, // hundredfold just above 234.5
+        {1.005, "1.00"}, // hundredfold just below 100.5
+        {0.285, "0.28"}, // hundredfold 28.499999999999996
+        {8.345, "8.35"},   {-0.001, "0.00"}, // no negative zero
         {0.0, "0.00"},
     };
     for (const Case& k : cases) {
         EXPECT_EQ(DoubleExtension::toDecimalPlacesString(k.in), QString::fromLatin1(k.text)) << k.in;
-        EXPECT_EQ(DoubleExtension::toDecimalPlacesString(k.in).toDouble(), DoubleExtension::toDecimalPlaces(k.in)) << k.in;
+        EXPECT_EQ(DoubleExtension::toDecimalPlacesString(k.in).toDouble(), DoubleExtension::toDecimalPlaces(k.in))
+            << k.in;
     }
     // Beyond the number's range the text still shows the value.
     EXPECT_EQ(DoubleExtension::toDecimalPlacesString(1e17), QStringLiteral("100000000000000000.00"));

@@ -5,12 +5,15 @@
 TEST(DateTimeText, LocalTimesKeepTheirClockAndOthersAreWrittenInUtc)
 {
     const QDate day(2024, 3, 5);
-    EXPECT_EQ(DateTimeText::format(QDateTime(day, QTime(14, 7, 9, 42), Qt::LocalTime)), QStringLiteral("2024-03-05 14:07:09.042"));
-    EXPECT_EQ(DateTimeText::format(QDateTime(day, QTime(14, 7, 9, 42), Qt::UTC)), QStringLiteral("2024-03-05 14:07:09.042Z"));
+    EXPECT_EQ(DateTimeText::format(QDateTime(day, QTime(14, 7, 9, 42), Qt::LocalTime)),
+              QStringLiteral("2024-03-05 14:07:09.042"));
+    EXPECT_EQ(DateTimeText::format(QDateTime(day, QTime(14, 7, 9, 42), Qt::UTC)),
+              QStringLiteral("2024-03-05 14:07:09.042Z"));
     // A fixed offset is written as the same instant in UTC.
     EXPECT_EQ(DateTimeText::format(QDateTime(day, QTime(14, 7, 9), Qt::OffsetFromUTC, 5 * 3600 + 1800)),
               QStringLiteral("2024-03-05 08:37:09.000Z"));
-    EXPECT_EQ(DateTimeText::format(QDateTime(QDate(987, 1, 2), QTime(3, 4, 5), Qt::UTC)), QStringLiteral("0987-01-02 03:04:05.000Z"));
+    EXPECT_EQ(DateTimeText::format(QDateTime(QDate(987, 1, 2), QTime(3, 4, 5), Qt::UTC)),
+              QStringLiteral("0987-01-02 03:04:05.000Z"));
 }
 
 TEST(DateTimeText, ReadsItsOwnFormAndItsIsoRelatives)

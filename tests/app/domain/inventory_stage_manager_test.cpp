@@ -6,7 +6,14 @@ using S = Stages;
 
 namespace {
 
-struct StageRow { S stage; const char* name; const char* display; const char* icon; quint32 color; StageType type; };
+struct StageRow {
+    S stage;
+    const char* name;
+    const char* display;
+    const char* icon;
+    quint32 color;
+    StageType type;
+};
 
 // Every stage with its stored index (its position here), name, built-in display name, icon, colour and family.
 const StageRow stageTable[] = {
@@ -24,7 +31,8 @@ const StageRow stageTable[] = {
     {S::saleReject, "saleReject", "Sale Rejected", "cancel", 0xFFF44336, StageType::sales},
     {S::saleScrap, "saleScrap", "Sale Scrap", "delete", 0xFF795548, StageType::sales},
     {S::purchaseStaging, "purchaseStaging", "Purchase Staging", "schedule", 0xFFFF9800, StageType::purchase},
-    {S::purchaseStagingCancelled, "purchaseStagingCancelled", "Purchase Cancelled", "cancel", 0xFFF44336, StageType::purchase},
+    {S::purchaseStagingCancelled, "purchaseStagingCancelled", "Purchase Cancelled", "cancel", 0xFFF44336,
+     StageType::purchase},
     {S::purchaseStock, "purchaseStock", "Purchase Store", "inventory_2", 0xFF2196F3, StageType::purchase},
     {S::purchaseScrap, "purchaseScrap", "Purchase Scrap", "delete", 0xFF795548, StageType::purchase},
     {S::purchaseUsed, "purchaseUsed", "Purchase Stock Used", "check_circle", 0xFF9E9E9E, StageType::purchase},
@@ -44,18 +52,40 @@ const Table purchaseTable{
 
 const Table saleTable{
     {S::saleStagingCancelled, {S::saleStagingCancelled, S::saleStaging}},
-    {S::saleStaging, {S::saleStaging, S::saleProduction, S::saleFG, S::saleLFG, S::saleStore1, S::saleStore2, S::saleStore3, S::saleStore4, S::saleStagingCancelled}},
-    {S::saleProduction, {S::saleProduction, S::saleFG, S::saleLFG, S::saleStore1, S::saleStore2, S::saleStore3, S::saleStore4, S::saleReject, S::saleScrap}},
-    {S::saleFG, {S::saleFG, S::saleProduction, S::saleLFG, S::saleStore1, S::saleStore2, S::saleStore3, S::saleStore4, S::saleReject, S::saleScrap, S::saleDispatch}},
-    {S::saleLFG, {S::saleLFG, S::saleProduction, S::saleFG, S::saleStore1, S::saleStore2, S::saleStore3, S::saleStore4, S::saleReject, S::saleScrap, S::saleDispatch}},
-    {S::saleStore1, {S::saleStore1, S::saleProduction, S::saleFG, S::saleLFG, S::saleStore2, S::saleStore3, S::saleStore4, S::saleReject, S::saleScrap, S::saleDispatch}},
-    {S::saleStore2, {S::saleStore2, S::saleProduction, S::saleFG, S::saleLFG, S::saleStore1, S::saleStore3, S::saleStore4, S::saleReject, S::saleScrap, S::saleDispatch}},
-    {S::saleStore3, {S::saleStore3, S::saleProduction, S::saleFG, S::saleLFG, S::saleStore1, S::saleStore2, S::saleStore4, S::saleReject, S::saleScrap, S::saleDispatch}},
-    {S::saleStore4, {S::saleStore4, S::saleProduction, S::saleFG, S::saleLFG, S::saleStore1, S::saleStore2, S::saleStore3, S::saleReject, S::saleScrap, S::saleDispatch}},
-    {S::saleReject, {S::saleReject, S::saleProduction, S::saleFG, S::saleLFG, S::saleStore1, S::saleStore2, S::saleStore3, S::saleStore4, S::saleScrap}},
-    {S::saleScrap, {S::saleScrap, S::saleProduction, S::saleFG, S::saleLFG, S::saleStore1, S::saleStore2, S::saleStore3, S::saleStore4, S::saleReject}},
+    {S::saleStaging,
+     {S::saleStaging, S::saleProduction, S::saleFG, S::saleLFG, S::saleStore1, S::saleStore2, S::saleStore3,
+      S::saleStore4, S::saleStagingCancelled}},
+    {S::saleProduction,
+     {S::saleProduction, S::saleFG, S::saleLFG, S::saleStore1, S::saleStore2, S::saleStore3, S::saleStore4,
+      S::saleReject, S::saleScrap}},
+    {S::saleFG,
+     {S::saleFG, S::saleProduction, S::saleLFG, S::saleStore1, S::saleStore2, S::saleStore3, S::saleStore4,
+      S::saleReject, S::saleScrap, S::saleDispatch}},
+    {S::saleLFG,
+     {S::saleLFG, S::saleProduction, S::saleFG, S::saleStore1, S::saleStore2, S::saleStore3, S::saleStore4,
+      S::saleReject, S::saleScrap, S::saleDispatch}},
+    {S::saleStore1,
+     {S::saleStore1, S::saleProduction, S::saleFG, S::saleLFG, S::saleStore2, S::saleStore3, S::saleStore4,
+      S::saleReject, S::saleScrap, S::saleDispatch}},
+    {S::saleStore2,
+     {S::saleStore2, S::saleProduction, S::saleFG, S::saleLFG, S::saleStore1, S::saleStore3, S::saleStore4,
+      S::saleReject, S::saleScrap, S::saleDispatch}},
+    {S::saleStore3,
+     {S::saleStore3, S::saleProduction, S::saleFG, S::saleLFG, S::saleStore1, S::saleStore2, S::saleStore4,
+      S::saleReject, S::saleScrap, S::saleDispatch}},
+    {S::saleStore4,
+     {S::saleStore4, S::saleProduction, S::saleFG, S::saleLFG, S::saleStore1, S::saleStore2, S::saleStore3,
+      S::saleReject, S::saleScrap, S::saleDispatch}},
+    {S::saleReject,
+     {S::saleReject, S::saleProduction, S::saleFG, S::saleLFG, S::saleStore1, S::saleStore2, S::saleStore3,
+      S::saleStore4, S::saleScrap}},
+    {S::saleScrap,
+     {S::saleScrap, S::saleProduction, S::saleFG, S::saleLFG, S::saleStore1, S::saleStore2, S::saleStore3,
+      S::saleStore4, S::saleReject}},
     {S::saleDispatch, {S::saleDispatch, S::saleReturn}},
-    {S::saleReturn, {S::saleReturn, S::saleProduction, S::saleFG, S::saleLFG, S::saleStore1, S::saleStore2, S::saleStore3, S::saleStore4, S::saleReject, S::saleScrap}},
+    {S::saleReturn,
+     {S::saleReturn, S::saleProduction, S::saleFG, S::saleLFG, S::saleStore1, S::saleStore2, S::saleStore3,
+      S::saleStore4, S::saleReject, S::saleScrap}},
 };
 
 } // namespace
@@ -80,13 +110,16 @@ TEST(StageModel, EveryStageHasItsIndexNameLookAndFamily)
 
 TEST(StageModel, FixedListsHoldTheirStagesInOrder)
 {
-    EXPECT_EQ(StageName::saleValues, (QList<S>{S::saleStaging, S::saleStagingCancelled, S::saleProduction, S::saleFG,
-                                               S::saleLFG, S::saleStore1, S::saleStore2, S::saleStore3, S::saleStore4,
-                                               S::saleDispatch, S::saleReject, S::saleScrap, S::saleReturn}));
-    EXPECT_EQ(StageName::purchaseValues, (QList<S>{S::purchaseStaging, S::purchaseStagingCancelled, S::purchaseStock,
-                                                   S::purchaseScrap, S::purchaseUsed, S::purchaseReturn}));
-    EXPECT_EQ(InventoryStages::bomStages, (QList<S>{S::saleProduction, S::saleFG, S::saleLFG, S::saleStore1,
-                                                    S::saleStore2, S::saleStore3, S::saleStore4}));
+    EXPECT_EQ(StageName::saleValues,
+              (QList<S>{S::saleStaging, S::saleStagingCancelled, S::saleProduction, S::saleFG, S::saleLFG,
+                        S::saleStore1, S::saleStore2, S::saleStore3, S::saleStore4, S::saleDispatch, S::saleReject,
+                        S::saleScrap, S::saleReturn}));
+    EXPECT_EQ(StageName::purchaseValues,
+              (QList<S>{S::purchaseStaging, S::purchaseStagingCancelled, S::purchaseStock, S::purchaseScrap,
+                        S::purchaseUsed, S::purchaseReturn}));
+    EXPECT_EQ(InventoryStages::bomStages,
+              (QList<S>{S::saleProduction, S::saleFG, S::saleLFG, S::saleStore1, S::saleStore2, S::saleStore3,
+                        S::saleStore4}));
     EXPECT_EQ(InventoryStages::unselectablePurchaseStages, QList<S>{S::purchaseUsed});
     EXPECT_EQ(InventoryStages::unselectableSaleStages, (QList<S>{S::saleDispatch, S::saleReturn}));
     const InventoryStages stages;
@@ -103,7 +136,8 @@ TEST(StageModel, TransitionTablesHoldTheirKeysAndMovesInOrder)
 TEST(StageModel, MovesAreAllowedExactlyAsTheTablesSay)
 {
     const InventoryStages stages;
-    for (auto [type, table] : {std::pair{StageType::purchase, &purchaseTable}, std::pair{StageType::sales, &saleTable}}) {
+    for (auto [type, table] :
+         {std::pair{StageType::purchase, &purchaseTable}, std::pair{StageType::sales, &saleTable}}) {
         for (int from = 0; from < enumCount<Stages>(); ++from) {
             const QList<S>* allowed = nullptr;
             for (const auto& [key, list] : *table) {
@@ -150,8 +184,8 @@ TEST(CompanyStages, MalformedListsFail)
 {
     for (const char* text : {"", "not json", "{\"stage\":3,\"name\":\"N\"}", "[3]", "[[]]", "[{\"name\":\"N\"}]",
                              "[{\"stage\":\"3\",\"name\":\"N\"}]", "[{\"stage\":3.5,\"name\":\"N\"}]",
-                             "[{\"stage\":20,\"name\":\"N\"}]", "[{\"stage\":-1,\"name\":\"N\"}]",
-                             "[{\"stage\":3}]", "[{\"stage\":3,\"name\":null}]", "[{\"stage\":3,\"name\":7}]"}) {
+                             "[{\"stage\":20,\"name\":\"N\"}]", "[{\"stage\":-1,\"name\":\"N\"}]", "[{\"stage\":3}]",
+                             "[{\"stage\":3,\"name\":null}]", "[{\"stage\":3,\"name\":7}]"}) {
         EXPECT_THROW(InventoryStages::stageEntriesFromJson(QString::fromLatin1(text)), std::invalid_argument) << text;
     }
 }

@@ -32,9 +32,12 @@ TEST(CompanyRecord, ReadsEveryFieldWithItsDefaults)
 
 TEST(CompanyRecord, RefusesAWrongShape)
 {
-    for (const auto& [key, value] : std::vector<std::pair<const char*, QJsonValue>>{
-             {"city", QJsonValue()}, {"pincode", 411001}, {"gst_no", 5}, {"type", QStringLiteral("1")},
-             {"extra_info", true}, {"type", 7}}) {
+    for (const auto& [key, value] : std::vector<std::pair<const char*, QJsonValue>>{{"city", QJsonValue()},
+                                                                                    {"pincode", 411001},
+                                                                                    {"gst_no", 5},
+                                                                                    {"type", QStringLiteral("1")},
+                                                                                    {"extra_info", true},
+                                                                                    {"type", 7}}) {
         auto json = object(kCompany);
         if (value.isNull())
             json.remove(QString::fromLatin1(key));
@@ -46,7 +49,8 @@ TEST(CompanyRecord, RefusesAWrongShape)
 
 TEST(UserInfoRecord, CopiesTheRightsAndRefusesOtherShapes)
 {
-    const auto user = UserInfo::fromJson(QStringLiteral("u1"),
+    const auto user = UserInfo::fromJson(
+        QStringLiteral("u1"),
         object(R"({"name":"Ravi","username":"ravi","contact_no":"98","access":{"product":2,"saleFG":4}})"));
     EXPECT_EQ(user.id, QStringLiteral("u1"));
     EXPECT_EQ(user.access.value(QStringLiteral("saleFG")), 4);

@@ -57,7 +57,9 @@ protected:
         body.insert(QStringLiteral("email"), username + QStringLiteral("@tarn.test"));
         body.insert(QStringLiteral("password"), password);
         body.insert(QStringLiteral("passwordConfirm"), password);
-        return server.admin("POST", QStringLiteral("/api/collections/users/records"), body).value(QStringLiteral("id")).toString();
+        return server.admin("POST", QStringLiteral("/api/collections/users/records"), body)
+            .value(QStringLiteral("id"))
+            .toString();
     }
 
     // A category made on the device and not uploaded yet, so a sign-out asks first.
@@ -77,18 +79,27 @@ protected:
 
 TEST_F(AuthManagerTest, EachAccountGetsItsOutcomeAndARefusalKeepsNothing)
 {
-    const QJsonObject company{{QStringLiteral("company_id"), QStringLiteral("company00000001")}, {QStringLiteral("isdeleted"), false}};
+    const QJsonObject company{{QStringLiteral("company_id"), QStringLiteral("company00000001")},
+                              {QStringLiteral("isdeleted"), false}};
     const auto with = [](QJsonObject fields, const QJsonObject& more) {
         for (auto it = more.begin(); it != more.end(); ++it)
             fields.insert(it.key(), it.value());
         return fields;
     };
-    makeUser(QStringLiteral("unverified"), with(company, {{QStringLiteral("account_type"), 0}, {QStringLiteral("verified"), false}}));
-    makeUser(QStringLiteral("nocompany"), {{QStringLiteral("account_type"), 0}, {QStringLiteral("verified"), true}, {QStringLiteral("isdeleted"), false}});
-    makeUser(QStringLiteral("deleted"), with(company, {{QStringLiteral("account_type"), 4}, {QStringLiteral("isdeleted"), true}}));
-    makeUser(QStringLiteral("worker"), with(company, {{QStringLiteral("account_type"), 4}, {QStringLiteral("verified"), false}}));
-    makeUser(QStringLiteral("other"), {{QStringLiteral("account_type"), 4}, {QStringLiteral("company_id"), QStringLiteral("company00000002")},
-                                       {QStringLiteral("isdeleted"), false}});
+    makeUser(QStringLiteral("unverified"),
+             with(company, {{QStringLiteral("account_type"), 0}, {QStringLiteral("verified"), false}}));
+    makeUser(QStringLiteral("nocompany"),
+             {{QStringLiteral("account_type"), 0},
+              {QStringLiteral("verified"), true},
+              {QStringLiteral("isdeleted"), false}});
+    makeUser(QStringLiteral("deleted"),
+             with(company, {{QStringLiteral("account_type"), 4}, {QStringLiteral("isdeleted"), true}}));
+    makeUser(QStringLiteral("worker"),
+             with(company, {{QStringLiteral("account_type"), 4}, {QStringLiteral("verified"), false}}));
+    makeUser(QStringLiteral("other"),
+             {{QStringLiteral("account_type"), 4},
+              {QStringLiteral("company_id"), QStringLiteral("company00000002")},
+              {QStringLiteral("isdeleted"), false}});
 
     struct Case {
         const char* identity;
@@ -96,9 +107,11 @@ TEST_F(AuthManagerTest, EachAccountGetsItsOutcomeAndARefusalKeepsNothing)
         AuthStatus status;
     };
     // Before any sync has bound the device to a company, a user of any company may sign in.
-    for (const Case& c : {Case{"worker", "wrong-password", AuthStatus::logout}, Case{"unverified", "password-1", AuthStatus::pending},
-                          Case{"deleted", "password-1", AuthStatus::userdeleted}, Case{"other", "password-1", AuthStatus::login}}) {
-        const AuthStatus status = await(AuthManager().signIn(QString::fromLatin1(c.secret), QString::fromLatin1(c.identity)));
+    for (const Case& c :
+         {Case{"worker", "wrong-password", AuthStatus::logout}, Case{"unverified", "password-1", AuthStatus::pending},
+          Case{"deleted", "password-1", AuthStatus::userdeleted}, Case{"other", "password-1", AuthStatus::login}}) {
+        const AuthStatus status =
+            await(AuthManager().signIn(QString::fromLatin1(c.secret), QString::fromLatin1(c.identity)));
         EXPECT_EQ(status, c.status) << c.identity;
         const bool kept = status == AuthStatus::login;
         EXPECT_EQ(store().model().has_value(), kept) << c.identity;
@@ -128,8 +141,10 @@ TEST_F(AuthManagerTest, EachAccountGetsItsOutcomeAndARefusalKeepsNothing)
 
 TEST_F(AuthManagerTest, ARestoreNeedsNoServerButAnUnexpiredToken)
 {
-    makeUser(QStringLiteral("worker"), {{QStringLiteral("account_type"), 4}, {QStringLiteral("company_id"), QStringLiteral("company00000001")},
-                                        {QStringLiteral("isdeleted"), false}});
+    makeUser(QStringLiteral("worker"),
+             {{QStringLiteral("account_type"), 4},
+              {QStringLiteral("company_id"), QStringLiteral("company00000001")},
+              {QStringLiteral("isdeleted"), false}});
     ASSERT_EQ(await(AuthManager().signIn(password, QStringLiteral("worker"))), AuthStatus::login);
     const QString userId = store().model()->id;
     server.stop();
@@ -147,7 +162,7 @@ TEST_F(AuthManagerTest, ARestoreNeedsNoServerButAnUnexpiredToken)
     await(PreferenceDB::instance().putString(Preferences::userToken, SignedInUser::token(-60)));
     EXPECT_FALSE(await(AuthManager().checkIsLogIn()));
     QCoreApplication::processEvents();
-    await(PreferenceDB::instance().getString(Preferences::userToken));  // behind the sign-out's writes
+    await(PreferenceDB::instance().getString(Preferences::userToken)); // behind the sign-out's writes
     EXPECT_EQ(yes.asked, QStringList{QStringLiteral("Data is not synced")});
     EXPECT_TRUE(stored(Preferences::userToken).isEmpty());
     EXPECT_TRUE(stored(Preferences::userData).isEmpty());
@@ -157,7 +172,8 @@ TEST_F(AuthManagerTest, ARestoreNeedsNoServerButAnUnexpiredToken)
 
 TEST_F(AuthManagerTest, RestoreWithHalfASignInClearsBoth)
 {
-    await(PreferenceDB::instance().putString(Preferences::userData, QStringLiteral("{\"id\":\"u\",\"company_id\":\"c\"}")));
+    await(PreferenceDB::instance().putString(Preferences::userData,
+                                             QStringLiteral("{\"id\":\"u\",\"company_id\":\"c\"}")));
     EXPECT_FALSE(await(AuthManager().checkIsLogIn()));
     await(PreferenceDB::instance().getString(Preferences::userData));
     EXPECT_TRUE(stored(Preferences::userData).isEmpty());
@@ -167,7 +183,8 @@ TEST_F(AuthManagerTest, SignOutNoKeepsEverythingAndYesClearsAllButTheCompanyToke
 {
     SignedInUser user(4, {});
     leaveARowWaiting();
-    for (auto key : {Preferences::userToken, Preferences::userData, Preferences::companyData, Preferences::companyToken})
+    for (auto key :
+         {Preferences::userToken, Preferences::userData, Preferences::companyData, Preferences::companyToken})
         await(PreferenceDB::instance().putString(key, QStringLiteral("{\"kept\":1}")));
     {
         AnsweringPrompts no(false);

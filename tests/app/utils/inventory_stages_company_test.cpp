@@ -15,12 +15,15 @@ TEST(CompanyStages, ReadFromThePreferencesOnEveryCall)
 
     // Local writes of the lists: the preference key is synchronised, so the push seam is asked
     // (and, without a server, fails quietly).
-    await(PreferenceDB::instance().putString(Preferences::saleStages, QStringLiteral(R"([{"stage":3,"name":"Moulding"}])")));
-    EXPECT_EQ(await(stages.getCompanySaleStages()), (QList<StageEntry>{StageEntry::of(Stages::saleProduction, QStringLiteral("Moulding"))}));
+    await(PreferenceDB::instance().putString(Preferences::saleStages,
+                                             QStringLiteral(R"([{"stage":3,"name":"Moulding"}])")));
+    EXPECT_EQ(await(stages.getCompanySaleStages()),
+              (QList<StageEntry>{StageEntry::of(Stages::saleProduction, QStringLiteral("Moulding"))}));
     EXPECT_TRUE(await(stages.isStagePresent(Stages::saleProduction)));
     EXPECT_FALSE(await(stages.isStagePresent(Stages::purchaseStock)));
 
-    await(PreferenceDB::instance().putString(Preferences::purchaseStages, QStringLiteral(R"([{"stage":15,"name":"Stores"}])")));
+    await(PreferenceDB::instance().putString(Preferences::purchaseStages,
+                                             QStringLiteral(R"([{"stage":15,"name":"Stores"}])")));
     EXPECT_TRUE(await(stages.isStagePresent(Stages::purchaseStock))) << "a change is seen by the next call";
 
     await(PreferenceDB::instance().putString(Preferences::saleStages, QStringLiteral("not json")));

@@ -37,7 +37,7 @@ TEST(LabelPrintConfigTest, MissingOrNullKeysTakeTheReadingDefaultsAndUnknownKeys
     LabelPrintConfig expected;
     expected.width = 60;
     expected.productname = true;
-    expected.tittleFontSize = 12.0;  // a stored object without the key
+    expected.tittleFontSize = 12.0; // a stored object without the key
     expected.batchNoFontSize = 12.0;
     EXPECT_EQ(read, expected);
 }
@@ -46,16 +46,16 @@ TEST(LabelPrintConfigTest, MissingOrNullKeysTakeTheReadingDefaultsAndUnknownKeys
 TEST(LabelPrintConfigTest, AValueOfAnotherJsonTypeMakesTheObjectUnreadable)
 {
     const QStringList wrong{
-        QStringLiteral(R"({"fontSize":20})"),          // an integer for a real
-        QStringLiteral(R"({"width":100.0})"),          // a real for an integer
-        QStringLiteral(R"({"width":1e2})"),            // an exponent is a real
-        QStringLiteral(R"({"processTime":99999999999})"),  // beyond an integer
-        QStringLiteral(R"({"companyName":"true"})"),   // a text for a boolean
-        QStringLiteral(R"({"companyLogo":1})"),        // a number for a boolean
-        QStringLiteral(R"({"note":5})"),               // a number for a text
+        QStringLiteral(R"({"fontSize":20})"), // an integer for a real
+        QStringLiteral(R"({"width":100.0})"), // a real for an integer
+        QStringLiteral(R"({"width":1e2})"), // an exponent is a real
+        QStringLiteral(R"({"processTime":99999999999})"), // beyond an integer
+        QStringLiteral(R"({"companyName":"true"})"), // a text for a boolean
+        QStringLiteral(R"({"companyLogo":1})"), // a number for a boolean
+        QStringLiteral(R"({"note":5})"), // a number for a text
         QStringLiteral(R"({"timeformat":["dd"]})"),
-        QStringLiteral(R"([1,2])"),                    // no object
-        QStringLiteral(R"({"width":100,})"),           // no JSON
+        QStringLiteral(R"([1,2])"), // no object
+        QStringLiteral(R"({"width":100,})"), // no JSON
     };
     for (const QString& text : wrong)
         EXPECT_THROW(LabelPrintConfig::fromJsonText(text), std::invalid_argument) << text.toStdString();
@@ -65,7 +65,8 @@ TEST(LabelPrintConfigTest, AnUnreadableStoredValueGivesNoneAndADefaultPrintConfi
 {
     EncryptedStore store;
     EXPECT_EQ(await(LabelPrintConfig::fromPref()), std::nullopt) << "nothing stored";
-    await(PreferenceDB::instance().putString(Preferences::labelPrintConfig, QStringLiteral(R"({"fontSize":20,"width":50})")));
+    await(PreferenceDB::instance().putString(Preferences::labelPrintConfig,
+                                             QStringLiteral(R"({"fontSize":20,"width":50})")));
     EXPECT_EQ(await(LabelPrintConfig::fromPref()), std::nullopt);
     await(PreferenceDB::instance().putString(Preferences::labelPrintConfig, QStringLiteral(R"({"fontSize":16.0})")));
     const auto stored = await(LabelPrintConfig::fromPref());
@@ -98,7 +99,8 @@ TEST(POSPrinterTest, ReadsTheStoredPrinterStrictly)
     const POSPrinter printer{QStringLiteral("cups-pdf:/"), std::nullopt, QStringLiteral("TarnPDF")};
     EXPECT_EQ(POSPrinter::fromJsonText(printer.toJsonText()), printer);
     EXPECT_THROW(POSPrinter::fromJsonText(QStringLiteral(R"({"vendorId":null})")), std::invalid_argument);
-    EXPECT_THROW(POSPrinter::fromJsonText(QStringLiteral(R"({"deviceName":"x","productId":3})")), std::invalid_argument);
+    EXPECT_THROW(POSPrinter::fromJsonText(QStringLiteral(R"({"deviceName":"x","productId":3})")),
+                 std::invalid_argument);
     EXPECT_THROW(POSPrinter::fromJsonText(QStringLiteral("not json")), std::invalid_argument);
 }
 
@@ -109,9 +111,17 @@ TEST(PrintNumberCheckTest, NumbersAreCheckedAgainstTheBatchBeforeAnyListIsMade)
         bool within;
     };
     const Case cases[] = {
-        {"1,3,5-8", true}, {"10", true}, {"11", false}, {"0", false}, {"2-11", false}, {"0-3", false},
-        {"1-2000000000", false}, {"1-99999999999999", false}, {"3-2", true} /* names nothing */,
-        {"1-2-3", true} /* skipped */, {"a,2", true} /* left to the parser */,
+        {"1,3,5-8", true},
+        {"10", true},
+        {"11", false},
+        {"0", false},
+        {"2-11", false},
+        {"0-3", false},
+        {"1-2000000000", false},
+        {"1-99999999999999", false},
+        {"3-2", true} /* names nothing */,
+        {"1-2-3", true} /* skipped */,
+        {"a,2", true} /* left to the parser */,
     };
     for (const Case& c : cases)
         EXPECT_EQ(printNumbersWithinBatch(QString::fromLatin1(c.text), 10), c.within) << c.text;
@@ -138,9 +148,10 @@ TEST(LabelContentTest, ThePieceCodeCompanyAndBatchSpecificationsAsPrinted)
     }
     LabelPrintConfig config;
     config.timeformat = LabelTimeFromat::onlyDate;
-    config.width = 0;  // bounded on the way in
+    config.width = 0; // bounded on the way in
     const QDateTime at(QDate(2024, 3, 5), QTime(14, 7, 9));
-    const LabelContent content = LabelContent::make(std::nullopt, config, batchOf(QStringLiteral("B-7")), 1, {}, specs, at);
+    const LabelContent content =
+        LabelContent::make(std::nullopt, config, batchOf(QStringLiteral("B-7")), 1, {}, specs, at);
     EXPECT_EQ(content.code, QStringLiteral("B-7-2"));
     EXPECT_EQ(content.companyName, QStringLiteral("Company Name"));
     EXPECT_EQ(content.time, QStringLiteral("05-Mar-2024"));
@@ -148,8 +159,9 @@ TEST(LabelContentTest, ThePieceCodeCompanyAndBatchSpecificationsAsPrinted)
     QStringList printed;
     for (const auto& spec : content.batchSpecs)
         printed << spec.second;
-    EXPECT_EQ(printed, (QStringList{QStringLiteral("No"), QStringLiteral("Yes"), QStringLiteral("10"), QStringLiteral("01"),
-                                    QStringLiteral("Yes")}));
+    EXPECT_EQ(printed,
+              (QStringList{QStringLiteral("No"), QStringLiteral("Yes"), QStringLiteral("10"), QStringLiteral("01"),
+                           QStringLiteral("Yes")}));
     EXPECT_EQ(LabelContent::make(QStringLiteral("Acme"), {}, batchOf(QStringLiteral("X")), 0, {}, {}, at).time,
               QStringLiteral("05-Mar-2024 14:07:09"));
 }
@@ -173,7 +185,8 @@ TEST(LabelPdfTest, OnePageOfTheLabelSizeInPointsHoldingTheImage)
     QProcess images;
     images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file});
     ASSERT_TRUE(images.waitForFinished(30000));
-    EXPECT_TRUE(QString::fromLocal8Bit(images.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("image\\s+750\\s+1125"))));
+    EXPECT_TRUE(QString::fromLocal8Bit(images.readAllStandardOutput())
+                    .contains(QRegularExpression(QStringLiteral("image\\s+750\\s+1125"))));
     EXPECT_THROW(labelPdf(QImage(), QSizeF(10, 10)), std::invalid_argument);
 }
 

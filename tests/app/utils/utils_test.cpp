@@ -20,9 +20,17 @@
 TEST(Utils, NextNumbersCountUpTheLastRunOfDigits)
 {
     const QList<QPair<QString, QString>> cases{
-        {"DOC_000", "DOC_001"}, {"S_009", "S_010"}, {"P_999", "P_1000"}, {"A99B", "A100B"},
-        {"INV-2024-001", "INV-2024-002"}, {"DOC_999", "DOC_1000"}, {"42", "43"},
-        {"2024/INV7-A", "2024/INV8-A"}, {"ABC", ""}, {"", ""}, {"X99999999999999999999", ""},
+        {"DOC_000", "DOC_001"},
+        {"S_009", "S_010"},
+        {"P_999", "P_1000"},
+        {"A99B", "A100B"},
+        {"INV-2024-001", "INV-2024-002"},
+        {"DOC_999", "DOC_1000"},
+        {"42", "43"},
+        {"2024/INV7-A", "2024/INV8-A"},
+        {"ABC", ""},
+        {"", ""},
+        {"X99999999999999999999", ""},
     };
     for (const auto& [last, next] : cases)
         EXPECT_EQ(Utils::generateNextNumber(last), next) << last.toStdString();
@@ -31,8 +39,15 @@ TEST(Utils, NextNumbersCountUpTheLastRunOfDigits)
 TEST(Utils, PrintNumbersKeepOrderAndDuplicates)
 {
     const QList<QPair<QString, QList<int>>> cases{
-        {"1,3,5-8", {1, 3, 5, 6, 7, 8}}, {"2-2", {2}}, {"5-8,6", {5, 6, 7, 8, 6}}, {"1-2-3", {}},
-        {"3", {3}}, {"1,1", {1, 1}}, {"4-3", {}}, {"7,1-2-3,2", {7, 2}}, {" 4 - 5 ", {4, 5}},
+        {"1,3,5-8", {1, 3, 5, 6, 7, 8}},
+        {"2-2", {2}},
+        {"5-8,6", {5, 6, 7, 8, 6}},
+        {"1-2-3", {}},
+        {"3", {3}},
+        {"1,1", {1, 1}},
+        {"4-3", {}},
+        {"7,1-2-3,2", {7, 2}},
+        {" 4 - 5 ", {4, 5}},
     };
     for (const auto& [text, numbers] : cases)
         EXPECT_EQ(Utils::parsePrintNumberInput(text, 8), numbers) << text.toStdString();
@@ -62,7 +77,8 @@ TEST(Utils, APrintRangeIsBoundedByThePiecesTheCallerCanPrint)
     EXPECT_EQ(Utils::parsePrintNumberInput(QStringLiteral("1-12"), 12).size(), 12) << "the whole batch is a range";
     EXPECT_EQ(Utils::parsePrintNumberInput(QStringLiteral("13-12,40"), 12), QList<int>{40})
         << "an empty range and a single number are the printer's to judge";
-    EXPECT_EQ(Utils::parsePrintNumberInput(QStringLiteral("2147483647-2147483647"), 2147483647), QList<int>{2147483647});
+    EXPECT_EQ(Utils::parsePrintNumberInput(QStringLiteral("2147483647-2147483647"), 2147483647),
+              QList<int>{2147483647});
 }
 
 TEST(Utils, TheFinancialDayCountsWholeLocalDaysFromTheFirstOfJanuary)
@@ -72,13 +88,17 @@ TEST(Utils, TheFinancialDayCountsWholeLocalDaysFromTheFirstOfJanuary)
         const char* day;
     };
     const QTimeZone utc = QTimeZone::utc();
-    for (const Case& c : {Case{QDateTime(QDate(2025, 1, 1), QTime(0, 0)), "001"}, Case{QDateTime(QDate(2025, 1, 1), QTime(23, 59)), "001"},
-                          Case{QDateTime(QDate(2025, 2, 9), QTime(0, 0)), "040"}, Case{QDateTime(QDate(2024, 12, 31), QTime(12, 0)), "366"},
-                          Case{QDateTime(QDate(2023, 12, 31), QTime(23, 59, 59)), "365"}, Case{QDateTime(QDate(2024, 4, 10), QTime(9, 0)), "101"},
+    for (const Case& c : {Case{QDateTime(QDate(2025, 1, 1), QTime(0, 0)), "001"},
+                          Case{QDateTime(QDate(2025, 1, 1), QTime(23, 59)), "001"},
+                          Case{QDateTime(QDate(2025, 2, 9), QTime(0, 0)), "040"},
+                          Case{QDateTime(QDate(2024, 12, 31), QTime(12, 0)), "366"},
+                          Case{QDateTime(QDate(2023, 12, 31), QTime(23, 59, 59)), "365"},
+                          Case{QDateTime(QDate(2024, 4, 10), QTime(9, 0)), "101"},
                           // 20:00 UTC on 31 December is already 1 January here (5 h 30 min east).
                           Case{QDateTime(QDate(2024, 12, 31), QTime(20, 0), utc), "001"},
                           Case{QDateTime(QDate(2025, 3, 1), QTime(18, 29), utc), "060"}})
-        EXPECT_EQ(Utils::getFinancialDay(c.when), QString::fromLatin1(c.day)) << c.when.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(Utils::getFinancialDay(c.when), QString::fromLatin1(c.day))
+            << c.when.toString(Qt::ISODate).toStdString();
 }
 
 TEST(Utils, RecordIdsAreFifteenLettersAndDigits)
@@ -112,7 +132,7 @@ TEST(Utils, CompanyLogoFileAndImageCompression)
     TempAppFolder folder;
     EXPECT_FALSE(await(Utils::companyLogoExists()));
     EXPECT_EQ(await(Utils::getCompanyLogo()), std::nullopt);
-    await(Utils::deleteCompanyLogo());  // a missing file is no failure
+    await(Utils::deleteCompanyLogo()); // a missing file is no failure
     await(Utils::saveCompanyLogo(QByteArray("logo-bytes")));
     EXPECT_TRUE(Utils::companyLogoFile().startsWith(folder.path()));
     EXPECT_EQ(await(Utils::getCompanyLogo()), QByteArray("logo-bytes"));
@@ -168,7 +188,8 @@ TEST(Utils, ALargeNoisyPictureShrinksInStepsOfNineTenthsUntilItFits)
     // It stops at the first step that fits: the step before is still too large.
     QImage before = noise.scaledToWidth(300, Qt::SmoothTransformation);
     for (int i = 1; i < step; ++i)
-        before = before.scaled(int(before.width() * 0.9), int(before.height() * 0.9), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        before = before.scaled(int(before.width() * 0.9), int(before.height() * 0.9), Qt::IgnoreAspectRatio,
+                               Qt::SmoothTransformation);
     QByteArray larger;
     QBuffer largerBuffer(&larger);
     largerBuffer.open(QIODevice::WriteOnly);
@@ -224,11 +245,13 @@ TEST(CapitalFormatter, UpperCasesTheNewTextAndKeepsItsSelection)
         QString text;
     };
     const Value old{QStringLiteral("IGNORED"), 1, 2};
-    for (const Case& c : {Case{{QStringLiteral("mh12ab"), 6, 6}, QStringLiteral("MH12AB")},
-                          Case{{QStringLiteral("Mh-12 aB 1234"), 2, 5}, QStringLiteral("MH-12 AB 1234")},
-                          Case{{QStringLiteral("GJ01"), 0, 4}, QStringLiteral("GJ01")}, Case{{QString(), 0, 0}, QString()}}) {
+    for (const Case& c :
+         {Case{{QStringLiteral("mh12ab"), 6, 6}, QStringLiteral("MH12AB")},
+          Case{{QStringLiteral("Mh-12 aB 1234"), 2, 5}, QStringLiteral("MH-12 AB 1234")},
+          Case{{QStringLiteral("GJ01"), 0, 4}, QStringLiteral("GJ01")}, Case{{QString(), 0, 0}, QString()}}) {
         const Value formatted = CapitalFormatter::formatEditUpdate(old, c.newValue);
-        EXPECT_EQ(formatted, (Value{c.text, c.newValue.selectionStart, c.newValue.selectionEnd})) << c.newValue.text.toStdString();
+        EXPECT_EQ(formatted, (Value{c.text, c.newValue.selectionStart, c.newValue.selectionEnd}))
+            << c.newValue.text.toStdString();
     }
 
     // As a field's rule: typed letters appear upper-cased, the caret stays after them.

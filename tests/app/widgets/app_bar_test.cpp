@@ -51,17 +51,19 @@ protected:
         ServerAccounts::createUser(server, QStringLiteral("owner"), company, 0);
         ServerAccounts::signIn(server, QStringLiteral("owner"));
         await(PreferenceDB::instance().putString(
-            Preferences::companyData, QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("id"), company},
-                                                                                   {QStringLiteral("company_name"), QStringLiteral("Kaveri Castings")},
-                                                                                   {QStringLiteral("address_1"), QStringLiteral("Plot 7")},
-                                                                                   {QStringLiteral("address_2"), QStringLiteral("MIDC")},
-                                                                                   {QStringLiteral("city"), QStringLiteral("Kolhapur")},
-                                                                                   {QStringLiteral("state"), QStringLiteral("Maharashtra")},
-                                                                                   {QStringLiteral("country"), QStringLiteral("India")},
-                                                                                   {QStringLiteral("pincode"), QStringLiteral("416234")},
-                                                                                   {QStringLiteral("contact_no"), QStringLiteral("9800000000")},
-                                                                                   {QStringLiteral("type"), 0}})
-                                                            .toJson(QJsonDocument::Compact))));
+            Preferences::companyData,
+            QString::fromUtf8(
+                QJsonDocument(QJsonObject{{QStringLiteral("id"), company},
+                                          {QStringLiteral("company_name"), QStringLiteral("Kaveri Castings")},
+                                          {QStringLiteral("address_1"), QStringLiteral("Plot 7")},
+                                          {QStringLiteral("address_2"), QStringLiteral("MIDC")},
+                                          {QStringLiteral("city"), QStringLiteral("Kolhapur")},
+                                          {QStringLiteral("state"), QStringLiteral("Maharashtra")},
+                                          {QStringLiteral("country"), QStringLiteral("India")},
+                                          {QStringLiteral("pincode"), QStringLiteral("416234")},
+                                          {QStringLiteral("contact_no"), QStringLiteral("9800000000")},
+                                          {QStringLiteral("type"), 0}})
+                    .toJson(QJsonDocument::Compact))));
         window.start(AppRoutes::home);
         window.show();
         (void)QTest::qWaitForWindowExposed(&window);
@@ -92,8 +94,7 @@ bool everyGlyphDrawn(const QString& text, const QFont& font)
 {
     QTextLayout layout(QString(text).replace(QLatin1Char('\n'), QChar::LineSeparator), font);
     layout.beginLayout();
-    while (layout.createLine().isValid()) {
-    }
+    while (layout.createLine().isValid()) {}
     layout.endLayout();
     for (const QGlyphRun& run : layout.glyphRuns())
         for (const quint32 glyph : run.glyphIndexes())
@@ -161,9 +162,11 @@ TEST_F(AppBarTest, TheSyncServicesMessagesReachTheMessageRowAndTheSignInScreensB
     EXPECT_EQ(appBar()->messageText(), QStringLiteral("Internet not found\nPlease check your internet"));
 
     nav::Navigator::instance().offAllNamed(AppRoutes::login);
-    Q_EMIT SyncService::instance().userMessage(QStringLiteral("3 records from the server could not be stored and were skipped."));
+    Q_EMIT SyncService::instance().userMessage(
+        QStringLiteral("3 records from the server could not be stored and were skipped."));
     EXPECT_TRUE(window.topMessage()->isVisible());
-    EXPECT_EQ(window.topMessage()->text(), QStringLiteral("3 records from the server could not be stored and were skipped."));
+    EXPECT_EQ(window.topMessage()->text(),
+              QStringLiteral("3 records from the server could not be stored and were skipped."));
 }
 
 TEST_F(AppBarTest, TheHomeScreenAsTheOwnerSeesIt)
@@ -194,16 +197,19 @@ TEST_F(AppBarTest, TheHomeScreenAsTheOwnerSeesIt)
             continue;
         const QFontMetrics metrics(label->font());
         for (const QString& line : label->text().split(QLatin1Char('\n')))
-            EXPECT_LE(metrics.horizontalAdvance(line), label->contentsRect().width() + 1) << line.toStdString() << " is clipped";
+            EXPECT_LE(metrics.horizontalAdvance(line), label->contentsRect().width() + 1)
+                << line.toStdString() << " is clipped";
         EXPECT_TRUE(everyGlyphDrawn(label->text(), label->font())) << label->text().toStdString();
     }
     for (QAbstractButton* button : window.findChildren<QAbstractButton*>())
         if (button->isVisible())
-            EXPECT_TRUE(everyGlyphDrawn(button->text(), button->font())) << (button->text() + button->toolTip()).toStdString();
+            EXPECT_TRUE(everyGlyphDrawn(button->text(), button->font()))
+                << (button->text() + button->toolTip()).toStdString();
 
     auto* title = appBar()->findChild<QLabel*>(QStringLiteral("title"));
     ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->mapTo(appBar(), title->rect().center()).x(), appBar()->rect().center().x()) << "the title is centred on its bar";
+    EXPECT_EQ(title->mapTo(appBar(), title->rect().center()).x(), appBar()->rect().center().x())
+        << "the title is centred on its bar";
 
     EXPECT_TRUE(saveScreenshot(window, QStringLiteral("home_owner_1366x768")));
     qApp->setStyleSheet(sheet);

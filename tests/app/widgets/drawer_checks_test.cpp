@@ -24,11 +24,12 @@ protected:
             return QStringLiteral(R"({"stage":%1,"name":"%2"})").arg(enumIndex(s)).arg(QString::fromLatin1(name));
         };
         // Every check passes, so each entry would open its page.
+        await(PreferenceDB::instance().putString(Preferences::saleStages,
+                                                 QLatin1Char('[') + stage(Stages::saleDispatch, "Dispatch")
+                                                     + QLatin1Char(',') + stage(Stages::saleReturn, "Sale Return")
+                                                     + QLatin1Char(']')));
         await(PreferenceDB::instance().putString(
-            Preferences::saleStages, QLatin1Char('[') + stage(Stages::saleDispatch, "Dispatch") + QLatin1Char(',') +
-                                         stage(Stages::saleReturn, "Sale Return") + QLatin1Char(']')));
-        await(PreferenceDB::instance().putString(Preferences::purchaseStages,
-                                                 QLatin1Char('[') + stage(Stages::purchaseStock, "Stock") + QLatin1Char(']')));
+            Preferences::purchaseStages, QLatin1Char('[') + stage(Stages::purchaseStock, "Stock") + QLatin1Char(']')));
     }
     void TearDown() override
     {

@@ -19,9 +19,9 @@
 
 namespace {
 
-using Request = std::variant<ProductEditorRequest, ClientEditorRequest, AddDocumentRequest, StageMoveRequest, BatchUpdateRequest,
-                             PrintLabelsRequest, BatchHistoryRequest, ChallanRegisterRequest, ClientRegisterRequest, ProductRegisterRequest,
-                             ProductStockRegisterRequest>;
+using Request = std::variant<ProductEditorRequest, ClientEditorRequest, AddDocumentRequest, StageMoveRequest,
+                             BatchUpdateRequest, PrintLabelsRequest, BatchHistoryRequest, ChallanRegisterRequest,
+                             ClientRegisterRequest, ProductRegisterRequest, ProductStockRegisterRequest>;
 
 struct Opened {
     Request request;
@@ -32,7 +32,10 @@ struct Opened {
 template <class... R>
 void installRecorders(QList<Opened>& log, std::variant<R...>*)
 {
-    (nav::Opener<R>::install([&log](const R& request, nav::Placement placement) { log.append({request, placement}); }), ...);
+    (nav::Opener<R>::install([&log](const R& request, nav::Placement placement) {
+         log.append({request, placement});
+     }),
+     ...);
 }
 
 template <class... R>
@@ -49,10 +52,12 @@ protected:
     {
         await(PreferenceDB::instance().putString(
             Preferences::saleStages,
-            QStringLiteral(R"([{"stage":3,"name":"Production"},{"stage":4,"name":"Finished Goods"},{"stage":10,"name":"Dispatch"},)"
-                           R"({"stage":19,"name":"Return"}])")));
-        await(PreferenceDB::instance().putString(Preferences::purchaseStages,
-                                                 QStringLiteral(R"([{"stage":15,"name":"Stock"},{"stage":17,"name":"Used"}])")));
+            QStringLiteral(
+                R"([{"stage":3,"name":"Production"},{"stage":4,"name":"Finished Goods"},{"stage":10,"name":"Dispatch"},)"
+                R"({"stage":19,"name":"Return"}])")));
+        await(PreferenceDB::instance().putString(
+            Preferences::purchaseStages,
+            QStringLiteral(R"([{"stage":15,"name":"Stock"},{"stage":17,"name":"Used"}])")));
         window.resize(1366, 900);
         window.start(AppRoutes::login);
         window.show();
@@ -114,19 +119,24 @@ TEST_F(DrawerOpenersTest, EveryEntryOpensThroughItsOpenerWithItsParameters)
     struct Case {
         QString group;
         QString title;
-        std::optional<Opened> opens;  // none: a route
+        std::optional<Opened> opens; // none: a route
         QString route;
     };
     const QList<Case> cases{
         {{}, "Dashboard", {}, AppRoutes::dashboard},
         {"Master Entry", "Add Sale Product", Opened{ProductEditorRequest{ProductType::sales}, nav::Placement::push}},
-        {"Master Entry", "Add Purchase Material", Opened{ProductEditorRequest{ProductType::purchase}, nav::Placement::push}},
+        {"Master Entry", "Add Purchase Material",
+         Opened{ProductEditorRequest{ProductType::purchase}, nav::Placement::push}},
         {"Master Entry", "Add Customer", Opened{ClientEditorRequest{ClientType::customer}, nav::Placement::push}},
         {"Master Entry", "Add Supplier", Opened{ClientEditorRequest{ClientType::supplier}, nav::Placement::push}},
-        {"Inventory Entry", "Challan Entry(Inward)", Opened{AddDocumentRequest{DocTypes::inward, GenerateDocMode::bulk}, replacing}},
-        {"Inventory Entry", "New Batch", Opened{AddDocumentRequest{DocTypes::internal, GenerateDocMode::single}, replacing}},
-        {"Inventory Entry", "Return", Opened{StageMoveRequest{StageType::sales, Stages::saleReturn, {Stages::saleDispatch}}, replacing}},
-        {"Inventory Entry", "Challan Dispatch(Outward)", Opened{StageMoveRequest{StageType::sales, Stages::saleDispatch, dispatchFrom}, replacing}},
+        {"Inventory Entry", "Challan Entry(Inward)",
+         Opened{AddDocumentRequest{DocTypes::inward, GenerateDocMode::bulk}, replacing}},
+        {"Inventory Entry", "New Batch",
+         Opened{AddDocumentRequest{DocTypes::internal, GenerateDocMode::single}, replacing}},
+        {"Inventory Entry", "Return",
+         Opened{StageMoveRequest{StageType::sales, Stages::saleReturn, {Stages::saleDispatch}}, replacing}},
+        {"Inventory Entry", "Challan Dispatch(Outward)",
+         Opened{StageMoveRequest{StageType::sales, Stages::saleDispatch, dispatchFrom}, replacing}},
         {"Inventory Entry", "View Challan Entries(In/Out)", {}, AppRoutes::inventory},
         {"Inventory Entry", "Print Labels", Opened{PrintLabelsRequest{}, replacing}},
         {"Inventory Entry", "View Batch History", Opened{BatchHistoryRequest{}, replacing}},
@@ -136,10 +146,13 @@ TEST_F(DrawerOpenersTest, EveryEntryOpensThroughItsOpenerWithItsParameters)
         {"Register", "Product Register", Opened{ProductRegisterRequest{}, replacing}},
         {"Register", "Supplier Register", Opened{ClientRegisterRequest{ClientType::supplier}, replacing}},
         {"Register", "Customer Register", Opened{ClientRegisterRequest{ClientType::customer}, replacing}},
-        {"Manage Stock (Sale)", "Production", Opened{StageMoveRequest{StageType::sales, Stages::saleProduction, {}}, replacing}},
-        {"Manage Stock (Sale)", "Finished Goods", Opened{StageMoveRequest{StageType::sales, Stages::saleFG, {}}, replacing}},
+        {"Manage Stock (Sale)", "Production",
+         Opened{StageMoveRequest{StageType::sales, Stages::saleProduction, {}}, replacing}},
+        {"Manage Stock (Sale)", "Finished Goods",
+         Opened{StageMoveRequest{StageType::sales, Stages::saleFG, {}}, replacing}},
         {"Manage Stock (Sale)", "Batch Update", Opened{BatchUpdateRequest{StageType::sales}, replacing}},
-        {"Manage Stock (Purchase)", "Stock", Opened{StageMoveRequest{StageType::purchase, Stages::purchaseStock, {}}, replacing}},
+        {"Manage Stock (Purchase)", "Stock",
+         Opened{StageMoveRequest{StageType::purchase, Stages::purchaseStock, {}}, replacing}},
         {"Manage Stock (Purchase)", "Batch Update", Opened{BatchUpdateRequest{StageType::purchase}, replacing}},
         {{}, "Settings", {}, AppRoutes::settings},
     };
@@ -161,7 +174,8 @@ TEST_F(DrawerOpenersTest, EveryEntryOpensThroughItsOpenerWithItsParameters)
     auto* drawer = qobject_cast<QWidget*>(nav::Navigator::instance().currentPage())->findChild<HKNavigationDrawer*>();
     for (const char* left : {"Dispatch", "Return", "Used"})
         for (const char* group : {"Manage Stock (Sale)", "Manage Stock (Purchase)"})
-            EXPECT_FALSE(drawer->findChild<HKDrawerItems*>(QString::fromLatin1(group))->findChild<HKDrawerSubItems*>(QString::fromLatin1(left)))
+            EXPECT_FALSE(drawer->findChild<HKDrawerItems*>(QString::fromLatin1(group))
+                             ->findChild<HKDrawerSubItems*>(QString::fromLatin1(left)))
                 << left;
 }
 
@@ -170,7 +184,7 @@ TEST_F(DrawerOpenersTest, TenChoicesInARowLeaveOnePageOnTheStack)
     struct Choice {
         QString group;
         QString title;
-        QString page;  // the object name of the page it leaves on top
+        QString page; // the object name of the page it leaves on top
     };
     const QList<Choice> choices{
         {"Register", "Challan Register(Inward)", "Challan Register(Inward)"},

@@ -67,10 +67,11 @@ TEST_F(FrameTest, TheWindowOpensOnTheSignInRouteAndTheGuardsSendOthersHome)
             QString route;
             QString landsOn;
         };
-        for (const Case& c : {Case{AppRoutes::dashboard, AppRoutes::home}, Case{AppRoutes::products, AppRoutes::products},
-                              Case{AppRoutes::inventory, AppRoutes::home}, Case{AppRoutes::users, AppRoutes::home},
-                              Case{AppRoutes::clients, AppRoutes::home}, Case{AppRoutes::report, AppRoutes::home},
-                              Case{AppRoutes::settings, AppRoutes::settings}, Case{AppRoutes::registration, AppRoutes::registration}}) {
+        for (const Case& c :
+             {Case{AppRoutes::dashboard, AppRoutes::home}, Case{AppRoutes::products, AppRoutes::products},
+              Case{AppRoutes::inventory, AppRoutes::home}, Case{AppRoutes::users, AppRoutes::home},
+              Case{AppRoutes::clients, AppRoutes::home}, Case{AppRoutes::report, AppRoutes::home},
+              Case{AppRoutes::settings, AppRoutes::settings}, Case{AppRoutes::registration, AppRoutes::registration}}) {
             ASSERT_TRUE(navigator.offAllNamed(c.route)) << c.route.toStdString();
             EXPECT_EQ(navigator.currentRoute(), c.landsOn) << c.route.toStdString();
         }
@@ -108,14 +109,18 @@ TEST_F(FrameTest, TheDrawerShowsWhatTheRightsAllow)
         owner = entries();
     }
     EXPECT_FALSE(owner.contains(QStringLiteral("Home")));
-    for (const char* title : {"Dashboard", "Add Sale Product", "Add Supplier", "Inventory Entry", "Challan Entry(Inward)", "View Batch History",
-                              "Customer Register", "Manage Stock (Sale)", "Manage Stock (Purchase)", "Settings"})
+    for (const char* title :
+         {"Dashboard", "Add Sale Product", "Add Supplier", "Inventory Entry", "Challan Entry(Inward)",
+          "View Batch History", "Customer Register", "Manage Stock (Sale)", "Manage Stock (Purchase)", "Settings"})
         EXPECT_TRUE(owner.contains(QString::fromLatin1(title))) << title;
 
-    SignedInUser clerk(4, {{QStringLiteral("product"), 2}, {QStringLiteral("client"), 1}, {QStringLiteral("inventory"), 0}});
-    EXPECT_EQ(entries(), (QStringList{QStringLiteral("Home"), QStringLiteral("Master Entry"), QStringLiteral("Add Customer"),
-                                      QStringLiteral("Add Supplier"), QStringLiteral("Inventory Entry"), QStringLiteral("Register"),
-                                      QStringLiteral("Product Stock Register"), QStringLiteral("Settings")}));
+    SignedInUser clerk(
+        4, {{QStringLiteral("product"), 2}, {QStringLiteral("client"), 1}, {QStringLiteral("inventory"), 0}});
+    EXPECT_EQ(
+        entries(),
+        (QStringList{QStringLiteral("Home"), QStringLiteral("Master Entry"), QStringLiteral("Add Customer"),
+                     QStringLiteral("Add Supplier"), QStringLiteral("Inventory Entry"), QStringLiteral("Register"),
+                     QStringLiteral("Product Stock Register"), QStringLiteral("Settings")}));
 }
 
 TEST_F(FrameTest, TheMessageRowShowsAMessageForThreeSeconds)
@@ -163,10 +168,11 @@ TEST_F(FrameTest, TheConfirmationAnswersAndEscapeClosesItWithoutAnAnswer)
     for (const Case& c : {Case{"Yes", true}, Case{"No", false}, Case{"Escape", std::nullopt}}) {
         std::optional<bool> answer;
         bool openWhenAnswered = true;
-        QDialog* dialog = GetViews::confirmationDialog(QStringLiteral("Delete"), QStringLiteral("Are you sure?"), [&](bool value) {
-            answer = value;
-            openWhenAnswered = QApplication::activeModalWidget() != nullptr;
-        });
+        QDialog* dialog =
+            GetViews::confirmationDialog(QStringLiteral("Delete"), QStringLiteral("Are you sure?"), [&](bool value) {
+                answer = value;
+                openWhenAnswered = QApplication::activeModalWidget() != nullptr;
+            });
         QPointer<QDialog> alive = dialog;
         ASSERT_TRUE(dialog->isModal());
         if (QString::fromLatin1(c.press) == QStringLiteral("Escape")) {

@@ -28,7 +28,8 @@ struct Record {
     int captures = 0;
 };
 
-QCoro::Task<LabelPrintOutcome> recordJob(LabelPrintServices services, std::shared_ptr<Record> record, POSPrinter printer, LabelPrintJob job)
+QCoro::Task<LabelPrintOutcome> recordJob(LabelPrintServices services, std::shared_ptr<Record> record,
+                                         POSPrinter printer, LabelPrintJob job)
 {
     const LabelPrintOutcome outcome = co_await services.print(printer, job);
     if (outcome.sent)
@@ -47,7 +48,9 @@ LabelPrintServices watched(std::shared_ptr<Record> record)
 {
     const LabelPrintServices real = labelPrintServices();
     LabelPrintServices services = real;
-    services.print = [real, record](POSPrinter printer, LabelPrintJob job) { return recordJob(real, record, printer, job); };
+    services.print = [real, record](POSPrinter printer, LabelPrintJob job) {
+        return recordJob(real, record, printer, job);
+    };
     services.capture = [real, record](LabelContent label) { return recordCapture(real, record, label); };
     services.showMessage = [record](const QString& message) { record->messages.append(message); };
     services.pickPrinter = [real, record](LabelPrintServices::PrinterResult onResult) {
@@ -70,7 +73,10 @@ protected:
         LabelBatch::seed(store, batchNo, 6);
     }
 
-    void storePrinter() { await(PreferenceDB::instance().putString(Preferences::selectedPrinter, testPrinter->toJsonText())); }
+    void storePrinter()
+    {
+        await(PreferenceDB::instance().putString(Preferences::selectedPrinter, testPrinter->toJsonText()));
+    }
     void storeConfig(const LabelPrintConfig& config)
     {
         await(PreferenceDB::instance().putString(Preferences::labelPrintConfig, config.toJsonText()));
@@ -183,13 +189,14 @@ TEST_F(LabelPrintingTest, APieceOutsideTheBatchPrintsNothingAndCallsBackOnce)
 TEST_F(LabelPrintingTest, APrintThatCannotStartTellsTheUserAndSendsNothing)
 {
     // The stored printer is gone.
-    await(PreferenceDB::instance().putString(Preferences::selectedPrinter,
-                                             POSPrinter{QStringLiteral("ipp://nowhere.invalid/printers/gone"), std::nullopt,
-                                                        QStringLiteral("Gone")}
-                                                 .toJsonText()));
+    await(PreferenceDB::instance().putString(
+        Preferences::selectedPrinter,
+        POSPrinter{QStringLiteral("ipp://nowhere.invalid/printers/gone"), std::nullopt, QStringLiteral("Gone")}
+            .toJsonText()));
     EXPECT_EQ(print(std::nullopt).sent, 0);
     ASSERT_EQ(record->messages.size(), 1);
-    EXPECT_TRUE(record->messages[0].startsWith(QStringLiteral("Labels cannot be printed: the printer"))) << record->messages[0].toStdString();
+    EXPECT_TRUE(record->messages[0].startsWith(QStringLiteral("Labels cannot be printed: the printer")))
+        << record->messages[0].toStdString();
     EXPECT_EQ(record->captures, 0);
     EXPECT_TRUE(record->jobIds.isEmpty());
 }
@@ -204,7 +211,8 @@ TEST_F(LabelPrintingTest, WithoutAStoredPrinterThePickerOpensAndThePickedOnePrin
     config.processTime = 50;
     storeConfig(config);
 
-    QCoro::Task<LabelPrintSummary> request = LabelManager(watched(record)).printBatchSticker(batchNo, QList<int>{3}, {});
+    QCoro::Task<LabelPrintSummary> request =
+        LabelManager(watched(record)).printBatchSticker(batchNo, QList<int>{3}, {});
     QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() != nullptr, 10000);
     auto* list = QApplication::activePopupWidget()->findChild<QListWidget*>(QStringLiteral("printers"));
     ASSERT_NE(list, nullptr);
@@ -217,7 +225,8 @@ TEST_F(LabelPrintingTest, WithoutAStoredPrinterThePickerOpensAndThePickedOnePrin
     // The request started again by the pick prints without asking.
     QTRY_COMPARE_WITH_TIMEOUT(record->jobIds.size(), 1, 30000);
     EXPECT_EQ(record->pickerOpenings, 1);
-    EXPECT_EQ(POSPrinter::fromJsonText(*await(PreferenceDB::instance().getString(Preferences::selectedPrinter))), *testPrinter);
+    EXPECT_EQ(POSPrinter::fromJsonText(*await(PreferenceDB::instance().getString(Preferences::selectedPrinter))),
+              *testPrinter);
     EXPECT_EQ(readPrintedJob(record->jobIds.first()).code, pieceCode(batchNo, 3));
 }
 
@@ -231,16 +240,18 @@ TEST(LabelViewTest, CapturesAtOneAndAHalfPixelsPerLabelPixelAndAnUnknownFormatIs
     LabelPrintConfig config;
     config.productname = true;
     config.productcode = true;
-    config.productSpec = true;  // with no specification: the heading alone
+    config.productSpec = true; // with no specification: the heading alone
     config.processTime = 50;
-    const QByteArray png = await(captureLabel(LabelContent::make(std::nullopt, config, batch, 4, {}, {}, QDateTime::currentDateTime())));
+    const QByteArray png =
+        await(captureLabel(LabelContent::make(std::nullopt, config, batch, 4, {}, {}, QDateTime::currentDateTime())));
     const QImage image = QImage::fromData(png, "PNG");
     EXPECT_EQ(image.size(), QSize(750, 1125));
     EXPECT_EQ(readCode(image), QStringLiteral("B-9-5"));
     image.save(QStringLiteral(TARN_ARTIFACTS_DIR "/label_capture_horizontal.png"));
 
     config.labelFormat = 2;
-    const QImage blank = QImage::fromData(await(captureLabel(LabelContent::make(std::nullopt, config, batch, 0, {}, {}, {}))), "PNG");
+    const QImage blank =
+        QImage::fromData(await(captureLabel(LabelContent::make(std::nullopt, config, batch, 0, {}, {}, {}))), "PNG");
     ASSERT_EQ(blank.size(), QSize(750, 1125));
     QImage white(blank.size(), blank.format());
     white.fill(Qt::white);

@@ -25,11 +25,13 @@ protected:
     {
         nav::TableColumn<Item> name{QStringLiteral("Name"), [](const Item& i) { return i.name; }};
         name.searchable = true;
-        nav::TableColumn<Item> quantity{QStringLiteral("Quantity"), [](const Item& i) { return QString::number(i.quantity); }};
+        nav::TableColumn<Item> quantity{QStringLiteral("Quantity"),
+                                        [](const Item& i) { return QString::number(i.quantity); }};
         quantity.sortKey = [](const Item& i) { return QVariant(i.quantity); };
         quantity.alignment = Qt::AlignRight | Qt::AlignVCenter;
         model = std::make_unique<nav::RowTableModel<Item>>(
-            QList<nav::TableColumn<Item>>{SyncSign::column<Item>([](const Item& i) { return i.state; }), name, quantity},
+            QList<nav::TableColumn<Item>>{SyncSign::column<Item>([](const Item& i) { return i.state; }), name,
+                                          quantity},
             [](const Item& i) { return i.id; });
         model->setRows(items);
         view.setRowModel(model.get());
@@ -48,7 +50,8 @@ protected:
     void tapHeader(int column)
     {
         QHeaderView* header = view.horizontalHeader();
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
     }
 
     // The rows' own order is neither by name nor by quantity.
@@ -68,10 +71,10 @@ TEST_F(RowTableTest, HeaderTapsSortAscendingThenReverseAndUnsortedKeepsTheRowsOr
         QStringList names;
         Qt::SortOrder order;
     };
-    for (const Tap& t : {Tap{2, {"Bolt", "Cog", "axle"}, Qt::AscendingOrder},  // 2 < 9 < 10: numbers, not texts
+    for (const Tap& t : {Tap{2, {"Bolt", "Cog", "axle"}, Qt::AscendingOrder}, // 2 < 9 < 10: numbers, not texts
                          Tap{2, {"axle", "Cog", "Bolt"}, Qt::DescendingOrder},
-                         Tap{1, {"Bolt", "Cog", "axle"}, Qt::AscendingOrder},  // code unit order: capitals first
-                         Tap{0, {"Bolt", "Cog", "axle"}, Qt::AscendingOrder}}) {  // the sign column does not sort
+                         Tap{1, {"Bolt", "Cog", "axle"}, Qt::AscendingOrder}, // code unit order: capitals first
+                         Tap{0, {"Bolt", "Cog", "axle"}, Qt::AscendingOrder}}) { // the sign column does not sort
         tapHeader(t.column);
         EXPECT_EQ(names(), t.names) << t.column;
         EXPECT_EQ(view.horizontalHeader()->sortIndicatorSection(), t.column == 0 ? 1 : t.column);
@@ -98,7 +101,8 @@ TEST_F(RowTableTest, TheSearchLooksAtSearchableColumnsIgnoringCaseAndSpaces)
         QString search;
         QStringList names;
     };
-    for (const Case& c : {Case{"O", {"Cog", "Bolt"}}, Case{" AX ", {"axle"}}, Case{"10", {}}, Case{"", {"Cog", "axle", "Bolt"}}}) {
+    for (const Case& c :
+         {Case{"O", {"Cog", "Bolt"}}, Case{" AX ", {"axle"}}, Case{"10", {}}, Case{"", {"Cog", "axle", "Bolt"}}}) {
         view.setSearch(c.search);
         EXPECT_EQ(names(), c.names) << c.search.toStdString();
     }
@@ -114,7 +118,7 @@ TEST_F(RowTableTest, NewRowsKeepTheSelectedRowByIdAndTheScrollPosition)
     view.verticalScrollBar()->setValue(20);
     QSignalSpy activated(&view, &nav::RowTableView::rowActivated);
 
-    many.prepend({"new", "Newest", 1});  // every row moves down one
+    many.prepend({"new", "Newest", 1}); // every row moves down one
     model->setRows(many);
     EXPECT_EQ(view.selectedRowId(), QStringLiteral("x30"));
     EXPECT_EQ(view.currentIndex().row(), 34);

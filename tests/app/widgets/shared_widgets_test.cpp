@@ -79,11 +79,13 @@ TEST_F(SharedWidgetsTest, ADateFieldTakesTypedDigitsAndSaysWhatIsWrong)
     struct Case {
         const char* typed;
         const char* shown;
-        const char* error;  // "" when the date is accepted
+        const char* error; // "" when the date is accepted
     };
-    for (const Case& c : {Case{"29022023", "29-02-2023", "Please enter a valid date"}, Case{"29022024", "29-02-2024", ""},
-                          Case{"31042024", "31-04-2024", "Please enter a valid date"}, Case{"0101202", "01-01-202", "Please enter a valid date"},
-                          Case{"1a5b0c62025", "15-06-2025", ""}, Case{"01012019", "01-01-2019", "Too early"}, Case{"", "--", "Please enter a date"}}) {
+    for (const Case& c :
+         {Case{"29022023", "29-02-2023", "Please enter a valid date"}, Case{"29022024", "29-02-2024", ""},
+          Case{"31042024", "31-04-2024", "Please enter a valid date"},
+          Case{"0101202", "01-01-202", "Please enter a valid date"}, Case{"1a5b0c62025", "15-06-2025", ""},
+          Case{"01012019", "01-01-2019", "Too early"}, Case{"", "--", "Please enter a date"}}) {
         rx::Rx<QDateTime> date(start);
         QList<QDateTime> reported;
         HKDatePicker picker(
@@ -103,8 +105,8 @@ TEST_F(SharedWidgetsTest, ADateFieldTakesTypedDigitsAndSaysWhatIsWrong)
         EXPECT_EQ(picker.errorText(), QString::fromLatin1(c.error)) << c.typed;
         EXPECT_EQ(picker.validate().value_or(QString()), QString::fromLatin1(c.error)) << c.typed;
         const QDate typed = QDate::fromString(QString::fromLatin1(c.shown), QStringLiteral("dd-MM-yyyy"));
-        if (QString::fromLatin1(c.error) == QStringLiteral("Please enter a valid date") ||
-            QString::fromLatin1(c.error) == QStringLiteral("Please enter a date")) {
+        if (QString::fromLatin1(c.error) == QStringLiteral("Please enter a valid date")
+            || QString::fromLatin1(c.error) == QStringLiteral("Please enter a date")) {
             EXPECT_TRUE(reported.isEmpty()) << c.typed;
             EXPECT_EQ(date(), start) << c.typed;
         } else {
@@ -122,7 +124,8 @@ TEST_F(SharedWidgetsTest, ACalendarPickIsAtMidnightAndCancellingChangesNothing)
     rx::Rx<QDateTime> date(QDateTime(QDate(2024, 3, 5), QTime(10, 42)));
     QList<QDateTime> reported;
     ActiveWindow host(QSize(400, 200));
-    auto* picker = new HKDatePicker(QStringLiteral("To"), [&reported](const QDateTime& when) { reported << when; }, date, {}, &host.window);
+    auto* picker = new HKDatePicker(
+        QStringLiteral("To"), [&reported](const QDateTime& when) { reported << when; }, date, {}, &host.window);
     picker->show();
 
     const auto openCalendar = [picker]() -> QCalendarWidget* {
@@ -210,7 +213,7 @@ TEST_F(SharedWidgetsTest, ADialogFrameWrapsActionsThatDoNotFitInOneRow)
     HkDialog dialog(QStringLiteral("Batch"), new QLabel(QStringLiteral("B-1")), actions, 300, 500, &host.window);
     dialog.show();
     QCoreApplication::processEvents();
-    QMap<int, QRect> rows;  // by top edge, the span of the row's buttons
+    QMap<int, QRect> rows; // by top edge, the span of the row's buttons
     for (QWidget* action : actions) {
         const QRect place(action->mapTo(&dialog, QPoint(0, 0)), action->size());
         EXPECT_TRUE(dialog.rect().contains(place)) << qPrintable(static_cast<QPushButton*>(action)->text());
@@ -234,8 +237,8 @@ TEST_F(SharedWidgetsTest, TheUnsyncedLimitDialogSyncsWithoutClosingAndLaterClose
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isModal()) << "a click outside does not close it";
     EXPECT_TRUE(labelTexts(dialog).contains(QStringLiteral("Maximum Unsynced Items Reached")));
-    EXPECT_TRUE(labelTexts(dialog).contains(
-        QStringLiteral("You have reached the maximum limit of unsynced items. Please connect to internet to sync data.")));
+    EXPECT_TRUE(labelTexts(dialog).contains(QStringLiteral(
+        "You have reached the maximum limit of unsynced items. Please connect to internet to sync data.")));
     QPushButton* sync = buttonNamed(dialog, QStringLiteral("Sync data"));
     QPushButton* later = buttonNamed(dialog, QStringLiteral("Later"));
     ASSERT_TRUE(sync && later);
@@ -260,7 +263,9 @@ TEST_F(SharedWidgetsTest, ThePrinterPickerListsTheSystemPrintersAndStoresTheChos
     if (!cups.ready())
         GTEST_SKIP() << "CUPS is not available: " << cups.problem().toStdString();
     const QList<POSPrinter> system = systemPrinters();
-    const auto pdf = std::find_if(system.begin(), system.end(), [](const POSPrinter& p) { return p.productId == QLatin1String(CupsPrinter::queueName); });
+    const auto pdf = std::find_if(system.begin(), system.end(), [](const POSPrinter& p) {
+        return p.productId == QLatin1String(CupsPrinter::queueName);
+    });
     ASSERT_NE(pdf, system.end()) << "the cups-pdf queue is listed";
     EXPECT_EQ(pdf->deviceName, QStringLiteral("cups-pdf:/")) << "named by its url";
     EXPECT_TRUE(pdf->vendorId.value_or(QString()).contains(QStringLiteral("PDF"), Qt::CaseInsensitive)) << "its model";
@@ -271,7 +276,9 @@ TEST_F(SharedWidgetsTest, ThePrinterPickerListsTheSystemPrintersAndStoresTheChos
         std::optional<POSPrinter> printer;
     };
     QList<Answer> answers;
-    const auto onResult = [&answers](bool chosen, std::optional<POSPrinter> printer) { answers.append({chosen, printer}); };
+    const auto onResult = [&answers](bool chosen, std::optional<POSPrinter> printer) {
+        answers.append({chosen, printer});
+    };
 
     // "Close" answers false and stores nothing.
     QCoro::Task<void> closed = GetViews::printerDevicesDialog(onResult);
@@ -313,15 +320,16 @@ TEST_F(SharedWidgetsTest, ThePrinterPickerListsTheSystemPrintersAndStoresTheChos
     EXPECT_EQ(answers[1].printer, *pdf);
     const QJsonObject stored = QJsonDocument::fromJson(this->stored(Preferences::selectedPrinter).toUtf8()).object();
     EXPECT_EQ(stored, pdf->toJson());
-    EXPECT_EQ(stored.keys(), (QStringList{QStringLiteral("deviceName"), QStringLiteral("productId"), QStringLiteral("vendorId")}));
+    EXPECT_EQ(stored.keys(),
+              (QStringList{QStringLiteral("deviceName"), QStringLiteral("productId"), QStringLiteral("vendorId")}));
 }
 
 TEST_F(SharedWidgetsTest, WithoutPrintersThePickerIsEmptyAndFillsANarrowWindow)
 {
     ActiveWindow host(QSize(500, 400));
     std::optional<bool> chosen;
-    QCoro::Task<void> shown = GetViews::printerDevicesDialog([&chosen](bool value, std::optional<POSPrinter>) { chosen = value; },
-                                                              QList<POSPrinter>{});
+    QCoro::Task<void> shown = GetViews::printerDevicesDialog(
+        [&chosen](bool value, std::optional<POSPrinter>) { chosen = value; }, QList<POSPrinter>{});
     auto* dialog = qobject_cast<QDialog*>(QApplication::activePopupWidget());
     ASSERT_NE(dialog, nullptr);
     auto* list = dialog->findChild<QListWidget*>(QStringLiteral("printers"));

@@ -39,13 +39,23 @@ protected:
         };
         const auto binding = [this] {
             log << QStringLiteral("binding");
-            rx::Registry::instance().lazyPut<RouteController>([this] { return std::make_shared<RouteController>(log); });
+            rx::Registry::instance().lazyPut<RouteController>(
+                [this] { return std::make_shared<RouteController>(log); });
         };
         navigator.setRoutes(nav::RouteTable({
             {QStringLiteral("/first"), page(QStringLiteral("first")), {}, {}},
-            {QStringLiteral("/guarded"), page(QStringLiteral("guarded")), binding, {std::make_shared<Redirect>(denied, QStringLiteral("/first"))}},
-            {QStringLiteral("/loop"), page(QStringLiteral("loop")), {}, {std::make_shared<Redirect>(looping, QStringLiteral("/back"))}},
-            {QStringLiteral("/back"), page(QStringLiteral("back")), {}, {std::make_shared<Redirect>(looping, QStringLiteral("/loop"))}},
+            {QStringLiteral("/guarded"),
+             page(QStringLiteral("guarded")),
+             binding,
+             {std::make_shared<Redirect>(denied, QStringLiteral("/first"))}},
+            {QStringLiteral("/loop"),
+             page(QStringLiteral("loop")),
+             {},
+             {std::make_shared<Redirect>(looping, QStringLiteral("/back"))}},
+            {QStringLiteral("/back"),
+             page(QStringLiteral("back")),
+             {},
+             {std::make_shared<Redirect>(looping, QStringLiteral("/loop"))}},
         }));
     }
     void TearDown() override
@@ -107,10 +117,12 @@ TEST_F(NavigatorTest, AReplacedPageTakesTheTopsPlaceAndItsControllersLeaveFirst)
 
     // The old route's controller is closed before the new page's build runs, so a page that
     // registers the same type gets a fresh one rather than one about to be disposed.
-    navigator.replaceTop([this] {
-        log << QStringLiteral("page replacement");
-        return new QObject();
-    }, QStringLiteral("replacement"));
+    navigator.replaceTop(
+        [this] {
+            log << QStringLiteral("page replacement");
+            return new QObject();
+        },
+        QStringLiteral("replacement"));
     EXPECT_EQ(log, (QStringList{QStringLiteral("close"), QStringLiteral("page replacement")}));
     EXPECT_EQ(navigator.depth(), 2);
     EXPECT_EQ(navigator.currentRoute(), QStringLiteral("replacement"));
@@ -118,16 +130,19 @@ TEST_F(NavigatorTest, AReplacedPageTakesTheTopsPlaceAndItsControllersLeaveFirst)
     for (int i = 0; i < 5; ++i)
         ASSERT_TRUE(navigator.replaceNamed(i % 2 ? QStringLiteral("/first") : QStringLiteral("/guarded")));
     EXPECT_EQ(navigator.depth(), 2) << "replacing never grows the stack";
-    EXPECT_TRUE(rx::Registry::instance().isRegistered<RouteController>()) << "the last route, /guarded, has its binding";
+    EXPECT_TRUE(rx::Registry::instance().isRegistered<RouteController>())
+        << "the last route, /guarded, has its binding";
 
     EXPECT_FALSE(navigator.replaceNamed(QStringLiteral("/nowhere")));
     EXPECT_EQ(navigator.depth(), 2) << "an unknown route leaves the stack alone";
     EXPECT_EQ(navigator.currentRoute(), QStringLiteral("/guarded"));
 
     navigator.clear();
-    navigator.open(nav::Placement::replaceTop, [] { return new QObject(); }, QStringLiteral("alone"));
+    navigator.open(
+        nav::Placement::replaceTop, [] { return new QObject(); }, QStringLiteral("alone"));
     EXPECT_EQ(navigator.depth(), 1) << "on an empty stack a replacement is the first page";
-    navigator.open(nav::Placement::push, [] { return new QObject(); }, QStringLiteral("over"));
+    navigator.open(
+        nav::Placement::push, [] { return new QObject(); }, QStringLiteral("over"));
     EXPECT_EQ(navigator.depth(), 2);
 }
 

@@ -24,8 +24,9 @@ struct sql::Schema<gauge_info> {
     static constexpr auto table = sql::table<gauge_info>(
         "gauge_info", "gauge_info", "GaugeInfoCompanion", sql::column(&gauge_info::id, "id", "id").primaryKey(),
         sql::column(&gauge_info::count, "count", "count"), sql::column(&gauge_info::weight, "weight", "weight"),
-        sql::column(&gauge_info::enabled, "enabled", "enabled"), sql::column(&gauge_info::measured, "measured", "measured"),
-        sql::column(&gauge_info::note, "note", "note"), sql::column(&gauge_info::photo, "photo", "photo"));
+        sql::column(&gauge_info::enabled, "enabled", "enabled"),
+        sql::column(&gauge_info::measured, "measured", "measured"), sql::column(&gauge_info::note, "note", "note"),
+        sql::column(&gauge_info::photo, "photo", "photo"));
 };
 
 namespace {
@@ -33,7 +34,8 @@ namespace {
 // What the engine holds in a column, as another program reading the file sees it: storage class and SQL literal.
 QString stored(sql::Connection& c, const QString& column, const QString& id = QStringLiteral("g1"))
 {
-    const sql::SqlRow row = c.query(QStringLiteral("SELECT typeof(%1), quote(%1) FROM gauge_info WHERE id = ?").arg(column), {id}).first();
+    const sql::SqlRow row =
+        c.query(QStringLiteral("SELECT typeof(%1), quote(%1) FROM gauge_info WHERE id = ?").arg(column), {id}).first();
     return row.value(0).toString() + QLatin1Char(' ') + row.value(1).toString();
 }
 
@@ -54,7 +56,7 @@ TEST_F(StoredTypes, EachBoundValueKeepsItsStorageClassAndItsBytes)
     struct Case {
         const char* what;
         QVariant value;
-        const char* expected;  // typeof and quote() of what is stored
+        const char* expected; // typeof and quote() of what is stored
     };
     const Case cases[] = {
         {"integer", qint64(-7), "integer -7"},
@@ -80,20 +82,24 @@ TEST_F(StoredTypes, EachBoundValueKeepsItsStorageClassAndItsBytes)
     const QString lone(QChar(0xD800));
     c.execute(QStringLiteral("DELETE FROM v"));
     c.execute(QStringLiteral("INSERT INTO v (x) VALUES (?)"), {lone});
-    EXPECT_EQ(c.queryValue(QStringLiteral("SELECT hex(x) FROM v")).toString(), QString::fromLatin1(lone.toUtf8().toHex().toUpper()));
+    EXPECT_EQ(c.queryValue(QStringLiteral("SELECT hex(x) FROM v")).toString(),
+              QString::fromLatin1(lone.toUtf8().toHex().toUpper()));
 
     c.execute(QStringLiteral("INSERT INTO v (n) VALUES (?)"), {QStringLiteral("12")});
-    EXPECT_EQ(c.queryValue(QStringLiteral("SELECT typeof(n) FROM v WHERE n IS NOT NULL")).toString(), QStringLiteral("integer"))
+    EXPECT_EQ(c.queryValue(QStringLiteral("SELECT typeof(n) FROM v WHERE n IS NOT NULL")).toString(),
+              QStringLiteral("integer"))
         << "a numeric text in an INTEGER column is converted by the column, as before";
 }
 
 TEST_F(StoredTypes, RecordsAndCompanionsStoreEveryColumnInItsOwnClass)
 {
     sql::Connection& c = **file;
-    const gauge_info first{QStringLiteral("g1"), 3, 1.0, true, QDateTime::fromMSecsSinceEpoch(1'700'000'000'999), QStringLiteral("ok"),
-                           QByteArray("\xff", 1)};
+    const gauge_info first{
+        QStringLiteral("g1"), 3, 1.0, true, QDateTime::fromMSecsSinceEpoch(1'700'000'000'999), QStringLiteral("ok"),
+        QByteArray("\xff", 1)};
     c.insert(first);
-    c.upsert(sql::Companion<gauge_info>::of(gauge_info{QStringLiteral("g2"), 0, 0.0, false, QDateTime::fromSecsSinceEpoch(0), {}, {}}));
+    c.upsert(sql::Companion<gauge_info>::of(
+        gauge_info{QStringLiteral("g2"), 0, 0.0, false, QDateTime::fromSecsSinceEpoch(0), {}, {}}));
 
     EXPECT_EQ(stored(c, QStringLiteral("id")), QStringLiteral("text 'g1'"));
     EXPECT_EQ(stored(c, QStringLiteral("count")), QStringLiteral("integer 3"));

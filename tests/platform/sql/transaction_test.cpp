@@ -39,8 +39,9 @@ TEST(Transactions, ARefusedCommitLeavesNoTransactionOpenAndLaterWritesLast)
     const RefusedCommit cases[] = {
         {"deferred foreign key", SQLITE_CONSTRAINT,
          [](sql::Connection& c) {
-             c.executeScript(QStringLiteral("CREATE TABLE parent (id TEXT PRIMARY KEY);"
-                                            "CREATE TABLE child (parent_id TEXT REFERENCES parent (id) DEFERRABLE INITIALLY DEFERRED);"));
+             c.executeScript(QStringLiteral(
+                 "CREATE TABLE parent (id TEXT PRIMARY KEY);"
+                 "CREATE TABLE child (parent_id TEXT REFERENCES parent (id) DEFERRABLE INITIALLY DEFERRED);"));
          },
          [](sql::Connection& c, std::optional<RawFile>&, const QString&) {
              c.execute(QStringLiteral("INSERT INTO child (parent_id) VALUES ('missing')"));
@@ -77,14 +78,16 @@ TEST(Transactions, ARefusedCommitLeavesNoTransactionOpenAndLaterWritesLast)
         // The connection carries on as new: a transaction, a nested one and a single write.
         (*writer)->transaction([&] {
             (*writer)->execute(QStringLiteral("INSERT INTO t (name) VALUES ('next')"));
-            (*writer)->transaction([&] { (*writer)->execute(QStringLiteral("INSERT INTO t (name) VALUES ('nested')")); });
+            (*writer)->transaction(
+                [&] { (*writer)->execute(QStringLiteral("INSERT INTO t (name) VALUES ('nested')")); });
         });
         (*writer)->execute(QStringLiteral("INSERT INTO t (name) VALUES ('single')"));
         other.reset();
         writer.reset();
 
         RawFile reopened(path);
-        EXPECT_EQ(storedNames(*reopened), (QStringList{QStringLiteral("next"), QStringLiteral("nested"), QStringLiteral("single")}));
+        EXPECT_EQ(storedNames(*reopened),
+                  (QStringList{QStringLiteral("next"), QStringLiteral("nested"), QStringLiteral("single")}));
     }
 }
 
@@ -98,16 +101,16 @@ TEST(Transactions, ATransactionTheEngineEndedItselfIsReportedNotCommitted)
         // As after a full disk or an I/O error, the engine rolls everything back on its own while
         // the body's inner part swallows the error and goes on.
         EXPECT_THROW(file->transaction([&] {
-                         file->execute(QStringLiteral("INSERT INTO t (name) VALUES ('lost')"));
-                         try {
-                             file->transaction([&] {
-                                 file->executeScript(QStringLiteral("ROLLBACK;"));
-                                 throw std::runtime_error("inner");
-                             });
-                         } catch (const std::runtime_error&) {
-                         }
-                         file->execute(QStringLiteral("INSERT INTO t (name) VALUES ('after')"));
-                     }),
+            file->execute(QStringLiteral("INSERT INTO t (name) VALUES ('lost')"));
+            try {
+                file->transaction([&] {
+                    file->executeScript(QStringLiteral("ROLLBACK;"));
+                    throw std::runtime_error("inner");
+                });
+            } catch (const std::runtime_error&) {
+            }
+            file->execute(QStringLiteral("INSERT INTO t (name) VALUES ('after')"));
+        }),
                      sql::SqlError);
         file->transaction([&] { file->execute(QStringLiteral("INSERT INTO t (name) VALUES ('next')")); });
     }
@@ -132,7 +135,7 @@ TEST(Transactions, AStatementWaitsForAnotherProcessesLockUpToTheBusyTimeout)
 
     // Another program writes for a moment: the statement waits and then runs.
     RawFile other(path);
-    sqlite3_busy_timeout(other->handle(), 5000);  // its COMMIT may meet the waiting statement's read
+    sqlite3_busy_timeout(other->handle(), 5000); // its COMMIT may meet the waiting statement's read
     other->executeScript(QStringLiteral("BEGIN IMMEDIATE; INSERT INTO t (name) VALUES ('other');"));
     QTimer::singleShot(300, [&] { other->executeScript(QStringLiteral("COMMIT;")); });
     await(db.run([](sql::Connection& c) { c.execute(QStringLiteral("INSERT INTO t (name) VALUES ('waited')")); }));
@@ -144,12 +147,14 @@ TEST(Transactions, AStatementWaitsForAnotherProcessesLockUpToTheBusyTimeout)
     sql::Database impatient(options(100));
     other->executeScript(QStringLiteral("BEGIN IMMEDIATE;"));
     try {
-        await(impatient.run([](sql::Connection& c) { c.execute(QStringLiteral("INSERT INTO t (name) VALUES ('refused')")); }));
+        await(impatient.run(
+            [](sql::Connection& c) { c.execute(QStringLiteral("INSERT INTO t (name) VALUES ('refused')")); }));
         ADD_FAILURE() << "the write did not wait for the lock";
     } catch (const sql::SqlError& error) {
         EXPECT_EQ(error.engineCode(), SQLITE_BUSY) << error.message().toStdString();
     }
     other->executeScript(QStringLiteral("COMMIT;"));
-    await(impatient.run([](sql::Connection& c) { c.execute(QStringLiteral("INSERT INTO t (name) VALUES ('later')")); }));
+    await(
+        impatient.run([](sql::Connection& c) { c.execute(QStringLiteral("INSERT INTO t (name) VALUES ('later')")); }));
     EXPECT_EQ(await(impatient.run([](sql::Connection& c) { return storedNames(c).last(); })), QStringLiteral("later"));
 }

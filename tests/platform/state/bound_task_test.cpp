@@ -62,7 +62,8 @@ TEST(BoundTask, TheContinuationRunsOnlyWhileItsOwnerExists)
         const char* owner;
         bool destroyFirst;
     };
-    for (const Case& c : {Case{"widget", false}, Case{"widget", true}, Case{"controller", false}, Case{"controller", true}}) {
+    for (const Case& c :
+         {Case{"widget", false}, Case{"widget", true}, Case{"controller", false}, Case{"controller", true}}) {
         Reply reply;
         QList<int> seen;
         auto widget = std::make_unique<QObject>();
@@ -74,7 +75,8 @@ TEST(BoundTask, TheContinuationRunsOnlyWhileItsOwnerExists)
             isWidget ? widget.reset() : controller.reset();
         reply.give();
         await(std::move(running));
-        EXPECT_EQ(seen, c.destroyFirst ? QList<int>{} : QList<int>{7}) << c.owner << " destroyed first: " << c.destroyFirst;
+        EXPECT_EQ(seen, c.destroyFirst ? QList<int>{} : QList<int>{7})
+            << c.owner << " destroyed first: " << c.destroyFirst;
     }
 }
 
@@ -86,7 +88,8 @@ TEST(BoundTask, AnErrorReachesItsHandlerOrTheCallerOnlyWhileTheOwnerExists)
         QString handled;
         bool thenRan = false;
         QCoro::Task<void> running = rx::runThenCallback(
-            done(reply), &widget, [&] { thenRan = true; }, [&](const std::exception& error) { handled = QString::fromLatin1(error.what()); });
+            done(reply), &widget, [&] { thenRan = true; },
+            [&](const std::exception& error) { handled = QString::fromLatin1(error.what()); });
         reply.fail();
         await(std::move(running));
         EXPECT_EQ(handled, QStringLiteral("refused"));

@@ -47,7 +47,10 @@ TEST_F(RegistryTest, PutKeepsTheRegisteredOneAndDropsTheOfferUnstarted)
 TEST_F(RegistryTest, LazyOnesAreMadeAtTheFirstLookupAndUnstartedOnesCloseSilently)
 {
     int made = 0;
-    registry.lazyPut<Probe>([&] { ++made; return std::make_shared<Probe>(log, QStringLiteral("lazy")); });
+    registry.lazyPut<Probe>([&] {
+        ++made;
+        return std::make_shared<Probe>(log, QStringLiteral("lazy"));
+    });
     EXPECT_TRUE(registry.isRegistered<Probe>());
     EXPECT_EQ(made, 0);
     EXPECT_EQ(registry.find<Probe>(), registry.find<Probe>());
@@ -55,7 +58,10 @@ TEST_F(RegistryTest, LazyOnesAreMadeAtTheFirstLookupAndUnstartedOnesCloseSilentl
     EXPECT_EQ(log.events, QStringList{QStringLiteral("lazy init")});
 
     registry.remove<Probe>();
-    registry.lazyPut<Probe>([&] { ++made; return std::make_shared<Probe>(log, QStringLiteral("never")); });
+    registry.lazyPut<Probe>([&] {
+        ++made;
+        return std::make_shared<Probe>(log, QStringLiteral("never"));
+    });
     registry.remove<Probe>();
     EXPECT_EQ(made, 1) << "a factory never looked up makes nothing, not even at its removal";
     EXPECT_THROW(registry.find<Probe>(), rx::NotRegistered);
@@ -77,9 +83,10 @@ TEST_F(RegistryTest, AScopeTakesWithItWhatWasRegisteredWhileItWasOpen)
     registry.put(std::make_shared<Probe>(log, QStringLiteral("outside")), QStringLiteral("outer"));
     registry.openScope(7);
     registry.put(std::make_shared<Probe>(log, QStringLiteral("route")));
-    registry.lazyPut<Probe>([&] { return std::make_shared<Probe>(log, QStringLiteral("lazy")); }, QStringLiteral("lazy1"));
+    registry.lazyPut<Probe>([&] { return std::make_shared<Probe>(log, QStringLiteral("lazy")); },
+                            QStringLiteral("lazy1"));
     registry.closeScope();
-    registry.find<Probe>(QStringLiteral("lazy1"));  // made after the scope closed, still the route's
+    registry.find<Probe>(QStringLiteral("lazy1")); // made after the scope closed, still the route's
 
     registry.disposeScope(7);
     EXPECT_FALSE(registry.isRegistered<Probe>());

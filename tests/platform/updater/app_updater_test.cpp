@@ -19,7 +19,8 @@ QByteArray appcast(const QList<QPair<QString, QString>>& releases)
     QByteArray xml = R"(<?xml version="1.0"?>
 <rss version="2.0" xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle"><channel><title>Tarn</title>)";
     for (const auto& [version, url] : releases)
-        xml += QStringLiteral(R"(<item><title>Version %1</title><enclosure url="%2" sparkle:version="%1" length="0"/></item>)")
+        xml += QStringLiteral(
+                   R"(<item><title>Version %1</title><enclosure url="%2" sparkle:version="%1" length="0"/></item>)")
                    .arg(version, url)
                    .toUtf8();
     return xml + "</channel></rss>";
@@ -34,10 +35,13 @@ TEST(AppcastVersions, CompareByNumberPartByPart)
         const char* b;
         int expected;
     };
-    for (const Case& c : {Case{"1.0.0", "1.0.0", 0}, Case{"1.0", "1.0.0", 0}, Case{"1.10.0", "1.9.0", 1}, Case{"1.0.1", "1.0.0", 1},
-                          Case{"0.9", "1.0", -1}, Case{"2", "10", -1}, Case{"1.0.0-beta", "1.0.0", 1}}) {
-        EXPECT_EQ(updater::compareVersions(QString::fromLatin1(c.a), QString::fromLatin1(c.b)), c.expected) << c.a << " vs " << c.b;
-        EXPECT_EQ(updater::compareVersions(QString::fromLatin1(c.b), QString::fromLatin1(c.a)), -c.expected) << c.b << " vs " << c.a;
+    for (const Case& c :
+         {Case{"1.0.0", "1.0.0", 0}, Case{"1.0", "1.0.0", 0}, Case{"1.10.0", "1.9.0", 1}, Case{"1.0.1", "1.0.0", 1},
+          Case{"0.9", "1.0", -1}, Case{"2", "10", -1}, Case{"1.0.0-beta", "1.0.0", 1}}) {
+        EXPECT_EQ(updater::compareVersions(QString::fromLatin1(c.a), QString::fromLatin1(c.b)), c.expected)
+            << c.a << " vs " << c.b;
+        EXPECT_EQ(updater::compareVersions(QString::fromLatin1(c.b), QString::fromLatin1(c.a)), -c.expected)
+            << c.b << " vs " << c.a;
     }
 }
 
@@ -52,7 +56,9 @@ TEST(AppcastParsing, ReadsEveryReleaseWithAVersionAndAnAddress)
 </channel></rss>)";
     const QList<AppcastItem> items = updater::parseAppcast(xml);
     ASSERT_EQ(items.size(), 2);
-    EXPECT_EQ(items.at(0), (AppcastItem{QStringLiteral("Attribute"), QStringLiteral("1.2.0"), QStringLiteral("1.2"), QUrl(QStringLiteral("https://example.test/a.exe"))}));
+    EXPECT_EQ(items.at(0),
+              (AppcastItem{QStringLiteral("Attribute"), QStringLiteral("1.2.0"), QStringLiteral("1.2"),
+                           QUrl(QStringLiteral("https://example.test/a.exe"))}));
     EXPECT_EQ(items.at(1).version, QStringLiteral("1.3.0"));
     EXPECT_EQ(items.at(1).displayVersion, QStringLiteral("1.3.0"));
     EXPECT_THROW(updater::parseAppcast("<rss><channel><item>"), std::runtime_error);
@@ -60,9 +66,10 @@ TEST(AppcastParsing, ReadsEveryReleaseWithAVersionAndAnAddress)
 
 TEST(AppcastParsing, TheNewestNewerReleaseWins)
 {
-    const QList<AppcastItem> items = updater::parseAppcast(appcast({{QStringLiteral("1.1.0"), QStringLiteral("https://example.test/1.1")},
-                                                                    {QStringLiteral("1.3.0"), QStringLiteral("https://example.test/1.3")},
-                                                                    {QStringLiteral("1.2.0"), QStringLiteral("https://example.test/1.2")}}));
+    const QList<AppcastItem> items =
+        updater::parseAppcast(appcast({{QStringLiteral("1.1.0"), QStringLiteral("https://example.test/1.1")},
+                                       {QStringLiteral("1.3.0"), QStringLiteral("https://example.test/1.3")},
+                                       {QStringLiteral("1.2.0"), QStringLiteral("https://example.test/1.2")}}));
     EXPECT_EQ(updater::newestNewerThan(items, QStringLiteral("1.0.0"))->version, QStringLiteral("1.3.0"));
     EXPECT_FALSE(updater::newestNewerThan(items, QStringLiteral("1.3.0")));
     EXPECT_FALSE(updater::newestNewerThan(items, QStringLiteral("2.0")));
@@ -71,14 +78,8 @@ TEST(AppcastParsing, TheNewestNewerReleaseWins)
 // The server serves the appcast from its public folder, as the application's server does.
 class AppUpdaterServer : public ::testing::Test {
 protected:
-    AppUpdaterServer() : server(publicDir())
-    {
-        QDir(folder.path()).mkpath(QStringLiteral("windows"));
-    }
-    QString publicDir()
-    {
-        return folder.path();
-    }
+    AppUpdaterServer() : server(publicDir()) { QDir(folder.path()).mkpath(QStringLiteral("windows")); }
+    QString publicDir() { return folder.path(); }
     void publish(const QByteArray& xml)
     {
         QFile file(folder.path() + QStringLiteral("/windows/appcast.xml"));
@@ -111,7 +112,8 @@ TEST_F(AppUpdaterServer, ReportsANewerReleaseAndStaysSilentOtherwise)
     const std::optional<AppcastItem> newer = await(updater.checkForUpdateInformation());
     ASSERT_TRUE(newer);
     EXPECT_EQ(newer->downloadUrl, QUrl(QStringLiteral("https://example.test/tarn-1.2.0.exe")));
-    EXPECT_TRUE(AppUpdater::messageFor(*newer, updater.currentVersion()).contains(QStringLiteral("https://example.test/tarn-1.2.0.exe")));
+    EXPECT_TRUE(AppUpdater::messageFor(*newer, updater.currentVersion())
+                    .contains(QStringLiteral("https://example.test/tarn-1.2.0.exe")));
 }
 
 TEST_F(AppUpdaterServer, AMissingFeedFails)

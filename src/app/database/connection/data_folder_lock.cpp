@@ -22,8 +22,10 @@ std::optional<QString> DataFolderLock::acquire(std::chrono::milliseconds wait)
     if (m_lock.tryLock(wait))
         return std::nullopt;
     if (m_lock.error() == QLockFile::LockFailedError) {
-        return QStringLiteral("Tarn is already running with the data folder %1.\nClose the other window before starting it again.")
+        return QStringLiteral(
+                   "Tarn is already running with the data folder %1.\nClose the other window before starting it again.")
             .arg(QDir::toNativeSeparators(m_folder));
     }
-    return QStringLiteral("The data folder %1 cannot be locked for this window.").arg(QDir::toNativeSeparators(m_folder));
+    return QStringLiteral("The data folder %1 cannot be locked for this window.")
+        .arg(QDir::toNativeSeparators(m_folder));
 }

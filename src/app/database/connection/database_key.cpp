@@ -32,7 +32,8 @@ QString readFromFile(const QString& path)
 {
     QFile file(path);
     const auto unreadable = [&] {
-        return sql::DatabaseKeyError(QStringLiteral("The database key file %1 cannot be read: %2").arg(path, file.errorString()));
+        return sql::DatabaseKeyError(
+            QStringLiteral("The database key file %1 cannot be read: %2").arg(path, file.errorString()));
     };
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         throw unreadable();
@@ -45,7 +46,8 @@ QString readFromFile(const QString& path)
     if (file.error() != QFileDevice::NoError)
         throw unreadable();
     throw sql::DatabaseKeyError(
-        QStringLiteral("The database key file %1 has no line %2<12 letters and digits>; it was left unchanged").arg(path, keyEntry));
+        QStringLiteral("The database key file %1 has no line %2<12 letters and digits>; it was left unchanged")
+            .arg(path, keyEntry));
 }
 
 void writeToFile(const QString& path, const QString& key)
@@ -55,17 +57,20 @@ void writeToFile(const QString& path, const QString& key)
     // Owner-only from the first byte: the key never sits in a file others can read.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)
         || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        throw sql::SqlError(QStringLiteral("The database key cannot be stored in %1: %2").arg(path, file.errorString()));
+        throw sql::SqlError(
+            QStringLiteral("The database key cannot be stored in %1: %2").arg(path, file.errorString()));
     }
     file.write((keyEntry + key + QLatin1Char('\n')).toUtf8());
     if (!file.commit())
-        throw sql::SqlError(QStringLiteral("The database key cannot be stored in %1: %2").arg(path, file.errorString()));
+        throw sql::SqlError(
+            QStringLiteral("The database key cannot be stored in %1: %2").arg(path, file.errorString()));
 }
 
 void requireValid(const QString& key, const QString& source)
 {
     if (!isValid(key))
-        throw sql::DatabaseKeyError(QStringLiteral("The database key from %1 must be 12 letters and digits").arg(source));
+        throw sql::DatabaseKeyError(
+            QStringLiteral("The database key from %1 must be 12 letters and digits").arg(source));
 }
 
 } // namespace

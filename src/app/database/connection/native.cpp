@@ -8,7 +8,8 @@
 
 QString databaseFile()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("database.db"));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .filePath(QStringLiteral("database.db"));
 }
 
 sql::OpenOptions connect()

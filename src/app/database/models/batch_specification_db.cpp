@@ -12,12 +12,14 @@ BatchSpecificationDB& BatchSpecificationDB::instance()
     return db;
 }
 
-QCoro::Task<QList<batch_specification_info>> BatchSpecificationDB::getBatchSpecificationByInventoryId(QString inventoryId)
+QCoro::Task<QList<batch_specification_info>>
+BatchSpecificationDB::getBatchSpecificationByInventoryId(QString inventoryId)
 {
     return Values::rows(QStringLiteral("\"inventory_id\" = ?"), {inventoryId});
 }
 
-QCoro::Task<QList<BatchSpecificationEntry>> BatchSpecificationDB::getBatchSpecificationSchemaNameByInventoryId(QString inventoryId)
+QCoro::Task<QList<BatchSpecificationEntry>>
+BatchSpecificationDB::getBatchSpecificationSchemaNameByInventoryId(QString inventoryId)
 {
     return InventoryAppDatabase::instance().run([inventoryId](sql::Connection& c) {
         const sql::TableInfo& values = sql::tableInfo<batch_specification_info>();

@@ -25,7 +25,8 @@ BatchSpecificationschemaDB& BatchSpecificationschemaDB::instance()
     return db;
 }
 
-QCoro::Task<std::optional<batch_specification_schema_info>> BatchSpecificationschemaDB::getBatchSpecificationSchema(QString id)
+QCoro::Task<std::optional<batch_specification_schema_info>>
+BatchSpecificationschemaDB::getBatchSpecificationSchema(QString id)
 {
     return Schemas::byId(id);
 }
@@ -47,7 +48,8 @@ BatchSpecificationschemaDB::getDefualtBatchSpecsSchemaByNameProductType(QString 
     return liveDefaults(QLatin1String("\"name\" = ? AND ") + ofProductType, {name, productType});
 }
 
-QCoro::Task<QList<batch_specification_schema_info>> BatchSpecificationschemaDB::getAllSchemaByProductType(int productType)
+QCoro::Task<QList<batch_specification_schema_info>>
+BatchSpecificationschemaDB::getAllSchemaByProductType(int productType)
 {
     return Schemas::rows(ofProductType + QLatin1String(" AND ") + SyncState::live, {productType});
 }
@@ -64,14 +66,16 @@ QCoro::Task<qint64> BatchSpecificationschemaDB::upsertBatchSpecificationSchema(b
     co_return rowid;
 }
 
-QCoro::Task<void> BatchSpecificationschemaDB::bulkUpsertBatchSpecificationSchema(QList<batch_specification_schema_info> schemas)
+QCoro::Task<void>
+BatchSpecificationschemaDB::bulkUpsertBatchSpecificationSchema(QList<batch_specification_schema_info> schemas)
 {
     const QList<batch_specification_schema_info> written = co_await Schemas::storeFromServer(schemas);
     Schemas::notifyEach(table, written, ListenerEvents::upsert);
 }
 
-QCoro::Task<int> BatchSpecificationschemaDB::setBatchSpecificationSchemaAction(QString id, ActionTypes action,
-                                                                               std::optional<batch_specification_schema_info> sent)
+QCoro::Task<int>
+BatchSpecificationschemaDB::setBatchSpecificationSchemaAction(QString id, ActionTypes action,
+                                                              std::optional<batch_specification_schema_info> sent)
 {
     const auto changed = co_await Schemas::setActionReadBack(id, action, sent);
     Schemas::notifyStateChange(table, changed, action);

@@ -17,9 +17,11 @@ public:
     QCoro::Task<std::optional<batch_specification_schema_info>> getBatchSpecificationSchema(QString id);
     // Live default schemas of both product types.
     QCoro::Task<QList<batch_specification_schema_info>> getDefualtBatchSpecificationSchema();
-    QCoro::Task<QList<batch_specification_schema_info>> getDefualtBatchSpecificationSchemaByProductType(int productType);
+    QCoro::Task<QList<batch_specification_schema_info>>
+    getDefualtBatchSpecificationSchemaByProductType(int productType);
     // Exactly this name, case counting.
-    QCoro::Task<QList<batch_specification_schema_info>> getDefualtBatchSpecsSchemaByNameProductType(QString name, int productType);
+    QCoro::Task<QList<batch_specification_schema_info>> getDefualtBatchSpecsSchemaByNameProductType(QString name,
+                                                                                                    int productType);
     // Live schemas of the type, default or not.
     QCoro::Task<QList<batch_specification_schema_info>> getAllSchemaByProductType(int productType);
     // Whether any batch specification value names it, whatever that value's state.
@@ -32,8 +34,9 @@ public:
     QCoro::Task<void> bulkUpsertBatchSpecificationSchema(QList<batch_specification_schema_info> schemas);
     // Notifies the row read back: delete when the state set is delete, else upsert.
     // With `sent`, the state is set only while the stored row still equals it.
-    QCoro::Task<int> setBatchSpecificationSchemaAction(QString id, ActionTypes action,
-                                                       std::optional<batch_specification_schema_info> sent = std::nullopt);
+    QCoro::Task<int>
+    setBatchSpecificationSchemaAction(QString id, ActionTypes action,
+                                      std::optional<batch_specification_schema_info> sent = std::nullopt);
     // Removes the row and notifies delete, also when there was none.
     QCoro::Task<int> deleteBatchSpecificationById(QString id);
     QCoro::Task<ActionTypes> _getBatchSpecificationSchemaAction(QString id);

@@ -26,7 +26,8 @@ public:
     QCoro::Task<int> markCategoryDeleted(QString id);
     // Notifies the row read back: delete when the state set is delete, else upsert.
     // With `sent`, the state is set only while the stored row still equals it.
-    QCoro::Task<int> setCategoryAction(QString id, ActionTypes action, std::optional<category_info> sent = std::nullopt);
+    QCoro::Task<int> setCategoryAction(QString id, ActionTypes action,
+                                       std::optional<category_info> sent = std::nullopt);
     QCoro::Task<ActionTypes> _getCategoryAction(QString id);
     // Rows from the server, as TableAccess::storeFromServer writes them (a row waiting for
     // upload stays); then one upsert notification per row written, in order.

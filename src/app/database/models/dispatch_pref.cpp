@@ -9,7 +9,7 @@
 
 namespace {
 
-const QStringList keys{QStringLiteral("date"),      QStringLiteral("batches"), QStringLiteral("client"),
+const QStringList keys{QStringLiteral("date"),      QStringLiteral("batches"),   QStringLiteral("client"),
                        QStringLiteral("docNo"),     QStringLiteral("invoiceNo"), QStringLiteral("poNo"),
                        QStringLiteral("vehicleNo"), QStringLiteral("note")};
 
@@ -40,10 +40,10 @@ bool readOptionalText(const QJsonObject& json, const QString& key, std::optional
 
 QJsonObject DispatchPref::toJson() const
 {
-    return QJsonObject{{keys[0], DateTimeText::format(date)},  {keys[1], QJsonArray::fromStringList(batches)},
-                       {keys[2], optionalText(client)},        {keys[3], optionalText(docNo)},
-                       {keys[4], optionalText(invoiceNo)},     {keys[5], optionalText(poNo)},
-                       {keys[6], optionalText(vehicleNo)},     {keys[7], optionalText(note)}};
+    return QJsonObject{{keys[0], DateTimeText::format(date)}, {keys[1], QJsonArray::fromStringList(batches)},
+                       {keys[2], optionalText(client)},       {keys[3], optionalText(docNo)},
+                       {keys[4], optionalText(invoiceNo)},    {keys[5], optionalText(poNo)},
+                       {keys[6], optionalText(vehicleNo)},    {keys[7], optionalText(note)}};
 }
 
 QString DispatchPref::toJsonString() const
@@ -79,7 +79,8 @@ std::optional<DispatchPref> DispatchPref::fromJsonString(const QString& text)
         pref.batches << batch.toString();
     }
 
-    std::optional<QString>* fields[] = {&pref.client, &pref.docNo, &pref.invoiceNo, &pref.poNo, &pref.vehicleNo, &pref.note};
+    std::optional<QString>* fields[] = {&pref.client, &pref.docNo,     &pref.invoiceNo,
+                                        &pref.poNo,   &pref.vehicleNo, &pref.note};
     for (int i = 0; i < 6; ++i) {
         if (!readOptionalText(json, keys[i + 2], *fields[i]))
             return std::nullopt;
@@ -90,7 +91,8 @@ std::optional<DispatchPref> DispatchPref::fromJsonString(const QString& text)
 QCoro::Task<std::optional<DispatchPref>> DispatchPref::fromPref()
 {
     try {
-        const std::optional<QString> text = co_await PreferenceDB::instance().getString(Preferences::unsavedDispatchBatch);
+        const std::optional<QString> text =
+            co_await PreferenceDB::instance().getString(Preferences::unsavedDispatchBatch);
         co_return text ? fromJsonString(*text) : std::nullopt;
     } catch (const std::exception& error) {
         qWarning().noquote() << "The unsaved dispatch form cannot be read:" << error.what();

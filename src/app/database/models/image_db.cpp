@@ -26,7 +26,9 @@ QCoro::Task<void> deliver(QPointer<ImageWatch> watch, QString productId)
 
 } // namespace
 
-ImageWatch::ImageWatch(QString productId, QObject* parent) : QObject(parent), m_productId(std::move(productId)) {}
+ImageWatch::ImageWatch(QString productId, QObject* parent) : QObject(parent), m_productId(std::move(productId))
+{
+}
 
 void ImageWatch::start()
 {
@@ -105,12 +107,14 @@ QCoro::Task<qint64> ImageDB::upsertImage(image_info image)
 
 QCoro::Task<int> ImageDB::setImageBlob(QString id, QByteArray bytes)
 {
-    return written(Images::update(ImageInfoCompanion().set(&image_info::imageBlob, bytes), QStringLiteral("\"id\" = ?"), {id}));
+    return written(
+        Images::update(ImageInfoCompanion().set(&image_info::imageBlob, bytes), QStringLiteral("\"id\" = ?"), {id}));
 }
 
 QCoro::Task<int> ImageDB::setImageUrl(QString id, QString url)
 {
-    return written(Images::update(ImageInfoCompanion().set(&image_info::imageUrl, url), QStringLiteral("\"id\" = ?"), {id}));
+    return written(
+        Images::update(ImageInfoCompanion().set(&image_info::imageUrl, url), QStringLiteral("\"id\" = ?"), {id}));
 }
 
 QCoro::Task<int> ImageDB::setImageAction(QString id, ActionTypes action)

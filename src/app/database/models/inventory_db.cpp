@@ -27,8 +27,6 @@ const QString byId = QStringLiteral("\"id\" = ?");
 const QString liveById = byId + QStringLiteral(" AND ") + SyncState::live;
 const QString liveOfBatch = QStringLiteral("\"inventory_id\" = ? AND ") + SyncState::live;
 
-
-
 } // namespace
 
 InventoryDB& InventoryDB::instance()
@@ -69,12 +67,14 @@ QCoro::Task<void> InventoryDB::upsertInventoryFromServer(QList<QJsonObject> reco
 
 QCoro::Task<std::optional<inventory_info>> InventoryDB::getInventoryById(QString id)
 {
-    co_return co_await db().run([&](sql::Connection& c) { return c.selectSingleOrNull<inventory_info>(liveById, {id}); });
+    co_return co_await db().run(
+        [&](sql::Connection& c) { return c.selectSingleOrNull<inventory_info>(liveById, {id}); });
 }
 
 QCoro::Task<std::optional<inventory_doc_info>> InventoryDB::getInventoryDoc(QString id)
 {
-    co_return co_await db().run([&](sql::Connection& c) { return c.selectSingleOrNull<inventory_doc_info>(liveById, {id}); });
+    co_return co_await db().run(
+        [&](sql::Connection& c) { return c.selectSingleOrNull<inventory_doc_info>(liveById, {id}); });
 }
 
 QCoro::Task<bool> InventoryDB::addDocument(inventory_doc_info document, QList<InventoryEntryItem> entries)
@@ -94,7 +94,8 @@ QCoro::Task<bool> InventoryDB::addDocument(inventory_doc_info document, QList<In
     co_return true;
 }
 
-QCoro::Task<bool> InventoryDB::writeDocumentWithStatus(inventory_doc_info document, QList<inventory_status_info> statusRows)
+QCoro::Task<bool> InventoryDB::writeDocumentWithStatus(inventory_doc_info document,
+                                                       QList<inventory_status_info> statusRows)
 {
     co_await db().transaction([&](sql::Connection& c) {
         c.upsert(document);
@@ -125,7 +126,8 @@ QCoro::Task<bool> InventoryDB::updateDocument(inventory_doc_info document, QList
     co_return true;
 }
 
-QCoro::Task<bool> InventoryDB::addDispatchOrReturnEntry(inventory_doc_info document, QList<inventory_status_info> statusRows)
+QCoro::Task<bool> InventoryDB::addDispatchOrReturnEntry(inventory_doc_info document,
+                                                        QList<inventory_status_info> statusRows)
 {
     co_return co_await writeDocumentWithStatus(std::move(document), std::move(statusRows));
 }
@@ -133,10 +135,11 @@ QCoro::Task<bool> InventoryDB::addDispatchOrReturnEntry(inventory_doc_info docum
 QCoro::Task<void> InventoryDB::markDeleteDocumentTransaction(QString documentId)
 {
     struct Outcome {
-        std::optional<inventory_doc_info> document;  // the live row before it was marked
+        std::optional<inventory_doc_info> document; // the live row before it was marked
     };
     const Outcome outcome = co_await db().transaction([&](sql::Connection& c) {
-        const QList<inventory_info> batches = c.select<inventory_info>(QStringLiteral("\"inventory_doc_id\" = ?"), {documentId});
+        const QList<inventory_info> batches =
+            c.select<inventory_info>(QStringLiteral("\"inventory_doc_id\" = ?"), {documentId});
 
         // The material is given back first: the consumptions are found through the batches' own
         // status rows, which the marking below removes when they were never uploaded. Each
@@ -147,7 +150,8 @@ QCoro::Task<void> InventoryDB::markDeleteDocumentTransaction(QString documentId)
             reverse += ReverseBoM::calculate(c, batch.id, reverse);
 
         for (const inventory_info& batch : batches) {
-            for (const batch_specification_info& specification : c.select<batch_specification_info>(liveOfBatch, {batch.id}))
+            for (const batch_specification_info& specification :
+                 c.select<batch_specification_info>(liveOfBatch, {batch.id}))
                 SyncState::markDeleted<batch_specification_info>(c, specification.id);
             for (const inventory_status_info& status : c.select<inventory_status_info>(liveOfBatch, {batch.id}))
                 SyncState::markDeleted<inventory_status_info>(c, status.id);

@@ -61,8 +61,8 @@ public:
                                               const std::optional<QString>& batchNo = std::nullopt,
                                               const std::optional<QDateTime>& date = std::nullopt);
     static QList<BillOfMaterialDBItem> getBillOfMaterials(sql::Connection& c, const QString& batchId);
-    static QList<ReportResult> getReportData(sql::Connection& c, const QDateTime& start, const QDateTime& end, int docType = -1,
-                                             const std::optional<QString>& clientId = std::nullopt,
+    static QList<ReportResult> getReportData(sql::Connection& c, const QDateTime& start, const QDateTime& end,
+                                             int docType = -1, const std::optional<QString>& clientId = std::nullopt,
                                              const std::optional<QString>& docId = std::nullopt);
     // The rows of one document as getReportData gives them, over 1997 to 2300 (any date a
     // document can have).
@@ -83,11 +83,12 @@ public:
     QCoro::Task<QMap<QString, ProductStagesStats>> getProductsStats(QDateTime cutoff, ProductType type);
     // One entry per day from `start` (every 24 hours, while before `end`), keyed by that
     // instant, holding the stock at 23:59:59 of its local day; days without pieces are absent.
-    QCoro::Task<QMap<QDateTime, ProductStagesStats>> getProductStatsByDate(QDateTime start, QDateTime end, QString productId);
+    QCoro::Task<QMap<QDateTime, ProductStagesStats>> getProductStatsByDate(QDateTime start, QDateTime end,
+                                                                           QString productId);
     // The product's status rows dated from `start` to `end` inclusive, any state, by date,
     // grouped under the local midnight of their day.
-    QCoro::Task<QMap<QDateTime, QList<inventory_status_info>>> getInventoryStatusByDateInterval(QString productId, QDateTime start,
-                                                                                                 QDateTime end);
+    QCoro::Task<QMap<QDateTime, QList<inventory_status_info>>>
+    getInventoryStatusByDateInterval(QString productId, QDateTime start, QDateTime end);
     // The product's batches whose latest status row has a piece at the stage, newest first.
     QCoro::Task<QList<DashboardBatchItemByStage>> getBatchListByStage(Stages stage, QString productId);
     // The material batches a production batch consumed, with the amounts, as stored.
@@ -110,8 +111,9 @@ public:
     // The live batch with its newest status row.
     QCoro::Task<std::optional<InventoryWithProductAndStatus>> getLatestInventoryByBatchNo(QString batchNo);
     // The newest live status row of a live batch, narrowed by the arguments given.
-    QCoro::Task<std::optional<InventoryWithStatus>> getLatestInventoriesWithStatus(std::optional<QString> batchNo = std::nullopt,
-                                                                                   std::optional<QString> inventoryId = std::nullopt);
+    QCoro::Task<std::optional<InventoryWithStatus>>
+    getLatestInventoriesWithStatus(std::optional<QString> batchNo = std::nullopt,
+                                   std::optional<QString> inventoryId = std::nullopt);
     // The material's live batches from inward documents, oldest document first, then as stored.
     QCoro::Task<QList<InventoryListItem>> getBatchesForPurchaseProduct(QString productId);
     // Whatever the batch's state.

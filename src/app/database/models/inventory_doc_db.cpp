@@ -51,11 +51,13 @@ QCoro::Task<void> InventroyDocDB::bulkUpsertInventoryDoc(QList<Row> documents)
 
 QCoro::Task<QList<Row>> InventroyDocDB::getInventoryDocsByClientId(QString clientId)
 {
-    co_return co_await db().run([&](sql::Connection& c) { return c.select<Row>(QStringLiteral("\"client_id\" = ?"), {clientId}); });
+    co_return co_await db().run(
+        [&](sql::Connection& c) { return c.select<Row>(QStringLiteral("\"client_id\" = ?"), {clientId}); });
 }
 
 QCoro::Task<void> InventroyDocDB::markDocStatusDeleted(QString id)
 {
     const auto before = co_await db().run([&](sql::Connection& c) { return markDocStatusDeleted(c, id); });
-    db().notifyListeners(ListenerTables::inventory_doc_info, id, ListenerEvents::delete_, before ? std::any(*before) : std::any());
+    db().notifyListeners(ListenerTables::inventory_doc_info, id, ListenerEvents::delete_,
+                         before ? std::any(*before) : std::any());
 }

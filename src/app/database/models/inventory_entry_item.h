@@ -9,10 +9,10 @@
 // The prepared rows of one product line of a new inward or internal document, written
 // together with the document.
 struct InventoryEntryItem {
-    inventory_info inventory;                                 // the new batch
-    inventory_status_info inventoryStatus;                    // the batch's first snapshot
-    QList<inventory_status_info> bomInventoryStatus;          // consumption snapshots of material batches
-    QList<batch_specification_info> batchSpecifications;      // the batch's specification values
+    inventory_info inventory; // the new batch
+    inventory_status_info inventoryStatus; // the batch's first snapshot
+    QList<inventory_status_info> bomInventoryStatus; // consumption snapshots of material batches
+    QList<batch_specification_info> batchSpecifications; // the batch's specification values
 
     bool operator==(const InventoryEntryItem&) const = default;
 };

@@ -35,11 +35,11 @@ QList<Row> readRows(const QList<sql::SqlRow>& rows)
 } // namespace
 
 QList<Row> InventoryStatusDB::getInventoryStatusByInventoryId(sql::Connection& c, const QString& batchId,
-                                                             const std::optional<QDateTime>& startDate)
+                                                              const std::optional<QDateTime>& startDate)
 {
     if (startDate) {
-        return c.select<Row>(QStringLiteral("\"inventory_id\" = ? AND ") + SyncState::live + QStringLiteral(" AND \"date\" >= ?")
-                                 + newestFirst,
+        return c.select<Row>(QStringLiteral("\"inventory_id\" = ? AND ") + SyncState::live
+                                 + QStringLiteral(" AND \"date\" >= ?") + newestFirst,
                              {batchId, sql::ValueTraits<QDateTime>::toSql(*startDate)});
     }
     return c.select<Row>(QStringLiteral("\"inventory_id\" = ? AND ") + SyncState::live + newestFirst, {batchId});
@@ -47,17 +47,19 @@ QList<Row> InventoryStatusDB::getInventoryStatusByInventoryId(sql::Connection& c
 
 std::optional<Row> InventoryStatusDB::getLatestInventoryStatusByInventoryId(sql::Connection& c, const QString& batchId)
 {
-    return c.selectSingleOrNull<Row>(QStringLiteral("\"inventory_id\" = ?") + newestFirst + QStringLiteral(" LIMIT 1"), {batchId});
+    return c.selectSingleOrNull<Row>(QStringLiteral("\"inventory_id\" = ?") + newestFirst + QStringLiteral(" LIMIT 1"),
+                                     {batchId});
 }
 
 std::optional<Row> InventoryStatusDB::getPrevInventoryStatusInHistory(sql::Connection& c, const QString& statusId,
-                                                                     const QString& batchId)
+                                                                      const QString& batchId)
 {
     // A row value comparison in the history order; no row with the id gives NULL, so no answer.
-    return c.selectSingleOrNull<Row>(StatusRowOrder::keys() + QStringLiteral(" < (SELECT ") + StatusRowOrder::columns()
-                                         + QStringLiteral(" FROM \"inventory_status_info\" WHERE \"id\" = ?) AND \"inventory_id\" = ?")
-                                         + newestFirst + QStringLiteral(" LIMIT 1"),
-                                     {statusId, batchId});
+    return c.selectSingleOrNull<Row>(
+        StatusRowOrder::keys() + QStringLiteral(" < (SELECT ") + StatusRowOrder::columns()
+            + QStringLiteral(" FROM \"inventory_status_info\" WHERE \"id\" = ?) AND \"inventory_id\" = ?") + newestFirst
+            + QStringLiteral(" LIMIT 1"),
+        {statusId, batchId});
 }
 
 QList<Row> InventoryStatusDB::getBoMInventoryStatus(sql::Connection& c, const QString& batchId)
@@ -66,13 +68,15 @@ QList<Row> InventoryStatusDB::getBoMInventoryStatus(sql::Connection& c, const QS
     // production row that caused it. The batch's own consumption rows are no productions: a
     // material batch gets nothing, rather than the production rows of the batches that drew
     // on it. Sync states are not looked at: a deletion asks this of rows it is about to mark.
-    return readRows(c.query(QStringLiteral(
-                                "SELECT DISTINCT child.*, child.rowid AS history_position FROM \"inventory_status_info\" parent"
-                                " JOIN \"inventory_status_info\" child ON child.\"parent_status_id\" = parent.\"parent_status_id\""
-                                " WHERE parent.\"inventory_id\" = ? AND parent.\"id\" = parent.\"parent_status_id\" AND child.\"inventory_id\" <> ?"
-                                " ORDER BY ")
-                                + StatusRowOrder::oldestFirst(QStringLiteral("child"), "history_position"),
-                            {batchId, batchId}));
+    return readRows(
+        c.query(QStringLiteral(
+                    "SELECT DISTINCT child.*, child.rowid AS history_position FROM \"inventory_status_info\" parent"
+                    " JOIN \"inventory_status_info\" child ON child.\"parent_status_id\" = parent.\"parent_status_id\""
+                    " WHERE parent.\"inventory_id\" = ? AND parent.\"id\" = parent.\"parent_status_id\" AND "
+                    "child.\"inventory_id\" <> ?"
+                    " ORDER BY ")
+                    + StatusRowOrder::oldestFirst(QStringLiteral("child"), "history_position"),
+                {batchId, batchId}));
 }
 
 bool InventoryStatusDB::redateCrossesHistory(sql::Connection& c, const QString& statusId, const QDateTime& date,
@@ -81,13 +85,15 @@ bool InventoryStatusDB::redateCrossesHistory(sql::Connection& c, const QString& 
     // The row keeps its `used` and its place in storage; only its date changes. An `other` row
     // is crossed when it compares differently with the row before and after the change.
     const QString other = StatusRowOrder::keys(QStringLiteral("other"));
-    const QString sql = QStringLiteral("SELECT EXISTS (SELECT 1 FROM \"inventory_status_info\" AS moved"
-                                       " JOIN \"inventory_status_info\" AS other ON other.\"inventory_id\" = moved.\"inventory_id\""
-                                       " WHERE moved.\"id\" = ? AND other.\"id\" <> moved.\"id\" AND other.\"action\" < 3"
-                                       " AND other.\"id\" NOT IN (SELECT value FROM json_each(?))"
-                                       " AND (%1 < %2) <> (%1 < (?, moved.\"used\", moved.rowid)))")
-                            .arg(other, StatusRowOrder::keys(QStringLiteral("moved")));
-    const QString movingIds = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(moving)).toJson(QJsonDocument::Compact));
+    const QString sql =
+        QStringLiteral("SELECT EXISTS (SELECT 1 FROM \"inventory_status_info\" AS moved"
+                       " JOIN \"inventory_status_info\" AS other ON other.\"inventory_id\" = moved.\"inventory_id\""
+                       " WHERE moved.\"id\" = ? AND other.\"id\" <> moved.\"id\" AND other.\"action\" < 3"
+                       " AND other.\"id\" NOT IN (SELECT value FROM json_each(?))"
+                       " AND (%1 < %2) <> (%1 < (?, moved.\"used\", moved.rowid)))")
+            .arg(other, StatusRowOrder::keys(QStringLiteral("moved")));
+    const QString movingIds =
+        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(moving)).toJson(QJsonDocument::Compact));
     return c.queryValue(sql, {statusId, movingIds, sql::ValueTraits<QDateTime>::toSql(date)}).toBool();
 }
 
@@ -101,9 +107,11 @@ void InventoryStatusDB::addInventoryStatus(sql::Connection& c, const QList<Row>&
     });
 }
 
-QCoro::Task<QList<Row>> InventoryStatusDB::getInventoryStatusByInventoryId(QString batchId, std::optional<QDateTime> startDate)
+QCoro::Task<QList<Row>> InventoryStatusDB::getInventoryStatusByInventoryId(QString batchId,
+                                                                           std::optional<QDateTime> startDate)
 {
-    co_return co_await db().run([&](sql::Connection& c) { return getInventoryStatusByInventoryId(c, batchId, startDate); });
+    co_return co_await db().run(
+        [&](sql::Connection& c) { return getInventoryStatusByInventoryId(c, batchId, startDate); });
 }
 
 QCoro::Task<std::optional<Row>> InventoryStatusDB::getLatestInventoryStatusByInventoryId(QString batchId)
@@ -114,8 +122,9 @@ QCoro::Task<std::optional<Row>> InventoryStatusDB::getLatestInventoryStatusByInv
 QCoro::Task<std::optional<Row>> InventoryStatusDB::getPrevInventoryStatusByTime(QString batchId, QDateTime time)
 {
     co_return co_await db().run([&](sql::Connection& c) {
-        return c.selectSingleOrNull<Row>(QStringLiteral("\"inventory_id\" = ? AND ") + SyncState::live + QStringLiteral(" AND \"date\" < ?")
-                                             + newestFirst + QStringLiteral(" LIMIT 1"),
+        return c.selectSingleOrNull<Row>(QStringLiteral("\"inventory_id\" = ? AND ") + SyncState::live
+                                             + QStringLiteral(" AND \"date\" < ?") + newestFirst
+                                             + QStringLiteral(" LIMIT 1"),
                                          {batchId, sql::ValueTraits<QDateTime>::toSql(time)});
     });
 }
@@ -124,7 +133,8 @@ QCoro::Task<std::optional<Row>> InventoryStatusDB::getPrevInventoryStatus(QStrin
 {
     co_return co_await db().run([&](sql::Connection& c) {
         return c.selectSingleOrNull<Row>(
-            QStringLiteral("\"date\" < (SELECT \"date\" FROM \"inventory_status_info\" WHERE \"id\" = ?) AND \"inventory_id\" = ?")
+            QStringLiteral(
+                "\"date\" < (SELECT \"date\" FROM \"inventory_status_info\" WHERE \"id\" = ?) AND \"inventory_id\" = ?")
                 + newestFirst + QStringLiteral(" LIMIT 1"),
             {statusId, batchId});
     });
@@ -132,7 +142,8 @@ QCoro::Task<std::optional<Row>> InventoryStatusDB::getPrevInventoryStatus(QStrin
 
 QCoro::Task<std::optional<Row>> InventoryStatusDB::getPrevInventoryStatusInHistory(QString statusId, QString batchId)
 {
-    co_return co_await db().run([&](sql::Connection& c) { return getPrevInventoryStatusInHistory(c, statusId, batchId); });
+    co_return co_await db().run(
+        [&](sql::Connection& c) { return getPrevInventoryStatusInHistory(c, statusId, batchId); });
 }
 
 QCoro::Task<std::optional<Row>> InventoryStatusDB::getInventoryStatusById(QString statusId)
@@ -148,10 +159,11 @@ std::optional<Row> InventoryStatusDB::getInventoryStatusById(sql::Connection& c,
 QCoro::Task<bool> InventoryStatusDB::isInventoryUsedAsBoM(QString batchId)
 {
     co_return co_await db().run([&](sql::Connection& c) {
-        return c.queryValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM \"inventory_status_info\" i1"
-                                           " JOIN \"inventory_status_info\" i2 ON i2.\"id\" = i1.\"parent_status_id\""
-                                           " WHERE i1.\"inventory_id\" = ? AND i1.\"id\" <> i1.\"parent_status_id\")"),
-                            {batchId})
+        return c
+            .queryValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM \"inventory_status_info\" i1"
+                                       " JOIN \"inventory_status_info\" i2 ON i2.\"id\" = i1.\"parent_status_id\""
+                                       " WHERE i1.\"inventory_id\" = ? AND i1.\"id\" <> i1.\"parent_status_id\")"),
+                        {batchId})
             .toBool();
     });
 }

@@ -18,8 +18,8 @@
 class InventoryStatusDB {
 public:
     // Live rows of the batch, newest first; with `startDate` only those dated at or after it.
-    QCoro::Task<QList<inventory_status_info>> getInventoryStatusByInventoryId(QString batchId,
-                                                                              std::optional<QDateTime> startDate = std::nullopt);
+    QCoro::Task<QList<inventory_status_info>>
+    getInventoryStatusByInventoryId(QString batchId, std::optional<QDateTime> startDate = std::nullopt);
     // The newest row of the batch, whatever its sync state.
     QCoro::Task<std::optional<inventory_status_info>> getLatestInventoryStatusByInventoryId(QString batchId);
     // The newest live row of the batch dated strictly before `time`.
@@ -28,7 +28,8 @@ public:
     // state; a row of the same date is never the answer.
     QCoro::Task<std::optional<inventory_status_info>> getPrevInventoryStatus(QString statusId, QString batchId);
     // The row just before `statusId` in the batch's history, also when both share a date.
-    QCoro::Task<std::optional<inventory_status_info>> getPrevInventoryStatusInHistory(QString statusId, QString batchId);
+    QCoro::Task<std::optional<inventory_status_info>> getPrevInventoryStatusInHistory(QString statusId,
+                                                                                      QString batchId);
     QCoro::Task<std::optional<inventory_status_info>> getInventoryStatusById(QString statusId);
     // Whether some production whose status row is still stored consumed pieces of the batch.
     QCoro::Task<bool> isInventoryUsedAsBoM(QString batchId);
@@ -46,15 +47,18 @@ public:
     QCoro::Task<int> markInventoryStatusDeleted(QString statusId);
 
     // The same operations on the worker, for callers already inside a statement or transaction.
-    static QList<inventory_status_info> getInventoryStatusByInventoryId(sql::Connection& c, const QString& batchId,
-                                                                        const std::optional<QDateTime>& startDate = std::nullopt);
-    static std::optional<inventory_status_info> getLatestInventoryStatusByInventoryId(sql::Connection& c, const QString& batchId);
-    static std::optional<inventory_status_info> getPrevInventoryStatusInHistory(sql::Connection& c, const QString& statusId,
-                                                                                const QString& batchId);
+    static QList<inventory_status_info>
+    getInventoryStatusByInventoryId(sql::Connection& c, const QString& batchId,
+                                    const std::optional<QDateTime>& startDate = std::nullopt);
+    static std::optional<inventory_status_info> getLatestInventoryStatusByInventoryId(sql::Connection& c,
+                                                                                      const QString& batchId);
+    static std::optional<inventory_status_info>
+    getPrevInventoryStatusInHistory(sql::Connection& c, const QString& statusId, const QString& batchId);
     static std::optional<inventory_status_info> getInventoryStatusById(sql::Connection& c, const QString& statusId);
     static QList<inventory_status_info> getBoMInventoryStatus(sql::Connection& c, const QString& batchId);
     // Whether redating the row `statusId` to `date` would put it on the other side of another
     // live row of its batch in the history order (rows in `moving` move along and do not count).
-    static bool redateCrossesHistory(sql::Connection& c, const QString& statusId, const QDateTime& date, const QStringList& moving);
+    static bool redateCrossesHistory(sql::Connection& c, const QString& statusId, const QDateTime& date,
+                                     const QStringList& moving);
     static void addInventoryStatus(sql::Connection& c, const QList<inventory_status_info>& rows);
 };

@@ -12,10 +12,14 @@ double countItems(const inventory_status_info& row, DocTypes type)
     const int returned = enumIndex(Stages::saleReturn);
     auto counts = [&](int stage) {
         switch (type) {
-        case DocTypes::outward: return stage == dispatched;
-        case DocTypes::returnDoc: return stage == returned;
-        case DocTypes::internal: return stage != dispatched && stage != returned;
-        case DocTypes::inward: return true;
+        case DocTypes::outward:
+            return stage == dispatched;
+        case DocTypes::returnDoc:
+            return stage == returned;
+        case DocTypes::internal:
+            return stage != dispatched && stage != returned;
+        case DocTypes::inward:
+            return true;
         }
         return false;
     };

@@ -43,10 +43,11 @@ QCoro::Task<void> PreferenceDB::putString(Preferences key, std::optional<QString
     const QString name = enumName(key);
     const bool synchronised = SyncPreferences::syncPrefList().contains(key);
     const std::optional<QString> stored = value && !value->isEmpty() ? value : std::nullopt;
-    const auto companion = PreferenceInfoCompanion()
-                               .set(&preference_info::key, name)
-                               .set(&preference_info::value, stored)
-                               .set(&preference_info::action, enumIndex(synchronised ? ActionTypes::create : ActionTypes::none));
+    const auto companion =
+        PreferenceInfoCompanion()
+            .set(&preference_info::key, name)
+            .set(&preference_info::value, stored)
+            .set(&preference_info::action, enumIndex(synchronised ? ActionTypes::create : ActionTypes::none));
     co_await Prefs::upsert(companion);
     const QVariant notified = value ? QVariant(*value) : QVariant();
     notifyValue(name, notified);
@@ -118,7 +119,8 @@ QCoro::Task<void> PreferenceDB::putDate(Preferences key, QDateTime value)
 
 QCoro::Task<preference_info> PreferenceDB::getPrefbyKey(QString name)
 {
-    return InventoryAppDatabase::instance().run([name](sql::Connection& c) { return c.selectSingle<preference_info>(byKey, {name}); });
+    return InventoryAppDatabase::instance().run(
+        [name](sql::Connection& c) { return c.selectSingle<preference_info>(byKey, {name}); });
 }
 
 QCoro::Task<void> PreferenceDB::upsertPreference(preference_info row)

@@ -26,7 +26,10 @@ public:
     // onSynchronisedWrite (the push of the stored row, which nobody waits for).
     QCoro::Task<void> putString(Preferences key, std::optional<QString> value);
     // Installed at start-up by the sync side: the store itself knows nothing of the server.
-    void onSynchronisedWrite(std::function<void(QString name, QString value)> hook) { m_synchronisedWrite = std::move(hook); }
+    void onSynchronisedWrite(std::function<void(QString name, QString value)> hook)
+    {
+        m_synchronisedWrite = std::move(hook);
+    }
     // The same store of a key the devices do not share, as one step of a caller's transaction on
     // the worker; `announceString` then tells the listeners, once that has committed.
     static void putString(sql::Connection& c, Preferences key, const QString& value);

@@ -25,22 +25,25 @@ const QString enabled = QStringLiteral("\"enabled\" = 1");
 
 QString liveEnabledOfType(const char* order)
 {
-    return ofType + QLatin1String(" AND ") + SyncState::live + QLatin1String(" AND ") + enabled + QLatin1String(" ORDER BY ")
-         + QLatin1String(order);
+    return ofType + QLatin1String(" AND ") + SyncState::live + QLatin1String(" AND ") + enabled
+        + QLatin1String(" ORDER BY ") + QLatin1String(order);
 }
 
 bool codeStored(sql::Connection& c, const QString& code)
 {
-    return c.queryValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM \"product_info\" WHERE \"code\" = ?)"), {code}).toBool();
+    return c.queryValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM \"product_info\" WHERE \"code\" = ?)"), {code})
+        .toBool();
 }
 
 // Runs on the worker: the successor of the newest product's code (or the type's first code),
 // counted on while another product holds it, so the unique code never refuses the proposal.
 QString nextFreeCode(sql::Connection& c, int type)
 {
-    const QList<product_info> newest = c.select<product_info>(ofType + QLatin1String(" ORDER BY \"product_date\" DESC LIMIT 1"), {type});
-    QString code = newest.isEmpty() ? (type == enumIndex(ProductType::sales) ? QStringLiteral("S_001") : QStringLiteral("P_001"))
-                                    : RecordCodes::generateNextNumber(newest.first().code);
+    const QList<product_info> newest =
+        c.select<product_info>(ofType + QLatin1String(" ORDER BY \"product_date\" DESC LIMIT 1"), {type});
+    QString code = newest.isEmpty()
+        ? (type == enumIndex(ProductType::sales) ? QStringLiteral("S_001") : QStringLiteral("P_001"))
+        : RecordCodes::generateNextNumber(newest.first().code);
     while (!code.isEmpty() && codeStored(c, code))
         code = RecordCodes::generateNextNumber(code);
     return code;
@@ -48,13 +51,16 @@ QString nextFreeCode(sql::Connection& c, int type)
 
 QList<product_info> recentProducts(sql::Connection& c, int type)
 {
-    const QList<sql::SqlRow> rows = c.query(QStringLiteral(
-        "SELECT \"product_info\".* FROM \"inventory_info\" "
-        "INNER JOIN \"inventory_doc_info\" ON \"inventory_doc_info\".\"id\" = \"inventory_info\".\"inventory_doc_id\" "
-        "INNER JOIN \"inventory_status_info\" ON \"inventory_status_info\".\"inventory_id\" = \"inventory_info\".\"id\" "
-        "INNER JOIN \"product_info\" ON \"product_info\".\"id\" = \"inventory_info\".\"product_id\" "
-        "WHERE \"inventory_info\".\"action\" < 3 AND \"product_info\".\"enabled\" = 1 AND \"product_info\".\"type\" = ? "
-        "ORDER BY \"inventory_status_info\".\"date\" DESC LIMIT 10"),
+    const QList<sql::SqlRow> rows = c.query(
+        QStringLiteral("SELECT \"product_info\".* FROM \"inventory_info\" "
+                       "INNER JOIN \"inventory_doc_info\" ON \"inventory_doc_info\".\"id\" = "
+                       "\"inventory_info\".\"inventory_doc_id\" "
+                       "INNER JOIN \"inventory_status_info\" ON \"inventory_status_info\".\"inventory_id\" = "
+                       "\"inventory_info\".\"id\" "
+                       "INNER JOIN \"product_info\" ON \"product_info\".\"id\" = \"inventory_info\".\"product_id\" "
+                       "WHERE \"inventory_info\".\"action\" < 3 AND \"product_info\".\"enabled\" = 1 AND "
+                       "\"product_info\".\"type\" = ? "
+                       "ORDER BY \"inventory_status_info\".\"date\" DESC LIMIT 10"),
         {type});
     // Ten status rows, each product listed once at the place of its newest one.
     QList<product_info> products;
@@ -68,10 +74,15 @@ QList<product_info> recentProducts(sql::Connection& c, int type)
 
 bool productInUse(sql::Connection& c, const QString& productId)
 {
-    const bool component = c.queryValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM \"product_schema_info\" WHERE \"purchase_product\" = ?)"),
-                                        {productId}).toBool();
-    const bool batched = c.queryValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM \"inventory_info\" WHERE \"product_id\" = ?)"),
-                                      {productId}).toBool();
+    const bool component =
+        c.queryValue(
+             QStringLiteral("SELECT EXISTS (SELECT 1 FROM \"product_schema_info\" WHERE \"purchase_product\" = ?)"),
+             {productId})
+            .toBool();
+    const bool batched =
+        c.queryValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM \"inventory_info\" WHERE \"product_id\" = ?)"),
+                     {productId})
+            .toBool();
     return component || batched;
 }
 

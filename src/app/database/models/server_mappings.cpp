@@ -67,15 +67,16 @@ const Mapping& mappingOf<product_schema_info>()
 template <>
 const Mapping& mappingOf<client_info>()
 {
-    return once<client_info>(overriding({carried("action", W::SentOnly), clientText("addr1"), clientText("addr2"), clientText("city"),
-                                         clientText("state"), clientText("pin"), clientText("phone"), clientText("email"),
-                                         clientText("gstin")}));
+    return once<client_info>(overriding({carried("action", W::SentOnly), clientText("addr1"), clientText("addr2"),
+                                         clientText("city"), clientText("state"), clientText("pin"),
+                                         clientText("phone"), clientText("email"), clientText("gstin")}));
 }
 
 template <>
 const Mapping& mappingOf<inventory_doc_info>()
 {
-    return once<inventory_doc_info>(overriding({carried("details", W::OptionalJsonText), carried("extras", W::OptionalJsonText)}));
+    return once<inventory_doc_info>(
+        overriding({carried("details", W::OptionalJsonText), carried("extras", W::OptionalJsonText)}));
 }
 
 template <>
@@ -87,8 +88,9 @@ const Mapping& mappingOf<inventory_info>()
 template <>
 const Mapping& mappingOf<inventory_status_info>()
 {
-    return once<inventory_status_info>(overriding({carried("states_map", W::JsonText), carried("unit_value", W::UnitValueText),
-                                                      renamed("parent_status_id", "parent_status_Id")}));
+    return once<inventory_status_info>(
+        overriding({carried("states_map", W::JsonText), carried("unit_value", W::UnitValueText),
+                    renamed("parent_status_id", "parent_status_Id")}));
 }
 
 template <>

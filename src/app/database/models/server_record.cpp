@@ -1,6 +1,5 @@
 #include "server_record.h"
 
-
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimeZone>
@@ -24,11 +23,13 @@ QString compact(const QJsonValue& value)
 
 [[noreturn]] void typeError(const Mapping& mapping, const Field& field, const QJsonValue& value)
 {
-    throw TypeError(QStringLiteral("%1.%2: unexpected %3")
-                        .arg(mapping.collection, QLatin1String(field.key),
-                             value.isUndefined() ? QStringLiteral("missing value")
-                                                 : QStringLiteral("value ") + QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact)))
-                        .toStdString());
+    throw TypeError(
+        QStringLiteral("%1.%2: unexpected %3")
+            .arg(mapping.collection, QLatin1String(field.key),
+                 value.isUndefined() ? QStringLiteral("missing value")
+                                     : QStringLiteral("value ")
+                         + QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact)))
+            .toStdString());
 }
 
 QVariant incoming(const Mapping& mapping, const Field& field, const QJsonValue& value)
@@ -39,7 +40,8 @@ QVariant incoming(const Mapping& mapping, const Field& field, const QJsonValue& 
         return value.toString();
     };
     switch (field.wire) {
-    case Wire::Text: return requireString();
+    case Wire::Text:
+        return requireString();
     case Wire::OptionalText:
         if (value.isNull() || value.isUndefined())
             return {};
@@ -102,7 +104,8 @@ QVariant incoming(const Mapping& mapping, const Field& field, const QJsonValue& 
             typeError(mapping, field, value);
         return qint64(number);
     }
-    case Wire::SentOnly: return {};
+    case Wire::SentOnly:
+        return {};
     }
     return {};
 }
@@ -112,11 +115,16 @@ QJsonValue outgoing(const Field& field, const sql::ColumnSpec& column, const QVa
     if (!value.isValid())
         return field.wire == Wire::OrderOrZero ? QJsonValue(0) : QJsonValue(QJsonValue::Null);
     switch (column.type) {
-    case sql::ColumnType::Boolean: return value.toLongLong() != 0;
-    case sql::ColumnType::DateTime: return toWireDate(QDateTime::fromSecsSinceEpoch(value.toLongLong()));
-    case sql::ColumnType::Integer: return value.toLongLong();
-    case sql::ColumnType::Real: return value.toDouble();
-    default: return value.toString();
+    case sql::ColumnType::Boolean:
+        return value.toLongLong() != 0;
+    case sql::ColumnType::DateTime:
+        return toWireDate(QDateTime::fromSecsSinceEpoch(value.toLongLong()));
+    case sql::ColumnType::Integer:
+        return value.toLongLong();
+    case sql::ColumnType::Real:
+        return value.toDouble();
+    default:
+        return value.toString();
     }
 }
 
@@ -124,7 +132,8 @@ QJsonValue outgoing(const Field& field, const sql::ColumnSpec& column, const QVa
 std::optional<Wire> plainWire(const sql::ColumnSpec& column)
 {
     switch (column.type) {
-    case sql::ColumnType::Text: return column.nullable ? Wire::OptionalText : Wire::Text;
+    case sql::ColumnType::Text:
+        return column.nullable ? Wire::OptionalText : Wire::Text;
     case sql::ColumnType::Integer:
         if (column.nullable)
             return std::nullopt;
@@ -133,9 +142,12 @@ std::optional<Wire> plainWire(const sql::ColumnSpec& column)
         if (column.nullable)
             return std::nullopt;
         return Wire::Number;
-    case sql::ColumnType::Boolean: return Wire::Boolean;
-    case sql::ColumnType::DateTime: return Wire::Date;
-    case sql::ColumnType::Blob: return std::nullopt;
+    case sql::ColumnType::Boolean:
+        return Wire::Boolean;
+    case sql::ColumnType::DateTime:
+        return Wire::Date;
+    case sql::ColumnType::Blob:
+        return std::nullopt;
     }
     return std::nullopt;
 }
@@ -191,8 +203,8 @@ QDateTime fromWireDate(const QString& text)
     return date;
 }
 
-QJsonObject toRecordValues(const sql::TableInfo& table, const sql::ColumnValues& values, const Mapping& mapping, bool deleting,
-                           const QString& userId)
+QJsonObject toRecordValues(const sql::TableInfo& table, const sql::ColumnValues& values, const Mapping& mapping,
+                           bool deleting, const QString& userId)
 {
     const auto valueOf = [&](const char* column) {
         for (const sql::ColumnValue& v : values) {
@@ -222,9 +234,10 @@ sql::SqlRow fromRecordValues(const sql::TableInfo& table, const QJsonObject& rec
         const QString name = QLatin1String(column.name);
         QVariant value;
         if (name == QLatin1String("action")) {
-            value = qint64(0);  // rows from the server are as on the server
+            value = qint64(0); // rows from the server are as on the server
         } else if (mapping.createdColumn && name == QLatin1String(mapping.createdColumn)) {
-            value = incoming(mapping, Field{"created", mapping.createdColumn, Wire::Date}, record.value(QStringLiteral("created")));
+            value = incoming(mapping, Field{"created", mapping.createdColumn, Wire::Date},
+                             record.value(QStringLiteral("created")));
         } else {
             for (const Field& field : mapping.fields) {
                 if (name == QLatin1String(field.column)) {

@@ -14,19 +14,19 @@ namespace ServerRecord {
 
 // How one value is carried on the wire.
 enum class Wire {
-    Text,             // required text
-    OptionalText,     // text or null; "" comes back as null (a server text field holds no null)
-    ClientText,       // as OptionalText, but the key must come back with a text
-    Integer,          // required integer
-    Number,           // any number, read as a real
-    NumericText,      // a number or a numeric text, read as a real
-    Boolean,          // required true/false
-    Date,             // ISO-8601 UTC with milliseconds out; ISO-8601 (T or blank, optional zone) in
-    JsonText,         // stored JSON text sent as is; the received JSON value re-encoded compactly
+    Text, // required text
+    OptionalText, // text or null; "" comes back as null (a server text field holds no null)
+    ClientText, // as OptionalText, but the key must come back with a text
+    Integer, // required integer
+    Number, // any number, read as a real
+    NumericText, // a number or a numeric text, read as a real
+    Boolean, // required true/false
+    Date, // ISO-8601 UTC with milliseconds out; ISO-8601 (T or blank, optional zone) in
+    JsonText, // stored JSON text sent as is; the received JSON value re-encoded compactly
     OptionalJsonText, // as JsonText, but left out when the column is null and null when absent
-    UnitValueText,    // a text stays as it is; a list becomes "[" + its elements joined by ", " + "]"
-    OrderOrZero,      // integer or null; a null goes out as 0
-    SentOnly,         // sent from the row; never read back (the row takes its default)
+    UnitValueText, // a text stays as it is; a list becomes "[" + its elements joined by ", " + "]"
+    OrderOrZero, // integer or null; a null goes out as 0
+    SentOnly, // sent from the row; never read back (the row takes its default)
 };
 
 struct Field {
@@ -41,7 +41,7 @@ struct Mapping {
     QString collection;
     QList<Field> fields;
     DeletedKey deleted = DeletedKey::WhenDeleting;
-    const char* createdColumn = nullptr;  // a column taken from the server's own `created` time
+    const char* createdColumn = nullptr; // a column taken from the server's own `created` time
 };
 
 // A column whose server form is not the plain one: another key, or another way to carry it.
@@ -75,8 +75,8 @@ public:
 template <class R>
 const Mapping& mappingOf();
 
-QJsonObject toRecordValues(const sql::TableInfo& table, const sql::ColumnValues& values, const Mapping& mapping, bool deleting,
-                           const QString& userId);
+QJsonObject toRecordValues(const sql::TableInfo& table, const sql::ColumnValues& values, const Mapping& mapping,
+                           bool deleting, const QString& userId);
 sql::SqlRow fromRecordValues(const sql::TableInfo& table, const QJsonObject& record, const Mapping& mapping);
 
 // Row -> the record a push sends for the user `userId`; `deleting` marks it `isdeleted`.
@@ -95,6 +95,6 @@ R fromRecord(const QJsonObject& record)
 
 // Dates on the wire.
 QString toWireDate(const QDateTime& date);
-QDateTime fromWireDate(const QString& text);  // invalid when the text is no ISO-8601 date-time
+QDateTime fromWireDate(const QString& text); // invalid when the text is no ISO-8601 date-time
 
 } // namespace ServerRecord

@@ -45,7 +45,10 @@ struct TableAccess {
     {
         return db().run([id](sql::Connection& c) { return byId(c, id); });
     }
-    static std::optional<R> byId(sql::Connection& c, const QString& id) { return c.selectSingleOrNull<R>(byIdClause(), {id}); }
+    static std::optional<R> byId(sql::Connection& c, const QString& id)
+    {
+        return c.selectSingleOrNull<R>(byIdClause(), {id});
+    }
     // Only while it is live (not deleted or downloading).
     static QCoro::Task<std::optional<R>> liveById(QString id)
     {
@@ -55,7 +58,8 @@ struct TableAccess {
     static QCoro::Task<bool> exists(QString clause, QVariantList binds)
     {
         return db().run([clause, binds](sql::Connection& c) {
-            const QString sql = QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE %2)").arg(sql::quoted(sql::tableInfo<R>().name), clause);
+            const QString sql = QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE %2)")
+                                    .arg(sql::quoted(sql::tableInfo<R>().name), clause);
             return c.queryValue(sql, binds).toBool();
         });
     }
@@ -127,7 +131,8 @@ struct TableAccess {
     // With `sent`, only while the stored row still equals it (SyncState::setIfUnchanged).
     static QCoro::Task<int> setAction(QString id, ActionTypes action, std::optional<R> sent = std::nullopt)
     {
-        return db().run([id, action, sent](sql::Connection& c) { return SyncState::setAction<R>(c, id, action, sent); });
+        return db().run(
+            [id, action, sent](sql::Connection& c) { return SyncState::setAction<R>(c, id, action, sent); });
     }
 
     // The state change with the row read back in the same step, so what listeners are told is
@@ -193,5 +198,8 @@ struct TableAccess {
 private:
     static InventoryAppDatabase& db() { return InventoryAppDatabase::instance(); }
     static QString byIdClause() { return QStringLiteral("\"id\" = ?"); }
-    static qint64 lastRowid(sql::Connection& c) { return c.queryValue(QStringLiteral("SELECT last_insert_rowid()")).toLongLong(); }
+    static qint64 lastRowid(sql::Connection& c)
+    {
+        return c.queryValue(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
+    }
 };

@@ -84,16 +84,17 @@ struct Filter {
     }
 };
 
-const QString batchJoins = QStringLiteral(
-    " FROM inventory_info"
-    " INNER JOIN inventory_doc_info ON inventory_doc_info.id = inventory_info.inventory_doc_id"
-    " INNER JOIN product_info ON product_info.id = inventory_info.product_id");
+const QString batchJoins =
+    QStringLiteral(" FROM inventory_info"
+                   " INNER JOIN inventory_doc_info ON inventory_doc_info.id = inventory_info.inventory_doc_id"
+                   " INNER JOIN product_info ON product_info.id = inventory_info.product_id");
 
 // Live batches with their document and product, narrowed by `filter` and ordered as asked.
 QList<InventoryListItem> listItems(sql::Connection& c, const Filter& filter, const char* order)
 {
-    const QString sql = QLatin1String("SELECT ") + columnsOf<inventory_info, product_info, inventory_doc_info>() + batchJoins
-                      + QLatin1String(" WHERE inventory_info.action < 3") + filter.sql + QLatin1String(" ORDER BY ") + QLatin1String(order);
+    const QString sql = QLatin1String("SELECT ") + columnsOf<inventory_info, product_info, inventory_doc_info>()
+        + batchJoins + QLatin1String(" WHERE inventory_info.action < 3") + filter.sql + QLatin1String(" ORDER BY ")
+        + QLatin1String(order);
     QList<InventoryListItem> items;
     for (const sql::SqlRow& row : c.query(sql, filter.binds))
         items.append({part<inventory_info>(row), part<product_info>(row), part<inventory_doc_info>(row)});
@@ -102,8 +103,9 @@ QList<InventoryListItem> listItems(sql::Connection& c, const Filter& filter, con
 
 } // namespace
 
-QList<ReportResult> InventoryDB::getReportData(sql::Connection& c, const QDateTime& start, const QDateTime& end, int docType,
-                                               const std::optional<QString>& clientId, const std::optional<QString>& docId)
+QList<ReportResult> InventoryDB::getReportData(sql::Connection& c, const QDateTime& start, const QDateTime& end,
+                                               int docType, const std::optional<QString>& clientId,
+                                               const std::optional<QString>& docId)
 {
     Filter filter{QString(), {seconds(start), seconds(end)}};
     if (docType != -1)
@@ -112,15 +114,15 @@ QList<ReportResult> InventoryDB::getReportData(sql::Connection& c, const QDateTi
     // Each batch's first status row is the oldest in its history at the document's date (a move
     // made at the same instant is no line of the document). The rows come as stored, so a
     // document's lines keep their order.
-    const QString sql =
-        QLatin1String("SELECT ")
+    const QString sql = QLatin1String("SELECT ")
         + columnsOf<inventory_doc_info, inventory_info, inventory_status_info, client_info, product_info>()
         + QLatin1String(" FROM inventory_doc_info"
                         " LEFT OUTER JOIN inventory_info ON inventory_info.inventory_doc_id = inventory_doc_info.id"
                         " LEFT OUTER JOIN inventory_status_info ON inventory_status_info.id = (SELECT earliest.id FROM"
                         " inventory_status_info AS earliest WHERE earliest.inventory_id = inventory_info.id"
                         " AND earliest.date = inventory_doc_info.inventory_date ORDER BY ")
-        + StatusRowOrder::oldestFirst(QStringLiteral("earliest")) + QLatin1String(" LIMIT 1)"
+        + StatusRowOrder::oldestFirst(QStringLiteral("earliest"))
+        + QLatin1String(" LIMIT 1)"
                         " LEFT OUTER JOIN client_info ON client_info.id = inventory_doc_info.client_id"
                         " LEFT OUTER JOIN product_info ON product_info.id = inventory_info.product_id"
                         " WHERE inventory_doc_info.action <> 3 AND inventory_doc_info.inventory_date BETWEEN ? AND ?")
@@ -128,13 +130,15 @@ QList<ReportResult> InventoryDB::getReportData(sql::Connection& c, const QDateTi
         + QLatin1String(" ORDER BY inventory_doc_info.rowid, inventory_info.rowid, inventory_status_info.rowid");
     QList<ReportResult> results;
     for (const sql::SqlRow& row : c.query(sql, filter.binds)) {
-        results.append({part<inventory_doc_info>(row), optionalPart<inventory_info>(row), optionalPart<inventory_status_info>(row),
-                        optionalPart<client_info>(row), optionalPart<product_info>(row)});
+        results.append({part<inventory_doc_info>(row), optionalPart<inventory_info>(row),
+                        optionalPart<inventory_status_info>(row), optionalPart<client_info>(row),
+                        optionalPart<product_info>(row)});
     }
     return results;
 }
 
-QCoro::Task<QList<ReportResult>> InventoryDB::getReportData(QDateTime start, QDateTime end, int docType, std::optional<QString> clientId,
+QCoro::Task<QList<ReportResult>> InventoryDB::getReportData(QDateTime start, QDateTime end, int docType,
+                                                            std::optional<QString> clientId,
                                                             std::optional<QString> docId)
 {
     return db().run([start, end, docType, clientId, docId](sql::Connection& c) {
@@ -150,17 +154,20 @@ QList<ReportResult> InventoryDB::getDocumentReportRows(sql::Connection& c, const
     return getReportData(c, first, last, -1, std::nullopt, docId);
 }
 
-QCoro::Task<QList<InventoryListItem>> InventoryDB::getInventoryList(std::optional<QString> inventoryDocId, std::optional<QString> inventoryId)
+QCoro::Task<QList<InventoryListItem>> InventoryDB::getInventoryList(std::optional<QString> inventoryDocId,
+                                                                    std::optional<QString> inventoryId)
 {
     Filter filter;
     filter.addIf("inventory_info.inventory_doc_id = ?", inventoryDocId).addIf("inventory_info.id = ?", inventoryId);
-    return db().run([filter](sql::Connection& c) { return listItems(c, filter, "inventory_doc_info.inventory_date DESC"); });
+    return db().run(
+        [filter](sql::Connection& c) { return listItems(c, filter, "inventory_doc_info.inventory_date DESC"); });
 }
 
 QList<InventoryListItem> InventoryDB::getBatchesForPurchaseProduct(sql::Connection& c, const QString& productId)
 {
     Filter filter;
-    filter.add("inventory_info.product_id = ?", productId).add("inventory_doc_info.type = ?", enumIndex(DocTypes::inward));
+    filter.add("inventory_info.product_id = ?", productId)
+        .add("inventory_doc_info.type = ?", enumIndex(DocTypes::inward));
     return listItems(c, filter, "inventory_doc_info.inventory_date ASC, inventory_info.rowid ASC");
 }
 
@@ -171,51 +178,54 @@ QCoro::Task<QList<InventoryListItem>> InventoryDB::getBatchesForPurchaseProduct(
 
 QCoro::Task<QList<InventoryHistoryItem>> InventoryDB::getInventoryHistory(QString productId)
 {
-    const QString sql = QLatin1String("SELECT ") + columnsOf<inventory_info, product_info, inventory_status_info, inventory_doc_info>()
-                      + batchJoins
-                      + QLatin1String(" INNER JOIN inventory_status_info ON inventory_status_info.inventory_id = inventory_info.id"
-                                      " WHERE inventory_info.action < 3 AND inventory_info.product_id = ?"
-                                      " ORDER BY ")
-                      + StatusRowOrder::newestFirst(statusTable);
+    const QString sql = QLatin1String("SELECT ")
+        + columnsOf<inventory_info, product_info, inventory_status_info, inventory_doc_info>() + batchJoins
+        + QLatin1String(" INNER JOIN inventory_status_info ON inventory_status_info.inventory_id = inventory_info.id"
+                        " WHERE inventory_info.action < 3 AND inventory_info.product_id = ?"
+                        " ORDER BY ")
+        + StatusRowOrder::newestFirst(statusTable);
     return allOf<InventoryHistoryItem>(sql, {productId}, [](const sql::SqlRow& row) {
-        return InventoryHistoryItem{part<inventory_info>(row), part<product_info>(row), part<inventory_status_info>(row),
-                                    part<inventory_doc_info>(row)};
+        return InventoryHistoryItem{part<inventory_info>(row), part<product_info>(row),
+                                    part<inventory_status_info>(row), part<inventory_doc_info>(row)};
     });
 }
 
 QCoro::Task<std::optional<InventoryWithProductAndStatus>> InventoryDB::getLatestInventoryByBatchNo(QString batchNo)
 {
     const QString sql = QLatin1String("SELECT ") + columnsOf<inventory_info, product_info, inventory_status_info>()
-                      + QLatin1String(" FROM inventory_info"
-                                      " INNER JOIN product_info ON product_info.id = inventory_info.product_id"
-                                      " INNER JOIN inventory_status_info ON inventory_status_info.inventory_id = inventory_info.id"
-                                      " WHERE inventory_info.action < 3 AND inventory_info.batch_no = ?"
-                                      " ORDER BY ")
-                      + StatusRowOrder::newestFirst(statusTable) + QLatin1String(" LIMIT 1");
+        + QLatin1String(" FROM inventory_info"
+                        " INNER JOIN product_info ON product_info.id = inventory_info.product_id"
+                        " INNER JOIN inventory_status_info ON inventory_status_info.inventory_id = inventory_info.id"
+                        " WHERE inventory_info.action < 3 AND inventory_info.batch_no = ?"
+                        " ORDER BY ")
+        + StatusRowOrder::newestFirst(statusTable) + QLatin1String(" LIMIT 1");
     return firstOf<InventoryWithProductAndStatus>(sql, {batchNo}, [](const sql::SqlRow& row) {
-        return InventoryWithProductAndStatus{part<inventory_info>(row), part<product_info>(row), part<inventory_status_info>(row)};
+        return InventoryWithProductAndStatus{part<inventory_info>(row), part<product_info>(row),
+                                             part<inventory_status_info>(row)};
     });
 }
 
-QCoro::Task<std::optional<InventoryWithStatus>> InventoryDB::getLatestInventoriesWithStatus(std::optional<QString> batchNo,
-                                                                                            std::optional<QString> inventoryId)
+QCoro::Task<std::optional<InventoryWithStatus>>
+InventoryDB::getLatestInventoriesWithStatus(std::optional<QString> batchNo, std::optional<QString> inventoryId)
 {
     Filter filter;
     filter.addIf("inventory_status_info.inventory_id = ?", inventoryId).addIf("inventory_info.batch_no = ?", batchNo);
     const QString sql = QLatin1String("SELECT ") + columnsOf<inventory_status_info>()
-                      + QLatin1String(" FROM inventory_info"
-                                      " INNER JOIN inventory_status_info ON inventory_status_info.inventory_id = inventory_info.id"
-                                      " WHERE inventory_info.action < 3 AND inventory_status_info.action < 3")
-                      + filter.sql + QLatin1String(" ORDER BY ") + StatusRowOrder::newestFirst(statusTable) + QLatin1String(" LIMIT 1");
-    return firstOf<InventoryWithStatus>(sql, filter.binds,
-                                        [](const sql::SqlRow& row) { return InventoryWithStatus{part<inventory_status_info>(row)}; });
+        + QLatin1String(" FROM inventory_info"
+                        " INNER JOIN inventory_status_info ON inventory_status_info.inventory_id = inventory_info.id"
+                        " WHERE inventory_info.action < 3 AND inventory_status_info.action < 3")
+        + filter.sql + QLatin1String(" ORDER BY ") + StatusRowOrder::newestFirst(statusTable)
+        + QLatin1String(" LIMIT 1");
+    return firstOf<InventoryWithStatus>(sql, filter.binds, [](const sql::SqlRow& row) {
+        return InventoryWithStatus{part<inventory_status_info>(row)};
+    });
 }
 
 std::optional<InventoryWithProduct> InventoryDB::getInventoryWithProduct(sql::Connection& c, const QString& batchId)
 {
     const QString sql = QLatin1String("SELECT ") + columnsOf<inventory_info, product_info>()
-                      + QLatin1String(" FROM inventory_info INNER JOIN product_info ON product_info.id = inventory_info.product_id"
-                                      " WHERE inventory_info.id = ?");
+        + QLatin1String(" FROM inventory_info INNER JOIN product_info ON product_info.id = inventory_info.product_id"
+                        " WHERE inventory_info.id = ?");
     const QList<sql::SqlRow> rows = c.query(sql, {batchId});
     if (rows.isEmpty())
         return std::nullopt;
@@ -229,8 +239,9 @@ QCoro::Task<std::optional<InventoryWithProduct>> InventoryDB::getInventoryWithPr
 
 QCoro::Task<std::optional<InventoryWithListStatus>> InventoryDB::getBatchStatusHistory(QString batchNo)
 {
-    const std::optional<inventory_info> batch = co_await db().run(
-        [&](sql::Connection& c) { return c.selectSingleOrNull<inventory_info>(QStringLiteral("\"batch_no\" = ?"), {batchNo}); });
+    const std::optional<inventory_info> batch = co_await db().run([&](sql::Connection& c) {
+        return c.selectSingleOrNull<inventory_info>(QStringLiteral("\"batch_no\" = ?"), {batchNo});
+    });
     if (!batch)
         co_return std::nullopt;
     const std::optional<product_info> product = co_await ProductDB::instance().getProductsById(batch->productId);
@@ -238,7 +249,8 @@ QCoro::Task<std::optional<InventoryWithListStatus>> InventoryDB::getBatchStatusH
         co_return std::nullopt;
     // The timeline walks the rows as a history, so they come by date (then as stored).
     const QList<inventory_status_info> statusList = co_await db().run([&](sql::Connection& c) {
-        return c.select<inventory_status_info>(QStringLiteral("\"inventory_id\" = ? ORDER BY ") + StatusRowOrder::oldestFirst(), {batch->id});
+        return c.select<inventory_status_info>(
+            QStringLiteral("\"inventory_id\" = ? ORDER BY ") + StatusRowOrder::oldestFirst(), {batch->id});
     });
     co_return InventoryWithListStatus(*batch, *product, statusList);
 }
@@ -246,16 +258,17 @@ QCoro::Task<std::optional<InventoryWithListStatus>> InventoryDB::getBatchStatusH
 QCoro::Task<std::optional<inventory_info>> InventoryDB::getLastInventoryByProductId(QString productId)
 {
     const QString sql = QLatin1String("SELECT ") + columnsOf<inventory_info>()
-                      + QLatin1String(" FROM inventory_info"
-                                      " INNER JOIN inventory_doc_info ON inventory_doc_info.id = inventory_info.inventory_doc_id"
-                                      " WHERE inventory_info.action < 3 AND inventory_info.product_id = ?"
-                                      " ORDER BY inventory_doc_info.inventory_date DESC LIMIT 1");
+        + QLatin1String(" FROM inventory_info"
+                        " INNER JOIN inventory_doc_info ON inventory_doc_info.id = inventory_info.inventory_doc_id"
+                        " WHERE inventory_info.action < 3 AND inventory_info.product_id = ?"
+                        " ORDER BY inventory_doc_info.inventory_date DESC LIMIT 1");
     return firstOf<inventory_info>(sql, {productId}, [](const sql::SqlRow& row) { return part<inventory_info>(row); });
 }
 
 bool InventoryDB::isBatchNoExist(sql::Connection& c, const QString& batchNo)
 {
-    return c.queryValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM inventory_info WHERE batch_no = ?)"), {batchNo}).toBool();
+    return c.queryValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM inventory_info WHERE batch_no = ?)"), {batchNo})
+        .toBool();
 }
 
 QCoro::Task<bool> InventoryDB::isBatchNoExist(QString batchNo)

@@ -4,7 +4,8 @@
 
 #include <stdexcept>
 
-InventoryWithListStatus::InventoryWithListStatus(inventory_info inventory, product_info product, QList<inventory_status_info> statusList)
+InventoryWithListStatus::InventoryWithListStatus(inventory_info inventory, product_info product,
+                                                 QList<inventory_status_info> statusList)
     : inventory(std::move(inventory)), statusList(std::move(statusList)), product(std::move(product))
 {
     populateStatusList();
@@ -22,7 +23,8 @@ void InventoryWithListStatus::populateStatusList()
     for (const inventory_status_info& row : std::as_const(statusList)) {
         const QList<int> stages = PieceArrays::stageIndicesFromJson(row.statesMap);
         if (stages.size() > stageTimeline.size())
-            throw std::invalid_argument("Status row " + row.id.toStdString() + " holds more pieces than the batch's first row");
+            throw std::invalid_argument("Status row " + row.id.toStdString()
+                                        + " holds more pieces than the batch's first row");
         for (int piece = 0; piece < stages.size(); ++piece) {
             QList<QMap<int, QDateTime>>& changes = stageTimeline[piece];
             if (changes.last().firstKey() != stages[piece])

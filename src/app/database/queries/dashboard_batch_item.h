@@ -12,8 +12,8 @@
 struct DashboardBatchItemByStage {
     QString batchNo;
     QDateTime date;
-    QString statusMap;      // JSON array of stage indices, one per piece
-    int pkgMultiplier = 0;  // the product's pieces per package
+    QString statusMap; // JSON array of stage indices, one per piece
+    int pkgMultiplier = 0; // the product's pieces per package
 
     bool operator==(const DashboardBatchItemByStage&) const = default;
 

@@ -37,7 +37,8 @@ int requiredInteger(const QJsonObject& json, const QString& key)
 ProductStats ProductStats::fromJson(const QJsonObject& json)
 {
     return ProductStats{realOrZero(json, QStringLiteral("count")), realOrZero(json, QStringLiteral("used")),
-                        requiredInteger(json, QStringLiteral("unit")), requiredInteger(json, QStringLiteral("base_unit")),
+                        requiredInteger(json, QStringLiteral("unit")),
+                        requiredInteger(json, QStringLiteral("base_unit")),
                         requiredInteger(json, QStringLiteral("pkg_multiplier"))};
 }
 

@@ -7,10 +7,10 @@
 
 // The stock of one product at one stage, as the statistics queries compute it.
 struct ProductStats {
-    double count = 0.0;   // summed measure of the pieces, in the default unit of the unit category
-    double used = 0.0;    // the largest used amount among the status rows counted
-    int unit = 0;         // the largest unit index among them
-    int baseUnit = 0;     // the product's unit category
+    double count = 0.0; // summed measure of the pieces, in the default unit of the unit category
+    double used = 0.0; // the largest used amount among the status rows counted
+    int unit = 0; // the largest unit index among them
+    int baseUnit = 0; // the product's unit category
     int pkgMultiplier = 0;
 
     bool operator==(const ProductStats&) const = default;

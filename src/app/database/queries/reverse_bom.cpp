@@ -14,7 +14,6 @@ namespace {
 
 const QString reverseNote = QStringLiteral("Reverse BoM");
 
-
 // The newest of `rows` that belongs to the batch.
 std::optional<Row> lastOfBatch(const QList<Row>& rows, const QString& batchId)
 {

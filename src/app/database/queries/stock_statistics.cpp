@@ -25,7 +25,8 @@ qint64 seconds(const QDateTime& date)
 // `json` when it is a JSON array, else an empty one; CASE keeps json_type from malformed text.
 QString arrayOrEmpty(const QString& json)
 {
-    return QStringLiteral("(CASE WHEN NOT json_valid(%1) THEN '[]' WHEN json_type(%1) = 'array' THEN %1 ELSE '[]' END)").arg(json);
+    return QStringLiteral("(CASE WHEN NOT json_valid(%1) THEN '[]' WHEN json_type(%1) = 'array' THEN %1 ELSE '[]' END)")
+        .arg(json);
 }
 
 // Whether the status row `alias` holds piece arrays a statistic can read: stage indices and an
@@ -54,7 +55,8 @@ QString stockSql(const QString& filter)
     return QStringLiteral(
                "WITH cutoffs AS (SELECT CAST(key AS INTEGER) AS day_key, value AS cutoff FROM json_each(?)), "
                "candidate AS MATERIALIZED ("
-               " SELECT isi.rowid AS row_order, isi.inventory_id, isi.date, isi.states_map, isi.unit_value, isi.unit, isi.used,"
+               " SELECT isi.rowid AS row_order, isi.inventory_id, isi.date, isi.states_map, isi.unit_value, isi.unit, "
+               "isi.used,"
                " ii.product_id"
                " FROM inventory_status_info AS isi"
                " INNER JOIN inventory_info AS ii ON ii.id = isi.inventory_id"
@@ -76,7 +78,8 @@ QString stockSql(const QString& filter)
                "SELECT day_key, product_id, json_group_object(stage, json_object('count', total_value, 'used', used,"
                " 'unit', unit, 'base_unit', base_unit, 'pkg_multiplier', pkg_multiplier)) AS result "
                "FROM aggregated GROUP BY day_key, product_id")
-        .arg(filter, StatusRowOrder::newestFirst(QStringLiteral("s"), "s.row_order"), readablePieces(QStringLiteral("l")));
+        .arg(filter, StatusRowOrder::newestFirst(QStringLiteral("s"), "s.row_order"),
+             readablePieces(QStringLiteral("l")));
 }
 
 struct StockRow {
@@ -132,7 +135,8 @@ QDateTime endOfDay(const QDateTime& instant)
     return QDateTime(instant.toLocalTime().date(), QTime(23, 59, 59));
 }
 
-QMap<QDateTime, ProductStagesStats> statsByDay(sql::Connection& c, const QList<QDateTime>& days, const QString& productId)
+QMap<QDateTime, ProductStagesStats> statsByDay(sql::Connection& c, const QList<QDateTime>& days,
+                                               const QString& productId)
 {
     QList<std::optional<QDateTime>> cutoffs;
     for (const QDateTime& d : days)
@@ -155,7 +159,8 @@ QMap<QDateTime, ProductStagesStats> statsByDay(sql::Connection& c, const QList<Q
 
 } // namespace
 
-ProductStagesStats InventoryDB::getProductStats(sql::Connection& c, const QString& productId, const std::optional<QString>& batchNo,
+ProductStagesStats InventoryDB::getProductStats(sql::Connection& c, const QString& productId,
+                                                const std::optional<QString>& batchNo,
                                                 const std::optional<QDateTime>& date)
 {
     const auto rows = stockRows(c, productFilter(batchNo), productBinds(productId, batchNo), {date});
@@ -165,7 +170,8 @@ ProductStagesStats InventoryDB::getProductStats(sql::Connection& c, const QStrin
 QCoro::Task<ProductStagesStats> InventoryDB::getProductStats(QString productId, std::optional<QString> batchNo,
                                                              std::optional<QDateTime> date)
 {
-    return db().run([productId, batchNo, date](sql::Connection& c) { return getProductStats(c, productId, batchNo, date); });
+    return db().run(
+        [productId, batchNo, date](sql::Connection& c) { return getProductStats(c, productId, batchNo, date); });
 }
 
 QCoro::Task<QMap<QString, ProductStagesStats>> InventoryDB::getProductsStats(QDateTime cutoff, ProductType type)
@@ -180,7 +186,8 @@ QCoro::Task<QMap<QString, ProductStagesStats>> InventoryDB::getProductsStats(QDa
     });
 }
 
-QCoro::Task<QMap<QDateTime, ProductStagesStats>> InventoryDB::getProductStatsByDate(QDateTime start, QDateTime end, QString productId)
+QCoro::Task<QMap<QDateTime, ProductStagesStats>> InventoryDB::getProductStatsByDate(QDateTime start, QDateTime end,
+                                                                                    QString productId)
 {
     QList<QDateTime> days;
     for (QDateTime d = start; d < end; d = d.addSecs(86400))
@@ -188,8 +195,8 @@ QCoro::Task<QMap<QDateTime, ProductStagesStats>> InventoryDB::getProductStatsByD
     return db().run([days, productId](sql::Connection& c) { return statsByDay(c, days, productId); });
 }
 
-QCoro::Task<QMap<QDateTime, QList<inventory_status_info>>> InventoryDB::getInventoryStatusByDateInterval(QString productId, QDateTime start,
-                                                                                                          QDateTime end)
+QCoro::Task<QMap<QDateTime, QList<inventory_status_info>>>
+InventoryDB::getInventoryStatusByDateInterval(QString productId, QDateTime start, QDateTime end)
 {
     const QVariantList binds{productId, seconds(start), seconds(end)};
     return db().run([binds](sql::Connection& c) {
@@ -209,15 +216,16 @@ QCoro::Task<QList<DashboardBatchItemByStage>> InventoryDB::getBatchListByStage(S
 {
     return db().run([stage, productId](sql::Connection& c) {
         // Only the product's batches can qualify, so only their rows are ranked.
-        const QList<sql::SqlRow> rows = c.query(QStringLiteral(
-            "WITH ProductStatus AS (SELECT isi.inventory_id, isi.states_map, isi.unit_value, isi.date,"
-            " ROW_NUMBER() OVER (PARTITION BY isi.inventory_id ORDER BY %1) AS row_num"
-            " FROM inventory_status_info AS isi INNER JOIN inventory_info AS ii ON ii.id = isi.inventory_id WHERE ii.product_id = ?) "
-            "SELECT ii.batch_no, ps.date, ps.states_map, pi.pkg_multiplier FROM ProductStatus AS ps"
-            " INNER JOIN inventory_info AS ii ON ii.id = ps.inventory_id"
-            " INNER JOIN product_info AS pi ON pi.id = ii.product_id"
-            " WHERE ps.row_num = 1 AND %2 ORDER BY ps.date DESC")
-                                                    .arg(StatusRowOrder::newestFirst(QStringLiteral("isi")), readablePieces(QStringLiteral("ps"))),
+        const QList<sql::SqlRow> rows = c.query(
+            QStringLiteral("WITH ProductStatus AS (SELECT isi.inventory_id, isi.states_map, isi.unit_value, isi.date,"
+                           " ROW_NUMBER() OVER (PARTITION BY isi.inventory_id ORDER BY %1) AS row_num"
+                           " FROM inventory_status_info AS isi INNER JOIN inventory_info AS ii ON ii.id = "
+                           "isi.inventory_id WHERE ii.product_id = ?) "
+                           "SELECT ii.batch_no, ps.date, ps.states_map, pi.pkg_multiplier FROM ProductStatus AS ps"
+                           " INNER JOIN inventory_info AS ii ON ii.id = ps.inventory_id"
+                           " INNER JOIN product_info AS pi ON pi.id = ii.product_id"
+                           " WHERE ps.row_num = 1 AND %2 ORDER BY ps.date DESC")
+                .arg(StatusRowOrder::newestFirst(QStringLiteral("isi")), readablePieces(QStringLiteral("ps"))),
             {productId});
         QList<DashboardBatchItemByStage> items;
         for (const sql::SqlRow& row : rows) {
@@ -236,30 +244,31 @@ QList<BillOfMaterialDBItem> InventoryDB::getBillOfMaterials(sql::Connection& c, 
     // Each consumption row's measure against the row before it in its batch's history; the
     // items come in the order the consumptions were stored. A row whose measures are no JSON
     // array sums to nothing, so its item alone is left out.
-    const QList<sql::SqlRow> rows = c.query(QStringLiteral(
-        "WITH Production AS (SELECT id FROM inventory_status_info WHERE inventory_id = ? AND action < 3), "
-        "Consumption AS (SELECT *, rowid AS row_order FROM inventory_status_info"
-        " WHERE parent_status_id IN (SELECT id FROM Production) AND parent_status_id <> id), "
-        "PreviousEntries AS (SELECT isi.id, isi.unit_value AS current_unit_value,"
-        " LAG(isi.unit_value) OVER (PARTITION BY isi.inventory_id ORDER BY %1) AS previous_unit_value"
-        " FROM inventory_status_info AS isi WHERE isi.inventory_id IN (SELECT inventory_id FROM Consumption)), "
-        "SummedValues AS (SELECT pe.id, SUM(CAST(je.value AS REAL)) AS sum_current_unit_value"
-        " FROM PreviousEntries AS pe, json_each(%2) AS je GROUP BY pe.id), "
-        "SummedPreviousValues AS (SELECT pe.id, SUM(CAST(je.value AS REAL)) AS sum_previous_unit_value"
-        " FROM PreviousEntries AS pe, json_each(%3) AS je"
-        " WHERE pe.previous_unit_value IS NOT NULL GROUP BY pe.id) "
-        "SELECT ii.batch_no, pi.name, pi.base_unit, c.unit, sv.sum_current_unit_value AS current_unit_value,"
-        " spv.sum_previous_unit_value AS previous_unit_value,"
-        " ABS(ROUND(spv.sum_previous_unit_value - sv.sum_current_unit_value, 2)) AS usage "
-        "FROM Consumption AS c"
-        " INNER JOIN SummedValues AS sv ON sv.id = c.id"
-        " INNER JOIN SummedPreviousValues AS spv ON spv.id = c.id"
-        " INNER JOIN inventory_info AS ii ON ii.id = c.inventory_id"
-        " INNER JOIN product_info AS pi ON pi.id = ii.product_id"
-        " WHERE pi.type = 0 ORDER BY c.row_order")
-                                                .arg(StatusRowOrder::oldestFirst(QStringLiteral("isi")),
-                                                     arrayOrEmpty(QStringLiteral("pe.current_unit_value")),
-                                                     arrayOrEmpty(QStringLiteral("pe.previous_unit_value"))),
+    const QList<sql::SqlRow> rows = c.query(
+        QStringLiteral(
+            "WITH Production AS (SELECT id FROM inventory_status_info WHERE inventory_id = ? AND action < 3), "
+            "Consumption AS (SELECT *, rowid AS row_order FROM inventory_status_info"
+            " WHERE parent_status_id IN (SELECT id FROM Production) AND parent_status_id <> id), "
+            "PreviousEntries AS (SELECT isi.id, isi.unit_value AS current_unit_value,"
+            " LAG(isi.unit_value) OVER (PARTITION BY isi.inventory_id ORDER BY %1) AS previous_unit_value"
+            " FROM inventory_status_info AS isi WHERE isi.inventory_id IN (SELECT inventory_id FROM Consumption)), "
+            "SummedValues AS (SELECT pe.id, SUM(CAST(je.value AS REAL)) AS sum_current_unit_value"
+            " FROM PreviousEntries AS pe, json_each(%2) AS je GROUP BY pe.id), "
+            "SummedPreviousValues AS (SELECT pe.id, SUM(CAST(je.value AS REAL)) AS sum_previous_unit_value"
+            " FROM PreviousEntries AS pe, json_each(%3) AS je"
+            " WHERE pe.previous_unit_value IS NOT NULL GROUP BY pe.id) "
+            "SELECT ii.batch_no, pi.name, pi.base_unit, c.unit, sv.sum_current_unit_value AS current_unit_value,"
+            " spv.sum_previous_unit_value AS previous_unit_value,"
+            " ABS(ROUND(spv.sum_previous_unit_value - sv.sum_current_unit_value, 2)) AS usage "
+            "FROM Consumption AS c"
+            " INNER JOIN SummedValues AS sv ON sv.id = c.id"
+            " INNER JOIN SummedPreviousValues AS spv ON spv.id = c.id"
+            " INNER JOIN inventory_info AS ii ON ii.id = c.inventory_id"
+            " INNER JOIN product_info AS pi ON pi.id = ii.product_id"
+            " WHERE pi.type = 0 ORDER BY c.row_order")
+            .arg(StatusRowOrder::oldestFirst(QStringLiteral("isi")),
+                 arrayOrEmpty(QStringLiteral("pe.current_unit_value")),
+                 arrayOrEmpty(QStringLiteral("pe.previous_unit_value"))),
         {batchId});
     QList<BillOfMaterialDBItem> items;
     for (const sql::SqlRow& row : rows)

@@ -5,7 +5,7 @@ namespace schema {
 namespace {
 constexpr int pageCacheKiB = 32 * 1024;
 const QString statusDateIndex = QStringLiteral("CREATE INDEX status_date ON inventory_status_info (date)");
-}
+} // namespace
 
 const QList<const sql::TableInfo*>& allSchemaEntities()
 {
@@ -39,7 +39,8 @@ void beforeOpen(sql::Connection& connection)
     // report's working set, so its pages would be read and decrypted again and again.
     connection.executeScript(QStringLiteral("PRAGMA cache_size = -%1;").arg(pageCacheKiB));
     // A one-batch statistic reads the batch's rows by date without scanning every status row.
-    connection.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS status_batch_date ON inventory_status_info (inventory_id, date)"));
+    connection.execute(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS status_batch_date ON inventory_status_info (inventory_id, date)"));
 }
 
 void onUpgrade(sql::Connection& connection, int from, int to)

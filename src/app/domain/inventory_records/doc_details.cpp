@@ -33,8 +33,8 @@ QList<int> piecesOf(const Value& status)
         malformed("\"batch_seq\" is not an array");
     QList<int> pieces;
     for (const Value& piece : sequence->array) {
-        if (!piece.isWholeNumber() || piece.number < std::numeric_limits<int>::min() ||
-            piece.number > std::numeric_limits<int>::max())
+        if (!piece.isWholeNumber() || piece.number < std::numeric_limits<int>::min()
+            || piece.number > std::numeric_limits<int>::max())
             malformed("a piece number is not a whole number");
         pieces.append(int(piece.number));
     }
@@ -72,7 +72,10 @@ void DocDetails::add(const QString& batchId, const DocDetailsInventoryStatus& st
     entryFor(batches, batchId).addAll(statuses);
 }
 
-const DocDetailsInventoryStatus* DocDetails::find(const QString& batchId) const { return findEntry(batches, batchId); }
+const DocDetailsInventoryStatus* DocDetails::find(const QString& batchId) const
+{
+    return findEntry(batches, batchId);
+}
 
 QString DocDetails::toJson() const
 {
@@ -82,8 +85,8 @@ QString DocDetails::toJson() const
         text += (b > 0 ? QStringLiteral(",") : QString()) + OrderedJson::quote(batchId) + QStringLiteral(":{");
         for (qsizetype s = 0; s < inventoryStatus.statuses.size(); ++s) {
             const auto& [statusId, sequence] = inventoryStatus.statuses[s];
-            text += (s > 0 ? QStringLiteral(",") : QString()) + OrderedJson::quote(statusId) +
-                    QStringLiteral(":{\"batch_seq\":[");
+            text += (s > 0 ? QStringLiteral(",") : QString()) + OrderedJson::quote(statusId)
+                + QStringLiteral(":{\"batch_seq\":[");
             for (qsizetype p = 0; p < sequence.batchSeq.size(); ++p)
                 text += (p > 0 ? QStringLiteral(",") : QString()) + QString::number(sequence.batchSeq[p]);
             text += QStringLiteral("]}");

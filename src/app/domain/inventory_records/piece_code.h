@@ -8,7 +8,7 @@
 // the piece number from 1. A batch number may itself hold "-", so a code splits at its last "-".
 struct PieceCode {
     QString batchNo;
-    std::optional<int> pieceNo;  // none when the last part is not a whole number
+    std::optional<int> pieceNo; // none when the last part is not a whole number
 
     bool operator==(const PieceCode&) const = default;
 

@@ -16,7 +16,8 @@ void installOpeners()
     nav::Opener<ClientDetailsRequest>::install(
         [](const ClientDetailsRequest& request, nav::Placement) { (void)ClientDetails::getDialog(request.clientId); });
     nav::Opener<ClientRegisterRequest>::install([](const ClientRegisterRequest& request, nav::Placement placement) {
-        nav::Navigator::instance().open(placement, [request] { return new ClientsView(request.type); }, request.placeholder().title);
+        nav::Navigator::instance().open(
+            placement, [request] { return new ClientsView(request.type); }, request.placeholder().title);
     });
 }
 

@@ -17,10 +17,12 @@ void installOpeners()
     nav::Opener<ProductEditorRequest>::install(
         [](const ProductEditorRequest& request, nav::Placement) { ProductEditor::openNew(request.type); });
     nav::Opener<ProductRegisterRequest>::install([](const ProductRegisterRequest& request, nav::Placement placement) {
-        nav::Navigator::instance().open(placement, [] { return new ViewProducts(); }, request.placeholder().title);
+        nav::Navigator::instance().open(
+            placement, [] { return new ViewProducts(); }, request.placeholder().title);
     });
-    nav::Opener<ProductDetailsRequest>::install(
-        [](const ProductDetailsRequest& request, nav::Placement) { ProductDetails::productDetailsDialog(request.productId); });
+    nav::Opener<ProductDetailsRequest>::install([](const ProductDetailsRequest& request, nav::Placement) {
+        ProductDetails::productDetailsDialog(request.productId);
+    });
     SettingsOpeners::setProductSpecsOpener([] { ProductSpecsDialog::getDialog(); });
     SettingsOpeners::setAddCategoryOpener([](ProductType type) { return AddCategoryDialog::getDialog(type); });
 }

@@ -10,11 +10,14 @@ namespace ReportsOpeners {
 
 void installOpeners()
 {
-    nav::Opener<ProductStockRegisterRequest>::install([](const ProductStockRegisterRequest& request, nav::Placement placement) {
-        nav::Navigator::instance().open(placement, [] { return new ProductStockReport(); }, request.placeholder().title);
-    });
+    nav::Opener<ProductStockRegisterRequest>::install(
+        [](const ProductStockRegisterRequest& request, nav::Placement placement) {
+            nav::Navigator::instance().open(
+                placement, [] { return new ProductStockReport(); }, request.placeholder().title);
+        });
     nav::Opener<ChallanRegisterRequest>::install([](const ChallanRegisterRequest& request, nav::Placement placement) {
-        nav::Navigator::instance().open(placement, [request] { return new ReportView(request.docType); }, request.placeholder().title);
+        nav::Navigator::instance().open(
+            placement, [request] { return new ReportView(request.docType); }, request.placeholder().title);
     });
 }
 

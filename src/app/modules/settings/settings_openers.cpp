@@ -37,7 +37,8 @@ SettingsOpeners::AddCategoryOpener& addCategory()
 HkDialog* placeholderDialog(const QString& title)
 {
     auto* close = GetViews::dialogButton(QStringLiteral("Close"), true);
-    QWidget* parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    QWidget* parent =
+        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
     auto* dialog = new HkDialog(title, new QLabel(title), {close}, 500, 600, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
@@ -47,10 +48,22 @@ HkDialog* placeholderDialog(const QString& title)
 
 } // namespace
 
-void SettingsOpeners::setLabelPrintConfigOpener(Opener opener) { labelPrintConfig() = std::move(opener); }
-void SettingsOpeners::setProductSpecsOpener(Opener opener) { productSpecs() = std::move(opener); }
-void SettingsOpeners::setClientDetailsOpener(Opener opener) { clientDetails() = std::move(opener); }
-void SettingsOpeners::setAddCategoryOpener(AddCategoryOpener opener) { addCategory() = std::move(opener); }
+void SettingsOpeners::setLabelPrintConfigOpener(Opener opener)
+{
+    labelPrintConfig() = std::move(opener);
+}
+void SettingsOpeners::setProductSpecsOpener(Opener opener)
+{
+    productSpecs() = std::move(opener);
+}
+void SettingsOpeners::setClientDetailsOpener(Opener opener)
+{
+    clientDetails() = std::move(opener);
+}
+void SettingsOpeners::setAddCategoryOpener(AddCategoryOpener opener)
+{
+    addCategory() = std::move(opener);
+}
 
 void SettingsOpeners::openLabelPrintConfig()
 {

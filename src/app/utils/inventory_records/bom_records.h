@@ -12,22 +12,22 @@
 // A raw-material batch that can feed a bill-of-material line.
 struct BomBatchItem {
     QString batchNo;
-    double qty = 0.0;  // the batch's current measure at purchaseStock, in the default unit
+    double qty = 0.0; // the batch's current measure at purchaseStock, in the default unit
     QString inventoryId;
-    QDateTime date;    // of the batch's inward document
+    QDateTime date; // of the batch's inward document
 
     bool operator==(const BomBatchItem&) const = default;
 };
 
 // One bill-of-material line of a production.
 struct BillOfMaterialItem {
-    QString name;      // the component's name
-    double qty = 0.0;  // per produced piece, in the line's unit
-    int unit = 0;      // the line's unit index within `category`
-    int category = 0;  // the component's base unit (a UnitCategory index)
+    QString name; // the component's name
+    double qty = 0.0; // per produced piece, in the line's unit
+    int unit = 0; // the line's unit index within `category`
+    int category = 0; // the component's base unit (a UnitCategory index)
     QList<BomBatchItem> availableBatches;
     QList<BomBatchItem> selectedBatches;
-    QDateTime date;    // for which the candidates were listed
+    QDateTime date; // for which the candidates were listed
 
     bool operator==(const BillOfMaterialItem&) const = default;
 };
@@ -35,7 +35,7 @@ struct BillOfMaterialItem {
 // A line as the batch selection shows it: consumption takes the batches in `selectedBatchNos` order.
 struct BillOfMaterialItemForUI : BillOfMaterialItem {
     QStringList selectedBatchNos;
-    QString pickerText;  // what the line's batch picker field shows
+    QString pickerText; // what the line's batch picker field shows
 
     bool operator==(const BillOfMaterialItemForUI&) const = default;
 };

@@ -18,19 +18,19 @@
 
 // One product line of the add-document form.
 struct DocProduct {
-    QString id;  // of the batch row to create, made when the line is added
+    QString id; // of the batch row to create, made when the line is added
     QString productCode;
     QString productName;
-    QString pkgMultiplier;  // the product's package multiplier, as text
+    QString pkgMultiplier; // the product's package multiplier, as text
     ProductType productType = ProductType::purchase;
-    QString qty = QStringLiteral("1");      // the quantity field's text
-    int count = 1;                          // the piece count the form shows
-    QString measure = QStringLiteral("1");  // the measure field's text, in `unit`
+    QString qty = QStringLiteral("1"); // the quantity field's text
+    int count = 1; // the piece count the form shows
+    QString measure = QStringLiteral("1"); // the measure field's text, in `unit`
     QString productId;
     QString batchNo;
     QList<batch_specification_info> batchSpecifications;
-    int baseUnit = 0;  // the product's UnitCategory index
-    int unit = 0;      // a unit index within the base unit's category
+    int baseUnit = 0; // the product's UnitCategory index
+    int unit = 0; // a unit index within the base unit's category
     QList<BillOfMaterialItemForUI> billOfMaterials;
 
     bool operator==(const DocProduct&) const = default;
@@ -56,7 +56,7 @@ struct DocumentResponse {
     bool success = false;
     QString message;
     QList<InventoryEntryItem> items;
-    std::optional<inventory_doc_info> doc;  // none when the checks refused before it was built
+    std::optional<inventory_doc_info> doc; // none when the checks refused before it was built
 
     bool operator==(const DocumentResponse&) const = default;
 };

@@ -13,11 +13,11 @@
 // One product line of a document as the screens show it: one batch.
 struct ReportProductItem {
     product_info product;
-    int pieces = 0;          // every piece of the batch, or the pieces an outward or return document moved
-    double unitValue = 0.0;  // the first piece's measure in the line's unit
-    int unit = 0;            // the line's unit index
+    int pieces = 0; // every piece of the batch, or the pieces an outward or return document moved
+    double unitValue = 0.0; // the first piece's measure in the line's unit
+    int unit = 0; // the line's unit index
     inventory_info inventory;
-    QList<BillOfMaterialDBItem> billOfMaterials;  // what the batch's production consumed
+    QList<BillOfMaterialDBItem> billOfMaterials; // what the batch's production consumed
 
     bool operator==(const ReportProductItem&) const = default;
 };

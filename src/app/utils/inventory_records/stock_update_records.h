@@ -22,10 +22,10 @@ struct StockActionRowData {
     QString productName;
     QString currentStageName;
     Stages currentStage = Stages::none;
-    Stages targetStage = Stages::none;  // the screen's choice
+    Stages targetStage = Stages::none; // the screen's choice
     QString targetStageName;
     inventory_info inventory;
-    inventory_status_info inventoryStatus;  // the batch's status row the screen loaded (its latest)
+    inventory_status_info inventoryStatus; // the batch's status row the screen loaded (its latest)
     product_info product;
     // None when nobody asked; empty when the product has no bill of material.
     std::optional<QList<BillOfMaterialItemForUI>> billOfMaterials;

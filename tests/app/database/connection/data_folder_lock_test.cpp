@@ -21,7 +21,8 @@ TEST(DataFolderLock, ASecondHolderOfTheFolderIsRefusedUntilTheFirstLetsGo)
     DataFolderLock second(folder);
     const std::optional<QString> refusal = second.acquire(100ms);
     ASSERT_TRUE(refusal);
-    EXPECT_TRUE(refusal->startsWith(QStringLiteral("Tarn is already running with the data folder ") + folder)) << refusal->toStdString();
+    EXPECT_TRUE(refusal->startsWith(QStringLiteral("Tarn is already running with the data folder ") + folder))
+        << refusal->toStdString();
 
     // A restart: the old process lets go while the new one waits.
     std::thread ending([&] {

@@ -17,13 +17,15 @@ class DocumentDeletion : public ProductionScenario {
 protected:
     Tables tables()
     {
-        return {all<inventory_doc_info>(), all<inventory_info>(), all<inventory_status_info>(), all<batch_specification_info>()};
+        return {all<inventory_doc_info>(), all<inventory_info>(), all<inventory_status_info>(),
+                all<batch_specification_info>()};
     }
 
     QList<inventory_status_info> reversalsOf(const QString& batchId)
     {
         return run([batchId](sql::Connection& c) {
-            return c.select<inventory_status_info>(QStringLiteral("inventory_id = ? AND note = 'Reverse BoM' ORDER BY date"), {batchId});
+            return c.select<inventory_status_info>(
+                QStringLiteral("inventory_id = ? AND note = 'Reverse BoM' ORDER BY date"), {batchId});
         });
     }
 };
@@ -35,7 +37,8 @@ TEST_F(DocumentDeletion, AProductionOfTwoLinesGivesBackAllItsMaterialUploadedOrN
     for (const bool uploaded : {false, true}) {
         SCOPED_TRACE(uploaded ? "uploaded" : "never uploaded");
         run([](sql::Connection& c) {
-            for (const char* table : {"inventory_doc_info", "inventory_info", "inventory_status_info", "batch_specification_info"})
+            for (const char* table :
+                 {"inventory_doc_info", "inventory_info", "inventory_status_info", "batch_specification_info"})
                 c.execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
         });
         writeBoth();
@@ -71,7 +74,8 @@ TEST_F(DocumentDeletion, AProductionOfTwoLinesGivesBackAllItsMaterialUploadedOrN
         }
 
         // The document's own rows: gone when never uploaded, else waiting for their deletion.
-        const std::optional<int> expected = uploaded ? std::optional<int>(enumIndex(ActionTypes::delete_)) : std::nullopt;
+        const std::optional<int> expected =
+            uploaded ? std::optional<int>(enumIndex(ActionTypes::delete_)) : std::nullopt;
         auto actionOf = [](const auto& row) { return row ? std::optional<int>(row->action) : std::nullopt; };
         EXPECT_EQ(actionOf(stored<inventory_doc_info>("dp")), expected);
         for (const char* id : {"s1", "s2"})
@@ -82,7 +86,8 @@ TEST_F(DocumentDeletion, AProductionOfTwoLinesGivesBackAllItsMaterialUploadedOrN
         EXPECT_TRUE(stored<inventory_doc_info>("dm").has_value());
 
         const QString before = (uploaded ? doc("dp", DocTypes::internal, ActionTypes::none) : productionDoc).toString();
-        EXPECT_EQ(heard(), (QList<InventoryHeard>{{ListenerTables::inventory_doc_info, "dp", ListenerEvents::delete_, before},
+        EXPECT_EQ(heard(),
+                  (QList<InventoryHeard>{{ListenerTables::inventory_doc_info, "dp", ListenerEvents::delete_, before},
                                          {ListenerTables::inventory_status_info, "", ListenerEvents::upsert, "none"},
                                          {ListenerTables::inventory_doc_info, "dp", ListenerEvents::delete_, "none"}}));
     }
@@ -99,8 +104,10 @@ TEST_F(DocumentDeletion, AFailureHalfWayLeavesEveryRowAsItWas)
          "CREATE TRIGGER refuse BEFORE INSERT ON inventory_status_info WHEN NEW.note = 'Reverse BoM'"
          " BEGIN SELECT RAISE(ABORT, 'refused'); END;"},
         {"removing the second batch",
-         "CREATE TRIGGER refuse BEFORE DELETE ON inventory_info WHEN OLD.id = 's2' BEGIN SELECT RAISE(ABORT, 'refused'); END;"},
-        {"removing the document", "CREATE TRIGGER refuse BEFORE DELETE ON inventory_doc_info BEGIN SELECT RAISE(ABORT, 'refused'); END;"},
+         "CREATE TRIGGER refuse BEFORE DELETE ON inventory_info WHEN OLD.id = 's2' BEGIN SELECT RAISE(ABORT, "
+         "'refused'); END;"},
+        {"removing the document",
+         "CREATE TRIGGER refuse BEFORE DELETE ON inventory_doc_info BEGIN SELECT RAISE(ABORT, 'refused'); END;"},
     };
     writeBoth();
     const Tables before = tables();
@@ -124,9 +131,11 @@ TEST_F(DocumentDeletion, ADocumentWithoutProductionsWritesNoReversalButIsStillHe
     EXPECT_EQ(heard().size(), 3);
 
     await(InventoryDB::instance().markDeleteDocumentTransaction("missing"));
-    EXPECT_EQ(heard(), (QList<InventoryHeard>{{ListenerTables::inventory_doc_info, "missing", ListenerEvents::delete_, "none"},
-                                     {ListenerTables::inventory_status_info, "", ListenerEvents::upsert, "none"},
-                                     {ListenerTables::inventory_doc_info, "missing", ListenerEvents::delete_, "none"}}));
+    EXPECT_EQ(
+        heard(),
+        (QList<InventoryHeard>{{ListenerTables::inventory_doc_info, "missing", ListenerEvents::delete_, "none"},
+                               {ListenerTables::inventory_status_info, "", ListenerEvents::upsert, "none"},
+                               {ListenerTables::inventory_doc_info, "missing", ListenerEvents::delete_, "none"}}));
 }
 
 TEST_F(DocumentDeletion, AReversalStartsFromTheLatestRowAndLeavesOtherProductionsTaking)

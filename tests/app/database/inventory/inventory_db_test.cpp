@@ -11,14 +11,17 @@ TEST_F(Batches, AddDocumentWritesEveryRowOfItsLinesAndIsHeardOnce)
 {
     writeBoth();
     EXPECT_EQ(all<inventory_doc_info>(), (QList<inventory_doc_info>{materialDoc, productionDoc}));
-    EXPECT_EQ(all<inventory_info>(), (QList<inventory_info>{material.inventory, production[0].inventory, production[1].inventory}));
+    EXPECT_EQ(all<inventory_info>(),
+              (QList<inventory_info>{material.inventory, production[0].inventory, production[1].inventory}));
     EXPECT_EQ(all<inventory_status_info>(),
-              (QList<inventory_status_info>{c1, c2, material.inventoryStatus, production[0].inventoryStatus, production[1].inventoryStatus}));
+              (QList<inventory_status_info>{c1, c2, material.inventoryStatus, production[0].inventoryStatus,
+                                            production[1].inventoryStatus}));
     EXPECT_EQ(all<batch_specification_info>(), production[0].batchSpecifications);
 
     EXPECT_TRUE(await(InventoryDB::instance().addDocument(doc("d3", DocTypes::inward), {})));
     EXPECT_TRUE(stored<inventory_doc_info>("d3").has_value()) << "a document without lines is the document row alone";
-    EXPECT_EQ(heard(), (QList<InventoryHeard>{{ListenerTables::inventory_doc_info, "d3", ListenerEvents::upsert,
+    EXPECT_EQ(heard(),
+              (QList<InventoryHeard>{{ListenerTables::inventory_doc_info, "d3", ListenerEvents::upsert,
                                       doc("d3", DocTypes::inward).toString()}}));
 }
 
@@ -32,10 +35,15 @@ TEST_F(Batches, AFailingLineLeavesNothingWrittenAndNobodyNotified)
         std::function<void(QList<InventoryEntryItem>&)> spoil;
     };
     const QList<Case> cases{
-        {"a batch number stored under another id", [](auto& lines) { lines[1].inventory.batchNo = QStringLiteral("B-m1"); }},
-        {"two lines with one new batch number", [](auto& lines) { lines[1].inventory.batchNo = lines[0].inventory.batchNo; }},
-        {"a specification value over 50 characters", [](auto& lines) { lines[1].batchSpecifications = {specification("v2", "s2")};
-                                                                       lines[1].batchSpecifications[0].value = QString(51, u'x'); }},
+        {"a batch number stored under another id",
+         [](auto& lines) { lines[1].inventory.batchNo = QStringLiteral("B-m1"); }},
+        {"two lines with one new batch number",
+         [](auto& lines) { lines[1].inventory.batchNo = lines[0].inventory.batchNo; }},
+        {"a specification value over 50 characters",
+         [](auto& lines) {
+             lines[1].batchSpecifications = {specification("v2", "s2")};
+             lines[1].batchSpecifications[0].value = QString(51, u'x');
+         }},
     };
     for (const Case& k : cases) {
         QList<InventoryEntryItem> lines = production;
@@ -69,8 +77,10 @@ TEST_F(Batches, HeaderEditsAndDispatchesWriteTheDocumentWithItsStatusRows)
     EXPECT_EQ(stored<inventory_doc_info>("out")->inventoryDate, at(4));
     EXPECT_EQ(stored<inventory_status_info>("q1"), redated);
 
-    EXPECT_EQ(heard(), (QList<InventoryHeard>{{ListenerTables::inventory_doc_info, "out", ListenerEvents::upsert, dispatch.toString()},
-                                     {ListenerTables::inventory_doc_info, "out", ListenerEvents::upsert, header.toString()}}));
+    EXPECT_EQ(heard(),
+              (QList<InventoryHeard>{
+                  {ListenerTables::inventory_doc_info, "out", ListenerEvents::upsert, dispatch.toString()},
+                  {ListenerTables::inventory_doc_info, "out", ListenerEvents::upsert, header.toString()}}));
 
     // A refused status row undoes the document row too.
     auto broken = redated;
@@ -80,7 +90,8 @@ TEST_F(Batches, HeaderEditsAndDispatchesWriteTheDocumentWithItsStatusRows)
                                        " BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
     });
     EXPECT_THROW(await(InventoryDB::instance().updateDocument(doc("new", DocTypes::outward), {broken})), sql::SqlError);
-    EXPECT_THROW(await(InventoryDB::instance().addDispatchOrReturnEntry(doc("new", DocTypes::outward), {broken})), sql::SqlError);
+    EXPECT_THROW(await(InventoryDB::instance().addDispatchOrReturnEntry(doc("new", DocTypes::outward), {broken})),
+                 sql::SqlError);
     EXPECT_FALSE(stored<inventory_doc_info>("new").has_value());
     EXPECT_TRUE(heard().isEmpty());
 }
@@ -98,7 +109,9 @@ TEST_F(Batches, SyncStateOperationsAndLiveReaders)
     await(batches.markInventoryDeleted("s2", enumIndex(ActionTypes::none)));
     EXPECT_EQ(stored<inventory_info>("s2")->action, enumIndex(ActionTypes::delete_));
     EXPECT_FALSE(await(batches.getInventoryById("s2")).has_value()) << "marked deleted is not live";
-    run([](sql::Connection& c) { c.execute(QStringLiteral("UPDATE inventory_doc_info SET action = 3 WHERE id = 'dp'")); });
+    run([](sql::Connection& c) {
+        c.execute(QStringLiteral("UPDATE inventory_doc_info SET action = 3 WHERE id = 'dp'"));
+    });
     EXPECT_FALSE(await(batches.getInventoryDoc("dp")).has_value());
 
     EXPECT_EQ(await(TableAccess<inventory_info>::pending()).size(), 2) << "m1 (create) and s2 (delete)";
@@ -113,7 +126,8 @@ TEST_F(Batches, ServerRecordsAreUpsertedInTurnUntilOneIsMalformed)
 {
     auto record = [](const char* id, const char* json = nullptr) {
         QJsonObject r{{"id", QLatin1String(id)}, {"batch_no", QStringLiteral("N-") + QLatin1String(id)},
-                      {"product_id", "p"}, {"inventory_doc_id", "d"}, {"user_id", "u"}, {"isdeleted", false}};
+                      {"product_id", "p"},       {"inventory_doc_id", "d"},
+                      {"user_id", "u"},          {"isdeleted", false}};
         if (json)
             r = QJsonDocument::fromJson(json).object();
         return r;
@@ -129,7 +143,8 @@ TEST_F(Batches, ServerRecordsAreUpsertedInTurnUntilOneIsMalformed)
     for (const char* bad : {R"({"id":"x","batch_no":7,"product_id":"p","inventory_doc_id":"d"})",
                             R"({"id":"x","batch_no":"N","product_id":"p"})",
                             R"({"id":null,"batch_no":"N","product_id":"p","inventory_doc_id":"d"})"}) {
-        EXPECT_THROW(await(batches.upsertInventoryFromServer({record("c"), record("x", bad)})), ServerRecord::TypeError) << bad;
+        EXPECT_THROW(await(batches.upsertInventoryFromServer({record("c"), record("x", bad)})), ServerRecord::TypeError)
+            << bad;
         EXPECT_TRUE(stored<inventory_info>("c").has_value()) << "the rows before the bad record stay";
         EXPECT_TRUE(heard().isEmpty());
         run([](sql::Connection& c) { c.execute(QStringLiteral("DELETE FROM inventory_info WHERE id = 'c'")); });
@@ -148,12 +163,16 @@ TEST_F(Batches, ServerRowsLeaveBatchesWaitingForUploadAndNeverRemoveAnotherBatch
     // A pending row stays as it is; a synchronised one is overwritten in place.
     const QList<inventory_info> fromServer{{"edited", "K-2", 0, "p2", "d2"}, {"synced", "K-3", 0, "p2", "d2"}};
     await(batches.bulkUpsertInventory(fromServer));
-    EXPECT_EQ(all<inventory_info>(), (QList<inventory_info>{{"edited", "K-2", 2, "p", "d"}, {"mine", "K-1", 0, "p", "d"}, {"synced", "K-3", 0, "p2", "d2"}}));
-    EXPECT_EQ(heard(), (QList<InventoryHeard>{{ListenerTables::inventory_info, "synced", ListenerEvents::upsert,
-                                                inventory_info{"synced", "K-3", 0, "p2", "d2"}.toString()}}));
+    EXPECT_EQ(all<inventory_info>(),
+              (QList<inventory_info>{
+                  {"edited", "K-2", 2, "p", "d"}, {"mine", "K-1", 0, "p", "d"}, {"synced", "K-3", 0, "p2", "d2"}}));
+    EXPECT_EQ(heard(),
+              (QList<InventoryHeard>{{ListenerTables::inventory_info, "synced", ListenerEvents::upsert,
+                                      inventory_info{"synced", "K-3", 0, "p2", "d2"}.toString()}}));
 
     // Another id with a number taken here is refused whole, and the batch holding it stays.
-    EXPECT_THROW(await(batches.bulkUpsertInventory({{"new", "N-1", 0, "p", "d"}, {"theirs", "K-1", 0, "p", "d"}})), sql::SqlError);
+    EXPECT_THROW(await(batches.bulkUpsertInventory({{"new", "N-1", 0, "p", "d"}, {"theirs", "K-1", 0, "p", "d"}})),
+                 sql::SqlError);
     EXPECT_EQ(all<inventory_info>().size(), 3);
     EXPECT_TRUE(stored<inventory_info>("mine").has_value());
     EXPECT_FALSE(stored<inventory_info>("new").has_value());

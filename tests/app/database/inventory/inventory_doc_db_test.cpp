@@ -34,7 +34,7 @@ TEST_F(Documents, MarkDeletedRemovesNeverUploadedDocumentsAndFlagsTheRest)
     struct Case {
         ActionTypes stored;
         bool remains;
-        bool heardWithRow;  // only a live row is handed to the listeners
+        bool heardWithRow; // only a live row is handed to the listeners
     };
     auto& docs = InventroyDocDB::instance();
     const Case cases[] = {{ActionTypes::create, false, true},
@@ -51,13 +51,16 @@ TEST_F(Documents, MarkDeletedRemovesNeverUploadedDocumentsAndFlagsTheRest)
         ASSERT_EQ(after.has_value(), k.remains) << id.toStdString();
         if (after)
             EXPECT_EQ(after->action, enumIndex(ActionTypes::delete_));
-        EXPECT_EQ(heard(), (QList<InventoryHeard>{{ListenerTables::inventory_doc_info, id, ListenerEvents::delete_,
+        EXPECT_EQ(heard(),
+                  (QList<InventoryHeard>{{ListenerTables::inventory_doc_info, id, ListenerEvents::delete_,
                                           k.heardWithRow ? row.toString() : QStringLiteral("none")}}))
             << id.toStdString();
     }
 
     await(docs.markDocStatusDeleted("missing"));
-    EXPECT_EQ(heard(), (QList<InventoryHeard>{{ListenerTables::inventory_doc_info, "missing", ListenerEvents::delete_, "none"}}));
+    EXPECT_EQ(
+        heard(),
+        (QList<InventoryHeard>{{ListenerTables::inventory_doc_info, "missing", ListenerEvents::delete_, "none"}}));
     EXPECT_FALSE(stored<inventory_doc_info>("missing").has_value());
 }
 

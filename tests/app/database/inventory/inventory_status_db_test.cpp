@@ -47,8 +47,10 @@ TEST_F(StatusRows, ReadersOfABatchsHistory)
     EXPECT_EQ(ids(await(statusDb.getInventoryStatusByInventoryId("b1", at(2)))), (QStringList{"r3", "r2"}))
         << "a row dated exactly at the start date is included";
 
-    EXPECT_EQ(idOf(await(statusDb.getPrevInventoryStatusByTime("b1", at(2)))), "r1") << "a row of the same second is not before";
-    EXPECT_EQ(idOf(await(statusDb.getPrevInventoryStatusByTime("b1", at(5)))), "r3") << "deleted and downloading rows are left out";
+    EXPECT_EQ(idOf(await(statusDb.getPrevInventoryStatusByTime("b1", at(2)))), "r1")
+        << "a row of the same second is not before";
+    EXPECT_EQ(idOf(await(statusDb.getPrevInventoryStatusByTime("b1", at(5)))), "r3")
+        << "deleted and downloading rows are left out";
     EXPECT_EQ(idOf(await(statusDb.getPrevInventoryStatusByTime("b1", at(1)))), "none");
 
     EXPECT_EQ(idOf(await(statusDb.getLatestInventoryStatusByInventoryId("b1"))), "r5") << "any sync state";
@@ -56,11 +58,13 @@ TEST_F(StatusRows, ReadersOfABatchsHistory)
     EXPECT_EQ(idOf(await(statusDb.getLatestInventoryStatusByInventoryId("missing"))), "none");
 
     EXPECT_EQ(idOf(await(statusDb.getPrevInventoryStatus("r1", "b1"))), "none") << "the oldest row has no previous";
-    EXPECT_EQ(idOf(await(statusDb.getPrevInventoryStatus("r3", "b1"))), "r1") << "a row sharing the date is never the answer";
+    EXPECT_EQ(idOf(await(statusDb.getPrevInventoryStatus("r3", "b1"))), "r1")
+        << "a row sharing the date is never the answer";
     EXPECT_EQ(idOf(await(statusDb.getPrevInventoryStatus("r5", "b1"))), "r4") << "no sync-state test";
     EXPECT_EQ(idOf(await(statusDb.getPrevInventoryStatus("missing", "b1"))), "none");
 
-    EXPECT_EQ(idOf(await(statusDb.getPrevInventoryStatusInHistory("r3", "b1"))), "r2") << "the history goes on within one second";
+    EXPECT_EQ(idOf(await(statusDb.getPrevInventoryStatusInHistory("r3", "b1"))), "r2")
+        << "the history goes on within one second";
     EXPECT_EQ(idOf(await(statusDb.getPrevInventoryStatusInHistory("r2", "b1"))), "r1");
     EXPECT_EQ(idOf(await(statusDb.getPrevInventoryStatusInHistory("r1", "b1"))), "none");
 }
@@ -93,7 +97,9 @@ TEST_F(StatusRows, ConsumptionRowsAreFoundThroughTheProductionsRows)
 
     EXPECT_TRUE(await(statusDb.isInventoryUsedAsBoM("m1")));
     EXPECT_FALSE(await(statusDb.isInventoryUsedAsBoM("s1"))) << "its rows all name themselves";
-    run([](sql::Connection& c) { c.execute(QStringLiteral("DELETE FROM inventory_status_info WHERE id IN ('p1', 'o1')")); });
+    run([](sql::Connection& c) {
+        c.execute(QStringLiteral("DELETE FROM inventory_status_info WHERE id IN ('p1', 'o1')"));
+    });
     EXPECT_FALSE(await(statusDb.isInventoryUsedAsBoM("m1"))) << "the productions' rows are gone";
 }
 
@@ -104,7 +110,8 @@ TEST_F(StatusRows, MarkDeletedRemovesNeverUploadedRowsAndFlagsTheRest)
         bool remains;
     };
     InventoryStatusDB statusDb;
-    for (const Case& k : {Case{ActionTypes::create, false}, Case{ActionTypes::none, true}, Case{ActionTypes::update, true}}) {
+    for (const Case& k :
+         {Case{ActionTypes::create, false}, Case{ActionTypes::none, true}, Case{ActionTypes::update, true}}) {
         const QString id = enumName(k.stored);
         run([&](sql::Connection& c) { c.insert(status(id, "b1", "[15]", "[1.0]", 0, at(1), {}, k.stored)); });
         EXPECT_EQ(await(statusDb.markInventoryStatusDeleted(id)), 1);
@@ -127,15 +134,16 @@ TEST_F(StatusRows, AddReplacesStoredRowsWholeAndBulkFailsAsAWhole)
 
     // A refused row stops the whole batch: nothing of it is stored and nobody hears of it.
     run([](sql::Connection& c) {
-        c.executeScript(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON inventory_status_info WHEN NEW.id = 'bad'"
-                                       " BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+        c.executeScript(
+            QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON inventory_status_info WHEN NEW.id = 'bad'"
+                           " BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
     });
     heard();
     EXPECT_FALSE(await(statusDb.bulkUpsertInventoryStatus(
         {status("r2", "b1", "[15]", "[1.0]", 0, at(1)), status("bad", "b1", "[15]", "[1.0]", 0, at(1))})));
     EXPECT_FALSE(stored<inventory_status_info>("r2").has_value());
-    EXPECT_THROW(await(statusDb.addInventoryStatus({status("r3", "b1", "[15]", "[1.0]", 0, at(1)),
-                                                    status("bad", "b1", "[15]", "[1.0]", 0, at(1))})),
+    EXPECT_THROW(await(statusDb.addInventoryStatus(
+                     {status("r3", "b1", "[15]", "[1.0]", 0, at(1)), status("bad", "b1", "[15]", "[1.0]", 0, at(1))})),
                  sql::SqlError);
     EXPECT_FALSE(stored<inventory_status_info>("r3").has_value());
     EXPECT_TRUE(heard().isEmpty());
@@ -170,8 +178,10 @@ TEST(StatusRowCount, EachDocumentTypeCountsItsPieces)
         {"[]", "[]", DocTypes::inward, 0.0},
     };
     for (const Case& k : cases) {
-        inventory_status_info row{"r", QString::fromLatin1(k.states), 0, QString::fromLatin1(k.measures), 0, "", QDateTime(), 0, "b", "r"};
-        EXPECT_DOUBLE_EQ(InventoryStatusInfoExtended::countItems(row, k.type), k.expected) << k.states << ' ' << enumName(k.type).toStdString();
+        inventory_status_info row{
+            "r", QString::fromLatin1(k.states), 0, QString::fromLatin1(k.measures), 0, "", QDateTime(), 0, "b", "r"};
+        EXPECT_DOUBLE_EQ(InventoryStatusInfoExtended::countItems(row, k.type), k.expected)
+            << k.states << ' ' << enumName(k.type).toStdString();
     }
     inventory_status_info broken{"r", "[15]", 0, "not json", 0, "", QDateTime(), 0, "b", "r"};
     EXPECT_THROW(InventoryStatusInfoExtended::countItems(broken, DocTypes::inward), std::invalid_argument);

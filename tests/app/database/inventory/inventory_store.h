@@ -21,8 +21,8 @@ struct InventoryHeard {
 
 inline std::ostream& operator<<(std::ostream& out, const InventoryHeard& h)
 {
-    return out << enumText(h.table).toStdString() << " id=\"" << h.id.toStdString() << "\" " << enumText(h.event).toStdString()
-               << ' ' << h.object.toStdString();
+    return out << enumText(h.table).toStdString() << " id=\"" << h.id.toStdString() << "\" "
+               << enumText(h.event).toStdString() << ' ' << h.object.toStdString();
 }
 
 // A fresh keyed database with a listener of the three inventory tables, and small builders of
@@ -38,7 +38,8 @@ protected:
 
     QList<ListenerTables> listenTables() const override
     {
-        return {ListenerTables::inventory_doc_info, ListenerTables::inventory_info, ListenerTables::inventory_status_info};
+        return {ListenerTables::inventory_doc_info, ListenerTables::inventory_info,
+                ListenerTables::inventory_status_info};
     }
     void onDBUpdate(ListenerTables table, const QString& id, ListenerEvents event, const std::any& object) override
     {
@@ -78,8 +79,9 @@ protected:
 
     static inventory_doc_info doc(const QString& id, DocTypes type, ActionTypes action = ActionTypes::create)
     {
-        return inventory_doc_info{id, at(1), enumIndex(type), QStringLiteral("DC-") + id, std::nullopt, std::nullopt,
-                                  std::nullopt, std::nullopt, enumIndex(action), std::nullopt};
+        return inventory_doc_info{
+            id,           at(1),        enumIndex(type), QStringLiteral("DC-") + id, std::nullopt,
+            std::nullopt, std::nullopt, std::nullopt,    enumIndex(action),          std::nullopt};
     }
 
     static inventory_info batch(const QString& id, const QString& docId, ActionTypes action = ActionTypes::create)
@@ -88,18 +90,22 @@ protected:
     }
 
     // A status row; it names itself unless a parent is given.
-    static inventory_status_info status(const QString& id, const QString& batchId, const QString& states, const QString& measures,
-                                        double used, const QDateTime& date, const QString& parent = {},
-                                        ActionTypes action = ActionTypes::create)
+    static inventory_status_info status(const QString& id, const QString& batchId, const QString& states,
+                                        const QString& measures, double used, const QDateTime& date,
+                                        const QString& parent = {}, ActionTypes action = ActionTypes::create)
     {
-        return inventory_status_info{id,   states, 1, measures, used, QStringLiteral("note"), date, enumIndex(action), batchId,
-                                     parent.isEmpty() ? id : parent};
+        return inventory_status_info{id,      states,
+                                     1,       measures,
+                                     used,    QStringLiteral("note"),
+                                     date,    enumIndex(action),
+                                     batchId, parent.isEmpty() ? id : parent};
     }
 
     static batch_specification_info specification(const QString& id, const QString& batchId,
                                                   ActionTypes action = ActionTypes::create)
     {
-        return batch_specification_info{id, QStringLiteral("value"), enumIndex(action), true, 0, batchId, QStringLiteral("schema")};
+        return batch_specification_info{id,      QStringLiteral("value"), enumIndex(action), true, 0,
+                                        batchId, QStringLiteral("schema")};
     }
 
     template <sql::Record R>

@@ -31,21 +31,46 @@ TEST_F(InventoryNotifications, EachWriteIsHeardAsItsTableGivesIt)
     };
     const QList<Case> cases{
         // Server writes first: they leave the rows the local writes below make pending.
-        {"bulkUpsertInventoryDoc", [&] { await(docs.bulkUpsertInventoryDoc({d1, d2})); },
+        {"bulkUpsertInventoryDoc",
+         [&] {
+             await(docs.bulkUpsertInventoryDoc({d1, d2}));
+         },
          {{DOC, "d1", ListenerEvents::bulk, d1.toString()}, {DOC, "d2", ListenerEvents::bulk, d2.toString()}}},
-        {"bulkUpsertInventory", [&] { await(batches.bulkUpsertInventory({b1, b2})); },
+        {"bulkUpsertInventory",
+         [&] {
+             await(batches.bulkUpsertInventory({b1, b2}));
+         },
          {{BATCH, "b1", upsert, b1.toString()}, {BATCH, "b2", upsert, b2.toString()}}},
-        {"upsertInventoryDocInfo", [&] { await(docs.upsertInventoryDocInfo(d1)); }, {{DOC, "d1", upsert, d1.toString()}}},
-        {"addDocument", [&] { await(batches.addDocument(d2, {{b1, row("r1"), {}, {}}})); }, {{DOC, "d2", upsert, d2.toString()}}},
-        {"updateDocument", [&] { await(batches.updateDocument(d2, {row("r1")})); }, {{DOC, "d2", upsert, d2.toString()}}},
-        {"addDispatchOrReturnEntry", [&] { await(batches.addDispatchOrReturnEntry(d1, {row("r2")})); },
+        {"upsertInventoryDocInfo",
+         [&] { await(docs.upsertInventoryDocInfo(d1)); },
          {{DOC, "d1", upsert, d1.toString()}}},
-        {"addInventoryStatus", [&] { await(InventoryStatusDB().addInventoryStatus({row("r3"), row("r4")})); }, {{STATUS, "", upsert, "none"}}},
-        {"addInventoryStatus of nothing", [&] { await(InventoryStatusDB().addInventoryStatus({})); }, {{STATUS, "", upsert, "none"}}},
+        {"addDocument",
+         [&] {
+             await(batches.addDocument(d2, {{b1, row("r1"), {}, {}}}));
+         },
+         {{DOC, "d2", upsert, d2.toString()}}},
+        {"updateDocument",
+         [&] { await(batches.updateDocument(d2, {row("r1")})); },
+         {{DOC, "d2", upsert, d2.toString()}}},
+        {"addDispatchOrReturnEntry",
+         [&] { await(batches.addDispatchOrReturnEntry(d1, {row("r2")})); },
+         {{DOC, "d1", upsert, d1.toString()}}},
+        {"addInventoryStatus",
+         [&] {
+             await(InventoryStatusDB().addInventoryStatus({row("r3"), row("r4")}));
+         },
+         {{STATUS, "", upsert, "none"}}},
+        {"addInventoryStatus of nothing",
+         [&] { await(InventoryStatusDB().addInventoryStatus({})); },
+         {{STATUS, "", upsert, "none"}}},
         {"bulkUpsertInventoryStatus, the batch's id per row",
-         [&] { EXPECT_TRUE(await(InventoryStatusDB().bulkUpsertInventoryStatus({row("r5"), row("r6"), row("r7")}))); },
+         [&] {
+             EXPECT_TRUE(await(InventoryStatusDB().bulkUpsertInventoryStatus({row("r5"), row("r6"), row("r7")})));
+         },
          {{STATUS, "b1", upsert, "none"}, {STATUS, "b1", upsert, "none"}, {STATUS, "b1", upsert, "none"}}},
-        {"bulkUpsertInventoryStatus of nothing", [&] { EXPECT_TRUE(await(InventoryStatusDB().bulkUpsertInventoryStatus({}))); }, {}},
+        {"bulkUpsertInventoryStatus of nothing",
+         [&] { EXPECT_TRUE(await(InventoryStatusDB().bulkUpsertInventoryStatus({}))); },
+         {}},
         {"sync-state writes and removals",
          [&] {
              await(TableAccess<inventory_doc_info>::setAction("d1", ActionTypes::none));

@@ -31,7 +31,8 @@ protected:
     void markAllUploaded()
     {
         run([](sql::Connection& c) {
-            for (const char* table : {"inventory_doc_info", "inventory_info", "inventory_status_info", "batch_specification_info"})
+            for (const char* table :
+                 {"inventory_doc_info", "inventory_info", "inventory_status_info", "batch_specification_info"})
                 c.execute(QStringLiteral("UPDATE %1 SET action = 0").arg(QLatin1String(table)));
         });
     }

@@ -14,15 +14,17 @@ QDateTime on(int day, int hour = 10)
     return QDateTime(QDate(2024, 6, day), QTime(hour, 0));
 }
 
-inventory_doc_info document(const QString& id, DocTypes type, int day, std::optional<QString> clientId = std::nullopt, int action = 0)
+inventory_doc_info document(const QString& id, DocTypes type, int day, std::optional<QString> clientId = std::nullopt,
+                            int action = 0)
 {
-    return inventory_doc_info{id, on(day), enumIndex(type), "DC-" + id, std::nullopt, std::nullopt, std::nullopt, std::nullopt, action,
-                              std::move(clientId)};
+    return inventory_doc_info{id,           on(day),      enumIndex(type), "DC-" + id, std::nullopt,
+                              std::nullopt, std::nullopt, std::nullopt,    action,     std::move(clientId)};
 }
 
 inventory_status_info status(const QString& id, const QString& batch, const QDateTime& date, int action = 0)
 {
-    return inventory_status_info{id, QStringLiteral("[15]"), 0, QStringLiteral("[1.0]"), 0, QString(), date, action, batch, id};
+    return inventory_status_info{
+        id, QStringLiteral("[15]"), 0, QStringLiteral("[1.0]"), 0, QString(), date, action, batch, id};
 }
 
 // Steel bought from acme on the 1st (batches S1, S2; S2's first row is not at the document's
@@ -31,7 +33,8 @@ inventory_status_info status(const QString& id, const QString& batch, const QDat
 void seed(sql::Connection& c)
 {
     c.insert(client_info{"acme", "Acme", 1, 0});
-    c.insert(product_info{"steel", "Steel", "P_001", std::nullopt, true, 0, 1, 4, 0, on(1), std::nullopt, std::nullopt});
+    c.insert(
+        product_info{"steel", "Steel", "P_001", std::nullopt, true, 0, 1, 4, 0, on(1), std::nullopt, std::nullopt});
     c.insert(document("in", DocTypes::inward, 1, QStringLiteral("acme")));
     c.insert(document("made", DocTypes::internal, 2));
     c.insert(document("out", DocTypes::outward, 3, QStringLiteral("acme")));
@@ -43,7 +46,7 @@ void seed(sql::Connection& c)
     c.insert(inventory_info{"X", "B-X", 3, "steel", "late"});
     c.insert(status("s1a", "S1", on(1)));
     c.insert(status("s1b", "S1", on(5)));
-    c.insert(status("s1c", "S1", on(6), 3));  // newest, but marked deleted
+    c.insert(status("s1c", "S1", on(6), 3)); // newest, but marked deleted
     c.insert(status("s2a", "S2", on(1, 11)));
     c.insert(status("s3a", "S3", on(2)));
     c.insert(status("xa", "X", on(4)));
@@ -62,9 +65,10 @@ QStringList reportRows(const QList<ReportResult>& rows)
 {
     QStringList out;
     for (const ReportResult& r : rows)
-        out << r.document.id + QLatin1Char('/') + (r.inventory ? r.inventory->id : QStringLiteral("-")) + QLatin1Char('/')
-                   + (r.status ? r.status->id : QStringLiteral("-")) + QLatin1Char('/') + (r.client ? r.client->id : QStringLiteral("-"))
-                   + QLatin1Char('/') + (r.product ? r.product->id : QStringLiteral("-"));
+        out << r.document.id + QLatin1Char('/') + (r.inventory ? r.inventory->id : QStringLiteral("-"))
+                + QLatin1Char('/') + (r.status ? r.status->id : QStringLiteral("-")) + QLatin1Char('/')
+                + (r.client ? r.client->id : QStringLiteral("-")) + QLatin1Char('/')
+                + (r.product ? r.product->id : QStringLiteral("-"));
     out.sort();
     return out;
 }
@@ -78,7 +82,8 @@ TEST(BatchLookups, ReportDataListsDocumentsWithTheirBatchesAndFirstStatusRows)
     auto& inventory = InventoryDB::instance();
     EXPECT_EQ(reportRows(await(inventory.getReportData(on(1), on(3)))),
               (QStringList{"in/S1/s1a/acme/steel", "in/S2/-/acme/steel", "made/S3/s3a/-/steel", "out/-/-/acme/-"}));
-    EXPECT_EQ(reportRows(await(inventory.getReportData(on(1), on(3), enumIndex(DocTypes::outward)))), QStringList{"out/-/-/acme/-"});
+    EXPECT_EQ(reportRows(await(inventory.getReportData(on(1), on(3), enumIndex(DocTypes::outward)))),
+              QStringList{"out/-/-/acme/-"});
     EXPECT_EQ(reportRows(await(inventory.getReportData(on(1), on(4), -1, QStringLiteral("acme")))),
               (QStringList{"in/S1/s1a/acme/steel", "in/S2/-/acme/steel", "out/-/-/acme/-"}));
     EXPECT_EQ(reportRows(await(inventory.getReportData(on(1), on(4), -1, std::nullopt, QStringLiteral("made")))),
@@ -100,9 +105,11 @@ TEST(BatchLookups, ADeletedBatchIsFoundOnlyByTheLookupsThatIgnoreState)
         {"isBatchNoExist", [&] { return await(inventory.isBatchNoExist("B-X")); }, true},
         {"getInventoryWithProduct", [&] { return await(inventory.getInventoryWithProduct("X")).has_value(); }, true},
         {"getBatchStatusHistory", [&] { return await(inventory.getBatchStatusHistory("B-X")).has_value(); }, true},
-        {"getLatestInventoryByBatchNo", [&] { return await(inventory.getLatestInventoryByBatchNo("B-X")).has_value(); }, false},
+        {"getLatestInventoryByBatchNo", [&] { return await(inventory.getLatestInventoryByBatchNo("B-X")).has_value(); },
+         false},
         {"getInventoryList", [&] { return batchIds(await(inventory.getInventoryList())).contains("X"); }, false},
-        {"getInventoryHistory", [&] { return batchIds(await(inventory.getInventoryHistory("steel"))).contains("X"); }, false},
+        {"getInventoryHistory", [&] { return batchIds(await(inventory.getInventoryHistory("steel"))).contains("X"); },
+         false},
         {"getLatestInventoriesWithStatus",
          [&] { return await(inventory.getLatestInventoriesWithStatus(QStringLiteral("B-X"))).has_value(); }, false},
     };
@@ -158,7 +165,7 @@ TEST(BatchLookups, StatusHistoryWalksTheRowsByDate)
     EXPECT_EQ(history->stageTimeline,
               (QList<QList<QMap<int, QDateTime>>>{{{{15, on(2)}}, {{4, on(8)}}, {{11, on(9)}}}}));
     EXPECT_EQ(history->product.id, "steel");
-    EXPECT_EQ(await(InventoryDB::instance().getBatchStatusHistory("B-O")), std::nullopt);  // product missing
+    EXPECT_EQ(await(InventoryDB::instance().getBatchStatusHistory("B-O")), std::nullopt); // product missing
     EXPECT_EQ(await(InventoryDB::instance().getBatchStatusHistory("B-none")), std::nullopt);
 }
 
@@ -185,7 +192,8 @@ TEST(BatchLookups, EveryReaderTakesTheNewerOfTwoRowsOfOneSecond)
     EXPECT_EQ(await(InventoryStatusDB().getLatestInventoryStatusByInventoryId("S3"))->id, "k2");
 
     // The figures count the newer row alone: its piece is used up.
-    EXPECT_EQ(await(inventory.getProductStats("steel", QStringLiteral("B-S3"))).stats.keys(), QList<Stages>{Stages::purchaseUsed});
+    EXPECT_EQ(await(inventory.getProductStats("steel", QStringLiteral("B-S3"))).stats.keys(),
+              QList<Stages>{Stages::purchaseUsed});
     QStringList inStock;
     for (const DashboardBatchItemByStage& item : await(inventory.getBatchListByStage(Stages::purchaseStock, "steel")))
         inStock << item.batchNo;

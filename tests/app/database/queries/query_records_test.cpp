@@ -16,7 +16,8 @@ QDateTime day(int d)
 
 inventory_status_info statusRow(const QString& id, const QString& states, int onDay)
 {
-    return inventory_status_info{id, states, 0, QStringLiteral("[]"), 0, QString(), day(onDay), 0, QStringLiteral("b1"), id};
+    return inventory_status_info{id,        states,     0, QStringLiteral("[]"), 0,
+                                 QString(), day(onDay), 0, QStringLiteral("b1"), id};
 }
 
 using Timeline = QList<QList<QMap<int, QDateTime>>>;
@@ -62,9 +63,13 @@ TEST(BatchTimeline, EachPieceListsItsStageChangesWithTheDateTheyFirstShowed)
 
 TEST(StageStatsRecord, ReadsStagesByIndexWithDefaultsForCountAndUsed)
 {
-    EXPECT_EQ(ProductStagesStats::fromJson(json(R"({"15": {"count": 12.5, "unit": 0, "base_unit": 4, "pkg_multiplier": 1}})")).stats,
-              (QMap<Stages, ProductStats>{{Stages::purchaseStock, ProductStats{12.5, 0, 0, 4, 1}}}));
-    EXPECT_EQ(ProductStagesStats::fromJson(json(R"({"4": {"count": null, "used": 2, "unit": 1.9, "base_unit": 2, "pkg_multiplier": 3}})")).stats,
+    EXPECT_EQ(
+        ProductStagesStats::fromJson(json(R"({"15": {"count": 12.5, "unit": 0, "base_unit": 4, "pkg_multiplier": 1}})"))
+            .stats,
+        (QMap<Stages, ProductStats>{{Stages::purchaseStock, ProductStats{12.5, 0, 0, 4, 1}}}));
+    EXPECT_EQ(ProductStagesStats::fromJson(
+                  json(R"({"4": {"count": null, "used": 2, "unit": 1.9, "base_unit": 2, "pkg_multiplier": 3}})"))
+                  .stats,
               (QMap<Stages, ProductStats>{{Stages::saleFG, ProductStats{0, 2, 1, 2, 3}}}));
     EXPECT_TRUE(ProductStagesStats::fromJson(QJsonObject{}).stats.isEmpty());
 

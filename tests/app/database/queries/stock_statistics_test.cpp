@@ -13,19 +13,21 @@ QDateTime at(int day, int hour, int minute = 0, int second = 0)
 
 product_info product(const QString& id, int type, int baseUnit = 4, int pkg = 2)
 {
-    return product_info{id, id, id.toUpper(), std::nullopt, true, type, pkg, baseUnit, 0, at(1, 9), std::nullopt, std::nullopt};
+    return product_info{id,       id, id.toUpper(), std::nullopt, true,        type, pkg,
+                        baseUnit, 0,  at(1, 9),     std::nullopt, std::nullopt};
 }
 
-inventory_status_info status(const QString& id, const QString& batch, const QString& states, const QString& measures, int unit,
-                             double used, const QDateTime& date, const QString& parent = {})
+inventory_status_info status(const QString& id, const QString& batch, const QString& states, const QString& measures,
+                             int unit, double used, const QDateTime& date, const QString& parent = {})
 {
-    return inventory_status_info{id, states, unit, measures, used, QString(), date, 0, batch, parent.isEmpty() ? id : parent};
+    return inventory_status_info{id,        states, unit, measures, used,
+                                 QString(), date,   0,    batch,    parent.isEmpty() ? id : parent};
 }
 
 void batch(sql::Connection& c, const QString& id, const QString& productId, int docType = 0)
 {
-    c.insertOrReplace(inventory_doc_info{"doc-" + id, at(1, 10), docType, "DC-" + id, std::nullopt, std::nullopt, std::nullopt,
-                                         std::nullopt, 0, std::nullopt});
+    c.insertOrReplace(inventory_doc_info{"doc-" + id, at(1, 10), docType, "DC-" + id, std::nullopt, std::nullopt,
+                                         std::nullopt, std::nullopt, 0, std::nullopt});
     c.insert(inventory_info{id, "B-" + id, 0, productId, "doc-" + id});
 }
 
@@ -84,7 +86,9 @@ TEST(StockStatistics, DaySeriesTakesEachDayAtItsLastSecond)
     QMap<QDateTime, Stats> figures;
     for (auto it = series.begin(); it != series.end(); ++it)
         figures.insert(it.key(), it.value().stats);
-    EXPECT_EQ(figures, (QMap<QDateTime, Stats>{{at(1, 8), framesOnTheFirst}, {at(2, 8), latestFrames}, {at(3, 8), latestFrames}}));
+    EXPECT_EQ(
+        figures,
+        (QMap<QDateTime, Stats>{{at(1, 8), framesOnTheFirst}, {at(2, 8), latestFrames}, {at(3, 8), latestFrames}}));
     EXPECT_TRUE(await(InventoryDB::instance().getProductStatsByDate(at(3, 9), at(3, 9), "frame")).isEmpty());
 }
 
@@ -164,7 +168,7 @@ TEST(StockStatistics, BatchesAtAStageAndStatusRowsByDay)
     EncryptedStore store;
     store.run([](sql::Connection& c) {
         seedFrames(c);
-        c.insert(status("b1", "B", "[10,10]", "[3.0,1.0]", 0, 0, at(3, 0)));  // dispatched at midnight
+        c.insert(status("b1", "B", "[10,10]", "[3.0,1.0]", 0, 0, at(3, 0))); // dispatched at midnight
     });
     auto& inventory = InventoryDB::instance();
     const auto finished = await(inventory.getBatchListByStage(Stages::saleFG, "frame"));
@@ -196,14 +200,16 @@ TEST(StockStatistics, BillOfMaterialGivesEachMaterialBatchsConsumption)
         batch(c, "N", "tube");
         c.insert(status("n0", "N", "[15]", "[5.0]", 0, 0, at(1, 10)));
         c.insert(status("n1", "N", "[15]", "[4.25]", 2, 0, at(2, 10), "p0"));
-        c.insert(status("n2", "N", "[15]", "[4.0]", 2, 0, at(3, 10), "other"));  // another production's
-        batch(c, "F", "frame");  // a sale product drawn on is no material
+        c.insert(status("n2", "N", "[15]", "[4.0]", 2, 0, at(3, 10), "other")); // another production's
+        batch(c, "F", "frame"); // a sale product drawn on is no material
         c.insert(status("f0", "F", "[4]", "[2.0]", 0, 0, at(1, 10)));
         c.insert(status("f1", "F", "[4]", "[1.0]", 0, 0, at(2, 10), "p0"));
     });
     auto items = await(InventoryDB::instance().getBillOfMaterials("P"));
     std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.batchNo < b.batchNo; });
-    EXPECT_EQ(items, (QList<BillOfMaterialDBItem>{{"B-M", "steel", 16.5, 20.0, 3.5, 4, 1}, {"B-N", "tube", 4.25, 5.0, 0.75, 2, 2}}));
+    EXPECT_EQ(
+        items,
+        (QList<BillOfMaterialDBItem>{{"B-M", "steel", 16.5, 20.0, 3.5, 4, 1}, {"B-N", "tube", 4.25, 5.0, 0.75, 2, 2}}));
     EXPECT_EQ(items.first().toJson().value("sum_previous_unit_value").toDouble(), 20.0);
     EXPECT_EQ(await(InventoryDB::instance().getBillOfMaterials("M")), QList<BillOfMaterialDBItem>{});
 }

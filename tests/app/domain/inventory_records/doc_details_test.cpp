@@ -39,8 +39,9 @@ TEST(DocDetails, RepeatedBatchesAndStatusesMergeInFirstSeenOrder)
     EXPECT_EQ(details.find(QStringLiteral("nobatch")), nullptr);
     EXPECT_EQ(details.find(QStringLiteral("abatch"))->find(QStringLiteral("s9")), nullptr);
     // Entry order is kept, not key order.
-    EXPECT_EQ(details.toJson(), QStringLiteral(R"({"zbatch":{"s9":{"batch_seq":[3,1,5]},"s1":{"batch_seq":[]}},)"
-                                               R"("abatch":{"s2":{"batch_seq":[4]}}})"));
+    EXPECT_EQ(details.toJson(),
+              QStringLiteral(R"({"zbatch":{"s9":{"batch_seq":[3,1,5]},"s1":{"batch_seq":[]}},)"
+                             R"("abatch":{"s2":{"batch_seq":[4]}}})"));
 }
 
 TEST(DocDetails, JsonRoundTripsInOrderAndReadsOtherWriters)
@@ -52,9 +53,9 @@ TEST(DocDetails, JsonRoundTripsInOrderAndReadsOtherWriters)
     EXPECT_EQ(DocDetails::fromJson(QStringLiteral("{}")), DocDetails());
 
     // The server's spacing, decimals and extra keys read the same; a repeated key merges.
-    const DocDetails read = DocDetails::fromJson(QStringLiteral(
-        R"( { "b2" : { "later": {"batch_seq": []}, "own": {"note": 1, "batch_seq": [2.0, 1]} },)"
-        R"(   "b1": {"x\"y": {"batch_seq": [7]}}, "b2": {"own": {"batch_seq": [1, 3]}} } )"));
+    const DocDetails read = DocDetails::fromJson(
+        QStringLiteral(R"( { "b2" : { "later": {"batch_seq": []}, "own": {"note": 1, "batch_seq": [2.0, 1]} },)"
+                       R"(   "b1": {"x\"y": {"batch_seq": [7]}}, "b2": {"own": {"batch_seq": [1, 3]}} } )"));
     DocDetails expected = details;
     expected.batches[0].second.statuses[1].second.batchSeq.append(3);
     EXPECT_EQ(read, expected);
@@ -62,10 +63,10 @@ TEST(DocDetails, JsonRoundTripsInOrderAndReadsOtherWriters)
 
 TEST(DocDetails, MalformedJsonFails)
 {
-    for (const char* text : {"", "[]", "{\"b\":[]}", "{\"b\":{\"s\":[1]}}", "{\"b\":{\"s\":{}}}",
-                             "{\"b\":{\"s\":{\"batch_seq\":{}}}}", "{\"b\":{\"s\":{\"batch_seq\":[1.5]}}}",
-                             "{\"b\":{\"s\":{\"batch_seq\":[\"1\"]}}}", "{\"b\":{\"s\":{\"batch_seq\":[1e12]}}}",
-                             "{\"b\":{\"s\":{\"batch_seq\":[1]}}"}) {
+    for (const char* text :
+         {"", "[]", "{\"b\":[]}", "{\"b\":{\"s\":[1]}}", "{\"b\":{\"s\":{}}}", "{\"b\":{\"s\":{\"batch_seq\":{}}}}",
+          "{\"b\":{\"s\":{\"batch_seq\":[1.5]}}}", "{\"b\":{\"s\":{\"batch_seq\":[\"1\"]}}}",
+          "{\"b\":{\"s\":{\"batch_seq\":[1e12]}}}", "{\"b\":{\"s\":{\"batch_seq\":[1]}}"}) {
         EXPECT_THROW(DocDetails::fromJson(QString::fromLatin1(text)), std::invalid_argument) << text;
     }
 }

@@ -9,7 +9,8 @@ TEST(PieceArrays, StagesAreWrittenCompactlyAndReadBack)
 {
     const QList<Stages> fg{Stages::saleFG, Stages::saleFG, Stages::saleFG};
     EXPECT_EQ(statesMapToJson(fg), QStringLiteral("[4,4,4]"));
-    EXPECT_EQ(statesMapToJson({Stages::none, Stages::purchaseStaging, Stages::saleReturn}), QStringLiteral("[0,13,19]"));
+    EXPECT_EQ(statesMapToJson({Stages::none, Stages::purchaseStaging, Stages::saleReturn}),
+              QStringLiteral("[0,13,19]"));
     EXPECT_EQ(statesMapToJson({}), QStringLiteral("[]"));
     EXPECT_EQ(statesMapFromJson(QStringLiteral("[4,4,4]")), fg);
     // The server's re-encoding and a foreign writer's decimals read the same as our own text.
@@ -21,13 +22,15 @@ TEST(PieceArrays, StagesAreWrittenCompactlyAndReadBack)
 
 TEST(PieceArrays, MeasuresAreWrittenInShortestFormWithADecimalPoint)
 {
-    struct Case { QList<double> measures; QString text; };
-    for (const Case& k : {Case{{1.0, 2.5}, QStringLiteral("[1.0,2.5]")},
-                          Case{{0.5, 0.5, 0.5}, QStringLiteral("[0.5,0.5,0.5]")},
-                          Case{{0.0, 0.33, 100000.0}, QStringLiteral("[0.0,0.33,100000.0]")},
-                          Case{{0.1 + 0.2}, QStringLiteral("[0.30000000000000004]")},
-                          Case{{1e21, 1e-7}, QStringLiteral("[1e+21,1e-07]")},
-                          Case{{}, QStringLiteral("[]")}}) {
+    struct Case {
+        QList<double> measures;
+        QString text;
+    };
+    for (const Case& k :
+         {Case{{1.0, 2.5}, QStringLiteral("[1.0,2.5]")}, Case{{0.5, 0.5, 0.5}, QStringLiteral("[0.5,0.5,0.5]")},
+          Case{{0.0, 0.33, 100000.0}, QStringLiteral("[0.0,0.33,100000.0]")},
+          Case{{0.1 + 0.2}, QStringLiteral("[0.30000000000000004]")},
+          Case{{1e21, 1e-7}, QStringLiteral("[1e+21,1e-07]")}, Case{{}, QStringLiteral("[]")}}) {
         EXPECT_EQ(unitValueToJson(k.measures), k.text);
         EXPECT_EQ(unitValueFromJson(k.text), k.measures) << k.text.toStdString();
     }
@@ -54,10 +57,13 @@ TEST(PieceArrays, MalformedArraysFailToRead)
 
 TEST(PieceArrays, MeasuresRoundToTheHundredthAsTheyAreShown)
 {
-    struct Case { double in; double out; };
-    for (const Case& k : {Case{0.125, 0.13}, Case{-0.125, -0.13}, Case{1.0, 1.0}, Case{0.0025, 0.0},
-                          Case{2.5, 2.5}, Case{0.015, 0.02}, Case{1.005, 1.0}, Case{2.675, 2.68},
-                          Case{0.375, 0.38}, Case{0.3333333, 0.33}, Case{123456.789, 123456.79}}) {
+    struct Case {
+        double in;
+        double out;
+    };
+    for (const Case& k :
+         {Case{0.125, 0.13}, Case{-0.125, -0.13}, Case{1.0, 1.0}, Case{0.0025, 0.0}, Case{2.5, 2.5}, Case{0.015, 0.02},
+          Case{1.005, 1.0}, Case{2.675, 2.68}, Case{0.375, 0.38}, Case{0.3333333, 0.33}, Case{123456.789, 123456.79}}) {
         EXPECT_EQ(roundMeasure(k.in), k.out) << k.in;
     }
     EXPECT_EQ(unitValueToJson({roundMeasure(0.125), roundMeasure(1.0)}), QStringLiteral("[0.13,1.0]"));

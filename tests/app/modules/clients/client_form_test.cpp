@@ -85,7 +85,9 @@ TEST_F(ClientFormTest, AnEditKeepsTheIdAndStaysNewUntilUploaded)
         ActionTypes stored;
         ActionTypes afterEdit;
     };
-    const Case cases[] = {{ActionTypes::create, ActionTypes::create}, {ActionTypes::none, ActionTypes::update}, {ActionTypes::update, ActionTypes::update}};
+    const Case cases[] = {{ActionTypes::create, ActionTypes::create},
+                          {ActionTypes::none, ActionTypes::update},
+                          {ActionTypes::update, ActionTypes::update}};
     int n = 0;
     for (const Case& c : cases) {
         const QString id = QStringLiteral("client%1aaaaaaaa").arg(n++, 1);

@@ -9,7 +9,8 @@
 // Clients and documents put straight into the store, as earlier saves and syncs leave them.
 namespace ClientRecords {
 
-inline client_info client(const QString& id, const QString& name, ClientType type, ActionTypes action = ActionTypes::none)
+inline client_info client(const QString& id, const QString& name, ClientType type,
+                          ActionTypes action = ActionTypes::none)
 {
     client_info c;
     c.id = id;
@@ -25,7 +26,8 @@ inline client_info store(client_info c)
     return c;
 }
 
-inline inventory_doc_info document(const QString& id, const QString& clientId, DocTypes type, const QString& dcNo, ActionTypes action = ActionTypes::none)
+inline inventory_doc_info document(const QString& id, const QString& clientId, DocTypes type, const QString& dcNo,
+                                   ActionTypes action = ActionTypes::none)
 {
     inventory_doc_info d;
     d.id = id;

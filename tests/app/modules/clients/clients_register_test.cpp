@@ -71,9 +71,10 @@ TEST_F(ClientsStoreTest, AClientNamedByAnyDocumentIsNeverDeleted)
     store(client(QStringLiteral("withdocument000"), QStringLiteral("Has Docs"), ClientType::customer));
     store(client(QStringLiteral("withdeleteddoc0"), QStringLiteral("Deleted Doc"), ClientType::customer));
     store(client(QStringLiteral("withoutdocument"), QStringLiteral("Free"), ClientType::customer, ActionTypes::create));
-    ClientRecords::document(QStringLiteral("doc000000000001"), QStringLiteral("withdocument000"), DocTypes::outward, QStringLiteral("DC-1"));
-    ClientRecords::document(QStringLiteral("doc000000000002"), QStringLiteral("withdeleteddoc0"), DocTypes::inward, QStringLiteral("DC-2"),
-                            ActionTypes::delete_);
+    ClientRecords::document(QStringLiteral("doc000000000001"), QStringLiteral("withdocument000"), DocTypes::outward,
+                            QStringLiteral("DC-1"));
+    ClientRecords::document(QStringLiteral("doc000000000002"), QStringLiteral("withdeleteddoc0"), DocTypes::inward,
+                            QStringLiteral("DC-2"), ActionTypes::delete_);
 
     using Outcome = ClientsController::DeleteOutcome;
     EXPECT_EQ(await(ClientsController::deleteClient(QStringLiteral("withdocument000"))), Outcome::hasTransactions);
@@ -94,12 +95,14 @@ TEST_F(ClientsStoreTest, TheListFollowsWritesAndDeletesOfEitherType)
     settle();
     ASSERT_EQ(controller->clients.size(), 1);
 
-    store(client(QStringLiteral("supplier0000001"), QStringLiteral("Alpha"), ClientType::supplier, ActionTypes::create));
-    client_info renamed = client(QStringLiteral("customer0000001"), QStringLiteral("Zed Two"), ClientType::customer, ActionTypes::update);
+    store(
+        client(QStringLiteral("supplier0000001"), QStringLiteral("Alpha"), ClientType::supplier, ActionTypes::create));
+    client_info renamed =
+        client(QStringLiteral("customer0000001"), QStringLiteral("Zed Two"), ClientType::customer, ActionTypes::update);
     store(renamed);
     settle();
     ASSERT_EQ(controller->clients.size(), 2);
-    EXPECT_EQ(controller->clients.at(0), renamed);  // replaced in place
+    EXPECT_EQ(controller->clients.at(0), renamed); // replaced in place
     EXPECT_EQ(controller->shownClients().size(), 1);
     controller->clientType.set(ClientType::supplier);
     ASSERT_EQ(controller->shownClients().size(), 1);
@@ -109,7 +112,7 @@ TEST_F(ClientsStoreTest, TheListFollowsWritesAndDeletesOfEitherType)
     settle();
     EXPECT_EQ(controller->clients.size(), 1);
     EXPECT_TRUE(controller->shownClients().isEmpty());
-    controller.reset();  // leaves the listener list
+    controller.reset(); // leaves the listener list
 }
 
 // The register reached from the drawer, over a real store.
@@ -147,22 +150,22 @@ protected:
         if (!dialog)
             return nullptr;
         QApplication::setActiveWindow(dialog);
-        (void)QTest::qWaitFor([&] { return QApplication::focusWidget() == dialog->findChild<FormLineEdit*>(QStringLiteral("Name"))->lineEdit(); });
+        (void)QTest::qWaitFor([&] {
+            return QApplication::focusWidget() == dialog->findChild<FormLineEdit*>(QStringLiteral("Name"))->lineEdit();
+        });
         return dialog;
     }
-    ClientsView* register_()
-    {
-        return qobject_cast<ClientsView*>(nav::Navigator::instance().currentPage());
-    }
+    ClientsView* register_() { return qobject_cast<ClientsView*>(nav::Navigator::instance().currentPage()); }
 
     EncryptedStore store_;
-    std::optional<SignedInUser> user{std::in_place, 0, QJsonObject{}};  // the owner
+    std::optional<SignedInUser> user{std::in_place, 0, QJsonObject{}}; // the owner
     AppWindow window;
 };
 
 TEST_F(ClientsRegisterTest, TheDrawersRegisterListsOneTypeAndTheToggleSwitchesWithoutALoad)
 {
-    client_info customer = client(QStringLiteral("customer0000001"), QStringLiteral("Asha"), ClientType::customer, ActionTypes::create);
+    client_info customer =
+        client(QStringLiteral("customer0000001"), QStringLiteral("Asha"), ClientType::customer, ActionTypes::create);
     customer.phone = QStringLiteral("98765");
     store(customer);
     store(client(QStringLiteral("supplier0000001"), QStringLiteral("Bharat Steel"), ClientType::supplier));
@@ -205,7 +208,7 @@ TEST_F(ClientsRegisterTest, AddCustomerFromTheDrawerIsTypedByKeyboardAndAppearsI
         ScreenDriver::press(Qt::Key_Return);
         ScreenDriver::type(QString::fromUtf8(next));
     }
-    ScreenDriver::press(Qt::Key_Return);  // in GSTIN: saves
+    ScreenDriver::press(Qt::Key_Return); // in GSTIN: saves
     settle();
     auto* email = dialog->findChild<FormLineEdit*>(QStringLiteral("Email"));
     ASSERT_TRUE(email);
@@ -231,7 +234,9 @@ TEST_F(ClientsRegisterTest, AddCustomerFromTheDrawerIsTypedByKeyboardAndAppearsI
 TEST_F(ClientsRegisterTest, ANestedEditorHandsBackTheClientItSaved)
 {
     std::optional<std::optional<client_info>> answer;
-    auto opening = [&]() -> QCoro::Task<void> { answer = co_await AddClient::getDialog(std::nullopt, ClientType::supplier); };
+    auto opening = [&]() -> QCoro::Task<void> {
+        answer = co_await AddClient::getDialog(std::nullopt, ClientType::supplier);
+    };
     auto running = opening();
     QDialog* dialog = editor(QStringLiteral("Add Supplier"));
     ASSERT_TRUE(dialog);

@@ -29,8 +29,8 @@ protected:
     {
         QStringList out;
         for (const StageTile& t : list.values())
-            out << t.stageName + QStringLiteral(": ") + QString::number(t.amount, 'f', 2) + QLatin1Char(' ') + t.unitName +
-                       QStringLiteral(" | ") + t.subLabel;
+            out << t.stageName + QStringLiteral(": ") + QString::number(t.amount, 'f', 2) + QLatin1Char(' ')
+                    + t.unitName + QStringLiteral(" | ") + t.subLabel;
         return out;
     }
     // Each row as "name: stock unit (used), ...".
@@ -40,8 +40,9 @@ protected:
         for (const ProductWithStats& row : table.rows) {
             QStringList cells;
             for (const StageStockItem& cell : row.cells())
-                cells << QString::number(cell.stock, 'f', 2) + QLatin1Char(' ') + cell.unitName + QStringLiteral(" (") +
-                             QString::number(cell.used, 'f', 2) + QStringLiteral(" x") + QString::number(cell.pkgMultiplier) + QLatin1Char(')');
+                cells << QString::number(cell.stock, 'f', 2) + QLatin1Char(' ') + cell.unitName + QStringLiteral(" (")
+                        + QString::number(cell.used, 'f', 2) + QStringLiteral(" x")
+                        + QString::number(cell.pkgMultiplier) + QLatin1Char(')');
             out << row.product.name + QStringLiteral(": ") + cells.join(QStringLiteral(", "));
         }
         return out;
@@ -71,8 +72,9 @@ TEST_F(DashboardControllerTest, TilesAndTablesShowTheHandWorkedStockInEachProduc
     EXPECT_TRUE(controller->purchaseTiles.isEmpty());
 
     select(frame());
-    EXPECT_EQ(tiles(controller->salesTiles), (QStringList{"Production: 3500.00 Gram | 35000 units", "Finished Goods: 1750.00 Gram | 17500 units",
-                                                          "Store 1: 0.00  | 0 units", "Dispatch: 2000.00 Gram | 20000 units"}));
+    EXPECT_EQ(tiles(controller->salesTiles),
+              (QStringList{"Production: 3500.00 Gram | 35000 units", "Finished Goods: 1750.00 Gram | 17500 units",
+                           "Store 1: 0.00  | 0 units", "Dispatch: 2000.00 Gram | 20000 units"}));
     EXPECT_TRUE(controller->purchaseTiles.isEmpty());
     const StageTile first = controller->salesTiles.at(0);
     EXPECT_EQ(first.stage, Stages::saleProduction);
@@ -86,12 +88,15 @@ TEST_F(DashboardControllerTest, TilesAndTablesShowTheHandWorkedStockInEachProduc
 
     const ProductsTable sales = controller->salesTable();
     EXPECT_EQ(sales.columns.size(), 4);
-    EXPECT_EQ(rows(sales), (QStringList{"Bolt: 0.00  (0.00 x1), 2.00 Each (0.00 x1), 0.00  (0.00 x1), 0.00  (0.00 x1)",
-                                        "Frame: 3500.00 Gram (0.00 x10), 1750.00 Gram (0.00 x10), 0.00  (0.00 x1), 2000.00 Gram (0.00 x10)"}))
+    EXPECT_EQ(rows(sales),
+              (QStringList{
+                  "Bolt: 0.00  (0.00 x1), 2.00 Each (0.00 x1), 0.00  (0.00 x1), 0.00  (0.00 x1)",
+                  "Frame: 3500.00 Gram (0.00 x10), 1750.00 Gram (0.00 x10), 0.00  (0.00 x1), 2000.00 Gram (0.00 x10)"}))
         << "the most recent activity first";
     for (const ProductWithStats& row : sales.rows)
         EXPECT_TRUE(row.purchaseCells.isEmpty());
-    EXPECT_EQ(rows(controller->purchaseTable()), (QStringList{"Steel: 10.00 Kilogram (5.00 x1), 0.00 Kilogram (5.00 x1)"}));
+    EXPECT_EQ(rows(controller->purchaseTable()),
+              (QStringList{"Steel: 10.00 Kilogram (5.00 x1), 0.00 Kilogram (5.00 x1)"}));
 }
 
 TEST_F(DashboardControllerTest, TappingATileListsTheBatchesThereOrSaysWhyNot)
@@ -141,9 +146,9 @@ TEST_F(DashboardControllerTest, SortingByNameAndStockAndTheSortOutlivesAReload)
         bool ascending;
         QStringList order;
     };
-    for (const Case& c : {Case{0, true, {"Bolt", "Frame", "axle"}},  // upper case before lower case
+    for (const Case& c : {Case{0, true, {"Bolt", "Frame", "axle"}}, // upper case before lower case
                           Case{0, false, {"axle", "Frame", "Bolt"}},
-                          Case{2, false, {"Frame", "axle", "Bolt"}},  // Finished Goods: 1750 g, 5 each, 2 each
+                          Case{2, false, {"Frame", "axle", "Bolt"}}, // Finished Goods: 1750 g, 5 each, 2 each
                           Case{2, true, {"Bolt", "axle", "Frame"}}}) {
         controller->sortProductSales(c.column, c.ascending);
         EXPECT_EQ(names(controller->salesTable()), c.order) << c.column << ' ' << c.ascending;
@@ -167,7 +172,8 @@ TEST_F(DashboardControllerTest, SortingByNameAndStockAndTheSortOutlivesAReload)
     };
     for (const Tap& t : {Tap{0, 0, false, true}, Tap{0, 0, true, false}, Tap{3, 0, true, true}, Tap{3, 3, true, false}})
         EXPECT_EQ(DashboardController::nextSortAscending(t.tapped, t.column, t.ascending), t.next);
-    EXPECT_TRUE(controller->purchaseTable().rows.size() == 1 && !controller->isPurchaseSorted()) << "the other table keeps its state";
+    EXPECT_TRUE(controller->purchaseTable().rows.size() == 1 && !controller->isPurchaseSorted())
+        << "the other table keeps its state";
 }
 
 TEST_F(DashboardControllerTest, AStageMoveUpdatesTilesAndTablesWithoutARestart)
@@ -176,8 +182,9 @@ TEST_F(DashboardControllerTest, AStageMoveUpdatesTilesAndTablesWithoutARestart)
     // Batch B-F1 moves its two production pieces to Store 1.
     await(InventoryStatusDB().addInventoryStatus({status("sF1b", "F1", "[6,6,4]", "[2.5,1.0,0.5]", 3, 0.0, day(6))}));
     drain(store);
-    EXPECT_EQ(tiles(controller->salesTiles), (QStringList{"Production: 0.00  | 0 units", "Finished Goods: 1750.00 Gram | 17500 units",
-                                                          "Store 1: 3500.00 Gram | 35000 units", "Dispatch: 2000.00 Gram | 20000 units"}));
+    EXPECT_EQ(tiles(controller->salesTiles),
+              (QStringList{"Production: 0.00  | 0 units", "Finished Goods: 1750.00 Gram | 17500 units",
+                           "Store 1: 3500.00 Gram | 35000 units", "Dispatch: 2000.00 Gram | 20000 units"}));
     EXPECT_EQ(names(controller->salesTable()), (QStringList{"Frame", "Bolt"})) << "the newest move first";
     EXPECT_EQ(controller->salesTable().rows.at(0).saleCells.at(2).stock, 3500.0);
 
@@ -225,7 +232,7 @@ TEST(DashboardProductFilter, MatchesNameOrCodeIgnoringCase)
         QString search;
         bool matches;
     };
-    for (const Case& c : {Case{slab, "ab", true}, Case{coded, "ab", true}, Case{slab, "  SL ", true}, Case{coded, "", true},
-                          Case{slab, "_7", false}, Case{coded, "slab", false}})
+    for (const Case& c : {Case{slab, "ab", true}, Case{coded, "ab", true}, Case{slab, "  SL ", true},
+                          Case{coded, "", true}, Case{slab, "_7", false}, Case{coded, "slab", false}})
         EXPECT_EQ(DashboardController::productMatches(c.product, c.search), c.matches) << c.search.toStdString();
 }

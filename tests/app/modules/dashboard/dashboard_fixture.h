@@ -37,23 +37,35 @@ inline const QString purchaseStages = QStringLiteral(R"([{"stage":15,"name":"Sto
 inline product_info product(const QString& id, const QString& name, ProductType type, int baseUnit, int pkg,
                             std::optional<QString> description = std::nullopt)
 {
-    return product_info{rid(id), name, id.toUpper(), description, true, enumIndex(type), pkg, baseUnit, 1, day(1, 9), std::nullopt, std::nullopt};
+    return product_info{rid(id),  name, id.toUpper(), description,  true,        enumIndex(type), pkg,
+                        baseUnit, 1,    day(1, 9),    std::nullopt, std::nullopt};
 }
 
-inline product_info frame() { return product("frame", QStringLiteral("Frame"), ProductType::sales, 4, 10, QStringLiteral("Steel frame")); }
-inline product_info bolt() { return product("bolt", QStringLiteral("Bolt"), ProductType::sales, 1, 1); }
-inline product_info steel() { return product("steel", QStringLiteral("Steel"), ProductType::purchase, 4, 1); }
-
-inline inventory_status_info status(const QString& id, const QString& batchId, const QString& states, const QString& measures, int unit,
-                                    double used, const QDateTime& date)
+inline product_info frame()
 {
-    return inventory_status_info{rid(id), states, unit, measures, used, QStringLiteral("note"), date, 1, rid(batchId), rid(id)};
+    return product("frame", QStringLiteral("Frame"), ProductType::sales, 4, 10, QStringLiteral("Steel frame"));
+}
+inline product_info bolt()
+{
+    return product("bolt", QStringLiteral("Bolt"), ProductType::sales, 1, 1);
+}
+inline product_info steel()
+{
+    return product("steel", QStringLiteral("Steel"), ProductType::purchase, 4, 1);
 }
 
-inline void addBatch(sql::Connection& c, const QString& id, const QString& productId, const inventory_status_info& first)
+inline inventory_status_info status(const QString& id, const QString& batchId, const QString& states,
+                                    const QString& measures, int unit, double used, const QDateTime& date)
 {
-    c.insert(inventory_doc_info{rid("doc" + id), first.date, 0, "DC-" + id, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1,
-                                std::nullopt});
+    return inventory_status_info{rid(id), states, unit,         measures, used, QStringLiteral("note"),
+                                 date,    1,      rid(batchId), rid(id)};
+}
+
+inline void addBatch(sql::Connection& c, const QString& id, const QString& productId,
+                     const inventory_status_info& first)
+{
+    c.insert(inventory_doc_info{rid("doc" + id), first.date, 0, "DC-" + id, std::nullopt, std::nullopt, std::nullopt,
+                                std::nullopt, 1, std::nullopt});
     c.insert(inventory_info{rid(id), "B-" + id, 1, rid(productId), rid("doc" + id)});
     c.insert(first);
 }

@@ -46,7 +46,7 @@ TEST_F(DashboardSync, ASyncThatBringsNewStatusRowsUpdatesTheDashboardWhenItStops
     ServerAccounts::createUser(server, QStringLiteral("owner1"), company, 0);
     ServerAccounts::signIn(server, QStringLiteral("owner1"));
     seed(store);
-    await(SyncService::instance().syncAndGetAll());  // the fixture's rows go up
+    await(SyncService::instance().syncAndGetAll()); // the fixture's rows go up
 
     auto controller = startController();
     controller->onProductSelected(frame());
@@ -56,14 +56,16 @@ TEST_F(DashboardSync, ASyncThatBringsNewStatusRowsUpdatesTheDashboardWhenItStops
 
     // Another device moves batch B-F1's production pieces to Store 1; the server has the new row.
     const inventory_status_info moved = status("sF1moved", "F1", "[6,6,4]", "[2.5,1.0,0.5]", 3, 0.0, day(6));
-    await(PocketBaseService::instance().pb().collection(QStringLiteral("inventory_status_info")).create(
-        InventoryStatusInfoExtended::toPocketbaseObj(moved)));
+    await(PocketBaseService::instance()
+              .pb()
+              .collection(QStringLiteral("inventory_status_info"))
+              .create(InventoryStatusInfoExtended::toPocketbaseObj(moved)));
 
     SyncWatch watch;
     watch.controller = controller;
     SyncService::instance().addListener(&watch);
     await(SyncService::instance().syncAndGetAll());
-    drain(store);  // the end of the run is told in a queued call
+    drain(store); // the end of the run is told in a queued call
     SyncService::instance().removeListener(&watch);
     ASSERT_TRUE(watch.stopped);
     ASSERT_EQ(watch.tilesWhenStopped.size(), 4);
@@ -73,5 +75,4 @@ TEST_F(DashboardSync, ASyncThatBringsNewStatusRowsUpdatesTheDashboardWhenItStops
     EXPECT_EQ(controller->salesTiles.at(2).amount, 3500.0) << "the tiles reload when the run stops";
     EXPECT_EQ(controller->salesTable().rows.at(0).product.name, QStringLiteral("Frame")) << "so do the tables";
     EXPECT_EQ(controller->salesTable().rows.at(0).saleCells.at(2).stock, 3500.0);
-
 }

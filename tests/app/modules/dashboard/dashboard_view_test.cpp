@@ -42,7 +42,8 @@ protected:
         nav::Opener<BatchUpdateRequest>::install([this](const BatchUpdateRequest& r, nav::Placement) {
             batchUpdates.append({r.type, r.batchNo, r.fromStage});
         });
-        nav::Opener<ProductDetailsRequest>::install([this](const ProductDetailsRequest& r, nav::Placement) { detailsAsked.append(r.productId); });
+        nav::Opener<ProductDetailsRequest>::install(
+            [this](const ProductDetailsRequest& r, nav::Placement) { detailsAsked.append(r.productId); });
         window.resize(1366, 768);
         window.start(AppRoutes::login);
         window.show();
@@ -97,7 +98,8 @@ protected:
     {
         QStringList out;
         for (const StageTileCard* card : group->cards())
-            out << card->tile().stageName + QStringLiteral(": ") + card->amountText() + QStringLiteral(" | ") + card->subLabelText();
+            out << card->tile().stageName + QStringLiteral(": ") + card->amountText() + QStringLiteral(" | ")
+                    + card->subLabelText();
         return out;
     }
 
@@ -140,15 +142,16 @@ TEST_F(DashboardViewTest, TheTablesShowTheFiguresAndSortFromTheirHeaders)
     QHeaderView* header = sales->horizontalHeader();
     const auto tapHeader = [&](int column) {
         sales->scrollTo(sales->model()->index(0, column));
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(column) + 10, header->height() / 2));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + 10, header->height() / 2));
     };
     struct Tap {
         int column;
         Qt::SortOrder order;
         QString firstRow;
     };
-    for (const Tap& t : {Tap{0, Qt::AscendingOrder, "Bolt"}, Tap{0, Qt::DescendingOrder, "Frame"}, Tap{2, Qt::AscendingOrder, "Bolt"},
-                         Tap{2, Qt::DescendingOrder, "Frame"}}) {
+    for (const Tap& t : {Tap{0, Qt::AscendingOrder, "Bolt"}, Tap{0, Qt::DescendingOrder, "Frame"},
+                         Tap{2, Qt::AscendingOrder, "Bolt"}, Tap{2, Qt::DescendingOrder, "Frame"}}) {
         tapHeader(t.column);
         EXPECT_TRUE(header->isSortIndicatorShown());
         EXPECT_EQ(header->sortIndicatorSection(), t.column);
@@ -184,7 +187,8 @@ TEST_F(DashboardViewTest, TheSearchNarrowsTheRowsAndSortingStillApplies)
         QString search;
         QStringList names;
     };
-    for (const Case& c : {Case{"FRA", {"Frame"}}, Case{"  o  ", {"Bolt"}}, Case{"", {"Bolt", "Frame"}}, Case{"nothing", {}}}) {
+    for (const Case& c :
+         {Case{"FRA", {"Frame"}}, Case{"  o  ", {"Bolt"}}, Case{"", {"Bolt", "Frame"}}, Case{"nothing", {}}}) {
         sales->setSearch(c.search);
         QStringList shown;
         for (int r = 0; r < sales->rowCount(); ++r)
@@ -231,8 +235,8 @@ TEST_F(DashboardViewTest, APickedProductShowsItsTilesAndATileListsItsBatches)
     ASSERT_EQ(view->tileGroups().size(), 1);
     EXPECT_EQ(view->tileGroups().at(0)->title(), QStringLiteral("Sales"));
     EXPECT_EQ(cardTexts(view->tileGroups().at(0)),
-              (QStringList{"Production: 3500.00 Gram | 35000 units", "Finished Goods: 1750.00 Gram | 17500 units", "Store 1: 0.00  | 0 units",
-                           "Dispatch: 2000.00 Gram | 20000 units"}));
+              (QStringList{"Production: 3500.00 Gram | 35000 units", "Finished Goods: 1750.00 Gram | 17500 units",
+                           "Store 1: 0.00  | 0 units", "Dispatch: 2000.00 Gram | 20000 units"}));
 
     QCoreApplication::processEvents();
     EXPECT_TRUE(saveScreenshot(window, QStringLiteral("dashboard_1366x768")));
@@ -248,7 +252,8 @@ TEST_F(DashboardViewTest, APickedProductShowsItsTilesAndATileListsItsBatches)
             texts << label->text();
         titles << texts.join(QLatin1Char(' '));
     }
-    EXPECT_EQ(titles, (QStringList{"1. B-F2 (1 Gram - 10 Units) 03-May-2024", "2. B-F1 (1 Gram - 10 Units) 02-May-2024"}));
+    EXPECT_EQ(titles,
+              (QStringList{"1. B-F2 (1 Gram - 10 Units) 03-May-2024", "2. B-F1 (1 Gram - 10 Units) 02-May-2024"}));
     QTest::mouseClick(finished->entries().at(0), Qt::LeftButton);
     EXPECT_FALSE(finished->isVisible());
     ASSERT_EQ(batchUpdates.size(), 1);

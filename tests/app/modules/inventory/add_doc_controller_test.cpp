@@ -17,7 +17,10 @@
 
 namespace {
 
-QDateTime at(int day, int hour = 10) { return QDateTime(QDate(2024, 3, day), QTime(hour, 0)); }
+QDateTime at(int day, int hour = 10)
+{
+    return QDateTime(QDate(2024, 3, day), QTime(hour, 0));
+}
 
 // Keeps what the controller tells the user and answers its questions with `answer`.
 class RecordingPrompts : public nav::UserPrompts {
@@ -44,16 +47,16 @@ protected:
     {
         store.run([](sql::Connection& c) {
             const int kg = enumIndex(UnitCategory::weight);
-            c.insert(product_info{"resin", "Resin", "P_001", std::nullopt, true, enumIndex(ProductType::purchase), 1, kg, 1, at(1),
-                                  std::nullopt, std::nullopt});
-            c.insert(product_info{"dye", "Dye", "P_002", std::nullopt, true, enumIndex(ProductType::purchase), 1, kg, 1, at(2),
-                                  std::nullopt, std::nullopt});
+            c.insert(product_info{"resin", "Resin", "P_001", std::nullopt, true, enumIndex(ProductType::purchase), 1,
+                                  kg, 1, at(1), std::nullopt, std::nullopt});
+            c.insert(product_info{"dye", "Dye", "P_002", std::nullopt, true, enumIndex(ProductType::purchase), 1, kg, 1,
+                                  at(2), std::nullopt, std::nullopt});
             c.insert(product_info{"tray", "Tray", "S_001", std::nullopt, true, enumIndex(ProductType::sales), 10,
                                   enumIndex(UnitCategory::individualUnits), 1, at(1), std::nullopt, std::nullopt});
             c.insert(client_info{"sup", "Supplier One", enumIndex(ClientType::supplier), 0});
             c.insert(product_schema_info{"bom1", 2.0, 2, 0, "tray", "resin"});
-            c.insert(inventory_doc_info{"doc-r", at(1), enumIndex(DocTypes::inward), "IN-1", std::nullopt, std::nullopt, std::nullopt,
-                                        std::nullopt, 0, std::nullopt});
+            c.insert(inventory_doc_info{"doc-r", at(1), enumIndex(DocTypes::inward), "IN-1", std::nullopt, std::nullopt,
+                                        std::nullopt, std::nullopt, 0, std::nullopt});
             c.insert(inventory_info{"r1", "R-1", 0, "resin", "doc-r"});
             c.insert(inventory_status_info{"r1-0", "[15,15,15]", 2, "[3.0,3.0,3.0]", 0, "", at(1), 0, "r1", "r1-0"});
         });
@@ -66,7 +69,8 @@ protected:
         await(PreferenceDB::instance().putString(Preferences::purchaseStages, purchase));
     }
 
-    std::shared_ptr<AddDocController> open(GenerateDocMode mode, DocTypes type, std::optional<QString> docId = std::nullopt)
+    std::shared_ptr<AddDocController> open(GenerateDocMode mode, DocTypes type,
+                                           std::optional<QString> docId = std::nullopt)
     {
         auto controller = std::make_shared<AddDocController>(mode, type, docId);
         controller->closeScreen = [this] { ++closed; };
@@ -93,18 +97,24 @@ protected:
         controller->setMeasure(0, "1.5");
         controller->setBatchSpecifications(0, {{"s1", "RB-7", 1, true, 0, controller->lines[0].id, "schema"}});
         controller->setMeasure(1, "500");
-        controller->setUnit(1, 3);  // gram
+        controller->setUnit(1, 3); // gram
         controller->setBatchSpecifications(1, {{"s2", "DB-7", 1, true, 0, controller->lines[1].id, "schema"}});
         controller->billNumber = "BILL-9";
         return controller;
     }
 
     // The save runs on from the confirmation's answer.
-    void waitForClose() { (void)QTest::qWaitFor([&] { return closed > 0; }, 10000); store.settle(); }
+    void waitForClose()
+    {
+        (void)QTest::qWaitFor([&] { return closed > 0; }, 10000);
+        store.settle();
+    }
 
     int count(const char* table)
     {
-        return store.run([&](sql::Connection& c) { return c.queryValue(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toInt(); });
+        return store.run([&](sql::Connection& c) {
+            return c.queryValue(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toInt();
+        });
     }
 
     EncryptedStore store;
@@ -149,8 +159,9 @@ TEST_F(AddDocControllerTest, AnInwardDocumentIsWrittenAsTheEnginePreparedItAndNu
     EXPECT_EQ(docs[0].invoiceNo, "BILL-9");
     EXPECT_EQ(docs[0].clientId, "sup");
     const auto statuses = store.run([&](sql::Connection& c) {
-        return c.select<inventory_status_info>("inventory_id IN (SELECT id FROM inventory_info WHERE inventory_doc_id = ?) ORDER BY states_map",
-                                               {docs[0].id});
+        return c.select<inventory_status_info>(
+            "inventory_id IN (SELECT id FROM inventory_info WHERE inventory_doc_id = ?) ORDER BY states_map",
+            {docs[0].id});
     });
     ASSERT_EQ(statuses.size(), 2);
     EXPECT_EQ(statuses[0].statesMap, "[15,15]");
@@ -171,7 +182,7 @@ TEST_F(AddDocControllerTest, AnsweringNoOrARefusalWritesNothingAndKeepsTheForm)
     EXPECT_EQ(count("inventory_info"), 1);
 
     prompts.answer = true;
-    controller->lines[1].batchSpecifications[0].value = "R-1";  // already stored
+    controller->lines[1].batchSpecifications[0].value = "R-1"; // already stored
     controller->setBatchSpecifications(1, controller->lines[1].batchSpecifications);
     await(controller->onSubmit());
     EXPECT_EQ(prompts.messages.last(), "Batch number R-1 already exist");
@@ -184,7 +195,8 @@ TEST_F(AddDocControllerTest, TwoLinesWithOneBatchNumberAreReportedBeforeTheWrite
 {
     const auto controller = typedInward();
     // The batch maker refuses a number another line holds.
-    EXPECT_FALSE(controller->setBatchSpecifications(1, {{"s3", "RB-7", 1, true, 0, controller->lines[1].id, "schema"}}));
+    EXPECT_FALSE(
+        controller->setBatchSpecifications(1, {{"s3", "RB-7", 1, true, 0, controller->lines[1].id, "schema"}}));
     EXPECT_EQ(prompts.messages.last(), "This batch number is already used in this list");
     EXPECT_EQ(controller->lines[1].batchNo, "DB-7");
     // Automatic rows may still make equal numbers; Submit names them.
@@ -207,7 +219,7 @@ TEST_F(AddDocControllerTest, AtTheUnsyncedLimitNothingIsWrittenUntilASync)
     EXPECT_EQ(controller->lines.size(), 2);
 
     store.run([](sql::Connection& c) { c.execute("UPDATE inventory_info SET action = 0 WHERE id = 'w0'"); });
-    await(controller->onSubmit());  // 25 waiting still pass
+    await(controller->onSubmit()); // 25 waiting still pass
     waitForClose();
     EXPECT_EQ(prompts.questions.size(), 1);
     EXPECT_EQ(count("inventory_info"), 29);
@@ -233,7 +245,8 @@ TEST_F(AddDocControllerTest, ASingleProductionConsumesTheChosenMaterialAndOpensL
     await(controller->onSubmit());
     waitForClose();
     EXPECT_EQ(labelsFor, QStringList{"T-1"});
-    const auto resin = store.run([](sql::Connection& c) { return c.select<inventory_status_info>("inventory_id = 'r1' ORDER BY date, used"); });
+    const auto resin = store.run(
+        [](sql::Connection& c) { return c.select<inventory_status_info>("inventory_id = 'r1' ORDER BY date, used"); });
     ASSERT_EQ(resin.size(), 2);
     EXPECT_EQ(resin[1].statesMap, "[17,15,15]");
     EXPECT_EQ(resin[1].unitValue, "[0.0,2.0,3.0]");
@@ -306,8 +319,9 @@ TEST_F(AddDocControllerTest, TheFormsChecks)
     QStringList fields;
     for (const auto& problem : controller->validate())
         fields << problem.field + "=" + problem.message;
-    EXPECT_EQ(fields, (QStringList{"docNumber=Please enter a challan number", "measure:0=Please enter a number",
-                                   "quantity:1=Please enter a quantity"}));
+    EXPECT_EQ(fields,
+              (QStringList{"docNumber=Please enter a challan number", "measure:0=Please enter a number",
+                           "quantity:1=Please enter a quantity"}));
     await(controller->onSubmit());
     EXPECT_TRUE(prompts.messages.isEmpty()) << "the messages stand under the fields";
 }
@@ -318,7 +332,8 @@ TEST_F(AddDocControllerTest, TheHeaderOfAnInwardDocumentIsEdited)
     saved->vehicleNumber = "MH12";
     await(saved->onSubmit());
     waitForClose();
-    const QString docId = store.run([](sql::Connection& c) { return c.select<inventory_doc_info>("dc_no = 'DOC_001'").value(0).id; });
+    const QString docId =
+        store.run([](sql::Connection& c) { return c.select<inventory_doc_info>("dc_no = 'DOC_001'").value(0).id; });
 
     const auto edit = open(GenerateDocMode::single, DocTypes::internal, docId);
     store.settle();
@@ -336,7 +351,10 @@ TEST_F(AddDocControllerTest, TheHeaderOfAnInwardDocumentIsEdited)
     (void)QTest::qWaitFor([&] { return closed > 1; }, 10000);
     EXPECT_EQ(prompts.questions.last(), "Do you want to update this document?");
     EXPECT_EQ(prompts.messages.last(), "Document updated successfully");
-    EXPECT_EQ(store.run([&](sql::Connection& c) { return c.select<inventory_doc_info>("id = ?", {docId}).value(0).invoiceNo; }), "BILL-10");
+    EXPECT_EQ(store.run([&](sql::Connection& c) {
+        return c.select<inventory_doc_info>("id = ?", {docId}).value(0).invoiceNo;
+    }),
+              "BILL-10");
     EXPECT_EQ(await(PreferenceDB::instance().getString(Preferences::lastDocNumber)), "DOC_001");
 }
 
@@ -356,7 +374,8 @@ protected:
     QHash<QString, QJsonObject> records(const QString& collection)
     {
         QHash<QString, QJsonObject> out;
-        for (const pb::RecordModel& record : await(PocketBaseService::instance().pb().collection(collection).getFullList()))
+        for (const pb::RecordModel& record :
+             await(PocketBaseService::instance().pb().collection(collection).getFullList()))
             out.insert(record.id, record.data);
         return out;
     }
@@ -364,9 +383,10 @@ protected:
     {
         const auto pending = [this] {
             return store.run([](sql::Connection& c) {
-                return c.queryValue("SELECT (SELECT count(*) FROM inventory_doc_info WHERE action > 0) + "
-                                    "(SELECT count(*) FROM inventory_info WHERE action > 0) + "
-                                    "(SELECT count(*) FROM inventory_status_info WHERE action > 0)")
+                return c
+                    .queryValue("SELECT (SELECT count(*) FROM inventory_doc_info WHERE action > 0) + "
+                                "(SELECT count(*) FROM inventory_info WHERE action > 0) + "
+                                "(SELECT count(*) FROM inventory_status_info WHERE action > 0)")
                     .toInt();
             });
         };
@@ -387,7 +407,8 @@ TEST_F(AddDocPushTest, AStoredDocumentAndItsHeaderEditReachTheServer)
     await(controller->onSubmit());
     waitForClose();
     waitForPush();
-    const auto doc = store.run([](sql::Connection& c) { return c.select<inventory_doc_info>("dc_no = 'DOC_001'").value(0); });
+    const auto doc =
+        store.run([](sql::Connection& c) { return c.select<inventory_doc_info>("dc_no = 'DOC_001'").value(0); });
     const auto docs = records("inventory_doc_info");
     ASSERT_TRUE(docs.contains(doc.id));
     EXPECT_EQ(docs.value(doc.id).value("invoice_no").toString(), "BILL-9");
@@ -396,8 +417,8 @@ TEST_F(AddDocPushTest, AStoredDocumentAndItsHeaderEditReachTheServer)
     for (const inventory_info& batch :
          store.run([&](sql::Connection& c) { return c.select<inventory_info>("inventory_doc_id = ?", {doc.id}); })) {
         EXPECT_TRUE(batches.contains(batch.id)) << batch.batchNo.toStdString();
-        for (const inventory_status_info& status :
-             store.run([&](sql::Connection& c) { return c.select<inventory_status_info>("inventory_id = ?", {batch.id}); }))
+        for (const inventory_status_info& status : store.run(
+                 [&](sql::Connection& c) { return c.select<inventory_status_info>("inventory_id = ?", {batch.id}); }))
             EXPECT_TRUE(statuses.contains(status.id));
     }
 

@@ -42,7 +42,10 @@ using ScreenDriver::type;
 
 namespace {
 
-QDateTime at(int day, int hour = 10) { return QDateTime(QDate(2024, 3, day), QTime(hour, 0)); }
+QDateTime at(int day, int hour = 10)
+{
+    return QDateTime(QDate(2024, 3, day), QTime(hour, 0));
+}
 
 // The add-document screen reached from the drawer of a signed-in owner, over a real store with
 // two purchase materials, a sale product whose bill of material takes 2 kg of resin a piece, a
@@ -53,16 +56,16 @@ protected:
     {
         store.run([](sql::Connection& c) {
             const int kg = enumIndex(UnitCategory::weight);
-            c.insert(product_info{"resin", "Resin", "P_001", std::nullopt, true, enumIndex(ProductType::purchase), 1, kg, 1, at(1),
-                                  std::nullopt, std::nullopt});
-            c.insert(product_info{"dye", "Dye", "P_002", std::nullopt, true, enumIndex(ProductType::purchase), 1, kg, 1, at(2),
-                                  std::nullopt, std::nullopt});
+            c.insert(product_info{"resin", "Resin", "P_001", std::nullopt, true, enumIndex(ProductType::purchase), 1,
+                                  kg, 1, at(1), std::nullopt, std::nullopt});
+            c.insert(product_info{"dye", "Dye", "P_002", std::nullopt, true, enumIndex(ProductType::purchase), 1, kg, 1,
+                                  at(2), std::nullopt, std::nullopt});
             c.insert(product_info{"tray", "Tray", "S_001", std::nullopt, true, enumIndex(ProductType::sales), 10,
                                   enumIndex(UnitCategory::individualUnits), 1, at(1), std::nullopt, std::nullopt});
             c.insert(client_info{"sup", "Supplier One", enumIndex(ClientType::supplier), 0});
             c.insert(product_schema_info{"bom1", 2.0, 2, 0, "tray", "resin"});
-            c.insert(inventory_doc_info{"doc-r", at(1), enumIndex(DocTypes::inward), "IN-1", std::nullopt, std::nullopt, std::nullopt,
-                                        std::nullopt, 0, std::nullopt});
+            c.insert(inventory_doc_info{"doc-r", at(1), enumIndex(DocTypes::inward), "IN-1", std::nullopt, std::nullopt,
+                                        std::nullopt, std::nullopt, 0, std::nullopt});
             c.insert(inventory_info{"r1", "R-1", 0, "resin", "doc-r"});
             c.insert(inventory_status_info{"r1-0", "[15,15,15]", 2, "[3.0,3.0,3.0]", 0, "", at(1), 0, "r1", "r1-0"});
             for (int type : {0, 1})
@@ -94,17 +97,20 @@ protected:
     AddDoc* openFromDrawer(const QString& title)
     {
         auto* page = qobject_cast<QWidget*>(nav::Navigator::instance().currentPage());
-        auto* items = page->findChild<HKNavigationDrawer*>()->findChild<HKDrawerItems*>(QStringLiteral("Inventory Entry"));
+        auto* items =
+            page->findChild<HKNavigationDrawer*>()->findChild<HKDrawerItems*>(QStringLiteral("Inventory Entry"));
         auto* entry = items ? items->findChild<HKDrawerSubItems*>(title) : nullptr;
         if (!entry)
             return nullptr;
         entry->click();
         AddDoc* screen = nullptr;
-        (void)QTest::qWaitFor([&] {
-            settle();
-            screen = qobject_cast<AddDoc*>(nav::Navigator::instance().currentPage());
-            return screen && !screen->controller()->catalogue.isEmpty();
-        }, 10000);
+        (void)QTest::qWaitFor(
+            [&] {
+                settle();
+                screen = qobject_cast<AddDoc*>(nav::Navigator::instance().currentPage());
+                return screen && !screen->controller()->catalogue.isEmpty();
+            },
+            10000);
         if (screen)
             (void)QTest::qWaitFor([&] { return QApplication::focusWidget() == screen->dateField()->field(); }, 3000);
         return screen;
@@ -171,7 +177,9 @@ protected:
     }
     int count(const char* table)
     {
-        return store.run([&](sql::Connection& c) { return c.queryValue(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toInt(); });
+        return store.run([&](sql::Connection& c) {
+            return c.queryValue(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toInt();
+        });
     }
     // The document's details dialog, as the document list opens it, left by its "Edit": the
     // add-document screen once it has filled in the document's number.
@@ -184,11 +192,13 @@ protected:
             return nullptr;
         edit->click();
         AddDoc* screen = nullptr;
-        (void)QTest::qWaitFor([&] {
-            settle();
-            screen = qobject_cast<AddDoc*>(nav::Navigator::instance().currentPage());
-            return screen && screen->controller()->docNumber == dcNo && !screen->controller()->lines.isEmpty();
-        }, 10000);
+        (void)QTest::qWaitFor(
+            [&] {
+                settle();
+                screen = qobject_cast<AddDoc*>(nav::Navigator::instance().currentPage());
+                return screen && screen->controller()->docNumber == dcNo && !screen->controller()->lines.isEmpty();
+            },
+            10000);
         if (screen)
             (void)QTest::qWaitFor([&] { return QApplication::focusWidget() == screen->dateField()->field(); }, 3000);
         return screen;
@@ -220,7 +230,7 @@ TEST_F(AddDocScreenTest, AnInwardDocumentIsTypedByKeyboardAndStored)
     AddDoc* screen = openFromDrawer(QStringLiteral("Challan Entry(Inward)"));
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->title(), QStringLiteral("New Inward"));
-    press(Qt::Key_Return);  // date stays: on to the supplier
+    press(Qt::Key_Return); // date stays: on to the supplier
     ASSERT_EQ(focused(), screen->supplierField());
     press(Qt::Key_Return);
     ASSERT_TRUE(dialog(QStringLiteral("Select Supplier")));
@@ -251,16 +261,16 @@ TEST_F(AddDocScreenTest, AnInwardDocumentIsTypedByKeyboardAndStored)
     retype(QStringLiteral("2"));
     press(Qt::Key_Return);
     retype(QStringLiteral("1.5"));
-    press(Qt::Key_Return);  // to the unit
-    press(Qt::Key_Return);  // on to the next card's batch button
+    press(Qt::Key_Return); // to the unit
+    press(Qt::Key_Return); // on to the next card's batch button
     makeBatch(QStringLiteral("DB-7"));
     press(Qt::Key_Tab);
-    press(Qt::Key_Return);  // quantity 1 stays
+    press(Qt::Key_Return); // quantity 1 stays
     retype(QStringLiteral("500"));
     press(Qt::Key_Return);
     auto* unit = qobject_cast<QComboBox*>(focused());
     ASSERT_TRUE(unit);
-    press(Qt::Key_Down);  // kilogram to gram
+    press(Qt::Key_Down); // kilogram to gram
     EXPECT_EQ(unit->currentText(), UnitConverter().getUnitName(enumIndex(UnitCategory::weight), 3));
     press(Qt::Key_Return);
     ASSERT_EQ(focused(), screen->field(QStringLiteral("Remarks")));
@@ -269,12 +279,14 @@ TEST_F(AddDocScreenTest, AnInwardDocumentIsTypedByKeyboardAndStored)
     window.resize(800, 600);
     settle();
     saveScreenshot(window, QStringLiteral("add_doc_inward_800"));
-    press(Qt::Key_Return);  // submits
+    press(Qt::Key_Return); // submits
     confirm();
-    (void)QTest::qWaitFor([&] {
-        settle();
-        return nav::Navigator::instance().currentPage() != screen;
-    }, 10000);
+    (void)QTest::qWaitFor(
+        [&] {
+            settle();
+            return nav::Navigator::instance().currentPage() != screen;
+        },
+        10000);
 
     const auto docs = store.run([](sql::Connection& c) { return c.select<inventory_doc_info>("dc_no = 'DOC_001'"); });
     ASSERT_EQ(docs.size(), 1);
@@ -289,7 +301,9 @@ TEST_F(AddDocScreenTest, AnInwardDocumentIsTypedByKeyboardAndStored)
     EXPECT_EQ(batches[0].batchNo, "RB-7");
     EXPECT_EQ(batches[1].batchNo, "DB-7");
     const auto statusOf = [&](const QString& batchId) {
-        return store.run([&](sql::Connection& c) { return c.select<inventory_status_info>("inventory_id = ?", {batchId}).value(0); });
+        return store.run([&](sql::Connection& c) {
+            return c.select<inventory_status_info>("inventory_id = ?", {batchId}).value(0);
+        });
     };
     EXPECT_EQ(statusOf(batches[0].id).unitValue, "[1.5,1.5]");
     EXPECT_EQ(statusOf(batches[1].id).unitValue, "[0.5]");
@@ -317,15 +331,15 @@ TEST_F(AddDocScreenTest, ASingleProductionTakesMaterialBatchesAndOpensTheLabels)
     ASSERT_TRUE(need);
     EXPECT_EQ(need->text(), QStringLiteral("Req Qty: 4.0 Kilogram"));
     press(Qt::Key_Return);
-    press(Qt::Key_Return);  // measure 1 stays
-    press(Qt::Key_Return);  // unit stays: on to the material cell
+    press(Qt::Key_Return); // measure 1 stays
+    press(Qt::Key_Return); // unit stays: on to the material cell
     auto* cell = qobject_cast<BomBatchSelect*>(focused());
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->text(), QStringLiteral("Select Batch"));
     press(Qt::Key_Return);
     QDialog* select = dialog(QStringLiteral("Select Batch"));
     ASSERT_TRUE(select);
-    press(Qt::Key_Down);  // from the search to the first batch
+    press(Qt::Key_Down); // from the search to the first batch
     press(Qt::Key_Return);
     settle();
     EXPECT_EQ(select->findChild<QLabel*>(QStringLiteral("Selected"))->text(), QStringLiteral("Selected qty: 9.00"));
@@ -348,13 +362,16 @@ TEST_F(AddDocScreenTest, ASingleProductionTakesMaterialBatchesAndOpensTheLabels)
         prefilled = prefilled || edit->text() == QStringLiteral("T-1");
     EXPECT_TRUE(prefilled);
 
-    const auto resin = store.run([](sql::Connection& c) { return c.select<inventory_status_info>("inventory_id = 'r1' ORDER BY date, used"); });
+    const auto resin = store.run(
+        [](sql::Connection& c) { return c.select<inventory_status_info>("inventory_id = 'r1' ORDER BY date, used"); });
     ASSERT_EQ(resin.size(), 2);
     EXPECT_EQ(resin[1].statesMap, "[17,15,15]");
     EXPECT_EQ(resin[1].unitValue, "[0.0,2.0,3.0]");
     const auto made = store.run([](sql::Connection& c) { return c.select<inventory_info>("batch_no = 'T-1'"); });
     ASSERT_EQ(made.size(), 1);
-    EXPECT_EQ(store.run([&](sql::Connection& c) { return c.select<inventory_status_info>("inventory_id = ?", {made[0].id}).value(0).statesMap; }),
+    EXPECT_EQ(store.run([&](sql::Connection& c) {
+        return c.select<inventory_status_info>("inventory_id = ?", {made[0].id}).value(0).statesMap;
+    }),
               "[3,3]");
 }
 
@@ -384,10 +401,12 @@ TEST_F(AddDocScreenTest, AtTheUnsyncedLimitTheDialogShowsAndTheFormStays)
     store.run([](sql::Connection& c) { c.execute("UPDATE inventory_info SET action = 0"); });
     screen->submitButton()->click();
     confirm();
-    (void)QTest::qWaitFor([&] {
-        settle();
-        return count("inventory_info") == 28;
-    }, 10000);
+    (void)QTest::qWaitFor(
+        [&] {
+            settle();
+            return count("inventory_info") == 28;
+        },
+        10000);
     EXPECT_EQ(count("inventory_info"), 28);
 }
 
@@ -418,8 +437,8 @@ TEST_F(AddDocScreenTest, TheFormsMessagesStandUnderTheFields)
 TEST_F(AddDocScreenTest, TheHeaderOfAnInwardDocumentIsCorrectedWhileItsLinesStayAsStored)
 {
     store.run([](sql::Connection& c) {
-        c.insert(inventory_doc_info{"doc-in", at(5), enumIndex(DocTypes::inward), "IN-7", "BILL-1", "PO-1", std::nullopt,
-                                    R"({"vehicle_no":"MH01"})", 0, "sup"});
+        c.insert(inventory_doc_info{"doc-in", at(5), enumIndex(DocTypes::inward), "IN-7", "BILL-1", "PO-1",
+                                    std::nullopt, R"({"vehicle_no":"MH01"})", 0, "sup"});
         c.insert(inventory_info{"i1", "IN-B", 0, "resin", "doc-in"});
         c.insert(inventory_status_info{"i1-0", "[15,15]", 2, "[1.5,1.5]", 0, "as received", at(5), 0, "i1", "i1-0"});
     });
@@ -458,22 +477,24 @@ TEST_F(AddDocScreenTest, TheHeaderOfAnInwardDocumentIsCorrectedWhileItsLinesStay
     ASSERT_EQ(focused(), screen->field(QStringLiteral("Bill Number")));
     retype(QStringLiteral("BILL-2"));
     press(Qt::Key_Return);
-    press(Qt::Key_Return);  // PO number stays
-    press(Qt::Key_Return);  // vehicle number stays: past the disabled product button and line
+    press(Qt::Key_Return); // PO number stays
+    press(Qt::Key_Return); // vehicle number stays: past the disabled product button and line
     ASSERT_EQ(focused(), screen->field(QStringLiteral("Remarks")));
     retype(QStringLiteral("recounted"));
     // The line's close icon stays, but a header edit leaves the stored batch as it is.
     screen->linesArea()->findChild<QToolButton*>(QStringLiteral("deleteRow"))->click();
     settle();
     screen->field(QStringLiteral("Remarks"))->setFocus();
-    press(Qt::Key_Return);  // submits
+    press(Qt::Key_Return); // submits
     ASSERT_TRUE(dialog(QStringLiteral("Document")));
     EXPECT_EQ(questionText(QStringLiteral("Document")), QStringLiteral("Do you want to update this document?"));
     confirm();
-    (void)QTest::qWaitFor([&] {
-        settle();
-        return nav::Navigator::instance().currentPage() != screen;
-    }, 10000);
+    (void)QTest::qWaitFor(
+        [&] {
+            settle();
+            return nav::Navigator::instance().currentPage() != screen;
+        },
+        10000);
 
     const auto document = stored<inventory_doc_info>(QStringLiteral("doc-in"));
     EXPECT_EQ(document.dcNo, "IN-8");
@@ -496,8 +517,8 @@ TEST_F(AddDocScreenTest, TheHeaderOfAnInwardDocumentIsCorrectedWhileItsLinesStay
 TEST_F(AddDocScreenTest, AProductionDocumentOpensForItsDateAndRemarksAlone)
 {
     store.run([](sql::Connection& c) {
-        c.insert(inventory_doc_info{"doc-t", at(6), enumIndex(DocTypes::internal), "DOC_004", std::nullopt, std::nullopt,
-                                    std::nullopt, std::nullopt, 0, std::nullopt});
+        c.insert(inventory_doc_info{"doc-t", at(6), enumIndex(DocTypes::internal), "DOC_004", std::nullopt,
+                                    std::nullopt, std::nullopt, std::nullopt, 0, std::nullopt});
         c.insert(inventory_info{"t9", "T-9", 0, "tray", "doc-t"});
         c.insert(inventory_status_info{"t9-0", "[3,3,3]", 0, "[1.0,1.0,1.0]", 0, "", at(6), 0, "t9", "t9-0"});
     });
@@ -523,10 +544,12 @@ TEST_F(AddDocScreenTest, AProductionDocumentOpensForItsDateAndRemarksAlone)
     type(QStringLiteral("second shift"));
     press(Qt::Key_Return);
     confirm();
-    (void)QTest::qWaitFor([&] {
-        settle();
-        return nav::Navigator::instance().currentPage() != screen;
-    }, 10000);
+    (void)QTest::qWaitFor(
+        [&] {
+            settle();
+            return nav::Navigator::instance().currentPage() != screen;
+        },
+        10000);
 
     const auto document = stored<inventory_doc_info>(QStringLiteral("doc-t"));
     EXPECT_EQ(document.dcNo, "DOC_004");
@@ -555,8 +578,8 @@ TEST_F(AddDocScreenTest, TheTimePickerStartsAtThePresentAndSetsTheHourAndMinuteO
     ASSERT_TRUE(clock);
     EXPECT_EQ(clock->time(), QTime(12, 0));
     clock->setFocus();
-    press(Qt::Key_Up);      // the hour: one o'clock in the afternoon
-    press(Qt::Key_Return);  // OK
+    press(Qt::Key_Up); // the hour: one o'clock in the afternoon
+    press(Qt::Key_Return); // OK
     settle();
     EXPECT_FALSE(ScreenDriver::dialog(QStringLiteral("Select time")));
     EXPECT_EQ(time->text(), QStringLiteral("01 : 00"));

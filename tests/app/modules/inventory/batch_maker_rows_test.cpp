@@ -7,7 +7,8 @@
 
 namespace {
 
-batch_specification_schema_info schema(const QString& id, const QString& name, int type, bool isDefault, const QString& options = "[]")
+batch_specification_schema_info schema(const QString& id, const QString& name, int type, bool isDefault,
+                                       const QString& options = "[]")
 {
     return {id, name, options, type, 0, enumIndex(ProductType::sales), isDefault};
 }
@@ -34,7 +35,8 @@ protected:
 
 TEST_F(BatchMakerRowsTest, OpeningKeepsTheLinesRowsAddsTheDefaultsAndOffersTheRest)
 {
-    line.batchSpecifications = {{"kept", "A", 1, false, 0, "batch-row", "grade"}, {"gone", "B", 1, true, 1, "batch-row", "missing"}};
+    line.batchSpecifications = {{"kept", "A", 1, false, 0, "batch-row", "grade"},
+                                {"gone", "B", 1, true, 1, "batch-row", "missing"}};
     const BatchMakerRows rows = open();
     QStringList names;
     for (const CustomBatchOption& row : rows.rows)
@@ -90,7 +92,7 @@ TEST_F(BatchMakerRowsTest, MovedUntickedAndChosenRowsComeBackAsTheyStand)
         if (row.name == "Colour")
             row.chosenValue = "Blue";
     }
-    rows.moveRow(2, 0);  // the added Grade to the top
+    rows.moveRow(2, 0); // the added Grade to the top
     rows.rows[0].selected = false;
     QStringList values;
     for (const batch_specification_info& made : rows.okay())

@@ -50,8 +50,18 @@ TEST(DocumentListSync, ADocumentFromAnotherDeviceAppearsInTheOpenListByRealtime)
     EncryptedStore device;
     const QString colleague = ServerAccounts::signInBesideColleague(server);
 
-    const product_info steel{QStringLiteral("steel0000000001"), QStringLiteral("Steel"), QStringLiteral("P_001"), std::nullopt, true,
-                             enumIndex(ProductType::purchase), 1, 4, int(ActionTypes::create), madeOn, std::nullopt, std::nullopt};
+    const product_info steel{QStringLiteral("steel0000000001"),
+                             QStringLiteral("Steel"),
+                             QStringLiteral("P_001"),
+                             std::nullopt,
+                             true,
+                             enumIndex(ProductType::purchase),
+                             1,
+                             4,
+                             int(ActionTypes::create),
+                             madeOn,
+                             std::nullopt,
+                             std::nullopt};
     await(ProductDB::instance().upsertProduct(steel));
     await(SyncService::instance().syncProduct());
 
@@ -68,21 +78,40 @@ TEST(DocumentListSync, ADocumentFromAnotherDeviceAppearsInTheOpenListByRealtime)
     EXPECT_EQ(page->controller()->reportRows.size(), 0);
 
     pb::PocketBaseClient other(server.baseUrl());
-    await(other.collection(QStringLiteral("users")).authWithPassword(QStringLiteral("worker1"), ServerAccounts::password));
-    const inventory_doc_info document{QStringLiteral("theirdoc0000001"), madeOn, enumIndex(DocTypes::inward), QStringLiteral("DC-77"),
-                                      QStringLiteral("INV-9"), std::nullopt, std::nullopt, std::nullopt, int(ActionTypes::create),
+    await(other.collection(QStringLiteral("users"))
+              .authWithPassword(QStringLiteral("worker1"), ServerAccounts::password));
+    const inventory_doc_info document{QStringLiteral("theirdoc0000001"),
+                                      madeOn,
+                                      enumIndex(DocTypes::inward),
+                                      QStringLiteral("DC-77"),
+                                      QStringLiteral("INV-9"),
+                                      std::nullopt,
+                                      std::nullopt,
+                                      std::nullopt,
+                                      int(ActionTypes::create),
                                       std::nullopt};
-    const inventory_info batch{QStringLiteral("theirbatch00001"), QStringLiteral("M-77"), int(ActionTypes::create), steel.id, document.id};
-    const inventory_status_info first{QStringLiteral("theirstatus0001"), QStringLiteral("[15,15]"), 3, QStringLiteral("[2.0,2.0]"), 0.0,
-                                      QString(), madeOn, int(ActionTypes::create), batch.id, QStringLiteral("theirstatus0001")};
+    const inventory_info batch{QStringLiteral("theirbatch00001"), QStringLiteral("M-77"), int(ActionTypes::create),
+                               steel.id, document.id};
+    const inventory_status_info first{QStringLiteral("theirstatus0001"),
+                                      QStringLiteral("[15,15]"),
+                                      3,
+                                      QStringLiteral("[2.0,2.0]"),
+                                      0.0,
+                                      QString(),
+                                      madeOn,
+                                      int(ActionTypes::create),
+                                      batch.id,
+                                      QStringLiteral("theirstatus0001")};
     await(other.collection(QStringLiteral("inventory_doc_info"))
               .create(writtenBy(InventoryDocInfoExtended::toPocketbaseObj(document), colleague)));
-    await(other.collection(QStringLiteral("inventory_info")).create(writtenBy(InventoryInfoExtended::toPocketbaseObject(batch), colleague)));
+    await(other.collection(QStringLiteral("inventory_info"))
+              .create(writtenBy(InventoryInfoExtended::toPocketbaseObject(batch), colleague)));
     await(other.collection(QStringLiteral("inventory_status_info"))
               .create(writtenBy(InventoryStatusInfoExtended::toPocketbaseObj(first), colleague)));
 
     // A document without its batch is not listed; the batch's arrival reloads the list.
-    EXPECT_TRUE(eventually([&] { return rowOf(*page->table(), QStringLiteral("DC-77")) >= 0; })) << "arrived by realtime, no reload";
+    EXPECT_TRUE(eventually([&] { return rowOf(*page->table(), QStringLiteral("DC-77")) >= 0; }))
+        << "arrived by realtime, no reload";
     EXPECT_FALSE(SyncService::instance().isSyncing());
     const int row = rowOf(*page->table(), QStringLiteral("DC-77"));
     EXPECT_EQ(page->table()->text(row, ViewInventoryController::invoiceNo), QStringLiteral("INV-9"));

@@ -41,20 +41,25 @@ QString rid(const QString& name)
 
 product_info product(const QString& id, ProductType type, int pkg = 1)
 {
-    return product_info{rid(id), id, id.toUpper(), std::nullopt, true, enumIndex(type), pkg, 4, 0, day(1), std::nullopt, std::nullopt};
+    return product_info{rid(id), id, id.toUpper(), std::nullopt, true,        enumIndex(type), pkg,
+                        4,       0,  day(1),       std::nullopt, std::nullopt};
 }
 
 inventory_doc_info document(const QString& id, DocTypes type, const QString& dcNo, const QDateTime& date,
                             std::optional<QString> details = std::nullopt, ActionTypes action = ActionTypes::create)
 {
-    return inventory_doc_info{rid(id), date, enumIndex(type), dcNo, std::nullopt, std::nullopt, details, std::nullopt, enumIndex(action),
-                              std::nullopt};
+    return inventory_doc_info{rid(id), date,         enumIndex(type),   dcNo,        std::nullopt, std::nullopt,
+                              details, std::nullopt, enumIndex(action), std::nullopt};
 }
 
-inventory_status_info status(const QString& id, const QString& batch, const QString& states, const QString& measures, double used,
-                             const QDateTime& date, const QString& parent = {})
+inventory_status_info status(const QString& id, const QString& batch, const QString& states, const QString& measures,
+                             double used, const QDateTime& date, const QString& parent = {})
 {
-    return inventory_status_info{rid(id), states, 3, measures, used, QStringLiteral("note"), date, 1, rid(batch), rid(parent.isEmpty() ? id : parent)};
+    return inventory_status_info{rid(id),    states,
+                                 3,          measures,
+                                 used,       QStringLiteral("note"),
+                                 date,       1,
+                                 rid(batch), rid(parent.isEmpty() ? id : parent)};
 }
 
 // Material M1 came in on inward DC-3 (three pieces of 3 kg); production DC-1 made sale batch S1,
@@ -138,7 +143,9 @@ TEST_F(DocumentsBrowse, TheListHoldsAllFourKindsByNumberAndNarrowsBySearchAndKin
     const struct {
         int kind;
         QStringList listed;
-    } kinds[] = {{enumIndex(DocTypes::outward), {"DC-4"}}, {enumIndex(DocTypes::internal), {"DC-1", "DC-2"}}, {-1, {"DC-1", "DC-2", "DC-3", "DC-4", "DC-5"}}};
+    } kinds[] = {{enumIndex(DocTypes::outward), {"DC-4"}},
+                 {enumIndex(DocTypes::internal), {"DC-1", "DC-2"}},
+                 {-1, {"DC-1", "DC-2", "DC-3", "DC-4", "DC-5"}}};
     for (const auto& k : kinds) {
         controller->setDocTypeFilter(k.kind);
         settle();
@@ -179,7 +186,8 @@ TEST_F(DocumentsBrowse, DeletingAProductionGivesItsMaterialBackAndItsRowsLeaveTh
 TEST_F(DocumentsBrowse, AFailingDeleteChangesNothingAndReachesTheCaller)
 {
     store.run([](sql::Connection& c) {
-        c.executeScript(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON inventory_doc_info BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+        c.executeScript(QStringLiteral(
+            "CREATE TRIGGER refuse BEFORE DELETE ON inventory_doc_info BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
     });
     EXPECT_ANY_THROW(await(DocumentDeletion::deleteDocument(rid("made"))));
     EXPECT_TRUE(await(InventoryDB::instance().getInventoryDoc(rid("made"))));
@@ -217,7 +225,8 @@ TEST_F(DocumentsBrowse, BatchHistoryOfAPieceCodeShowsTheBatchTimelineInDateOrder
     EXPECT_EQ(BatchHistorySearch::batchNumberOf(QStringLiteral("X-Y")), QStringLiteral("X-Y"));
     EXPECT_EQ(BatchHistorySearch::batchNumberOf(QStringLiteral("S1")), QStringLiteral("S1"));
 
-    const BatchHistorySearch::Outcome found = await(BatchHistorySearch::search(BatchHistorySearch::batchNumberOf(QStringLiteral("S-2-3"))));
+    const BatchHistorySearch::Outcome found =
+        await(BatchHistorySearch::search(BatchHistorySearch::batchNumberOf(QStringLiteral("S-2-3"))));
     ASSERT_TRUE(found.history);
     const auto& timeline = found.history->stageTimeline;
     ASSERT_EQ(timeline.size(), 3);

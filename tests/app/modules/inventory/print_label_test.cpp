@@ -46,7 +46,10 @@ protected:
         return dialog;
     }
 
-    static QLineEdit* field(QDialog* dialog, const char* name) { return dialog->findChild<QLineEdit*>(QLatin1String(name)); }
+    static QLineEdit* field(QDialog* dialog, const char* name)
+    {
+        return dialog->findChild<QLineEdit*>(QLatin1String(name));
+    }
 
     // Presses "Print" and gives the message shown afterwards.
     QString pressPrint(QDialog* dialog)
@@ -103,12 +106,12 @@ TEST_F(PrintLabelTest, EachRefusalIsItsMessageAndTheDialogKeepsItsInput)
         QString message;
     };
     const Case cases[] = {
-        {"1-2000000000", LabelManager::outOfIndexMessage},  // refused before any list is made
+        {"1-2000000000", LabelManager::outOfIndexMessage}, // refused before any list is made
         {"0", LabelManager::outOfIndexMessage},
         {"2,7", LabelManager::outOfIndexMessage},
-        {"1-", PrintLabel::invalidPiecesMessage},     // no whole number
-        {"3-1", PrintLabel::invalidPiecesMessage},    // a range running backwards
-        {"3-2", PrintLabel::invalidPiecesMessage},    // names no piece
+        {"1-", PrintLabel::invalidPiecesMessage}, // no whole number
+        {"3-1", PrintLabel::invalidPiecesMessage}, // a range running backwards
+        {"3-2", PrintLabel::invalidPiecesMessage}, // names no piece
     };
     for (const Case& c : cases) {
         field(dialog, "pieceNumbers")->setText(QString::fromLatin1(c.typed));

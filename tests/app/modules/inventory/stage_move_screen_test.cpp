@@ -29,7 +29,10 @@
 
 namespace {
 
-QDateTime at(int day) { return QDateTime(QDate(2024, 3, day), QTime(10, 0)); }
+QDateTime at(int day)
+{
+    return QDateTime(QDate(2024, 3, day), QTime(10, 0));
+}
 
 // The Dispatch and batch update screens reached from their drawer entries, codes typed as a
 // scanner types them.
@@ -40,14 +43,15 @@ protected:
         store.run([](sql::Connection& c) {
             c.insert(product_info{"tray", "Tray", "S_001", std::nullopt, true, enumIndex(ProductType::sales), 1,
                                   enumIndex(UnitCategory::individualUnits), 1, at(1), std::nullopt, std::nullopt});
-            c.insert(inventory_doc_info{"doc-t", at(2), enumIndex(DocTypes::internal), "NB-1", std::nullopt, std::nullopt, std::nullopt,
-                                        std::nullopt, 0, std::nullopt});
+            c.insert(inventory_doc_info{"doc-t", at(2), enumIndex(DocTypes::internal), "NB-1", std::nullopt,
+                                        std::nullopt, std::nullopt, std::nullopt, 0, std::nullopt});
             c.insert(inventory_info{"t1", "T-1", 0, "tray", "doc-t"});
             c.insert(inventory_status_info{"t1-0", "[4,4,3]", 0, "[1.0,1.0,1.0]", 0, "", at(2), 0, "t1", "t1-0"});
         });
-        await(PreferenceDB::instance().putString(Preferences::saleStages,
-                                                 R"([{"stage":3,"name":"Moulding"},{"stage":4,"name":"Finished Goods"},)"
-                                                 R"({"stage":10,"name":"Dispatch"},{"stage":19,"name":"Return"}])"));
+        await(
+            PreferenceDB::instance().putString(Preferences::saleStages,
+                                               R"([{"stage":3,"name":"Moulding"},{"stage":4,"name":"Finished Goods"},)"
+                                               R"({"stage":10,"name":"Dispatch"},{"stage":19,"name":"Return"}])"));
         StageMovesOpeners::installOpeners();
         AppScreen::showDashboard(window);
         settle();
@@ -112,7 +116,8 @@ TEST_F(StageMoveScreenTest, ADispatchTypedByKeyboardListsTheValidCodesAndSaves)
         settle();
         return nav::Navigator::instance().currentPage() != page;
     });
-    EXPECT_NE(nav::Navigator::instance().currentPage(), page) << "the saved screen goes back to the page it was opened from";
+    EXPECT_NE(nav::Navigator::instance().currentPage(), page)
+        << "the saved screen goes back to the page it was opened from";
     const auto docs = store.run([](sql::Connection& c) { return c.select<inventory_doc_info>("type = 1", {}); });
     ASSERT_EQ(docs.size(), 1);
     EXPECT_EQ(docs[0].extras, QStringLiteral(R"({"vehicle_no":"MH12AB"})"));
@@ -124,7 +129,8 @@ TEST_F(StageMoveScreenTest, ABatchUpdateWaitsForTheUploadAtTheLimitThenMovesTheP
     store.run([](sql::Connection& c) {
         c.insert(inventory_info{"x1", "X-1", 0, "tray", "doc-t"});
         for (int i = 0; i < 26; ++i)
-            c.insert(inventory_status_info{QString("x1-%1").arg(i), "[4]", 0, "[1.0]", 0, "", at(2).addSecs(i), 1, "x1", "x1-0"});
+            c.insert(inventory_status_info{QString("x1-%1").arg(i), "[4]", 0, "[1.0]", 0, "", at(2).addSecs(i), 1, "x1",
+                                           "x1-0"});
     });
     choose(QStringLiteral("Manage Stock (Sale)"), QStringLiteral("Batch Update"));
     auto* page = qobject_cast<InventoryBatchUpdate*>(nav::Navigator::instance().currentPage());
@@ -132,7 +138,7 @@ TEST_F(StageMoveScreenTest, ABatchUpdateWaitsForTheUploadAtTheLimitThenMovesTheP
     // The offscreen platform leaves the window inactive after the drawer closes.
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == page->scanner(); }));
-    ScreenDriver::type(QStringLiteral("T-1-3"));  // "All": every piece of T-1
+    ScreenDriver::type(QStringLiteral("T-1-3")); // "All": every piece of T-1
     ScreenDriver::press(Qt::Key_Return);
     (void)QTest::qWaitFor([&] {
         settle();
@@ -142,7 +148,7 @@ TEST_F(StageMoveScreenTest, ABatchUpdateWaitsForTheUploadAtTheLimitThenMovesTheP
     QComboBox* third = page->newStatus(2);
     ASSERT_TRUE(third);
     third->setFocus();
-    ScreenDriver::press(Qt::Key_Down);  // from Moulding on to Finished Goods
+    ScreenDriver::press(Qt::Key_Down); // from Moulding on to Finished Goods
     settle();
     ASSERT_EQ(page->table()->text(2, 4), QStringLiteral("Finished Goods"));
     saveScreenshot(window, QStringLiteral("batch_update_rows"));
@@ -155,7 +161,9 @@ TEST_F(StageMoveScreenTest, ABatchUpdateWaitsForTheUploadAtTheLimitThenMovesTheP
     EXPECT_EQ(nav::Navigator::instance().currentPage(), page);
     EXPECT_EQ(page->table()->rowCount(), 3);
     const auto latest = [&] {
-        return store.run([](sql::Connection& c) { return c.select<inventory_status_info>("inventory_id = 't1' ORDER BY date DESC").value(0); });
+        return store.run([](sql::Connection& c) {
+            return c.select<inventory_status_info>("inventory_id = 't1' ORDER BY date DESC").value(0);
+        });
     };
     EXPECT_EQ(latest().id, "t1-0");
 
@@ -167,7 +175,8 @@ TEST_F(StageMoveScreenTest, ABatchUpdateWaitsForTheUploadAtTheLimitThenMovesTheP
         return nav::Navigator::instance().currentPage() != page;
     });
     EXPECT_NE(nav::Navigator::instance().currentPage(), page);
-    EXPECT_TRUE(qobject_cast<QWidget*>(nav::Navigator::instance().currentPage())) << "back on the page it was opened from";
+    EXPECT_TRUE(qobject_cast<QWidget*>(nav::Navigator::instance().currentPage()))
+        << "back on the page it was opened from";
     EXPECT_EQ(latest().statesMap, "[4,4,4]");
 }
 

@@ -19,7 +19,10 @@
 
 namespace {
 
-QDateTime at(int day, int hour = 10) { return QDateTime(QDate(2024, 3, day), QTime(hour, 0)); }
+QDateTime at(int day, int hour = 10)
+{
+    return QDateTime(QDate(2024, 3, day), QTime(hour, 0));
+}
 
 class RecordingPrompts : public nav::UserPrompts {
 public:
@@ -54,10 +57,10 @@ protected:
             asha.type = enumIndex(ClientType::customer);
             c.insert(asha);
             c.insert(product_schema_info{"bom1", 2.0, 2, 0, "tray", "resin"});
-            c.insert(inventory_doc_info{"doc-r", at(1), enumIndex(DocTypes::inward), "IN-1", std::nullopt, std::nullopt, std::nullopt,
-                                        std::nullopt, 0, std::nullopt});
-            c.insert(inventory_doc_info{"doc-t", at(2), enumIndex(DocTypes::internal), "NB-1", std::nullopt, std::nullopt, std::nullopt,
-                                        std::nullopt, 0, std::nullopt});
+            c.insert(inventory_doc_info{"doc-r", at(1), enumIndex(DocTypes::inward), "IN-1", std::nullopt, std::nullopt,
+                                        std::nullopt, std::nullopt, 0, std::nullopt});
+            c.insert(inventory_doc_info{"doc-t", at(2), enumIndex(DocTypes::internal), "NB-1", std::nullopt,
+                                        std::nullopt, std::nullopt, std::nullopt, 0, std::nullopt});
             c.insert(inventory_info{"r1", "R-1", 0, "resin", "doc-r"});
             c.insert(inventory_status_info{"r1-0", "[15,15,15]", 2, "[3.0,3.0,3.0]", 0, "", at(1), 0, "r1", "r1-0"});
             c.insert(inventory_info{"t1", "T-1", 0, "tray", "doc-t"});
@@ -79,7 +82,10 @@ protected:
     }
 
     static StageMoveArgs dispatch() { return {StageType::sales, Stages::saleDispatch, dispatchFrom, {}, std::nullopt}; }
-    static StageMoveArgs returns() { return {StageType::sales, Stages::saleReturn, {Stages::saleDispatch}, {}, std::nullopt}; }
+    static StageMoveArgs returns()
+    {
+        return {StageType::sales, Stages::saleReturn, {Stages::saleDispatch}, {}, std::nullopt};
+    }
     static inline const QList<Stages> dispatchFrom{Stages::saleFG,     Stages::saleLFG,    Stages::saleStore1,
                                                    Stages::saleStore2, Stages::saleStore3, Stages::saleStore4};
 
@@ -113,12 +119,14 @@ protected:
 
     QList<Stages> stagesOf(const QString& batchNo)
     {
-        return PieceArrays::statesMapFromJson(await(InventoryDB::instance().getLatestInventoryByBatchNo(batchNo))->status.statesMap);
+        return PieceArrays::statesMapFromJson(
+            await(InventoryDB::instance().getLatestInventoryByBatchNo(batchNo))->status.statesMap);
     }
 
     QList<inventory_doc_info> documents(DocTypes type)
     {
-        return store.run([type](sql::Connection& c) { return c.select<inventory_doc_info>("type = ?", {enumIndex(type)}); });
+        return store.run(
+            [type](sql::Connection& c) { return c.select<inventory_doc_info>("type = ?", {enumIndex(type)}); });
     }
 
     Clock::Fixed clock{QDateTime(QDate(2024, 3, 10), QTime(12, 0))};
@@ -134,7 +142,7 @@ TEST_F(StageMovesTest, TheScannerChecksEachCodeInOrderAndSaysWhy)
     struct Case {
         StageMoveArgs args;
         QString code;
-        QString message;  // empty: listed
+        QString message; // empty: listed
     };
     const QList<Case> cases{
         {dispatch(), "12", "Please enter valid batch number"},
@@ -146,7 +154,9 @@ TEST_F(StageMovesTest, TheScannerChecksEachCodeInOrderAndSaysWhy)
         {dispatch(), "T-1-3", "This product can't be moved to Dispatch"},
         {returns(), "T-1-1", "This product can't be moved to Return"},
         {{StageType::sales, Stages::saleFG, {}, {}, std::nullopt}, "T-1-1", "Item already in same stage"},
-        {{StageType::purchase, Stages::purchaseStock, {}, {}, std::nullopt}, "T-1-1", "Sale product can't be moved to other stages"},
+        {{StageType::purchase, Stages::purchaseStock, {}, {}, std::nullopt},
+         "T-1-1",
+         "Sale product can't be moved to other stages"},
         {dispatch(), "T-2-2", ""},
     };
     for (const Case& each : cases) {
@@ -176,7 +186,7 @@ TEST_F(StageMovesTest, TwoQuickScansOfOneCodeListItOnce)
 TEST_F(StageMovesTest, ADispatchWritesOneOutwardDocumentAndClearsTheUnsavedEntry)
 {
     await(PreferenceDB::instance().putString(Preferences::lastDocNumber, "DOC_006"));
-    prompts.answer = false;  // no restore offered: nothing stored yet
+    prompts.answer = false; // no restore offered: nothing stored yet
     auto controller = open(dispatch());
     EXPECT_EQ(controller->docNo, QStringLiteral("DOC_007"));
     EXPECT_EQ(controller->targetName(), QStringLiteral("Dispatch"));
@@ -189,7 +199,8 @@ TEST_F(StageMovesTest, ADispatchWritesOneOutwardDocumentAndClearsTheUnsavedEntry
     prompts.answer = true;
     await(controller->save());
     settle();
-    EXPECT_EQ(prompts.questions.last(), QStringLiteral("Inventory States: Do you want to update these stock to Dispatch?"));
+    EXPECT_EQ(prompts.questions.last(),
+              QStringLiteral("Inventory States: Do you want to update these stock to Dispatch?"));
     const QList<inventory_doc_info> outward = documents(DocTypes::outward);
     ASSERT_EQ(outward.size(), 1);
     EXPECT_EQ(outward[0].dcNo, QStringLiteral("DOC_007"));
@@ -200,7 +211,8 @@ TEST_F(StageMovesTest, ADispatchWritesOneOutwardDocumentAndClearsTheUnsavedEntry
     EXPECT_EQ(details.batches[0].first, QStringLiteral("t1"));
     EXPECT_EQ(details.batches[0].second.statuses.at(0).second.batchSeq, (QList<int>{1, 2}));
     EXPECT_EQ(details.batches[1].second.statuses.at(0).second.batchSeq, (QList<int>{1}));
-    EXPECT_EQ(stagesOf("T-1"), (QList<Stages>{Stages::saleDispatch, Stages::saleDispatch, Stages::saleProduction, Stages::saleStaging}));
+    EXPECT_EQ(stagesOf("T-1"),
+              (QList<Stages>{Stages::saleDispatch, Stages::saleDispatch, Stages::saleProduction, Stages::saleStaging}));
     EXPECT_EQ(stagesOf("T-2")[0], Stages::saleDispatch);
     EXPECT_EQ(await(PreferenceDB::instance().getString(Preferences::lastDocNumber)), QStringLiteral("DOC_007"));
     EXPECT_EQ(await(PreferenceDB::instance().getString(Preferences::unsavedDispatchBatch)), QStringLiteral("null"));
@@ -243,8 +255,9 @@ TEST_F(StageMovesTest, AnUnsavedDispatchIsOfferedBackAndCheckedAgainstTheStoreAs
     prompts.answer = true;
     scan(*elsewhere, {"T-2-1"});
     // That save clears the entry, as every successful move does; put it back as it was.
-    const QString kept = DispatchPref{at(10, 12), {"T-1-1", "T-2-1"}, QString("cust"), QString("DOC_001"), QString(), QString(),
-                                      QString(), QString()}.toJsonString();
+    const QString kept = DispatchPref{at(10, 12), {"T-1-1", "T-2-1"}, QString("cust"), QString("DOC_001"),
+                                      QString(),  QString(),          QString(),       QString()}
+                             .toJsonString();
     await(elsewhere->save());
     settle();
     EXPECT_EQ(await(PreferenceDB::instance().getString(Preferences::unsavedDispatchBatch)), QStringLiteral("null"));
@@ -276,7 +289,8 @@ TEST_F(StageMovesTest, AFailingWriteKeepsTheScreenItsRowsAndTheUnsavedEntry)
     settle();
     // The store refuses the document, as a full disk would; the transaction takes nothing.
     store.run([](sql::Connection& c) {
-        c.executeScript("CREATE TRIGGER refuse BEFORE INSERT ON inventory_doc_info BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+        c.executeScript(
+            "CREATE TRIGGER refuse BEFORE INSERT ON inventory_doc_info BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     });
     const std::optional<QString> entry = await(PreferenceDB::instance().getString(Preferences::unsavedDispatchBatch));
     prompts.answer = true;
@@ -314,7 +328,8 @@ TEST_F(StageMovesTest, LeavingStagingAsksForTheMaterialBatchesOfOnePiece)
     auto controller = open({StageType::sales, Stages::saleProduction, {}, {}, std::nullopt});
     QList<double> asked;
     std::optional<QList<BillOfMaterialItemForUI>> answer;
-    controller->askBillOfMaterialBatches = [&](product_info, QDateTime, double pieces) -> QCoro::Task<std::optional<QList<BillOfMaterialItemForUI>>> {
+    controller->askBillOfMaterialBatches =
+        [&](product_info, QDateTime, double pieces) -> QCoro::Task<std::optional<QList<BillOfMaterialItemForUI>>> {
         asked << pieces;
         co_return answer;
     };
@@ -337,7 +352,8 @@ TEST_F(StageMovesTest, LeavingStagingAsksForTheMaterialBatchesOfOnePiece)
     await(controller->save());
     settle();
     EXPECT_EQ(stagesOf("T-1")[3], Stages::saleProduction);
-    EXPECT_EQ(PieceArrays::unitValueFromJson(await(InventoryDB::instance().getLatestInventoryByBatchNo("R-1"))->status.unitValue),
+    EXPECT_EQ(PieceArrays::unitValueFromJson(
+                  await(InventoryDB::instance().getLatestInventoryByBatchNo("R-1"))->status.unitValue),
               (QList<double>{1.0, 3.0, 3.0}));
 }
 
@@ -376,14 +392,16 @@ TEST_F(BatchUpdateTest, OneThenAllMoveWithTheRightSnapshots)
     EXPECT_EQ(controller->pieceSelectMode(), BatchUpdateController::all);
     controller->pieceSelectMode.set(BatchUpdateController::one);
     look(*controller, {"T-1-9", "T-1-0", "T-1-1", "T-1-1"});
-    EXPECT_EQ(prompts.messages, (QStringList{"Batch number not found", "Error while fetching inventory", "Batch is already in list"}));
+    EXPECT_EQ(prompts.messages,
+              (QStringList{"Batch number not found", "Error while fetching inventory", "Batch is already in list"}));
     ASSERT_EQ(codesOf(*controller), QStringList{"T-1-1"});
     EXPECT_EQ(controller->rows.at(0).targetStageName, QStringLiteral("Finished Goods"));
     await(controller->onStageSelected(0, Stages::saleStore1));
     EXPECT_EQ(controller->rows.at(0).targetStageName, QStringLiteral("Store"));
     await(controller->onUpdate());
     settle();
-    EXPECT_EQ(stagesOf("T-1"), (QList<Stages>{Stages::saleStore1, Stages::saleFG, Stages::saleProduction, Stages::saleStaging}));
+    EXPECT_EQ(stagesOf("T-1"),
+              (QList<Stages>{Stages::saleStore1, Stages::saleFG, Stages::saleProduction, Stages::saleStaging}));
     EXPECT_EQ(prompts.messages.last(), QStringLiteral("Status updated successfully"));
 
     // From the dashboard: the batch's pieces at Finished Goods, all moved at once.

@@ -18,8 +18,9 @@ TEST_F(CompanyChange, DeleteAndRestartAsksFirstWhileRowsWaitForUpload)
     await(PreferenceDB::instance().putString(Preferences::companyToken, QStringLiteral("aaaaaaaaaaaaaaa")));
     // A product of the previous company that never reached the server.
     await(InventoryAppDatabase::instance().run([](sql::Connection& c) {
-        c.insert(product_info{QStringLiteral("waiting00000001"), QStringLiteral("Frame"), QStringLiteral("F1"), std::nullopt, true, 1, 1, 0,
-                              enumIndex(ActionTypes::create), QDateTime(QDate(2024, 5, 2), QTime(10, 0)), std::nullopt, std::nullopt});
+        c.insert(product_info{QStringLiteral("waiting00000001"), QStringLiteral("Frame"), QStringLiteral("F1"),
+                              std::nullopt, true, 1, 1, 0, enumIndex(ActionTypes::create),
+                              QDateTime(QDate(2024, 5, 2), QTime(10, 0)), std::nullopt, std::nullopt});
     }));
     const QString file = folder.appDataFolder() + QStringLiteral("/database.db");
     form();
@@ -34,7 +35,7 @@ TEST_F(CompanyChange, DeleteAndRestartAsksFirstWhileRowsWaitForUpload)
     QDialog* question = waitForDialog(QStringLiteral("Data is not synced"));
     ASSERT_TRUE(question);
     QTest::mouseClick(button(question, QStringLiteral("No")), Qt::LeftButton);
-    QTest::qWait(1500);  // past the second a restart waits
+    QTest::qWait(1500); // past the second a restart waits
     EXPECT_EQ(restarts, 0);
     EXPECT_TRUE(QFile::exists(file));
     EXPECT_TRUE(view() && view()->formShown());

@@ -35,11 +35,12 @@ class OwnerJourney : public SignedOutWindow {
 protected:
     QJsonObject userRecord(const QString& filter)
     {
-        const QJsonObject page = server.admin("GET", QStringLiteral("/api/collections/users/records?filter=") + QString::fromUtf8(QUrl::toPercentEncoding(filter)));
+        const QJsonObject page = server.admin("GET",
+                                              QStringLiteral("/api/collections/users/records?filter=")
+                                                  + QString::fromUtf8(QUrl::toPercentEncoding(filter)));
         const QJsonArray items = page.value(QStringLiteral("items")).toArray();
         return items.isEmpty() ? QJsonObject() : items.first().toObject();
     }
-
 };
 
 } // namespace
@@ -60,7 +61,7 @@ TEST_F(OwnerJourney, RegistersVerifiesRecordsTheCompanyAndCreatesAUserWhoSeesOnl
     saveScreenshot(window, QStringLiteral("registration"));
     QDialog* success = waitForDialog(QStringLiteral("Success"));
     ASSERT_TRUE(success) << window.topMessage()->text().toStdString();
-    press(Qt::Key_Return);  // "Ok" has the focus
+    press(Qt::Key_Return); // "Ok" has the focus
     EXPECT_EQ(nav::Navigator::instance().currentRoute(), AppRoutes::login);
 
     QJsonObject owner = userRecord(QStringLiteral("email = 'owner@acme.test'"));
@@ -83,20 +84,25 @@ TEST_F(OwnerJourney, RegistersVerifiesRecordsTheCompanyAndCreatesAUserWhoSeesOnl
     QDialog* company = waitForDialog(QStringLiteral("Company Registration"));
     ASSERT_TRUE(company);
     saveScreenshot(*company, QStringLiteral("company-registration"));
-    for (const char* text : {"Acme Tools", "12 Mill Road", "Phase 2", "Pune", "Maharashtra", "India", "411001", "", "9876543210"}) {
+    for (const char* text :
+         {"Acme Tools", "12 Mill Road", "Phase 2", "Pune", "Maharashtra", "India", "411001", "", "9876543210"}) {
         type(QString::fromUtf8(text));
         press(Qt::Key_Return);
     }
-    EXPECT_TRUE(QTest::qWaitFor([] { return nav::Navigator::instance().currentRoute() == AppRoutes::dashboard; }, 20000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([] { return nav::Navigator::instance().currentRoute() == AppRoutes::dashboard; }, 20000));
     owner = userRecord(QStringLiteral("id = '") + ownerId + QStringLiteral("'"));
     const QString companyId = owner.value(QStringLiteral("company_id")).toString();
     ASSERT_FALSE(companyId.isEmpty());
-    const QJsonObject stored = server.admin("GET", QStringLiteral("/api/collections/company_info/records/") + companyId);
+    const QJsonObject stored =
+        server.admin("GET", QStringLiteral("/api/collections/company_info/records/") + companyId);
     EXPECT_EQ(stored.value(QStringLiteral("company_name")).toString(), QStringLiteral("Acme Tools"));
     EXPECT_EQ(stored.value(QStringLiteral("gst_no")).toString(), QString());
-    const QJsonObject cached = QJsonDocument::fromJson(await(PreferenceDB::instance().getString(Preferences::companyData))->toUtf8()).object();
+    const QJsonObject cached =
+        QJsonDocument::fromJson(await(PreferenceDB::instance().getString(Preferences::companyData))->toUtf8()).object();
     EXPECT_EQ(cached.value(QStringLiteral("id")).toString(), companyId);
-    const QJsonObject cachedUser = QJsonDocument::fromJson(await(PreferenceDB::instance().getString(Preferences::userData))->toUtf8()).object();
+    const QJsonObject cachedUser =
+        QJsonDocument::fromJson(await(PreferenceDB::instance().getString(Preferences::userData))->toUtf8()).object();
     EXPECT_EQ(cachedUser.value(QStringLiteral("company_id")).toString(), companyId);
 
     // The owner creates a clerk who may read products and create clients.
@@ -114,20 +120,25 @@ TEST_F(OwnerJourney, RegistersVerifiesRecordsTheCompanyAndCreatesAUserWhoSeesOnl
     auto* matrix = editor->findChild<QTableWidget*>(QStringLiteral("accessMatrix"));
     ASSERT_TRUE(matrix);
     ASSERT_GE(matrix->rowCount(), 8);
-    const auto tick = [&](int row, int column) { qobject_cast<QCheckBox*>(matrix->cellWidget(row, column))->setChecked(true); };
-    tick(0, 2);  // product: read
-    tick(4, 1);  // client: create
+    const auto tick = [&](int row, int column) {
+        qobject_cast<QCheckBox*>(matrix->cellWidget(row, column))->setChecked(true);
+    };
+    tick(0, 2); // product: read
+    tick(4, 1); // client: create
     saveScreenshot(*editor, QStringLiteral("create-user"));
     QTest::mouseClick(button(editor, QStringLiteral("Create")), Qt::LeftButton);
     QDialog* confirm = waitForDialog(QStringLiteral("User"));
     ASSERT_TRUE(confirm);
     QTest::mouseClick(button(confirm, QStringLiteral("Yes")), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog(QStringLiteral("Create User")); }, 15000)) << window.topMessage()->text().toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return users->table()->rowCount() == 1; }, 15000)) << "the realtime event lists the new user";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog(QStringLiteral("Create User")); }, 15000))
+        << window.topMessage()->text().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return users->table()->rowCount() == 1; }, 15000))
+        << "the realtime event lists the new user";
     const QJsonObject clerk = userRecord(QStringLiteral("username = 'clerk01'"));
     ASSERT_FALSE(clerk.isEmpty()) << "the user name is sent in lower case";
     EXPECT_EQ(clerk.value(QStringLiteral("company_id")).toString(), companyId);
-    EXPECT_EQ(clerk.value(QStringLiteral("access")).toObject(), (QJsonObject{{QStringLiteral("product"), 2}, {QStringLiteral("client"), 1}}));
+    EXPECT_EQ(clerk.value(QStringLiteral("access")).toObject(),
+              (QJsonObject{{QStringLiteral("product"), 2}, {QStringLiteral("client"), 1}}));
     saveScreenshot(window, QStringLiteral("users"));
 
     // The clerk signs in on this device and sees only what the rights allow.
@@ -137,7 +148,8 @@ TEST_F(OwnerJourney, RegistersVerifiesRecordsTheCompanyAndCreatesAUserWhoSeesOnl
     EXPECT_TRUE(QTest::qWaitFor([] { return nav::Navigator::instance().currentRoute() == AppRoutes::home; }, 20000))
         << nav::Navigator::instance().currentRoute().toStdString();
     HKNavigationDrawer drawer;
-    EXPECT_EQ(drawer.visibleEntries(), (QStringList{QStringLiteral("Home"), QStringLiteral("Master Entry"), QStringLiteral("Add Customer"),
-                                                    QStringLiteral("Add Supplier"), QStringLiteral("Register"),
-                                                    QStringLiteral("Product Stock Register"), QStringLiteral("Settings")}));
+    EXPECT_EQ(drawer.visibleEntries(),
+              (QStringList{QStringLiteral("Home"), QStringLiteral("Master Entry"), QStringLiteral("Add Customer"),
+                           QStringLiteral("Add Supplier"), QStringLiteral("Register"),
+                           QStringLiteral("Product Stock Register"), QStringLiteral("Settings")}));
 }

@@ -34,7 +34,7 @@ TEST_F(SignInWithABadKey, TheKeysOwnMessageIsShownAndNothingChangesOnDisk)
 {
     const QString company = ServerAccounts::createCompany(server, QStringLiteral("Acme"));
     ServerAccounts::createUser(server, QStringLiteral("worker1"), company);
-    form();  // the restore has opened the store with the key that made it
+    form(); // the restore has opened the store with the key that made it
     ASSERT_TRUE(QFile::exists(databaseFile()));
     const QString appFolder = folder.appDataFolder();
     const auto before = folderContents(appFolder);
@@ -43,16 +43,19 @@ TEST_F(SignInWithABadKey, TheKeysOwnMessageIsShownAndNothingChangesOnDisk)
         const char* key;
         QString message;
     };
-    for (const Case& c : {Case{"Wrong1Key234", QStringLiteral("The database cannot be opened with this key")},
-                          Case{"short", QStringLiteral("The database key from TARN_DB_KEY must be 12 letters and digits")}}) {
+    for (const Case& c :
+         {Case{"Wrong1Key234", QStringLiteral("The database cannot be opened with this key")},
+          Case{"short", QStringLiteral("The database key from TARN_DB_KEY must be 12 letters and digits")}}) {
         SCOPED_TRACE(c.key);
         InventoryAppDatabase::resetInstance();
         qputenv("TARN_DB_KEY", c.key);
         signIn(QStringLiteral("worker1"), ServerAccounts::password);
         EXPECT_TRUE(waitForMessage(c.message)) << topMessage().toStdString();
-        EXPECT_TRUE(QTest::qWaitFor([] { return !rx::Registry::instance().find<LoginController>()->isLoading(); }, 5000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([] { return !rx::Registry::instance().find<LoginController>()->isLoading(); }, 5000));
         EXPECT_EQ(nav::Navigator::instance().currentRoute(), AppRoutes::login);
-        EXPECT_TRUE(PocketBaseService::instance().pb().authStore().token().isEmpty()) << "nothing of the refused sign-in is kept";
+        EXPECT_TRUE(PocketBaseService::instance().pb().authStore().token().isEmpty())
+            << "nothing of the refused sign-in is kept";
         EXPECT_EQ(folderContents(appFolder), before);
         window.topMessage()->dismiss();
     }

@@ -39,7 +39,9 @@ QString createAccount(PocketBaseServer& server, const QString& username, const Q
                      {QStringLiteral("passwordConfirm"), ServerAccounts::password}};
     for (auto it = fields.begin(); it != fields.end(); ++it)
         body.insert(it.key(), it.value());
-    return server.admin("POST", QStringLiteral("/api/collections/users/records"), body).value(QStringLiteral("id")).toString();
+    return server.admin("POST", QStringLiteral("/api/collections/users/records"), body)
+        .value(QStringLiteral("id"))
+        .toString();
 }
 
 } // namespace
@@ -51,7 +53,8 @@ TEST(SignInValidation, UserNameNeedsSixCharactersAndPasswordSomeText)
         std::optional<QString> userName;
     };
     for (const Case& c : {Case{"", QStringLiteral("Username is required")},
-                          Case{"abcde", QStringLiteral("Username length should be greater than 6 characters")}, Case{"abcdef", std::nullopt}})
+                          Case{"abcde", QStringLiteral("Username length should be greater than 6 characters")},
+                          Case{"abcdef", std::nullopt}})
         EXPECT_EQ(LoginController::userNameValidation(QString::fromLatin1(c.text)), c.userName) << c.text;
     EXPECT_EQ(LoginController::passwordValidation(QString()), QStringLiteral("Password is required"));
     EXPECT_EQ(LoginController::passwordValidation(QStringLiteral(" ")), std::nullopt);
@@ -72,16 +75,22 @@ TEST_F(SignInScreen, EachRefusalShowsItsMessage)
 {
     const QString company = ServerAccounts::createCompany(server, QStringLiteral("Acme"));
     ServerAccounts::createUser(server, QStringLiteral("worker1"), company);
-    createAccount(server, QStringLiteral("removed1"), {{QStringLiteral("company_id"), company}, {QStringLiteral("account_type"), 4},
-                                                        {QStringLiteral("isdeleted"), true}, {QStringLiteral("verified"), true}});
-    createAccount(server, QStringLiteral("newowner"), {{QStringLiteral("email"), QStringLiteral("new@owner.test")}, {QStringLiteral("account_type"), 0},
-                                                        {QStringLiteral("isdeleted"), false}});
+    createAccount(server, QStringLiteral("removed1"),
+                  {{QStringLiteral("company_id"), company},
+                   {QStringLiteral("account_type"), 4},
+                   {QStringLiteral("isdeleted"), true},
+                   {QStringLiteral("verified"), true}});
+    createAccount(server, QStringLiteral("newowner"),
+                  {{QStringLiteral("email"), QStringLiteral("new@owner.test")},
+                   {QStringLiteral("account_type"), 0},
+                   {QStringLiteral("isdeleted"), false}});
 
     signIn(QStringLiteral("worker1"), QStringLiteral("wrong-password"));
     EXPECT_TRUE(waitForMessage(QStringLiteral("Invalid username or password"))) << topMessage().toStdString();
 
     signIn(QStringLiteral("removed1"), ServerAccounts::password);
-    EXPECT_TRUE(waitForMessage(QStringLiteral("Your account was deleted\nPlease contact your admin"))) << topMessage().toStdString();
+    EXPECT_TRUE(waitForMessage(QStringLiteral("Your account was deleted\nPlease contact your admin")))
+        << topMessage().toStdString();
 
     // The verification is asked for by the address typed, as the sign-in was.
     signIn(QStringLiteral("new@owner.test"), ServerAccounts::password);

@@ -52,7 +52,8 @@ TEST_F(AddCategoryFormTest, ANameIsTakenOnlyByTheSameNameOfTheSameType)
         prompts.messages.clear();
         const std::optional<category_info> made = add(test.name, test.type);
         EXPECT_EQ(made.has_value(), test.created) << test.name.toStdString();
-        EXPECT_EQ(prompts.messages, test.created ? QStringList() : QStringList{QStringLiteral("Category name already exists")})
+        EXPECT_EQ(prompts.messages,
+                  test.created ? QStringList() : QStringList{QStringLiteral("Category name already exists")})
             << test.name.toStdString();
     }
 }

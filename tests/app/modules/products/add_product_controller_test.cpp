@@ -64,11 +64,18 @@ TEST_F(AddProductControllerTest, ProposesTheCodeAfterTheNewestProductOfTheType)
 {
     const QList<ProposalCase> cases{
         {"no sale product yet", {}, ProductType::sales, QStringLiteral("S_001")},
-        {"no purchase material yet", {product("s9", "S_009", ProductType::sales)}, ProductType::purchase, QStringLiteral("P_001")},
-        {"after S_009", {product("s8", "S_008", ProductType::sales, 0, 1), product("s9", "S_009", ProductType::sales, 0, 2)},
-         ProductType::sales, QStringLiteral("S_010")},
-        {"newest code without digits", {product("s1", "S_001", ProductType::sales, 0, 1), product("x", "STEEL", ProductType::sales, 0, 3)},
-         ProductType::sales, QString()},
+        {"no purchase material yet",
+         {product("s9", "S_009", ProductType::sales)},
+         ProductType::purchase,
+         QStringLiteral("P_001")},
+        {"after S_009",
+         {product("s8", "S_008", ProductType::sales, 0, 1), product("s9", "S_009", ProductType::sales, 0, 2)},
+         ProductType::sales,
+         QStringLiteral("S_010")},
+        {"newest code without digits",
+         {product("s1", "S_001", ProductType::sales, 0, 1), product("x", "STEEL", ProductType::sales, 0, 3)},
+         ProductType::sales,
+         QString()},
     };
     for (const ProposalCase& test : cases) {
         store.run([&](sql::Connection& c) {
@@ -180,7 +187,9 @@ TEST_F(AddProductControllerTest, EditingTurnsAnEmptiedSpecificationAndAZeroQuant
 
     ASSERT_TRUE(save(*c)) << prompts.messages.join(QLatin1Char(';')).toStdString();
     EXPECT_EQ(prompts.questions, QStringList{QStringLiteral("Product|Do you want to update this Product?")});
-    const auto stored = [&](const QString& id) { return rows<specification_info>(store, QStringLiteral("\"id\" = '%1'").arg(id)); };
+    const auto stored = [&](const QString& id) {
+        return rows<specification_info>(store, QStringLiteral("\"id\" = '%1'").arg(id));
+    };
     ASSERT_EQ(stored(rid("spcolour")).size(), 1);
     EXPECT_EQ(stored(rid("spcolour")).at(0).action, 3);
     EXPECT_EQ(stored(rid("spsize")).at(0).action, 2);
@@ -203,7 +212,8 @@ TEST_F(AddProductControllerTest, AProductInUseKeepsItsBillOfMaterial)
         c.insert(product("steel", "P_001", ProductType::purchase));
         c.insert(product("frame", "S_001", ProductType::sales));
         c.insert(product_schema_info{rid("lnsteel"), 2.0, 2, 0, rid("frame"), rid("steel")});
-        c.insert(inventory_doc_info{rid("doc"), day(2), 2, QStringLiteral("D1"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, 0, std::nullopt});
+        c.insert(inventory_doc_info{rid("doc"), day(2), 2, QStringLiteral("D1"), std::nullopt, std::nullopt,
+                                    std::nullopt, std::nullopt, 0, std::nullopt});
         c.insert(inventory_info{rid("batch"), QStringLiteral("B1"), 0, rid("frame"), rid("doc")});
     });
     auto c = open(store, rid("frame"));
@@ -251,7 +261,8 @@ TEST_F(AddProductControllerTest, TheSaveWaitsWhileTwentySixProductRowsWaitForUpl
         store.run([waiting](sql::Connection& c) {
             c.remove<product_info>(QStringLiteral("1 = 1"), {});
             for (int i = 0; i < waiting; ++i)
-                c.insert(product(QStringLiteral("w%1x").arg(i), QStringLiteral("W_%1").arg(i), ProductType::purchase, 1));
+                c.insert(
+                    product(QStringLiteral("w%1x").arg(i), QStringLiteral("W_%1").arg(i), ProductType::purchase, 1));
         });
         auto c = open(store, std::nullopt, ProductType::purchase);
         int limitShown = 0;
@@ -398,8 +409,8 @@ TEST_F(ImagesTest, AFifthImageIsRefusedUntilOneIsRemoved)
     store.run([](sql::Connection& c) {
         c.insert(product("steel", "P_001", ProductType::purchase));
         // Uploaded before, so its deletion waits for the server (refused here) to drop the file.
-        c.insert(image_info{rid("img"), QByteArray("jpeg"), QStringLiteral("http://127.0.0.1:1/api/files/product_info/steel/a.jpg"), 0,
-                            rid("steel")});
+        c.insert(image_info{rid("img"), QByteArray("jpeg"),
+                            QStringLiteral("http://127.0.0.1:1/api/files/product_info/steel/a.jpg"), 0, rid("steel")});
     });
     auto c = open(store, rid("steel"));
     const QString small = writePng(dir, QStringLiteral("small.png"), 40, 40);

@@ -36,7 +36,8 @@ protected:
     void SetUp() override
     {
         AppTheme::apply(*qApp);
-        await(PreferenceDB::instance().putString(Preferences::saleDefualtProudctSpecs, QStringLiteral(R"(["Colour","Size"])")));
+        await(PreferenceDB::instance().putString(Preferences::saleDefualtProudctSpecs,
+                                                 QStringLiteral(R"(["Colour","Size"])")));
         store.run([](sql::Connection& c) {
             c.insert(product("steel", "P_001", ProductType::purchase));
             c.insert(category_info{rid("frames"), QStringLiteral("Frames"), enumIndex(ProductType::sales), 0});
@@ -74,7 +75,8 @@ protected:
     D* waitForModal()
     {
         D* found = nullptr;
-        (void)QTest::qWaitFor([&] { return (found = qobject_cast<D*>(QApplication::activeModalWidget())) != nullptr; }, 5000);
+        (void)QTest::qWaitFor([&] { return (found = qobject_cast<D*>(QApplication::activeModalWidget())) != nullptr; },
+                              5000);
         if (found) {
             found->activateWindow();
             (void)QTest::qWaitForWindowActive(found);
@@ -104,7 +106,7 @@ TEST_F(AddProductViewTest, ANewSaleProductIsEnteredByKeyboard)
     type(QStringLiteral("Welded frame"));
     press(Qt::Key_Return);
     EXPECT_EQ(focused(), editor->packageField()->lineEdit());
-    type(QStringLiteral("1x0"));  // replaces the selected "1"; the letter is refused
+    type(QStringLiteral("1x0")); // replaces the selected "1"; the letter is refused
     EXPECT_EQ(editor->packageField()->lineEdit()->text(), QStringLiteral("10"));
     press(Qt::Key_Tab);
     EXPECT_EQ(focused(), editor->categoryPicker()->field());

@@ -18,7 +18,8 @@ protected:
         const QString company = ServerAccounts::createCompany(server, QStringLiteral("Acme"));
         ServerAccounts::createUser(server, QStringLiteral("owner1"), company, 0);
         ServerAccounts::signIn(server, QStringLiteral("owner1"));
-        await(PreferenceDB::instance().putString(Preferences::saleDefualtProudctSpecs, QStringLiteral(R"(["Colour","Size"])")));
+        await(PreferenceDB::instance().putString(Preferences::saleDefualtProudctSpecs,
+                                                 QStringLiteral(R"(["Colour","Size"])")));
     }
     void TearDown() override
     {
@@ -31,7 +32,8 @@ protected:
     QHash<QString, QJsonObject> records(const QString& collection)
     {
         QHash<QString, QJsonObject> out;
-        for (const pb::RecordModel& record : await(PocketBaseService::instance().pb().collection(collection).getFullList()))
+        for (const pb::RecordModel& record :
+             await(PocketBaseService::instance().pb().collection(collection).getFullList()))
             out.insert(record.id, record.data);
         return out;
     }
@@ -41,9 +43,9 @@ protected:
     {
         const auto pending = [this] {
             return store.run([](sql::Connection& c) {
-                return c.select<product_info>(QStringLiteral("\"action\" > 0")).size() +
-                       c.select<specification_info>(QStringLiteral("\"action\" > 0")).size() +
-                       c.select<product_schema_info>(QStringLiteral("\"action\" > 0")).size();
+                return c.select<product_info>(QStringLiteral("\"action\" > 0")).size()
+                    + c.select<specification_info>(QStringLiteral("\"action\" > 0")).size()
+                    + c.select<product_schema_info>(QStringLiteral("\"action\" > 0")).size();
             });
         };
         ASSERT_TRUE(QTest::qWaitFor([&] { return pending() == 0; }, 20000)) << pending() << " rows still wait";
@@ -97,8 +99,12 @@ TEST_F(ProductPushTest, ASavedProductReachesTheServerWithItsIdsAndItsDeletionsFo
     drain(store);
     ASSERT_TRUE(edit->isSaved()) << prompts.messages.join(QLatin1Char(';')).toStdString();
     waitForPush();
-    EXPECT_TRUE(records(QStringLiteral("product_specification_info")).value(specId).value(QStringLiteral("isdeleted")).toBool());
-    EXPECT_TRUE(records(QStringLiteral("product_schema_info")).value(lineId).value(QStringLiteral("isdeleted")).toBool());
+    EXPECT_TRUE(records(QStringLiteral("product_specification_info"))
+                    .value(specId)
+                    .value(QStringLiteral("isdeleted"))
+                    .toBool());
+    EXPECT_TRUE(
+        records(QStringLiteral("product_schema_info")).value(lineId).value(QStringLiteral("isdeleted")).toBool());
 }
 
 } // namespace

@@ -13,11 +13,12 @@ namespace {
 
 using DashboardFixture::rid;
 
-product_info item(const QString& name, const QString& code, ProductType type, std::optional<QString> description = std::nullopt,
-                  int day = 1, int action = 0)
+product_info item(const QString& name, const QString& code, ProductType type,
+                  std::optional<QString> description = std::nullopt, int day = 1, int action = 0)
 {
-    return product_info{rid(name), name, code, description, true, enumIndex(type), 1, 1, action,
-                        QDateTime(QDate(2024, 5, day), QTime(10, 0)), std::nullopt, std::nullopt};
+    return product_info{rid(name),       name,        code, description, true,
+                        enumIndex(type), 1,           1,    action,      QDateTime(QDate(2024, 5, day), QTime(10, 0)),
+                        std::nullopt,    std::nullopt};
 }
 
 QStringList names(const QList<product_info>& list)
@@ -31,7 +32,8 @@ QStringList names(const QList<product_info>& list)
 TEST(ProductRegisterFilter, ATermMatchesNameCodeOrDescriptionInAnyCase)
 {
     const QList<product_info> all{item("Frame", "S_001", ProductType::sales, QStringLiteral("Welded STEEL")),
-                                  item("Bolt", "S_002", ProductType::sales), item("Nut", "X-9", ProductType::sales, QString())};
+                                  item("Bolt", "S_002", ProductType::sales),
+                                  item("Nut", "X-9", ProductType::sales, QString())};
     const auto found = [&](const QString& term) { return names(ViewProductController::filtered(all, term)); };
     EXPECT_EQ(found(QString()), (QStringList{"Frame", "Bolt", "Nut"}));
     EXPECT_EQ(found(QStringLiteral("steel")), (QStringList{"Frame"}));
@@ -48,7 +50,8 @@ TEST(ProductDetailsLines, StockLinesShowTheUnitAndTotalsOrPackages)
         QString expected;
     };
     const Case cases[]{
-        {{Stages::purchaseStock, 10.0, 2.0, QStringLiteral("kg"), 1}, QStringLiteral("10.00 kg  (Total: 12.00, Used: 2.00)")},
+        {{Stages::purchaseStock, 10.0, 2.0, QStringLiteral("kg"), 1},
+         QStringLiteral("10.00 kg  (Total: 12.00, Used: 2.00)")},
         {{Stages::saleFG, 3.5, 0.0, QStringLiteral("Piece"), 10}, QStringLiteral("3.50 Piece (35.0 Units)")},
         {{Stages::saleProduction, 12.0, 0.0, QStringLiteral("Each"), 1}, QStringLiteral("12.00 Each (12.0 Units)")},
         {{Stages::purchaseUsed, 5.0, 5.0, QString(), 1}, QStringLiteral("5.00  (5.0 Units)")},
@@ -63,9 +66,9 @@ TEST(ProductDetailsLines, OnlyCompanyStagesWithStockGetALineInTheStocksUnit)
                                    StageEntry::of(Stages::purchaseScrap, QStringLiteral("Scrap")),
                                    StageEntry::of(Stages::purchaseUsed, QStringLiteral("Used"))};
     ProductStagesStats stats;
-    stats.stats.insert(Stages::purchaseStock, ProductStats{10.0, 2.0, 3, 4, 1});   // stored in kg, shown in grams
-    stats.stats.insert(Stages::purchaseUsed, ProductStats{0.0, 2.0, -1, 4, 1});    // unknown unit: as stored
-    stats.stats.insert(Stages::purchaseReturn, ProductStats{1.0, 0.0, 2, 4, 1});   // no company stage
+    stats.stats.insert(Stages::purchaseStock, ProductStats{10.0, 2.0, 3, 4, 1}); // stored in kg, shown in grams
+    stats.stats.insert(Stages::purchaseUsed, ProductStats{0.0, 2.0, -1, 4, 1}); // unknown unit: as stored
+    stats.stats.insert(Stages::purchaseReturn, ProductStats{1.0, 0.0, 2, 4, 1}); // no company stage
     const QList<StageStockItem> items = ViewProductController::stageStockOf(stages, stats);
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items.at(0), (StageStockItem{Stages::purchaseStock, 10000.0, 2000.0, QStringLiteral("Gram"), 1}));
@@ -95,7 +98,7 @@ TEST_F(ProductRegisterStore, TheListFollowsSavesOfItsTypeAndDeletesUntilTheNextL
     save(item("Bolt", "S_002", ProductType::sales, std::nullopt, 3));
     save(item("Steel", "P_001", ProductType::purchase));
     auto c = started();
-    EXPECT_EQ(names(c->products.values()), (QStringList{"Bolt", "Frame"}));  // newest first
+    EXPECT_EQ(names(c->products.values()), (QStringList{"Bolt", "Frame"})); // newest first
 
     product_info disabled = item("Axle", "S_003", ProductType::sales, std::nullopt, 9);
     disabled.enabled = false;
@@ -104,7 +107,8 @@ TEST_F(ProductRegisterStore, TheListFollowsSavesOfItsTypeAndDeletesUntilTheNextL
     product_info renamed = item("Frame", "S_001", ProductType::sales, QStringLiteral("now described"), 2);
     save(renamed);
     drain();
-    EXPECT_EQ(names(c->products.values()), (QStringList{"Bolt", "Frame", "Axle"})) << "appended as saved, disabled or not";
+    EXPECT_EQ(names(c->products.values()), (QStringList{"Bolt", "Frame", "Axle"}))
+        << "appended as saved, disabled or not";
     EXPECT_EQ(c->products.at(1).description, QStringLiteral("now described"));
 
     await(ProductDB::instance().deleteProductTransaction(rid("Bolt")));
@@ -130,7 +134,7 @@ TEST_F(ProductRegisterStore, SortingIgnoresCaseReversesOnTheSameColumnAndAReload
     EXPECT_EQ(names(c->products.values()), (QStringList{"Cherry", "banana", "Apple"}));
     c->sortProducts(2, true);
     EXPECT_EQ(names(c->products.values()), (QStringList{"Cherry", "Apple", "banana"}));
-    c->sortProducts(3, true);  // not sortable
+    c->sortProducts(3, true); // not sortable
     EXPECT_EQ(c->sortColumn(), 2);
     await(c->loadProducts());
     EXPECT_EQ(names(c->products.values()), (QStringList{"Cherry", "Apple", "banana"}));
@@ -164,7 +168,8 @@ TEST_F(ProductRegisterStore, SelectingAPurchaseMaterialFillsItsDetailsAndMovesTh
     ASSERT_EQ(c->productSpecifications.size(), 1);
     EXPECT_EQ(c->productSpecifications.at(0).value, QStringLiteral("E250"));
     ASSERT_EQ(c->stageStock.size(), 2);
-    EXPECT_EQ(ProductDetails::stockText(c->stageStock.at(0)), QStringLiteral("10.00 Kilogram  (Total: 15.00, Used: 5.00)"));
+    EXPECT_EQ(ProductDetails::stockText(c->stageStock.at(0)),
+              QStringLiteral("10.00 Kilogram  (Total: 15.00, Used: 5.00)"));
 
     // A product without a category empties the line left by the one before.
     c->onProductSelected(DashboardFixture::frame());
@@ -181,8 +186,8 @@ TEST_F(ProductRegisterStore, TheBillOfMaterialListsLiveLinesWithAKnownComponent)
     DashboardFixture::seed(store_);
     store_.run([](sql::Connection& conn) {
         conn.insert(product_schema_info{rid("line1"), 2.0, 2, 0, rid("frame"), rid("steel")});
-        conn.insert(product_schema_info{rid("line2"), 1.5, 0, 3, rid("frame"), rid("bolt")});     // deleted
-        conn.insert(product_schema_info{rid("line3"), 1.0, 0, 0, rid("frame"), rid("missing")});  // no component
+        conn.insert(product_schema_info{rid("line2"), 1.5, 0, 3, rid("frame"), rid("bolt")}); // deleted
+        conn.insert(product_schema_info{rid("line3"), 1.0, 0, 0, rid("frame"), rid("missing")}); // no component
     });
     auto c = started();
     c->onProductSelected(DashboardFixture::frame());
@@ -208,9 +213,9 @@ TEST_F(ProductRegisterStore, AProductInABatchOrInAnyBillOfMaterialLineIsInUse)
     store_.run([&](sql::Connection& conn) {
         conn.insert(free);
         conn.insert(component);
-        conn.insert(product_schema_info{rid("line9"), 1.0, 0, 3, rid("frame"), component.id});  // a deleted line
+        conn.insert(product_schema_info{rid("line9"), 1.0, 0, 3, rid("frame"), component.id}); // a deleted line
     });
-    EXPECT_TRUE(await(ViewProductController::isInUse(rid("frame"))));  // has batches
+    EXPECT_TRUE(await(ViewProductController::isInUse(rid("frame")))); // has batches
     EXPECT_TRUE(await(ViewProductController::isInUse(component.id)));
     EXPECT_FALSE(await(ViewProductController::isInUse(free.id)));
 }
@@ -218,18 +223,22 @@ TEST_F(ProductRegisterStore, AProductInABatchOrInAnyBillOfMaterialLineIsInUse)
 TEST_F(ProductRegisterStore, DeletingANeverUploadedProductRemovesItsImagesAnUploadedOneKeepsThem)
 {
     const product_info fresh = item("Fresh", "S_001", ProductType::sales, std::nullopt, 1, int(ActionTypes::create));
-    const product_info uploaded = item("Uploaded", "S_002", ProductType::sales, std::nullopt, 1, int(ActionTypes::none));
+    const product_info uploaded =
+        item("Uploaded", "S_002", ProductType::sales, std::nullopt, 1, int(ActionTypes::none));
     store_.run([&](sql::Connection& conn) {
         conn.insert(fresh);
         conn.insert(uploaded);
         conn.insert(image_info{rid("img1"), QByteArray("a"), std::nullopt, int(ActionTypes::create), fresh.id});
-        conn.insert(image_info{rid("img2"), QByteArray("b"), QStringLiteral("x.jpg"), int(ActionTypes::none), fresh.id});
-        conn.insert(image_info{rid("img3"), QByteArray("c"), QStringLiteral("y.jpg"), int(ActionTypes::none), uploaded.id});
+        conn.insert(
+            image_info{rid("img2"), QByteArray("b"), QStringLiteral("x.jpg"), int(ActionTypes::none), fresh.id});
+        conn.insert(
+            image_info{rid("img3"), QByteArray("c"), QStringLiteral("y.jpg"), int(ActionTypes::none), uploaded.id});
         conn.insert(specification_info{rid("spec1"), QStringLiteral("Grade"), QStringLiteral("A"), 0, uploaded.id});
     });
     QStringList watched;
     auto watch = ImageDB::instance().watchImages(fresh.id);
-    QObject::connect(watch.get(), &ImageWatch::images, [&](const QList<image_info>& images) { watched << QString::number(images.size()); });
+    QObject::connect(watch.get(), &ImageWatch::images,
+                     [&](const QList<image_info>& images) { watched << QString::number(images.size()); });
     watch->start();
     drain();
     ASSERT_EQ(watched, (QStringList{"2"}));
@@ -238,15 +247,18 @@ TEST_F(ProductRegisterStore, DeletingANeverUploadedProductRemovesItsImagesAnUplo
     await(ViewProductController::deleteProductAndImages(uploaded));
     drain();
     EXPECT_EQ(watched.last(), QStringLiteral("0")) << "the thumbnail follows";
-    const auto images = store_.run([](sql::Connection& conn) { return conn.select<image_info>(QStringLiteral("1 = 1 ORDER BY id")); });
+    const auto images =
+        store_.run([](sql::Connection& conn) { return conn.select<image_info>(QStringLiteral("1 = 1 ORDER BY id")); });
     ASSERT_EQ(images.size(), 2);
     EXPECT_EQ(images.at(0).id, rid("img2"));
     EXPECT_EQ(images.at(0).action, int(ActionTypes::delete_)) << "an uploaded image is deleted on the server too";
     EXPECT_EQ(images.at(1).action, int(ActionTypes::none));
-    const auto products = store_.run([](sql::Connection& conn) { return conn.select<product_info>(QStringLiteral("1 = 1")); });
+    const auto products =
+        store_.run([](sql::Connection& conn) { return conn.select<product_info>(QStringLiteral("1 = 1")); });
     ASSERT_EQ(products.size(), 1);
     EXPECT_EQ(products.at(0).action, int(ActionTypes::delete_));
-    const auto specs = store_.run([](sql::Connection& conn) { return conn.select<specification_info>(QStringLiteral("1 = 1")); });
+    const auto specs =
+        store_.run([](sql::Connection& conn) { return conn.select<specification_info>(QStringLiteral("1 = 1")); });
     ASSERT_EQ(specs.size(), 1);
     EXPECT_EQ(specs.at(0).action, int(ActionTypes::delete_));
 }
@@ -255,8 +267,10 @@ TEST_F(ProductRegisterStore, TheBatchListHasOneRowPerRecordedStateWithItsQuantit
 {
     DashboardFixture::seed(store_);
     store_.run([](sql::Connection& conn) {
-        conn.insert(DashboardFixture::status("sF1b", "F1", "[4,4,4]", "[2.5,1.0,0.5]", 3, 0.0, DashboardFixture::day(5)));
-        conn.insert(DashboardFixture::status("sF1c", "F1", "[10,4,4]", "[2.5,1.0,0.5]", 2, 0.0, DashboardFixture::day(6)));
+        conn.insert(
+            DashboardFixture::status("sF1b", "F1", "[4,4,4]", "[2.5,1.0,0.5]", 3, 0.0, DashboardFixture::day(5)));
+        conn.insert(
+            DashboardFixture::status("sF1c", "F1", "[10,4,4]", "[2.5,1.0,0.5]", 2, 0.0, DashboardFixture::day(6)));
     });
     auto c = started();
     c->selectedProductId = rid("frame");

@@ -24,8 +24,18 @@ bool listed(const ViewProductController& c, const QString& id)
 
 product_info material(const QString& id, const QString& name, const QString& code)
 {
-    return product_info{id, name, code, std::nullopt, true, enumIndex(ProductType::sales), 1, 1, int(ActionTypes::create),
-                        QDateTime(QDate(2024, 5, 1), QTime(10, 0)), std::nullopt, std::nullopt};
+    return product_info{id,
+                        name,
+                        code,
+                        std::nullopt,
+                        true,
+                        enumIndex(ProductType::sales),
+                        1,
+                        1,
+                        int(ActionTypes::create),
+                        QDateTime(QDate(2024, 5, 1), QTime(10, 0)),
+                        std::nullopt,
+                        std::nullopt};
 }
 
 } // namespace
@@ -42,7 +52,8 @@ TEST(ProductRegisterSync, ProductsFromAnotherDeviceArriveAndLeaveByRealtimeAndAL
     ServerAccounts::signIn(server, QStringLiteral("owner1"));
 
     // Made and uploaded here before the register opens.
-    const product_info ours = material(QStringLiteral("ours00000000001"), QStringLiteral("Ours"), QStringLiteral("S_001"));
+    const product_info ours =
+        material(QStringLiteral("ours00000000001"), QStringLiteral("Ours"), QStringLiteral("S_001"));
     await(ProductDB::instance().upsertProduct(ours));
     await(SyncService::instance().syncProduct());
 
@@ -53,9 +64,11 @@ TEST(ProductRegisterSync, ProductsFromAnotherDeviceArriveAndLeaveByRealtimeAndAL
     ASSERT_TRUE(eventually([&] { return listed(*controller, ours.id); }));
 
     pb::PocketBaseClient other(server.baseUrl());
-    await(other.collection(QStringLiteral("users")).authWithPassword(QStringLiteral("worker1"), ServerAccounts::password));
+    await(other.collection(QStringLiteral("users"))
+              .authWithPassword(QStringLiteral("worker1"), ServerAccounts::password));
     auto products = other.collection(QStringLiteral("product_info"));
-    const product_info theirs = material(QStringLiteral("theirs000000001"), QStringLiteral("Theirs"), QStringLiteral("S_002"));
+    const product_info theirs =
+        material(QStringLiteral("theirs000000001"), QStringLiteral("Theirs"), QStringLiteral("S_002"));
     QJsonObject body = ProductInfoExtended::toPocketbaseObj(theirs);
     body.insert(QStringLiteral("user_id"), colleague);
     await(products.create(body));

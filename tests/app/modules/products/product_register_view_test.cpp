@@ -79,7 +79,7 @@ class ProductRegisterScreen : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        qputenv("TARN_SERVER_URL", "http://127.0.0.1:1");  // the pushes a delete starts fail at once
+        qputenv("TARN_SERVER_URL", "http://127.0.0.1:1"); // the pushes a delete starts fail at once
         ProductsOpeners::installOpeners();
         AppScreen::showDashboard(window);
         settle();
@@ -136,7 +136,7 @@ protected:
     }
 
     EncryptedStore store_;
-    SignedInUser user{0, QJsonObject{}};  // the owner
+    SignedInUser user{0, QJsonObject{}}; // the owner
     AppWindow window;
 };
 
@@ -164,7 +164,8 @@ TEST_F(ProductRegisterScreen, TheDrawersRegisterSearchesSortsTogglesAndShowsThum
     for (int c = 0; c < 6; ++c)
         headers << table->headerText(c);
     EXPECT_EQ(headers, (QStringList{"", "Product Name", "Product Code", "Qty pkg", "Unit", "Category"}));
-    EXPECT_EQ(table->model()->headerData(3, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("Qty per Package"));
+    EXPECT_EQ(table->model()->headerData(3, Qt::Horizontal, Qt::ToolTipRole).toString(),
+              QStringLiteral("Qty per Package"));
     const int boltRow = table->rowIdAt(0) == bolt.id ? 0 : 1;
     const int frameRow = 1 - boltRow;
     EXPECT_EQ(table->text(boltRow, 5), QStringLiteral("Fasteners"));
@@ -175,7 +176,8 @@ TEST_F(ProductRegisterScreen, TheDrawersRegisterSearchesSortsTogglesAndShowsThum
     EXPECT_EQ(table->text(frameRow, 4), QStringLiteral("Weight"));
     EXPECT_EQ(table->text(boltRow, 4), QStringLiteral("Individual Units"));
     EXPECT_EQ(table->model()->index(boltRow, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("Synced"));
-    EXPECT_EQ(table->model()->index(frameRow, 0).data(Qt::ToolTipRole).toString(), QStringLiteral("Waiting for upload"));
+    EXPECT_EQ(table->model()->index(frameRow, 0).data(Qt::ToolTipRole).toString(),
+              QStringLiteral("Waiting for upload"));
 
     // Thumbnails: drawn rows are watched; the image shows, a product without one gets the outline.
     table->viewport()->repaint();
@@ -215,8 +217,10 @@ TEST_F(ProductRegisterScreen, SelectionAndScrollSurviveAReloadAndAnEmptyTypeSays
     store_.run([](sql::Connection& c) {
         for (int i = 0; i < 60; ++i) {
             const QString name = QStringLiteral("Part %1").arg(i, 2, 10, QLatin1Char('0'));
-            c.insert(product_info{QStringLiteral("part%1").arg(i, 11, 10, QLatin1Char('0')), name, QStringLiteral("S_%1").arg(i, 3, 10, QLatin1Char('0')), std::nullopt,
-                                  true, 1, 1, 1, 0, QDateTime(QDate(2024, 1, 1), QTime(0, 0)).addSecs(i * 60), std::nullopt, std::nullopt});
+            c.insert(product_info{QStringLiteral("part%1").arg(i, 11, 10, QLatin1Char('0')), name,
+                                  QStringLiteral("S_%1").arg(i, 3, 10, QLatin1Char('0')), std::nullopt, true, 1, 1, 1,
+                                  0, QDateTime(QDate(2024, 1, 1), QTime(0, 0)).addSecs(i * 60), std::nullopt,
+                                  std::nullopt});
         }
     });
     ViewProducts* page = openFromDrawer();
@@ -249,13 +253,15 @@ TEST_F(ProductRegisterScreen, TheDetailsShowTheCardsAndAProductInUseIsNotDeleted
     DashboardFixture::seed(store_);
     store_.run([](sql::Connection& c) {
         c.insert(product_schema_info{rid("line1"), 2.0, 2, 0, rid("frame"), rid("steel")});
-        c.insert(specification_info{rid("spec1"), QStringLiteral("Finish"), QStringLiteral("Powder coated"), 0, rid("frame")});
+        c.insert(specification_info{rid("spec1"), QStringLiteral("Finish"), QStringLiteral("Powder coated"), 0,
+                                    rid("frame")});
     });
     ViewProducts* page = openFromDrawer();
     ASSERT_TRUE(page);
     QDialog* dialog = openDetails(page, rid("frame"));
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(cardHeadings(dialog), (QStringList{"Product Details", "Product Specifications", "Inventory Status", "Bill of Material"}));
+    EXPECT_EQ(cardHeadings(dialog),
+              (QStringList{"Product Details", "Product Specifications", "Inventory Status", "Bill of Material"}));
     EXPECT_EQ(cardLines(dialog, QStringLiteral("Product Details")),
               (QStringList{"Product Name: Frame", "Product Code: FRAME", "Description: Steel frame", "Package Qty: 10",
                            "Created: 01-May-2024", "Category: "}));
@@ -293,7 +299,8 @@ TEST_F(ProductRegisterScreen, TheDetailsShowTheCardsAndAProductInUseIsNotDeleted
     settle();
     QDialog* question = ScreenDriver::waitForDialog(QStringLiteral("Product"));
     ASSERT_TRUE(question);
-    EXPECT_EQ(question->findChild<QLabel*>(QStringLiteral("message"))->text(), QStringLiteral("Do you want to delete this Product"));
+    EXPECT_EQ(question->findChild<QLabel*>(QStringLiteral("message"))->text(),
+              QStringLiteral("Do you want to delete this Product"));
     ScreenDriver::button(question, QStringLiteral("Yes"))->click();
     settle();
     answer(QStringLiteral("Product is already in use, cannot delete!"), QStringLiteral("OK"));
@@ -305,8 +312,18 @@ TEST_F(ProductRegisterScreen, TheDetailsShowTheCardsAndAProductInUseIsNotDeleted
 TEST_F(ProductRegisterScreen, AProductNotInUseIsDeletedFromTheDetailsAndLeavesTheList)
 {
     DashboardFixture::seed(store_);
-    product_info spare{rid("spare"), QStringLiteral("Spare"), QStringLiteral("S_900"), std::nullopt, true, 1, 1, 1, 1,
-                       DashboardFixture::day(9), std::nullopt, std::nullopt};
+    product_info spare{rid("spare"),
+                       QStringLiteral("Spare"),
+                       QStringLiteral("S_900"),
+                       std::nullopt,
+                       true,
+                       1,
+                       1,
+                       1,
+                       1,
+                       DashboardFixture::day(9),
+                       std::nullopt,
+                       std::nullopt};
     store_.run([&](sql::Connection& c) {
         c.insert(spare);
         c.insert(image_info{rid("img9"), jpeg(Qt::red), std::nullopt, 1, spare.id});
@@ -326,7 +343,8 @@ TEST_F(ProductRegisterScreen, AProductNotInUseIsDeletedFromTheDetailsAndLeavesTh
         return !ScreenDriver::dialog(QStringLiteral("Product Details")) && page->table()->rowCount() == 2;
     }));
     EXPECT_EQ(page->table()->rowIdAt(0) == spare.id || page->table()->rowIdAt(1) == spare.id, false);
-    EXPECT_FALSE(await(ProductDB::instance().getProductsById(spare.id)).has_value()) << "never uploaded: removed outright";
+    EXPECT_FALSE(await(ProductDB::instance().getProductsById(spare.id)).has_value())
+        << "never uploaded: removed outright";
     EXPECT_TRUE(await(ImageDB::instance().getAllImages(spare.id)).isEmpty());
 }
 

@@ -28,7 +28,8 @@ TEST_F(ProductSpecsManagerTest, ReadsAnyJsonArrayAndNothingElse)
               (QStringList{QStringLiteral("Colour"), QStringLiteral("12"), QStringLiteral("Size")}));
     EXPECT_TRUE(ProductSpecsManager::parseNames(QStringLiteral("{\"a\":1}")).isEmpty());
     EXPECT_TRUE(ProductSpecsManager::parseNames(QStringLiteral("Colour")).isEmpty());
-    EXPECT_EQ(ProductSpecsManager::encodeNames({QStringLiteral("Colour"), QStringLiteral("Size")}), QStringLiteral(R"(["Colour","Size"])"));
+    EXPECT_EQ(ProductSpecsManager::encodeNames({QStringLiteral("Colour"), QStringLiteral("Size")}),
+              QStringLiteral(R"(["Colour","Size"])"));
 }
 
 TEST_F(ProductSpecsManagerTest, ANameAlreadyInTheListIsRefusedExactly)
@@ -64,17 +65,18 @@ TEST_F(ProductSpecsManagerTest, EachListKeepsItsOwnNamesAndSyncSign)
     EXPECT_TRUE(manager->salesNames().isEmpty());
     EXPECT_EQ(manager->salesSyncState(), 0);
     // The push is accepted and the server's copy comes back: the sign turns green.
-    await(PreferenceDB::instance().setPreferenceSynced(QStringLiteral("purchaseDefualtProductSpecs"), QStringLiteral(R"(["Size"])"),
-                                                       QStringLiteral("srv")));
-    await(PreferenceDB::instance().upsertPreference(
-        preference_info{QStringLiteral("purchaseDefualtProductSpecs"), QStringLiteral(R"(["Size"])"), QStringLiteral("srv"), 0}));
+    await(PreferenceDB::instance().setPreferenceSynced(QStringLiteral("purchaseDefualtProductSpecs"),
+                                                       QStringLiteral(R"(["Size"])"), QStringLiteral("srv")));
+    await(PreferenceDB::instance().upsertPreference(preference_info{
+        QStringLiteral("purchaseDefualtProductSpecs"), QStringLiteral(R"(["Size"])"), QStringLiteral("srv"), 0}));
     drain(store);
     EXPECT_EQ(manager->purchaseSyncState(), 0);
 }
 
 TEST_F(ProductSpecsManagerTest, DeletingTheLastNameStoresAnEmptyArray)
 {
-    await(PreferenceDB::instance().putString(Preferences::saleDefualtProudctSpecs, QStringLiteral(R"(["Colour","Size","Colour"])")));
+    await(PreferenceDB::instance().putString(Preferences::saleDefualtProudctSpecs,
+                                             QStringLiteral(R"(["Colour","Size","Colour"])")));
     auto manager = start();
     await(manager->removeName(QStringLiteral("Colour")));
     EXPECT_EQ(stored(Preferences::saleDefualtProudctSpecs), QStringLiteral(R"(["Size","Colour"])"));

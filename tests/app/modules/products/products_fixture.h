@@ -51,7 +51,8 @@ inline QDateTime day(int d)
 
 inline product_info product(const QString& id, const QString& code, ProductType type, int action = 0, int d = 1)
 {
-    return product_info{rid(id), id, code, QString(), true, enumIndex(type), 1, 4, action, day(d), std::nullopt, std::nullopt};
+    return product_info{rid(id), id, code,   QString(), true,         enumIndex(type),
+                        1,       4,  action, day(d),    std::nullopt, std::nullopt};
 }
 
 // Lets every chain of statements started by the controller run to its end.
@@ -61,9 +62,10 @@ inline void drain(EncryptedStore& store)
         store.settle();
 }
 
-inline std::shared_ptr<AddProductController> open(EncryptedStore& store, std::optional<QString> productId = std::nullopt,
-                                                   std::optional<ProductType> type = std::nullopt,
-                                                   std::optional<QString> copyId = std::nullopt)
+inline std::shared_ptr<AddProductController> open(EncryptedStore& store,
+                                                  std::optional<QString> productId = std::nullopt,
+                                                  std::optional<ProductType> type = std::nullopt,
+                                                  std::optional<QString> copyId = std::nullopt)
 {
     auto controller = rx::Registry::instance().put(std::make_shared<AddProductController>(copyId, productId, type));
     drain(store);

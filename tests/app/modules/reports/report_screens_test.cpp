@@ -76,14 +76,19 @@ protected:
             status(QStringLiteral("t1"), planks, now.addSecs(-3600), {S::purchaseStock, S::purchaseStock}, {2.5, 2.5}),
             status(QStringLiteral("s1"), sofas, now.addSecs(-3000), {S::saleFG, S::saleFG, S::saleFG}, {1, 1, 1}),
             status(QStringLiteral("s2"), sofas, now.addSecs(-2000), {S::saleDispatch, S::saleFG, S::saleFG}, {1, 1, 1}),
-            status(QStringLiteral("s3"), sofas, now.addSecs(-1000), {S::saleDispatch, S::saleDispatch, S::saleFG}, {1, 1, 1}),
+            status(QStringLiteral("s3"), sofas, now.addSecs(-1000), {S::saleDispatch, S::saleDispatch, S::saleFG},
+                   {1, 1, 1}),
         };
-        dispatch(seed, QStringLiteral("out1"), QStringLiteral("OUT-1"), now.addSecs(-2000), customer.id, sofas, QStringLiteral("s2"), {1});
-        dispatch(seed, QStringLiteral("out2"), QStringLiteral("OUT-2"), now.addSecs(-1000), std::nullopt, sofas, QStringLiteral("s3"), {2});
+        dispatch(seed, QStringLiteral("out1"), QStringLiteral("OUT-1"), now.addSecs(-2000), customer.id, sofas,
+                 QStringLiteral("s2"), {1});
+        dispatch(seed, QStringLiteral("out2"), QStringLiteral("OUT-2"), now.addSecs(-1000), std::nullopt, sofas,
+                 QStringLiteral("s3"), {2});
         seed.statuses[3].note = QStringLiteral("Sent, by hand");
         seed.write(store_);
-        await(PreferenceDB::instance().putString(Preferences::saleStages,
-                                                 QStringLiteral(R"([{"stage":3,"name":"Production"},{"stage":4,"name":"FG"},{"stage":10,"name":"Dispatch"}])")));
+        await(PreferenceDB::instance().putString(
+            Preferences::saleStages,
+            QStringLiteral(
+                R"([{"stage":3,"name":"Production"},{"stage":4,"name":"FG"},{"stage":10,"name":"Dispatch"}])")));
 
         AppScreen::showDashboard(window, 1366, 800);
         settle();
@@ -106,8 +111,9 @@ protected:
         settle();
     }
 
-    static void dispatch(Seed& seed, const QString& id, const QString& dcNo, const QDateTime& date, std::optional<QString> clientId,
-                         const QString& batchId, const QString& statusId, const QList<int>& pieces)
+    static void dispatch(Seed& seed, const QString& id, const QString& dcNo, const QDateTime& date,
+                         std::optional<QString> clientId, const QString& batchId, const QString& statusId,
+                         const QList<int>& pieces)
     {
         DocDetailsInventoryStatus moved;
         moved.add(rid(statusId), pieces);
@@ -173,9 +179,10 @@ protected:
 
     EncryptedStore store_;
     QString downloads;
-    std::optional<SignedInUser> user{std::in_place, 0, QJsonObject{}};  // the owner
+    std::optional<SignedInUser> user{std::in_place, 0, QJsonObject{}}; // the owner
     AppWindow window;
-    const product_info sofa = product(QStringLiteral("Sofa Deluxe, Teak"), QStringLiteral("S_001"), ProductType::sales, 1, 10);
+    const product_info sofa =
+        product(QStringLiteral("Sofa Deluxe, Teak"), QStringLiteral("S_001"), ProductType::sales, 1, 10);
     const product_info plank = product(QStringLiteral("Teak Plank"), QStringLiteral("P_001"), ProductType::purchase, 2);
     const client_info supplier = client(QStringLiteral("Shah Timber"), ClientType::supplier);
     const client_info customer = client(QStringLiteral("Asha, Homes"), ClientType::customer);
@@ -193,7 +200,7 @@ TEST_F(ReportScreensTest, TheProductsRouteShowsTheRegisterWithTheChosenColumnsAn
     ASSERT_GE(controller->allSaleStages.size(), 2);
     const StageEntry first = controller->allSaleStages.at(0);
     const StageEntry second = controller->allSaleStages.at(1);
-    EXPECT_EQ(table->headerText(3).section(QLatin1Char('\n'), 0, 0), first.name);  // every sale stage at first
+    EXPECT_EQ(table->headerText(3).section(QLatin1Char('\n'), 0, 0), first.name); // every sale stage at first
     saveScreenshot(window, QStringLiteral("report_product_stock_register"));
 
     ASSERT_TRUE(page->columnsButton()->isVisible());
@@ -208,7 +215,8 @@ TEST_F(ReportScreensTest, TheProductsRouteShowsTheRegisterWithTheChosenColumnsAn
     columns->box(first.name)->click();
     const int stageColumns = int(controller->selectedColumns.size());
     EXPECT_EQ(table->headerText(3 + stageColumns - 1).section(QLatin1Char('\n'), 0, 0), first.name);
-    EXPECT_EQ(await(PreferenceDB::instance().getString(Preferences::stockReportColumns)), std::nullopt);  // stored on "Done" only
+    EXPECT_EQ(await(PreferenceDB::instance().getString(Preferences::stockReportColumns)),
+              std::nullopt); // stored on "Done" only
     columns->doneButton()->click();
     settle();
     EXPECT_FALSE(ScreenDriver::dialog(QStringLiteral("Select Column")));
@@ -223,7 +231,8 @@ TEST_F(ReportScreensTest, TheProductsRouteShowsTheRegisterWithTheChosenColumnsAn
     const QByteArray csv = exported(ScreenDriver::button(page, QStringLiteral("Export")), controller->csvFileName());
     const QList<QByteArray> lines = csv.split('\n');
     ASSERT_EQ(lines.size(), 3) << csv.toStdString();
-    EXPECT_TRUE(lines.at(0).startsWith("Product Name,Product Code,Opening Stock Box,Opening Stock (Pkg),,," + second.name.toUtf8()));
+    EXPECT_TRUE(lines.at(0).startsWith("Product Name,Product Code,Opening Stock Box,Opening Stock (Pkg),,,"
+                                       + second.name.toUtf8()));
     EXPECT_TRUE(lines.at(0).endsWith(first.name.toUtf8() + ",,,,Closing Stock,Closing Stock (Pkg)\r"));
     EXPECT_TRUE(lines.at(2).startsWith("\"Sofa Deluxe, Teak\",S_001,")) << lines.at(2).toStdString();
 
@@ -243,22 +252,24 @@ TEST_F(ReportScreensTest, ARegisterRowOpensItsDateReportWhoseProductIsPickedByKe
     QTest::keyClick(page->table(), Qt::Key_Return);
     auto* report = current<DateWiseStockReport>();
     ASSERT_TRUE(report);
-    ASSERT_TRUE(eventually([&] { return report->table()->rowCount() > 0 && QApplication::focusWidget() == report->productButton(); }));
+    ASSERT_TRUE(eventually(
+        [&] { return report->table()->rowCount() > 0 && QApplication::focusWidget() == report->productButton(); }));
     EXPECT_EQ(report->productButton()->text(), sofa.name);
     EXPECT_TRUE(report->columnsButton()->isVisible());
-    EXPECT_TRUE(report->table()->isVisible());  // not the spinner once computed
+    EXPECT_TRUE(report->table()->isVisible()); // not the spinner once computed
     saveScreenshot(window, QStringLiteral("report_date_stock_report"));
 
     PickListDialog* picker = nullptr;
-    QObject::connect(report->productButton(), &ReportSelectProduct::pickerShown, report, [&](PickListDialog* shown) { picker = shown; });
+    QObject::connect(report->productButton(), &ReportSelectProduct::pickerShown, report,
+                     [&](PickListDialog* shown) { picker = shown; });
     QTest::keyClick(report->productButton(), Qt::Key_Space);
     ASSERT_TRUE(eventually([&] { return picker != nullptr; }));
     QApplication::setActiveWindow(picker);
     EXPECT_EQ(picker->title(), QStringLiteral("Select Product"));
-    EXPECT_EQ(picker->list()->count(), 2);  // both types, by name
+    EXPECT_EQ(picker->list()->count(), 2); // both types, by name
     EXPECT_EQ(QApplication::focusWidget(), picker->search());
     saveScreenshot(*picker, QStringLiteral("report_date_select_product"));
-    ScreenDriver::type(QStringLiteral(" _00 "));  // the codes, trimmed
+    ScreenDriver::type(QStringLiteral(" _00 ")); // the codes, trimmed
     EXPECT_EQ(picker->list()->count(), 2);
     picker->search()->clear();
     ScreenDriver::type(QStringLiteral("PLANK"));
@@ -268,7 +279,7 @@ TEST_F(ReportScreensTest, ARegisterRowOpensItsDateReportWhoseProductIsPickedByKe
     EXPECT_FALSE(ScreenDriver::dialog(QStringLiteral("Select Product")));
     EXPECT_EQ(report->productButton()->text(), plank.name);
     EXPECT_FALSE(report->columnsButton()->isVisible());
-    EXPECT_TRUE(report->controller()->purchaseRows.isEmpty());  // the figures wait for "Go"
+    EXPECT_TRUE(report->controller()->purchaseRows.isEmpty()); // the figures wait for "Go"
 
     ScreenDriver::button(report, QStringLiteral("Go"))->click();
     const auto controller = report->controller();
@@ -303,15 +314,18 @@ TEST_F(ReportScreensTest, TheReportRouteShowsTheInwardRegisterWhoseCellsOpenThei
         settle();
     }
     EXPECT_TRUE(table->linkAt(table->visualRect(table->model()->index(0, ReportView::date)).center()).isEmpty());
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(0, ReportView::date)).center());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(table->model()->index(0, ReportView::date)).center());
     EXPECT_TRUE(dialogOpened(QStringLiteral("Document Details")));
     closeDialogs();
     settle();
 
     const QByteArray csv = exported(page->exportButton(), page->controller()->csvFileName());
-    EXPECT_EQ(csv, "Date,Challan Number,Client Name,Note,Product,Quantity,Unit Value,Unit,Total Quantity\r\n"
-                   + ReportTexts::day(page->controller()->reportRows.at(0).doc.inventoryDate).toUtf8() + ",DC-1,Shah Timber,,Teak Plank,2,2.50,"
-                   + ReportController::unitName(page->controller()->reportRows.at(0).items.at(0)).toUtf8() + ",5.00");
+    EXPECT_EQ(csv,
+              "Date,Challan Number,Client Name,Note,Product,Quantity,Unit Value,Unit,Total Quantity\r\n"
+                  + ReportTexts::day(page->controller()->reportRows.at(0).doc.inventoryDate).toUtf8()
+                  + ",DC-1,Shah Timber,,Teak Plank,2,2.50,"
+                  + ReportController::unitName(page->controller()->reportRows.at(0).items.at(0)).toUtf8() + ",5.00");
 }
 
 TEST_F(ReportScreensTest, TheOutwardRegisterListsCustomersAndExportsNoClientAsNA)
@@ -326,7 +340,9 @@ TEST_F(ReportScreensTest, TheOutwardRegisterListsCustomersAndExportsNoClientAsNA
     EXPECT_EQ(table->text(0, ReportView::client), customer.name);
     EXPECT_EQ(table->text(1, ReportView::client), QStringLiteral("-"));
     EXPECT_TRUE(table->linkAt(table->visualRect(table->model()->index(1, ReportView::client)).center()).isEmpty());
-    EXPECT_EQ(table->text(0, ReportView::items), QStringLiteral("1 x Sofa Deluxe, Te... 1.0 ") + ReportController::unitName(page->controller()->reportRows.at(0).items.at(0)));
+    EXPECT_EQ(table->text(0, ReportView::items),
+              QStringLiteral("1 x Sofa Deluxe, Te... 1.0 ")
+                  + ReportController::unitName(page->controller()->reportRows.at(0).items.at(0)));
     saveScreenshot(window, QStringLiteral("report_challan_register_outward"));
 
     const QString day0 = ReportTexts::day(page->controller()->reportRows.at(0).doc.inventoryDate);

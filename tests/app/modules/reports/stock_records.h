@@ -26,7 +26,8 @@ inline QDateTime at(int year, int month, int day, int hour = 10, int minute = 0,
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
 }
 
-inline product_info product(const QString& name, const QString& code, ProductType type, int baseUnit, int pkgMultiplier = 1)
+inline product_info product(const QString& name, const QString& code, ProductType type, int baseUnit,
+                            int pkgMultiplier = 1)
 {
     product_info p;
     p.id = rid(code);
@@ -40,8 +41,9 @@ inline product_info product(const QString& name, const QString& code, ProductTyp
     return p;
 }
 
-inline inventory_status_info status(const QString& id, const QString& batchId, const QDateTime& date, const QList<Stages>& stages,
-                                    const QList<double>& measures, ActionTypes action = ActionTypes::none)
+inline inventory_status_info status(const QString& id, const QString& batchId, const QDateTime& date,
+                                    const QList<Stages>& stages, const QList<double>& measures,
+                                    ActionTypes action = ActionTypes::none)
 {
     inventory_status_info s;
     s.id = rid(id);

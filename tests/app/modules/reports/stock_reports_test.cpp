@@ -60,17 +60,17 @@ TEST(StockComputation, APieceCountsOncePerColumnStagePerDayAndAtEveryChangeElsew
     const StockPeriod period{QDate(2025, 3, 1), QDate(2025, 3, 3)};
     const ProductStockFigures report = StockComputation::compute(sofa, history, period, columns, true);
 
-    ASSERT_EQ(report.stockSaleItems.size(), 2);  // the 3rd saw nothing
+    ASSERT_EQ(report.stockSaleItems.size(), 2); // the 3rd saw nothing
     const StageReportSaleStockItem first = report.stockSaleItems.at(0);
     EXPECT_EQ(first.opening, 0);
-    EXPECT_EQ(first.stageItems.at(0).stock, 2.0);  // both pieces start in production
+    EXPECT_EQ(first.stageItems.at(0).stock, 2.0); // both pieces start in production
     EXPECT_EQ(first.stageItems.at(1).stock, 0.0);
     EXPECT_EQ(first.closing, 0);
     const StageReportSaleStockItem second = report.stockSaleItems.at(1);
     EXPECT_EQ(second.opening, 0);
-    EXPECT_EQ(second.stageItems.at(0).stock, 1.0);  // piece 1 back into production, once
-    EXPECT_EQ(second.stageItems.at(1).stock, 2.0);  // each piece into finished goods, once
-    EXPECT_EQ(second.closing, 1);                   // the 23:59:40 row belongs to the day
+    EXPECT_EQ(second.stageItems.at(0).stock, 1.0); // piece 1 back into production, once
+    EXPECT_EQ(second.stageItems.at(1).stock, 2.0); // each piece into finished goods, once
+    EXPECT_EQ(second.closing, 1); // the 23:59:40 row belongs to the day
     // Dispatch is no column: counted at each of its two changes, after the columns.
     const QList<StageStockItem>& totals = report.saleStockTotal.stageItems;
     ASSERT_EQ(totals.size(), 3);
@@ -96,7 +96,7 @@ TEST(StockComputation, RisesAndFallsOfOneDayAreNotNettedAndUnreadableRowsFailThe
                       status(QStringLiteral("s3"), batch, at(2025, 3, 2, 10), {Stages::purchaseStaging}, {6})};
     const StockPeriod period{QDate(2025, 3, 1), QDate(2025, 3, 2)};
     const ProductStockFigures report = StockComputation::compute(rod, history, period, {}, true);
-    ASSERT_EQ(report.stockPurchaseItems.size(), 1);  // a move with unchanged measures is no movement
+    ASSERT_EQ(report.stockPurchaseItems.size(), 1); // a move with unchanged measures is no movement
     EXPECT_EQ(report.stockPurchaseItems.at(0), (StageReportPurchaseStockItem{QDate(2025, 3, 1), 4, 3, 1, 6}));
     EXPECT_EQ(report.purchaseTotal, (ReportPurchaseTotal{4, 3, 1, 6}));
 
@@ -120,12 +120,13 @@ protected:
             // 20.0 in stock before March.
             status(QStringLiteral("old1"), old, at(2025, 2, 20), {S::purchaseStock, S::purchaseStock}, {10, 10}),
             // 5 March: 15.0 received.
-            status(QStringLiteral("new1"), fresh, at(2025, 3, 5), {S::purchaseStock, S::purchaseStock, S::purchaseStock}, {5, 5, 5}),
+            status(QStringLiteral("new1"), fresh, at(2025, 3, 5),
+                   {S::purchaseStock, S::purchaseStock, S::purchaseStock}, {5, 5, 5}),
             // 12 March: a production consumes 3.5 of the old batch.
             status(QStringLiteral("old2"), old, at(2025, 3, 12, 15), {S::purchaseStock, S::purchaseStock}, {10, 6.5}),
             // 20 March: a consumption later deleted moves nothing.
-            status(QStringLiteral("new2"), fresh, at(2025, 3, 20), {S::purchaseStock, S::purchaseStock, S::purchaseStock}, {0, 0, 0},
-                   ActionTypes::delete_),
+            status(QStringLiteral("new2"), fresh, at(2025, 3, 20),
+                   {S::purchaseStock, S::purchaseStock, S::purchaseStock}, {0, 0, 0}, ActionTypes::delete_),
             // April lies outside the month.
             status(QStringLiteral("old3"), old, at(2025, 4, 1), {S::purchaseStock, S::purchaseStock}, {1, 1}),
         };
@@ -187,7 +188,8 @@ TEST_F(StockRegisterTest, AnExistingFileIsReplacedOnlyAfterAYesAndAFailedWriteSa
 
     prompts.answer = false;
     await(ReportExport::save(name, QStringLiteral("new")));
-    EXPECT_EQ(prompts.questions, QStringList{ReportExport::replaceTitle + QLatin1Char('|') + ReportExport::replaceQuestion(name)});
+    EXPECT_EQ(prompts.questions,
+              QStringList{ReportExport::replaceTitle + QLatin1Char('|') + ReportExport::replaceQuestion(name)});
     EXPECT_TRUE(prompts.messages.isEmpty());
     EXPECT_EQ(readFile(existing.fileName()), "kept");
 
@@ -225,19 +227,20 @@ TEST(ChallanRegister, TheCsvQuotesClientNamesAndNotesAndNamesMissingClients)
     seed.document(QStringLiteral("d1"), DocTypes::inward, QStringLiteral("DC-7"), at(2024, 5, 2), shah.id);
     seed.document(QStringLiteral("d2"), DocTypes::inward, QStringLiteral("DC-3"), at(2024, 4, 9));
     seed.document(QStringLiteral("d3"), DocTypes::internal, QStringLiteral("PR-1"), at(2024, 4, 10));
-    inventory_status_info first = status(QStringLiteral("s1"), seed.batch(QStringLiteral("W-1"), wire, QStringLiteral("d1")), at(2024, 5, 2),
-                                         {Stages::purchaseStock, Stages::purchaseStock}, {2.5, 2.5});
+    inventory_status_info first =
+        status(QStringLiteral("s1"), seed.batch(QStringLiteral("W-1"), wire, QStringLiteral("d1")), at(2024, 5, 2),
+               {Stages::purchaseStock, Stages::purchaseStock}, {2.5, 2.5});
     first.note = QStringLiteral("Handle \"coiled\"");
     seed.statuses = {first,
-                     status(QStringLiteral("s2"), seed.batch(QStringLiteral("W-2"), wire, QStringLiteral("d2")), at(2024, 4, 9),
-                            {Stages::purchaseStock}, {4}),
-                     status(QStringLiteral("s3"), seed.batch(QStringLiteral("W-3"), wire, QStringLiteral("d3")), at(2024, 4, 10),
-                            {Stages::purchaseStock}, {1})};
+                     status(QStringLiteral("s2"), seed.batch(QStringLiteral("W-2"), wire, QStringLiteral("d2")),
+                            at(2024, 4, 9), {Stages::purchaseStock}, {4}),
+                     status(QStringLiteral("s3"), seed.batch(QStringLiteral("W-3"), wire, QStringLiteral("d3")),
+                            at(2024, 4, 10), {Stages::purchaseStock}, {1})};
     seed.write(store);
 
     ReportController controller(DocTypes::inward);
     await(controller.start());
-    ASSERT_EQ(controller.reportRows.size(), 2);  // the internal document is in neither register
+    ASSERT_EQ(controller.reportRows.size(), 2); // the internal document is in neither register
     EXPECT_EQ(controller.convertInventoryListToCsv(),
               QStringLiteral("Date,Challan Number,Client Name,Note,Product,Quantity,Unit Value,Unit,Total Quantity\r\n"
                              "09-Apr-2024,DC-3,N/A,,Copper Wire,1,4.00,%1,4.00\r\n"

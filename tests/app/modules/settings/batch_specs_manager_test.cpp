@@ -19,8 +19,9 @@ std::optional<batch_specification_schema_info> storedSchema(const QString& id)
 
 TEST(BatchSpecsFormTest, OptionsAreTrimmedAndEmptyOnesDropped)
 {
-    const auto options = BatchSpecsForm::collect(QStringLiteral("  Colour "), 2, {QStringLiteral(" red "), QStringLiteral("  "), QStringLiteral("blue")},
-                                                 QStringLiteral("schema000000001"));
+    const auto options = BatchSpecsForm::collect(
+        QStringLiteral("  Colour "), 2, {QStringLiteral(" red "), QStringLiteral("  "), QStringLiteral("blue")},
+        QStringLiteral("schema000000001"));
     ASSERT_TRUE(std::holds_alternative<BatchSpecsPref>(options));
     const BatchSpecsPref schema = std::get<BatchSpecsPref>(options);
     EXPECT_EQ(schema.name, QStringLiteral("Colour"));
@@ -32,8 +33,10 @@ TEST(BatchSpecsFormTest, OptionsAreTrimmedAndEmptyOnesDropped)
     EXPECT_EQ(BatchSpecsForm::optionsToJson(std::get<BatchSpecsPref>(text).options), QStringLiteral("[]"));
     EXPECT_EQ(std::get<BatchSpecsPref>(text).id.size(), 15);
 
-    EXPECT_EQ(std::get<QString>(BatchSpecsForm::collect(QStringLiteral("   "), 1, {}, {})), BatchSpecsForm::nameRequired);
-    EXPECT_EQ(std::get<QString>(BatchSpecsForm::collect(QStringLiteral("Size"), 2, {QStringLiteral(" ")}, {})), BatchSpecsForm::optionRequired);
+    EXPECT_EQ(std::get<QString>(BatchSpecsForm::collect(QStringLiteral("   "), 1, {}, {})),
+              BatchSpecsForm::nameRequired);
+    EXPECT_EQ(std::get<QString>(BatchSpecsForm::collect(QStringLiteral("Size"), 2, {QStringLiteral(" ")}, {})),
+              BatchSpecsForm::optionRequired);
     EXPECT_THROW(BatchSpecsForm::optionsFromJson(QStringLiteral("[1]")), std::invalid_argument);
     EXPECT_THROW(BatchSpecsForm::optionsFromJson(QStringLiteral("{}")), std::invalid_argument);
 }
@@ -44,8 +47,9 @@ TEST(BatchSpecsManagerTest, AddEditAndDeleteFollowTheRowsState)
     SignedInUser owner = SignedInUser::owner();
     BatchSpecsManagerController manager;
     await(manager.load());
-    const BatchSpecsPrefWithProductType colour{{QStringLiteral("Colour"), 2, {QStringLiteral("red")}, QStringLiteral("colour000000001")},
-                                               ProductType::purchase};
+    const BatchSpecsPrefWithProductType colour{
+        {QStringLiteral("Colour"), 2, {QStringLiteral("red")}, QStringLiteral("colour000000001")},
+        ProductType::purchase};
     await(manager.addSchema(colour));
     store.settle();
     ASSERT_EQ(manager.schemas.size(), 1) << "the write's own notification replaces the appended entry";
@@ -56,20 +60,22 @@ TEST(BatchSpecsManagerTest, AddEditAndDeleteFollowTheRowsState)
     // Edited before its upload: still create. After its upload: update.
     await(manager.editSchema(colour));
     EXPECT_EQ(storedSchema(colour.schema.id)->action, enumIndex(ActionTypes::create));
-    await(BatchSpecificationschemaDB::instance().setBatchSpecificationSchemaAction(colour.schema.id, ActionTypes::none));
+    await(
+        BatchSpecificationschemaDB::instance().setBatchSpecificationSchemaAction(colour.schema.id, ActionTypes::none));
     await(manager.editSchema(colour));
     EXPECT_EQ(storedSchema(colour.schema.id)->action, enumIndex(ActionTypes::update));
 
     // A schema named by a batch specification stays.
     store.run([&](sql::Connection& c) {
-        c.insert(batch_specification_info{QStringLiteral("value0000000001"), QStringLiteral("red"), 1, false, std::nullopt,
-                                          QStringLiteral("batch0000000001"), colour.schema.id});
+        c.insert(batch_specification_info{QStringLiteral("value0000000001"), QStringLiteral("red"), 1, false,
+                                          std::nullopt, QStringLiteral("batch0000000001"), colour.schema.id});
     });
     EXPECT_EQ(await(manager.deleteSchema(colour.schema.id)), BatchSpecsManagerController::schemaInUse);
     EXPECT_TRUE(storedSchema(colour.schema.id).has_value());
     EXPECT_EQ(manager.schemas.size(), 1);
 
-    const BatchSpecsPrefWithProductType size{{QStringLiteral("Size"), 1, {}, QStringLiteral("size00000000001")}, ProductType::sales};
+    const BatchSpecsPrefWithProductType size{{QStringLiteral("Size"), 1, {}, QStringLiteral("size00000000001")},
+                                             ProductType::sales};
     await(manager.addSchema(size));
     EXPECT_EQ(await(manager.deleteSchema(size.schema.id)), std::nullopt);
     store.settle();
@@ -85,7 +91,8 @@ TEST(BatchSpecsManagerTest, WithoutTheSettingsRightSwitchesAndSchemasStayAsTheyA
     await(manager.load());
     manager.setSwitch(&AutoBatchSpecs::inwardProductCode, true);
     EXPECT_FALSE(manager.autoSpecs().inwardProductCode);
-    await(manager.addSchema({{QStringLiteral("Colour"), 1, {}, QStringLiteral("colour000000001")}, ProductType::sales}));
+    await(
+        manager.addSchema({{QStringLiteral("Colour"), 1, {}, QStringLiteral("colour000000001")}, ProductType::sales}));
     EXPECT_FALSE(storedSchema(QStringLiteral("colour000000001")).has_value());
     EXPECT_EQ(await(manager.deleteSchema(QStringLiteral("colour000000001"))), SettingsAccess::refusal);
 }
@@ -97,8 +104,9 @@ TEST(CategoryManagerTest, OnlyUnusedCategoriesAreDeletedAndNotificationsKeepTheL
     store.run([](sql::Connection& c) {
         c.insert(category_info{QStringLiteral("frames000000001"), QStringLiteral("Frames"), 1, 0});
         c.insert(category_info{QStringLiteral("steel0000000001"), QStringLiteral("Steel"), 0, 1});
-        c.insert(product_info{QStringLiteral("frame0000000001"), QStringLiteral("Frame"), QStringLiteral("S_001"), std::nullopt, true, 1, 1, 1, 1,
-                              QDateTime(QDate(2024, 5, 1), QTime(9, 0)), std::nullopt, QStringLiteral("frames000000001")});
+        c.insert(product_info{QStringLiteral("frame0000000001"), QStringLiteral("Frame"), QStringLiteral("S_001"),
+                              std::nullopt, true, 1, 1, 1, 1, QDateTime(QDate(2024, 5, 1), QTime(9, 0)), std::nullopt,
+                              QStringLiteral("frames000000001")});
     });
     CategoryManagerController manager;
     await(manager.load());
@@ -114,9 +122,11 @@ TEST(CategoryManagerTest, OnlyUnusedCategoriesAreDeletedAndNotificationsKeepTheL
         << "never uploaded: removed outright";
 
     // The push's state change turns the sign green.
-    await(CategoryDB::instance().upsertCategory(category_info{QStringLiteral("bolts0000000001"), QStringLiteral("Bolts"), 0, 1}));
+    await(CategoryDB::instance().upsertCategory(
+        category_info{QStringLiteral("bolts0000000001"), QStringLiteral("Bolts"), 0, 1}));
     await(CategoryDB::instance().setCategoryAction(QStringLiteral("bolts0000000001"), ActionTypes::none));
-    ASSERT_TRUE(eventually([&] { return !manager.shownCategories().isEmpty() && manager.shownCategories().first().action == 0; }));
+    ASSERT_TRUE(eventually(
+        [&] { return !manager.shownCategories().isEmpty() && manager.shownCategories().first().action == 0; }));
     EXPECT_EQ(manager.shownCategories().size(), 1);
 }
 

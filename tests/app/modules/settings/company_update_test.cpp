@@ -28,16 +28,17 @@ protected:
         window.resize(1366, 768);
         window.show();
         QApplication::setActiveWindow(&window);
-        companyId = server.admin("POST", QStringLiteral("/api/collections/company_info/records"),
-                                 {{QStringLiteral("company_name"), QStringLiteral("Acme")},
-                                  {QStringLiteral("address_1"), QStringLiteral("Plot 4")},
-                                  {QStringLiteral("address_2"), QStringLiteral("MIDC")},
-                                  {QStringLiteral("city"), QStringLiteral("Pune")},
-                                  {QStringLiteral("state"), QStringLiteral("MH")},
-                                  {QStringLiteral("country"), QStringLiteral("India")},
-                                  {QStringLiteral("pincode"), QStringLiteral("411001")},
-                                  {QStringLiteral("contact_no"), QStringLiteral("9999999999")},
-                                  {QStringLiteral("type"), 0}})
+        companyId = server
+                        .admin("POST", QStringLiteral("/api/collections/company_info/records"),
+                               {{QStringLiteral("company_name"), QStringLiteral("Acme")},
+                                {QStringLiteral("address_1"), QStringLiteral("Plot 4")},
+                                {QStringLiteral("address_2"), QStringLiteral("MIDC")},
+                                {QStringLiteral("city"), QStringLiteral("Pune")},
+                                {QStringLiteral("state"), QStringLiteral("MH")},
+                                {QStringLiteral("country"), QStringLiteral("India")},
+                                {QStringLiteral("pincode"), QStringLiteral("411001")},
+                                {QStringLiteral("contact_no"), QStringLiteral("9999999999")},
+                                {QStringLiteral("type"), 0}})
                         .value(QStringLiteral("id"))
                         .toString();
         ServerAccounts::createUser(server, QStringLiteral("owner1"), companyId, 0);
@@ -57,9 +58,10 @@ protected:
     // What sign-in leaves on the device: the company's record as the server gave it.
     void cacheCompany()
     {
-        const QJsonObject record = server.admin("GET", QStringLiteral("/api/collections/company_info/records/") + companyId);
-        await(PreferenceDB::instance().putString(Preferences::companyData,
-                                                 QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact))));
+        const QJsonObject record =
+            server.admin("GET", QStringLiteral("/api/collections/company_info/records/") + companyId);
+        await(PreferenceDB::instance().putString(
+            Preferences::companyData, QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact))));
     }
 
     // Opens the dialog in update mode, types a new city and presses "Update" (after `before`).
@@ -70,7 +72,8 @@ protected:
         if (!dialog)
             return nullptr;
         for (auto* edit : dialog->findChildren<QLineEdit*>())
-            if (edit->text() == QStringLiteral("Pune") || (city.isEmpty() && edit->accessibleName() == QStringLiteral("City"))) {
+            if (edit->text() == QStringLiteral("Pune")
+                || (city.isEmpty() && edit->accessibleName() == QStringLiteral("City"))) {
                 edit->clear();
                 QTest::keyClicks(edit, city);
             }
@@ -82,7 +85,9 @@ protected:
 
     QString serverCity()
     {
-        return server.admin("GET", QStringLiteral("/api/collections/company_info/records/") + companyId).value(QStringLiteral("city")).toString();
+        return server.admin("GET", QStringLiteral("/api/collections/company_info/records/") + companyId)
+            .value(QStringLiteral("city"))
+            .toString();
     }
 
     PocketBaseServer server;

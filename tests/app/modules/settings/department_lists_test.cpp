@@ -31,7 +31,11 @@ TEST(DepartmentListsTest, MergeKeepsChangesOfBothSides)
         {"nothing edited: the stored list", {a, b}, {a, b}, {a}, {a}},
         {"added elsewhere, added here", {a}, {a, c}, {a, d}, {a, c, d}},
         {"removed elsewhere, reordered here", {a, b, c}, {c, b, a}, {a, c}, {c, a}},
-        {"renamed elsewhere, added here", {a}, {a, c}, {e(Stages::saleProduction, "A2")}, {c, e(Stages::saleProduction, "A2")}},
+        {"renamed elsewhere, added here",
+         {a},
+         {a, c},
+         {e(Stages::saleProduction, "A2")},
+         {c, e(Stages::saleProduction, "A2")}},
         {"the same stage added on both sides stays once", {a}, {a, c}, {a, e(Stages::saleStore1, "C2")}, {a, c}},
     };
     for (const Case& test : cases)

@@ -45,7 +45,10 @@ protected:
     }
 
     std::optional<QString> stored() { return await(PreferenceDB::instance().getString(Preferences::labelPrintConfig)); }
-    void storeText(const QString& text) { await(PreferenceDB::instance().putString(Preferences::labelPrintConfig, text)); }
+    void storeText(const QString& text)
+    {
+        await(PreferenceDB::instance().putString(Preferences::labelPrintConfig, text));
+    }
 
     template <class W>
     static W* control(QWidget* dialog, const QString& title)
@@ -77,17 +80,18 @@ TEST_F(LabelPrintConfigViewTest, WithNothingStoredTheFormShowsTheDefaults)
     EXPECT_LE(dialog->height(), 600);
     EXPECT_EQ(control<QLineEdit>(dialog, QStringLiteral("Width(mm)"))->text(), QStringLiteral("100"));
     EXPECT_EQ(control<QLineEdit>(dialog, QStringLiteral("Height(mm)"))->text(), QStringLiteral("150"));
-    const std::pair<const char*, bool> switches[] = {{"Company Logo", true}, {"Company Name", true}, {"Product Name", false},
-                                                     {"Product Code", false}, {"Package Qty", false}, {"Batch Spec", false},
-                                                     {"Product Spec", false}, {"Current Time", false}};
+    const std::pair<const char*, bool> switches[] = {
+        {"Company Logo", true}, {"Company Name", true}, {"Product Name", false}, {"Product Code", false},
+        {"Package Qty", false}, {"Batch Spec", false},  {"Product Spec", false}, {"Current Time", false}};
     for (const auto& [title, on] : switches)
         EXPECT_EQ(control<QCheckBox>(dialog, QString::fromLatin1(title))->isChecked(), on) << title;
     const std::pair<const char*, const char*> dropDowns[] = {
-        {"Barcode Type", "barcode"}, {"Label Format", "Horizontal"}, {"Time Format", "dd-MMM-yyyy HH:mm:ss"},
-        {"Font Size", "20"}, {"Barcode Width", "250"}, {"Tittle Font Size", "20"}, {"Batch No Font Size", "20"},
-        {"Label Process Time", "100ms"}};
+        {"Barcode Type", "barcode"},  {"Label Format", "Horizontal"}, {"Time Format", "dd-MMM-yyyy HH:mm:ss"},
+        {"Font Size", "20"},          {"Barcode Width", "250"},       {"Tittle Font Size", "20"},
+        {"Batch No Font Size", "20"}, {"Label Process Time", "100ms"}};
     for (const auto& [title, shown] : dropDowns)
-        EXPECT_EQ(control<QComboBox>(dialog, QString::fromLatin1(title))->currentText(), QString::fromLatin1(shown)) << title;
+        EXPECT_EQ(control<QComboBox>(dialog, QString::fromLatin1(title))->currentText(), QString::fromLatin1(shown))
+            << title;
     EXPECT_EQ(control<QComboBox>(dialog, QStringLiteral("Font Size"))->count(), 11);
     EXPECT_EQ(control<QComboBox>(dialog, QStringLiteral("Barcode Width"))->count(), 9);
     EXPECT_EQ(control<QComboBox>(dialog, QStringLiteral("Batch No Font Size"))->count(), 16);
@@ -127,11 +131,13 @@ TEST_F(LabelPrintConfigViewTest, SaveStoresTheEditedConfigurationInItsStoredForm
     press(dialog, QStringLiteral("Save"));
     store.settle();
     EXPECT_TRUE(!shown || !shown->isVisible()) << "a saved configuration closes its dialog";
-    EXPECT_EQ(stored(), QStringLiteral(
-        R"({"productname":true,"productcode":false,"batchSpec":false,"productSpec":false,"note":"Fragile","barcodeType":1,)"
-        R"("currentTime":false,"labelFormat":0,"packageQty":false,"timeformat":"dd-MMM-yyyy","fontSize":14.0,)"
-        R"("barcodeWidth":250.0,"tittleFontSize":20.0,"batchNoFontSize":20.0,"height":150,"width":1,"companyLogo":false,)"
-        R"("companyName":true,"processTime":50})"));
+    EXPECT_EQ(
+        stored(),
+        QStringLiteral(
+            R"({"productname":true,"productcode":false,"batchSpec":false,"productSpec":false,"note":"Fragile","barcodeType":1,)"
+            R"("currentTime":false,"labelFormat":0,"packageQty":false,"timeformat":"dd-MMM-yyyy","fontSize":14.0,)"
+            R"("barcodeWidth":250.0,"tittleFontSize":20.0,"batchNoFontSize":20.0,"height":150,"width":1,"companyLogo":false,)"
+            R"("companyName":true,"processTime":50})"));
 }
 
 TEST_F(LabelPrintConfigViewTest, AStoredObjectWithoutTitleSizesShowsTwelveAndAnUnreadableOneTheDefaults)
@@ -160,7 +166,8 @@ TEST_F(LabelPrintConfigViewTest, ThePreviewShowsTheSampleLabelOfTheUnsavedForm)
     pick(dialog, QStringLiteral("Label Format"), QStringLiteral("Tabular"));
     pick(dialog, QStringLiteral("Barcode Type"), QStringLiteral("QR"));
     pick(dialog, QStringLiteral("Label Process Time"), QStringLiteral("50ms"));
-    for (const char* title : {"Product Name", "Product Code", "Package Qty", "Batch Spec", "Product Spec", "Current Time"})
+    for (const char* title :
+         {"Product Name", "Product Code", "Package Qty", "Batch Spec", "Product Spec", "Current Time"})
         control<QCheckBox>(dialog, QString::fromLatin1(title))->click();
     press(dialog, QStringLiteral("Preview Label"));
     QDialog* preview = ScreenDriver::waitForDialog(QStringLiteral("Label Preview"));

@@ -59,8 +59,9 @@ TEST_F(SettingsViewTest, TheOwnerSeesAllNineTilesTwoALineOnAWideWindow)
     SignedInUser owner = SignedInUser::owner();
     SettingsView* view = open(1366);
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(titles(view), (QStringList{"Printer", "Label Print Config", "Users", "Product Category", "Product Specifications",
-                                         "Batch Specifications", "Departments", "Company Details", "Client Details"}));
+    EXPECT_EQ(titles(view),
+              (QStringList{"Printer", "Label Print Config", "Users", "Product Category", "Product Specifications",
+                           "Batch Specifications", "Departments", "Company Details", "Client Details"}));
     EXPECT_EQ(view->tile(QStringLiteral("Printer"))->subtitle(), QStringLiteral("Select Default Printer"));
     const SettingsTile* category = view->tile(QStringLiteral("Product Category"));
     const SettingsTile* specs = view->tile(QStringLiteral("Product Specifications"));
@@ -91,7 +92,8 @@ TEST_F(SettingsViewTest, AUserWhoIsNotTheOwnerSeesOnlyTheirTiles)
         SignedInUser clerk(4, {{QStringLiteral("product"), 2}});
         SettingsView* view = open(1366);
         ASSERT_NE(view, nullptr);
-        EXPECT_EQ(titles(view), (QStringList{"Printer", "Label Print Config", "Product Category", "Product Specifications"}));
+        EXPECT_EQ(titles(view),
+                  (QStringList{"Printer", "Label Print Config", "Product Category", "Product Specifications"}));
         TearDown();
     }
     SignedInUser withClients(4, {{QStringLiteral("client"), 0}});
@@ -102,7 +104,9 @@ TEST_F(SettingsViewTest, AUserWhoIsNotTheOwnerSeesOnlyTheirTiles)
 TEST_F(SettingsViewTest, PrinterTileFollowsThePickerAndCloseKeepsIt)
 {
     SignedInUser owner = SignedInUser::owner();
-    await(PreferenceDB::instance().putString(Preferences::selectedPrinter, QStringLiteral(R"({"deviceName":"ipp://desk","vendorId":null,"productId":null})")));
+    await(PreferenceDB::instance().putString(
+        Preferences::selectedPrinter,
+        QStringLiteral(R"({"deviceName":"ipp://desk","vendorId":null,"productId":null})")));
     SettingsView* view = open(1366);
     SettingsTile* printer = view->tile(QStringLiteral("Printer"));
     ASSERT_TRUE(eventually([&] { return printer->subtitle() == QStringLiteral("ipp://desk"); }));
@@ -113,7 +117,8 @@ TEST_F(SettingsViewTest, PrinterTileFollowsThePickerAndCloseKeepsIt)
     ScreenDriver::button(picker, QStringLiteral("Close"))->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(printer->subtitle(), QStringLiteral("ipp://desk"));
-    rx::Registry::instance().find<SettingsController>()->selectPrinter(POSPrinter{QStringLiteral("ipp://label"), {}, {}});
+    rx::Registry::instance().find<SettingsController>()->selectPrinter(
+        POSPrinter{QStringLiteral("ipp://label"), {}, {}});
     EXPECT_EQ(printer->subtitle(), QStringLiteral("ipp://label"));
 }
 

@@ -67,7 +67,8 @@ TEST_F(StageManagerTest, AddDialogChecksInOrder)
 {
     SignedInUser owner = SignedInUser::owner();
     await(PreferenceDB::instance().putString(Preferences::saleStages, QStringLiteral(R"([{"stage":4,"name":"FG"}])")));
-    await(PreferenceDB::instance().putString(Preferences::purchaseStages, QStringLiteral(R"([{"stage":15,"name":"Store"}])")));
+    await(PreferenceDB::instance().putString(Preferences::purchaseStages,
+                                             QStringLiteral(R"([{"stage":15,"name":"Store"}])")));
     StageManagerController manager;
     await(manager.load());
     EXPECT_EQ(manager.saleIndicator(), 2) << "the stored rows still wait for upload";
@@ -89,8 +90,9 @@ TEST_F(StageManagerTest, AddDialogChecksInOrder)
 TEST_F(StageManagerTest, MovesFollowTheDropPosition)
 {
     SignedInUser owner = SignedInUser::owner();
-    await(PreferenceDB::instance().putString(Preferences::saleStages,
-                                             QStringLiteral(R"([{"stage":3,"name":"A"},{"stage":4,"name":"B"},{"stage":3,"name":"A"}])")));
+    await(PreferenceDB::instance().putString(
+        Preferences::saleStages,
+        QStringLiteral(R"([{"stage":3,"name":"A"},{"stage":4,"name":"B"},{"stage":3,"name":"A"}])")));
     StageManagerController manager;
     await(manager.load());
     const auto names = [&] {
@@ -111,13 +113,14 @@ TEST_F(StageManagerTest, SaveKeepsADepartmentAddedElsewhereMeanwhile)
 {
     SignedInUser owner = SignedInUser::owner();
     // The list as last synchronised, so another device's newer list may replace it.
-    await(PreferenceDB::instance().upsertPreference(
-        preference_info{QStringLiteral("saleStages"), QStringLiteral(R"([{"stage":4,"name":"FG"}])"), std::nullopt, 0}));
+    await(PreferenceDB::instance().upsertPreference(preference_info{
+        QStringLiteral("saleStages"), QStringLiteral(R"([{"stage":4,"name":"FG"}])"), std::nullopt, 0}));
     StageManagerController manager;
     await(manager.load());
     // Another device's list arrives while the dialog is open.
     await(PreferenceDB::instance().upsertPreference(
-        preference_info{QStringLiteral("saleStages"), QStringLiteral(R"([{"stage":4,"name":"FG"},{"stage":6,"name":"S1"}])"), std::nullopt, 0}));
+        preference_info{QStringLiteral("saleStages"),
+                        QStringLiteral(R"([{"stage":4,"name":"FG"},{"stage":6,"name":"S1"}])"), std::nullopt, 0}));
     (void)manager.chooseStage(Stages::saleProduction);
     manager.stageName.text.set(QStringLiteral("Shop"));
     ASSERT_EQ(manager.addDepartment(), std::nullopt);
@@ -163,9 +166,9 @@ TEST_F(StageManagerTest, ByKeyboardADepartmentIsAddedSavedAndReachesTheDrawer)
     ASSERT_NE(add, nullptr);
     auto* stage = add->findChild<QComboBox*>(QStringLiteral("stage"));
     stage->setFocus();
-    QTest::keyClick(stage, Qt::Key_Down);  // the first offered: Sale Staging
-    QTest::keyClick(stage, Qt::Key_Down);  // Sale Cancelled
-    QTest::keyClick(stage, Qt::Key_Down);  // Production
+    QTest::keyClick(stage, Qt::Key_Down); // the first offered: Sale Staging
+    QTest::keyClick(stage, Qt::Key_Down); // Sale Cancelled
+    QTest::keyClick(stage, Qt::Key_Down); // Production
     EXPECT_EQ(stage->currentText(), QStringLiteral("Production"));
     auto* name = add->findChild<FormLineEdit*>()->lineEdit();
     QTest::keyClicks(name, QStringLiteral("Shop floor"));

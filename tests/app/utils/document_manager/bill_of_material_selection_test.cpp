@@ -11,7 +11,9 @@ TEST_F(BoMSelection, OffersBatchesWithStockAndHandsBackOnlyAFullSelection)
     storeBatch("m1", "resin", DocTypes::inward, {{at(2), "[15,15]", "[1.0,2.0]"}});
     storeBatch("m0", "resin", DocTypes::inward, {{at(1), "[17,15]", "[0.0,0.25]"}});
     storeBatch("used", "resin", DocTypes::inward, {{at(1), "[17]", "[0.0]"}});
-    run([](sql::Connection& c) { c.insert(product_schema_info{"bom1", 250, enumIndex(WeightUnit::Gram), 1, "tray", "resin"}); });
+    run([](sql::Connection& c) {
+        c.insert(product_schema_info{"bom1", 250, enumIndex(WeightUnit::Gram), 1, "tray", "resin"});
+    });
     const product_info tray = run([](sql::Connection& c) { return c.selectSingle<product_info>("id = 'tray'"); });
 
     BillOfMaterialSelection selection = await(BillOfMaterialSelection::load(tray, at(5), 3));

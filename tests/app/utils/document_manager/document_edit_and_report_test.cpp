@@ -36,7 +36,8 @@ TEST_F(DocumentEditAndReport, HeaderEditRedatesEveryFirstSnapshotAndClearsTheVeh
     const inventory_doc_info stored = storeInward();
     DocumentData header = document(DocTypes::inward, {}, at(3));
     header.note = "redated";
-    const UpdateDocumentResponse response = await(DocumentManager().prepareUpdateInvetoryWithDocument(stored.id, header));
+    const UpdateDocumentResponse response =
+        await(DocumentManager().prepareUpdateInvetoryWithDocument(stored.id, header));
     ASSERT_TRUE(response.success) << response.message.toStdString();
     EXPECT_EQ(response.message, "");
     EXPECT_EQ(response.doc->extras, std::nullopt);
@@ -47,7 +48,8 @@ TEST_F(DocumentEditAndReport, HeaderEditRedatesEveryFirstSnapshotAndClearsTheVeh
         EXPECT_EQ(row.action, enumIndex(ActionTypes::create)) << "never uploaded";
     }
     await(InventoryDB::instance().updateDocument(*response.doc, response.statuses));
-    const inventory_doc_info after = run([&](sql::Connection& c) { return c.selectSingle<inventory_doc_info>("id = ?", {stored.id}); });
+    const inventory_doc_info after =
+        run([&](sql::Connection& c) { return c.selectSingle<inventory_doc_info>("id = ?", {stored.id}); });
     EXPECT_EQ(after.inventoryDate, at(3));
     EXPECT_EQ(after.extras, std::nullopt) << "a cleared vehicle number is cleared";
 }
@@ -58,7 +60,9 @@ TEST_F(DocumentEditAndReport, ARedateMayNotCarryASnapshotPastAnotherChangeOfItsB
 {
     // Piece 1 to store 1 on the 3rd, piece 2 dispatched on the 5th, piece 1 to store 2 on the 7th.
     storeBatch("s1", "tray", DocTypes::internal,
-               {{at(1), "[4,4,4]", "[1.0,1.0,1.0]"}, {at(3), "[6,4,4]", "[1.0,1.0,1.0]"}, {at(5), "[6,10,4]", "[1.0,1.0,1.0]"},
+               {{at(1), "[4,4,4]", "[1.0,1.0,1.0]"},
+                {at(3), "[6,4,4]", "[1.0,1.0,1.0]"},
+                {at(5), "[6,10,4]", "[1.0,1.0,1.0]"},
                 {at(7), "[7,10,4]", "[1.0,1.0,1.0]"}},
                0);
     run([](sql::Connection& c) {
@@ -70,7 +74,7 @@ TEST_F(DocumentEditAndReport, ARedateMayNotCarryASnapshotPastAnotherChangeOfItsB
     struct Case {
         const char* what;
         QDateTime date;
-        QString refusal;  // empty: allowed
+        QString refusal; // empty: allowed
     };
     const Case cases[] = {
         {"back past the move of the 3rd", at(2), beforeMessage},
@@ -114,12 +118,15 @@ TEST_F(DocumentEditAndReport, ReportOfADispatchReadsTheSnapshotItsDetailsName)
     // A dispatch back-dated to the 5th moved pieces 2 and 3 and rewrote the row of the 8th,
     // which its details list first, with no pieces.
     storeBatch("s1", "tray", DocTypes::internal,
-               {{at(1), "[4,4,4]", "[0.5,0.5,0.5]"}, {at(5), "[4,10,10]", "[0.5,0.5,0.5]"}, {at(8), "[6,10,10]", "[0.5,0.5,0.5]"}},
+               {{at(1), "[4,4,4]", "[0.5,0.5,0.5]"},
+                {at(5), "[4,10,10]", "[0.5,0.5,0.5]"},
+                {at(8), "[6,10,10]", "[0.5,0.5,0.5]"}},
                enumIndex(WeightUnit::Gram));
     run([](sql::Connection& c) {
         c.execute("UPDATE product_info SET base_unit = 4 WHERE id = 'tray'");
         c.insert(inventory_doc_info{"out", at(5), enumIndex(DocTypes::outward), "OUT-1", std::nullopt, std::nullopt,
-                                    R"({"s1":{"s1-2":{"batch_seq":[]},"s1-1":{"batch_seq":[2,3]}}})", std::nullopt, 1, std::nullopt});
+                                    R"({"s1":{"s1-2":{"batch_seq":[]},"s1-1":{"batch_seq":[2,3]}}})", std::nullopt, 1,
+                                    std::nullopt});
         c.execute("UPDATE inventory_status_info SET note = 'dispatched' WHERE id = 's1-1'");
     });
     const std::optional<ReportInfo> report = await(Utils::getDocumentReportData("out"));
@@ -137,7 +144,8 @@ TEST_F(DocumentEditAndReport, ReportOfAProductionListsTheConsumedBatches)
     storeBatch("m2", "resin", DocTypes::inward, {{at(1), "[15,15]", "[1.0,1.0]"}});
     DocProduct tray = trayLine("T-1");
     tray.billOfMaterials = {resinLine(3.0, {"m1", "m2"})};
-    const DocumentResponse response = await(DocumentManager().prepareInvetoryWithDocument(document(DocTypes::internal, {tray})));
+    const DocumentResponse response =
+        await(DocumentManager().prepareInvetoryWithDocument(document(DocTypes::internal, {tray})));
     ASSERT_TRUE(response.success) << response.message.toStdString();
     await(InventoryDB::instance().addDocument(*response.doc, response.items));
 

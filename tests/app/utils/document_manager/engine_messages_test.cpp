@@ -29,25 +29,26 @@ TEST_F(EngineMessages, NewDocumentRefusals)
         {"no document number", staging, stock, DocTypes::internal, [](DocumentData& d) { d.dcNo.clear(); },
          "Please enter document number"},
         {"a second after now", staging, stock, DocTypes::internal,
-         [](DocumentData& d) { d.date = QDateTime(QDate(2024, 3, 10), QTime(12, 0, 1)); }, "Document date should not be greater than today"},
+         [](DocumentData& d) { d.date = QDateTime(QDate(2024, 3, 10), QTime(12, 0, 1)); },
+         "Document date should not be greater than today"},
         {"no purchase department", staging, noSale, DocTypes::inward, [](DocumentData&) {},
          "No purchase department found\nPlease add purchase department to continue"},
         {"no sale department", noSale, stock, DocTypes::internal, [](DocumentData&) {},
          "No sale department found\nPlease add sale department to continue"},
-        {"no production department", R"([{"stage":10,"name":"Dispatch"}])", stock, DocTypes::internal, [](DocumentData&) {},
-         "No Sale supported department found\nPlease add BoM supported department to continue"},
+        {"no production department", R"([{"stage":10,"name":"Dispatch"}])", stock, DocTypes::internal,
+         [](DocumentData&) {}, "No Sale supported department found\nPlease add BoM supported department to continue"},
         {"quantity 0", staging, stock, DocTypes::internal, [](DocumentData& d) { d.products[0].qty = "0"; },
          "Quantity should be greater than 0"},
         {"quantity no number", staging, stock, DocTypes::internal, [](DocumentData& d) { d.products[0].qty = "2.5"; },
          "Quantity should be greater than 0"},
-        {"direct production without batch", production, stock, DocTypes::internal, [](DocumentData& d) { d.products[0].batchNo.clear(); },
-         "Please select batch for Tray product"},
-        {"batch number taken", staging, stock, DocTypes::internal, [](DocumentData& d) { d.products[0].batchNo = "B-m1"; },
-         "Batch number B-m1 already exist"},
-        {"blank batch number", staging, stock, DocTypes::internal, [](DocumentData& d) { d.products[0].batchNo = "  "; },
-         "Please enter batch number for Tray product"},
-        {"measure no number", staging, stock, DocTypes::internal, [](DocumentData& d) { d.products[0].measure = "1,5"; },
-         "Please enter a valid measure for Tray product"},
+        {"direct production without batch", production, stock, DocTypes::internal,
+         [](DocumentData& d) { d.products[0].batchNo.clear(); }, "Please select batch for Tray product"},
+        {"batch number taken", staging, stock, DocTypes::internal,
+         [](DocumentData& d) { d.products[0].batchNo = "B-m1"; }, "Batch number B-m1 already exist"},
+        {"blank batch number", staging, stock, DocTypes::internal,
+         [](DocumentData& d) { d.products[0].batchNo = "  "; }, "Please enter batch number for Tray product"},
+        {"measure no number", staging, stock, DocTypes::internal,
+         [](DocumentData& d) { d.products[0].measure = "1,5"; }, "Please enter a valid measure for Tray product"},
         {"measure rounds to nothing", stock, stock, DocTypes::inward,
          [](DocumentData& d) {
              d.products[0].baseUnit = enumIndex(UnitCategory::weight);
@@ -57,7 +58,7 @@ TEST_F(EngineMessages, NewDocumentRefusals)
          "Measure of Tray product is too small\nIt would be stored as 0.00 Kilogram"},
         {"material batch without a row before the date", production, stock, DocTypes::internal,
          [](DocumentData& d) {
-             d.date = at(1, 9);  // an hour before the material came in
+             d.date = at(1, 9); // an hour before the material came in
              d.products[0].billOfMaterials = {resinLine(1.0, {"m1"})};
          },
          "No inventory status found for batch B-m1"},
@@ -89,12 +90,22 @@ TEST_F(EngineMessages, StockUpdateAndHeaderEditRefusals)
     const MoveCase moves[] = {
         {"no rows", {}, at(9), "No inventory found for stock update"},
         {"every row stays", {row(1, Stages::saleFG, Stages::saleFG)}, at(9), "No inventory found for stock update"},
-        {"production to dispatch", {row(1, Stages::saleProduction, Stages::saleDispatch)}, at(9), "Unable to update inventory status"},
-        {"before the first row", {row(1, Stages::saleProduction, Stages::saleFG)}, at(2), "No inventory status found for stock update"},
-        {"contradicted later", {row(2, Stages::saleFG, Stages::saleStore2)}, at(5), "Unable to update inventory status"},
+        {"production to dispatch",
+         {row(1, Stages::saleProduction, Stages::saleDispatch)},
+         at(9),
+         "Unable to update inventory status"},
+        {"before the first row",
+         {row(1, Stages::saleProduction, Stages::saleFG)},
+         at(2),
+         "No inventory status found for stock update"},
+        {"contradicted later",
+         {row(2, Stages::saleFG, Stages::saleStore2)},
+         at(5),
+         "Unable to update inventory status"},
     };
     for (const MoveCase& c : moves) {
-        const StockUpdateResponse response = await(DocumentManager().prepareInventoryForStockUpdate({c.rows, "", c.date}));
+        const StockUpdateResponse response =
+            await(DocumentManager().prepareInventoryForStockUpdate({c.rows, "", c.date}));
         EXPECT_FALSE(response.success) << c.what;
         EXPECT_EQ(response.message, c.message) << c.what;
     }
@@ -107,7 +118,8 @@ TEST_F(EngineMessages, StockUpdateAndHeaderEditRefusals)
     };
     const HeaderCase headers[] = {
         {"no document number", "doc-s1", [](DocumentData& d) { d.dcNo.clear(); }, "Please enter document number"},
-        {"in the future", "doc-s1", [](DocumentData& d) { d.date = at(11); }, "Document date should not be greater than today"},
+        {"in the future", "doc-s1", [](DocumentData& d) { d.date = at(11); },
+         "Document date should not be greater than today"},
         {"no such document", "missing", [](DocumentData&) {}, "No data found for this document"},
         {"past a later move", "doc-s1", [](DocumentData& d) { d.date = at(8); },
          "Batch B-s1 was updated after the document date\nPlease choose an earlier date"},
@@ -115,7 +127,8 @@ TEST_F(EngineMessages, StockUpdateAndHeaderEditRefusals)
     for (const HeaderCase& c : headers) {
         DocumentData data = document(DocTypes::internal, {}, at(4));
         c.change(data);
-        const UpdateDocumentResponse response = await(DocumentManager().prepareUpdateInvetoryWithDocument(c.docId, data));
+        const UpdateDocumentResponse response =
+            await(DocumentManager().prepareUpdateInvetoryWithDocument(c.docId, data));
         EXPECT_FALSE(response.success) << c.what;
         EXPECT_EQ(response.message, c.message) << c.what;
     }

@@ -51,16 +51,17 @@ protected:
         QString measures;
         double used = 0;
     };
-    void storeBatch(const QString& id, const QString& product, DocTypes type, const QList<Snapshot>& history, int unit = 2)
+    void storeBatch(const QString& id, const QString& product, DocTypes type, const QList<Snapshot>& history,
+                    int unit = 2)
     {
         run([&](sql::Connection& c) {
-            c.insert(inventory_doc_info{"doc-" + id, history.first().date, enumIndex(type), "DC-" + id, std::nullopt, std::nullopt,
-                                        std::nullopt, std::nullopt, 0, std::nullopt});
+            c.insert(inventory_doc_info{"doc-" + id, history.first().date, enumIndex(type), "DC-" + id, std::nullopt,
+                                        std::nullopt, std::nullopt, std::nullopt, 0, std::nullopt});
             c.insert(inventory_info{id, "B-" + id, 0, product, "doc-" + id});
             for (qsizetype i = 0; i < history.size(); ++i) {
                 const QString sid = id + "-" + QString::number(i);
-                c.insert(inventory_status_info{sid, history[i].states, unit, history[i].measures, history[i].used, "n", history[i].date, 0,
-                                               id, sid});
+                c.insert(inventory_status_info{sid, history[i].states, unit, history[i].measures, history[i].used, "n",
+                                               history[i].date, 0, id, sid});
             }
         });
     }
@@ -69,7 +70,8 @@ protected:
     QList<inventory_status_info> historyOf(const QString& batchId)
     {
         return run([&](sql::Connection& c) {
-            return c.select<inventory_status_info>("\"inventory_id\" = ? AND action < 3 ORDER BY date, used, rowid", {batchId});
+            return c.select<inventory_status_info>("\"inventory_id\" = ? AND action < 3 ORDER BY date, used, rowid",
+                                                   {batchId});
         });
     }
 

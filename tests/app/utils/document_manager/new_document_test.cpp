@@ -27,7 +27,8 @@ TEST_F(NewDocument, InwardPiecesStartInPurchaseStagingWhenTheCompanyHasIt)
     for (const Case& c : {Case{R"([{"stage":13,"name":"Gate"},{"stage":15,"name":"Store"}])", "[13,13,13]"},
                           Case{R"([{"stage":15,"name":"Store"}])", "[15,15,15]"}}) {
         departments("[]", c.purchaseDepartments);
-        DocumentData data = document(DocTypes::inward, {resinLineOf("R-" + c.states, "3", "500", enumIndex(WeightUnit::Gram))});
+        DocumentData data =
+            document(DocTypes::inward, {resinLineOf("R-" + c.states, "3", "500", enumIndex(WeightUnit::Gram))});
         data.vehicleNo = "  KA-01 ";
         const DocumentResponse response = await(DocumentManager().prepareInvetoryWithDocument(data));
         ASSERT_TRUE(response.success) << response.message.toStdString();
@@ -35,7 +36,8 @@ TEST_F(NewDocument, InwardPiecesStartInPurchaseStagingWhenTheCompanyHasIt)
         ASSERT_EQ(response.items.size(), 1);
         ASSERT_TRUE(await(InventoryDB::instance().addDocument(*response.doc, response.items)));
 
-        const inventory_doc_info doc = run([&](sql::Connection& c) { return c.selectSingle<inventory_doc_info>("id = ?", {response.doc->id}); });
+        const inventory_doc_info doc =
+            run([&](sql::Connection& c) { return c.selectSingle<inventory_doc_info>("id = ?", {response.doc->id}); });
         EXPECT_EQ(doc.extras, R"({"vehicle_no":"  KA-01 "})") << "stored untrimmed";
         EXPECT_EQ(doc.action, enumIndex(ActionTypes::create));
         const QList<inventory_status_info> rows = historyOf("line-R-" + c.states);
@@ -55,7 +57,8 @@ TEST_F(NewDocument, DirectProductionConsumesInPieceOrderAndDeletionGivesItBack)
     DocProduct tray = trayLine("T-1");
     tray.billOfMaterials = {resinLine(5.0, {"m1"})};
 
-    const DocumentResponse response = await(DocumentManager().prepareInvetoryWithDocument(document(DocTypes::internal, {tray})));
+    const DocumentResponse response =
+        await(DocumentManager().prepareInvetoryWithDocument(document(DocTypes::internal, {tray})));
     ASSERT_TRUE(response.success) << response.message.toStdString();
     const InventoryEntryItem& item = response.items.first();
     EXPECT_EQ(item.inventoryStatus.statesMap, "[3]") << "the first bill-of-material stage the company has";
@@ -85,7 +88,8 @@ TEST_F(NewDocument, TwoLinesDrawingOnOneMaterialBatchBothTakeTheirShare)
     DocProduct second = trayLine("T-2");
     second.billOfMaterials = {resinLine(2.5, {"m1"})};
 
-    const DocumentResponse response = await(DocumentManager().prepareInvetoryWithDocument(document(DocTypes::internal, {first, second})));
+    const DocumentResponse response =
+        await(DocumentManager().prepareInvetoryWithDocument(document(DocTypes::internal, {first, second})));
     ASSERT_TRUE(response.success) << response.message.toStdString();
     ASSERT_TRUE(await(InventoryDB::instance().addDocument(*response.doc, response.items)));
     const inventory_status_info latest = historyOf("m1").last();
@@ -93,12 +97,14 @@ TEST_F(NewDocument, TwoLinesDrawingOnOneMaterialBatchBothTakeTheirShare)
     EXPECT_EQ(latest.unitValue, "[0.0,0.0,2.5]");
     EXPECT_DOUBLE_EQ(latest.used, 6.5);
     for (const inventory_status_info& row : historyOf("m1"))
-        EXPECT_EQ(row.action, row.id == "m1-0" ? 0 : enumIndex(ActionTypes::create)) << "rows of this call are still to be created";
+        EXPECT_EQ(row.action, row.id == "m1-0" ? 0 : enumIndex(ActionTypes::create))
+            << "rows of this call are still to be created";
 
     // A day later 2.5 is left: the first line cannot be covered.
     first.batchNo = "T-3";
     second.batchNo = "T-4";
-    const DocumentResponse refused = await(DocumentManager().prepareInvetoryWithDocument(document(DocTypes::internal, {first, second}, at(6))));
+    const DocumentResponse refused =
+        await(DocumentManager().prepareInvetoryWithDocument(document(DocTypes::internal, {first, second}, at(6))));
     EXPECT_FALSE(refused.success);
     EXPECT_EQ(refused.message, "Required quantity is greater than available quantity for Resin");
     EXPECT_TRUE(refused.items.isEmpty());
@@ -110,7 +116,8 @@ TEST_F(NewDocument, QuantitiesMeetWithinHalfAHundredth)
     storeBatch("m1", "resin", DocTypes::inward, {{at(1), "[15]", "[0.7]"}});
     DocProduct tray = trayLine("T-1");
     tray.billOfMaterials = {resinLine(700, {"m1"}, enumIndex(WeightUnit::Gram))};
-    const DocumentResponse response = await(DocumentManager().prepareInvetoryWithDocument(document(DocTypes::internal, {tray})));
+    const DocumentResponse response =
+        await(DocumentManager().prepareInvetoryWithDocument(document(DocTypes::internal, {tray})));
     ASSERT_TRUE(response.success) << response.message.toStdString();
     EXPECT_EQ(response.items.first().bomInventoryStatus.first().statesMap, "[17]");
     EXPECT_EQ(response.items.first().bomInventoryStatus.first().unitValue, "[0.0]");
@@ -123,7 +130,8 @@ TEST_F(NewDocument, BackDatedConsumptionRealignsLaterRowsOrFails)
     storeBatch("m1", "resin", DocTypes::inward, {{at(1), "[15,15]", "[1.0,1.0]"}, {at(6), "[15,16]", "[1.0,1.0]"}});
     DocProduct tray = trayLine("T-1");
     tray.billOfMaterials = {resinLine(500, {"m1"}, enumIndex(WeightUnit::Gram))};
-    const DocumentResponse response = await(DocumentManager().prepareInvetoryWithDocument(document(DocTypes::internal, {tray})));
+    const DocumentResponse response =
+        await(DocumentManager().prepareInvetoryWithDocument(document(DocTypes::internal, {tray})));
     ASSERT_TRUE(response.success) << response.message.toStdString();
     const QList<inventory_status_info>& rows = response.items.first().bomInventoryStatus;
     ASSERT_EQ(rows.size(), 2);
@@ -136,7 +144,8 @@ TEST_F(NewDocument, BackDatedConsumptionRealignsLaterRowsOrFails)
 
     // 1.5 kg: the stock of the 5th has it, the scrapped piece of the 6th cannot give it.
     tray.billOfMaterials = {resinLine(1.5, {"m1"})};
-    const DocumentResponse refused = await(DocumentManager().prepareInvetoryWithDocument(document(DocTypes::internal, {tray})));
+    const DocumentResponse refused =
+        await(DocumentManager().prepareInvetoryWithDocument(document(DocTypes::internal, {tray})));
     EXPECT_FALSE(refused.success);
     EXPECT_EQ(refused.message, "Batch B-m1 has not enough left after this date for Resin\nPlease select another batch");
     EXPECT_TRUE(refused.items.isEmpty());

@@ -31,8 +31,8 @@ protected:
 TEST_F(StockUpdate, MoveDatedNowMakesOneSnapshotFromTheLastOne)
 {
     storeBatch("s1", "tray", DocTypes::internal, {{at(1), "[4,4,4]", "[1.0,1.0,1.0]", 0.0}}, 0);
-    const StockUpdateResponse response = prepare(update({move("s1", 2, Stages::saleFG, Stages::saleStore1),
-                                                         move("s1", 3, Stages::saleFG, Stages::saleFG)}));
+    const StockUpdateResponse response = prepare(
+        update({move("s1", 2, Stages::saleFG, Stages::saleStore1), move("s1", 3, Stages::saleFG, Stages::saleFG)}));
     ASSERT_TRUE(response.success) << response.message.toStdString();
     EXPECT_EQ(response.message, "Inventory prepared successfully for stock update");
     ASSERT_EQ(response.statuses.size(), 1);
@@ -48,8 +48,10 @@ TEST_F(StockUpdate, MoveDatedNowMakesOneSnapshotFromTheLastOne)
 TEST_F(StockUpdate, BackDatedMoveRewritesLaterSnapshotsUnlessTheyContradictIt)
 {
     // On the 8th piece 2 went to the stores; on the 9th piece 3 did.
-    storeBatch("s1", "tray", DocTypes::internal,
-               {{at(1), "[4,4,4]", "[1.0,1.0,1.0]"}, {at(8), "[4,6,4]", "[1.0,1.0,1.0]"}, {at(9), "[4,6,6]", "[1.0,1.0,1.0]"}}, 0);
+    storeBatch(
+        "s1", "tray", DocTypes::internal,
+        {{at(1), "[4,4,4]", "[1.0,1.0,1.0]"}, {at(8), "[4,6,4]", "[1.0,1.0,1.0]"}, {at(9), "[4,6,6]", "[1.0,1.0,1.0]"}},
+        0);
 
     // Piece 1 on the 5th: it stayed in FG afterwards, so both later rows take the move.
     const StockUpdateResponse response = prepare(update({move("s1", 1, Stages::saleFG, Stages::saleStore2)}, at(5)));
@@ -76,7 +78,9 @@ TEST_F(StockUpdate, BackDatedMoveRewritesLaterSnapshotsUnlessTheyContradictIt)
 TEST_F(StockUpdate, LaterSnapshotCheck)
 {
     // Rows newest first; the move takes piece 1 from FG to store 2.
-    auto row = [](const QString& states) { return inventory_status_info{"x", states, 0, "[1.0,1.0]", 0, "", at(9), 0, "s1", "x"}; };
+    auto row = [](const QString& states) {
+        return inventory_status_info{"x", states, 0, "[1.0,1.0]", 0, "", at(9), 0, "s1", "x"};
+    };
     struct Case {
         const char* what;
         QList<inventory_status_info> later;
@@ -175,7 +179,8 @@ TEST_F(StockUpdate, AProductionAtTheInstantOfAMaterialMoveConsumesFromTheMovedSt
     EXPECT_EQ(consumption.unitValue, "[3.0,1.0,3.0]") << "taken from the first piece still in stock";
     await(InventoryStatusDB().addInventoryStatus(production.statuses));
     EXPECT_EQ(currentStages("m1"), "[16,15,15]");
-    EXPECT_DOUBLE_EQ(await(InventoryDB::instance().getProductStats("resin")).stats.value(Stages::purchaseStock).count, 4.0);
+    EXPECT_DOUBLE_EQ(await(InventoryDB::instance().getProductStats("resin")).stats.value(Stages::purchaseStock).count,
+                     4.0);
 }
 
 } // namespace

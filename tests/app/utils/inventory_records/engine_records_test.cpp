@@ -30,7 +30,8 @@ TEST(EngineRecords, StartAsANewLineOrRowAndCopyWhole)
     EXPECT_NE(copy, data);
     EXPECT_TRUE(data.products[0].billOfMaterials[0].selectedBatchNos.isEmpty());
 
-    const DocumentResponse refused{false, QStringLiteral("Please add products\nAdd products to continue"), {}, std::nullopt};
+    const DocumentResponse refused{
+        false, QStringLiteral("Please add products\nAdd products to continue"), {}, std::nullopt};
     EXPECT_FALSE(refused.doc.has_value());
     const StockUpdateResponse moved{true, QString(), {}, QMap<QString, QList<int>>{{QStringLiteral("s1"), {2}}}};
     EXPECT_EQ(moved.batchSeqMap->value(QStringLiteral("s1")), QList<int>{2});

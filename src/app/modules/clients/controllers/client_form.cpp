@@ -13,7 +13,9 @@ std::optional<QString> orNone(const QString& text)
 
 } // namespace
 
-ClientForm::ClientForm() : name(&ClientForm::nameValidation), email(&ClientForm::emailValidation) {}
+ClientForm::ClientForm() : name(&ClientForm::nameValidation), email(&ClientForm::emailValidation)
+{
+}
 
 QList<rx::FormField*> ClientForm::fields()
 {
@@ -30,7 +32,7 @@ QStringList ClientForm::labels()
 void ClientForm::fill(const client_info& client)
 {
     name.text.set(client.name);
-    const QList<std::optional<QString>> values{client.addr1, client.addr2, client.city, client.state,
+    const QList<std::optional<QString>> values{client.addr1, client.addr2, client.city,  client.state,
                                                client.pin,   client.phone, client.email, client.gstin};
     const QList<rx::FormField*> rest = fields().mid(1);
     for (int i = 0; i < rest.size(); ++i)

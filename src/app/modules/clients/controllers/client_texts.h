@@ -19,6 +19,7 @@ inline QString editorTitle(ClientType type)
     return type == ClientType::customer ? QStringLiteral("Add Customer") : QStringLiteral("Add Supplier");
 }
 
-inline const QString hasTransactions = QStringLiteral("Client has transactions\nCannot delete client as it has transactions");
+inline const QString hasTransactions =
+    QStringLiteral("Client has transactions\nCannot delete client as it has transactions");
 
 } // namespace ClientTexts

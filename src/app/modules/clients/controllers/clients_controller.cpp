@@ -80,7 +80,8 @@ QList<client_info> ClientsController::filteredClients(const QList<client_info>& 
     const QString wanted = term.toLower();
     QList<client_info> kept;
     for (const client_info& client : list) {
-        if (client.name.toLower().contains(wanted) || containsTerm(client.phone, wanted) || containsTerm(client.email, wanted))
+        if (client.name.toLower().contains(wanted) || containsTerm(client.phone, wanted)
+            || containsTerm(client.email, wanted))
             kept.append(client);
     }
     return kept;
@@ -93,7 +94,8 @@ QList<client_info> ClientsController::shownClients() const
     return shown;
 }
 
-void ClientsController::onDBUpdate(ListenerTables table, const QString& id, ListenerEvents event, const std::any& object)
+void ClientsController::onDBUpdate(ListenerTables table, const QString& id, ListenerEvents event,
+                                   const std::any& object)
 {
     if (table == ListenerTables::client_info)
         applyRowEvent(clients, id, event, object);
@@ -102,7 +104,8 @@ void ClientsController::onDBUpdate(ListenerTables table, const QString& id, List
 void ClientsController::onClientDelete(const QString& clientId)
 {
     const QString kind = ClientTexts::typeName(clientType());
-    GetViews::confirmationDialog(QStringLiteral("Delete ") + kind, QStringLiteral("Are you sure you want to delete this ") + kind + QLatin1Char('?'),
+    GetViews::confirmationDialog(QStringLiteral("Delete ") + kind,
+                                 QStringLiteral("Are you sure you want to delete this ") + kind + QLatin1Char('?'),
                                  [clientId](bool yes) {
                                      if (yes)
                                          deleteAndTell(clientId);
@@ -111,7 +114,8 @@ void ClientsController::onClientDelete(const QString& clientId)
 
 QCoro::Task<ClientsController::DeleteOutcome> ClientsController::deleteClient(QString clientId)
 {
-    const QList<inventory_doc_info> documents = co_await InventroyDocDB::instance().getInventoryDocsByClientId(clientId);
+    const QList<inventory_doc_info> documents =
+        co_await InventroyDocDB::instance().getInventoryDocsByClientId(clientId);
     if (!documents.isEmpty())
         co_return DeleteOutcome::hasTransactions;
     co_await ClientDB::instance().markClientAsDeleted(clientId);
@@ -119,10 +123,22 @@ QCoro::Task<ClientsController::DeleteOutcome> ClientsController::deleteClient(QS
     co_return DeleteOutcome::deleted;
 }
 
-bool ClientsController::canCreate() { return allowed(AccessLevel::create); }
-bool ClientsController::canRead() { return allowed(AccessLevel::read); }
-bool ClientsController::canUpdate() { return allowed(AccessLevel::update); }
-bool ClientsController::canDelete() { return allowed(AccessLevel::delete_); }
+bool ClientsController::canCreate()
+{
+    return allowed(AccessLevel::create);
+}
+bool ClientsController::canRead()
+{
+    return allowed(AccessLevel::read);
+}
+bool ClientsController::canUpdate()
+{
+    return allowed(AccessLevel::update);
+}
+bool ClientsController::canDelete()
+{
+    return allowed(AccessLevel::delete_);
+}
 
 void ClientsController::pushClients()
 {

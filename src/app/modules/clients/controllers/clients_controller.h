@@ -14,7 +14,9 @@
 // One clients register: every live client of both types, followed through the data store's
 // notifications (also while a sync runs, so arrivals and sync signs show at once). The type and
 // the search only filter what is loaded.
-class ClientsController : public rx::Controller, public OnDBListener, public std::enable_shared_from_this<ClientsController> {
+class ClientsController : public rx::Controller,
+                          public OnDBListener,
+                          public std::enable_shared_from_this<ClientsController> {
 public:
     // What a delete came to.
     enum class DeleteOutcome { deleted, hasTransactions };

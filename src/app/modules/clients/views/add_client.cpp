@@ -38,7 +38,9 @@ struct DialogGone {
 
 } // namespace
 
-AddClient::AddClient(std::optional<QString> clientId, ClientType type) : m_clientId(std::move(clientId)), m_type(type) {}
+AddClient::AddClient(std::optional<QString> clientId, ClientType type) : m_clientId(std::move(clientId)), m_type(type)
+{
+}
 
 QCoro::Task<std::optional<client_info>> AddClient::getDialog(std::optional<QString> clientId, ClientType type)
 {
@@ -87,7 +89,8 @@ void AddClient::build()
 
     auto* cancel = GetViews::dialogButton(QStringLiteral("Cancel"), true);
     auto* save = GetViews::dialogButton(QStringLiteral("Save"), false);
-    QWidget* parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    QWidget* parent =
+        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
     m_dialog = new HkDialog(ClientTexts::editorTitle(m_type), body, {cancel, save}, 500, 600, parent);
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
     setParent(m_dialog);

@@ -32,7 +32,8 @@ QWidget* contactCard(const client_info& client)
                             QStringLiteral("Email: ") + value(client.email),
                             QStringLiteral("City: ") + value(client.city),
                             QStringLiteral("GSTIN: ") + value(client.gstin),
-                            QStringLiteral("Address: ") + value(client.addr1) + QStringLiteral("  ") + value(client.addr2)};
+                            QStringLiteral("Address: ") + value(client.addr1) + QStringLiteral("  ")
+                                + value(client.addr2)};
     for (const QString& text : texts) {
         auto* line = new QLabel(text, card);
         QFont bold = line->font();
@@ -50,7 +51,10 @@ QWidget* documentsTable(const QList<inventory_doc_info>& documents, QWidget* par
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     const auto orEmpty = [](const std::optional<QString>& text) { return text.value_or(QString()); };
     auto* model = new nav::RowTableModel<inventory_doc_info>(
-        {Column{QStringLiteral("Date"), [english](const inventory_doc_info& d) { return english.toString(d.inventoryDate, QStringLiteral("dd-MMM-yyyy")); }},
+        {Column{QStringLiteral("Date"),
+                [english](const inventory_doc_info& d) {
+                    return english.toString(d.inventoryDate, QStringLiteral("dd-MMM-yyyy"));
+                }},
          Column{QStringLiteral("Type"), [](const inventory_doc_info& d) { return docTypeDisplayName(d.type); }},
          Column{QStringLiteral("DC No"), [](const inventory_doc_info& d) { return d.dcNo; }},
          Column{QStringLiteral("PO No"), [orEmpty](const inventory_doc_info& d) { return orEmpty(d.poNo); }},
@@ -77,7 +81,8 @@ QCoro::Task<HkDialog*> getDialog(QString clientId)
     const std::optional<client_info> client = co_await ClientDB::instance().getClientById(clientId);
     if (!client)
         co_return nullptr;
-    const QList<inventory_doc_info> documents = co_await InventroyDocDB::instance().getInventoryDocsByClientId(clientId);
+    const QList<inventory_doc_info> documents =
+        co_await InventroyDocDB::instance().getInventoryDocsByClientId(clientId);
 
     QWidget* window = QApplication::activeWindow();
     const QSize area = window ? window->size() : QSize(1000, 700);
@@ -98,7 +103,8 @@ QCoro::Task<HkDialog*> getDialog(QString clientId)
     column->addWidget(box);
 
     auto* close = GetViews::dialogButton(QStringLiteral("Close"), false);
-    auto* dialog = new HkDialog(QStringLiteral("Client Documents"), body, {close}, int(area.width() * 0.7), int(area.height() * 0.7), window);
+    auto* dialog = new HkDialog(QStringLiteral("Client Documents"), body, {close}, int(area.width() * 0.7),
+                                int(area.height() * 0.7), window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->resize(int(area.width() * 0.7), int(area.height() * 0.7));

@@ -53,13 +53,18 @@ QList<nav::TableColumn<client_info>> columns()
 } // namespace
 
 ClientsView::ClientsView(ClientType type, QWidget* parent)
-    : QWidget(parent), m_bar(new RegisterBar(830, {{QStringLiteral("Customer"), int(ClientType::customer)},
-                                                   {QStringLiteral("Supplier"), int(ClientType::supplier)}})),
-      m_body(new QStackedWidget()), m_rows(new nav::RowTableModel<client_info>(columns(), [](const client_info& c) { return c.id; }, this)),
+    : QWidget(parent),
+      m_bar(new RegisterBar(830,
+                            {{QStringLiteral("Customer"), int(ClientType::customer)},
+                             {QStringLiteral("Supplier"), int(ClientType::supplier)}})),
+      m_body(new QStackedWidget()),
+      m_rows(new nav::RowTableModel<client_info>(
+          columns(), [](const client_info& c) { return c.id; }, this)),
       m_table(new nav::RowTableView())
 {
     setObjectName(QStringLiteral("ClientsView"));
-    m_controller = rx::Registry::instance().put(std::make_shared<ClientsController>(type), Utils::generateRandomString());
+    m_controller =
+        rx::Registry::instance().put(std::make_shared<ClientsController>(type), Utils::generateRandomString());
 
     auto* content = new QWidget();
     auto* column = new QVBoxLayout(content);

@@ -66,7 +66,7 @@ void sortRows(QList<ProductWithStats>& rows, int column, bool ascending)
 {
     const auto less = [column](const ProductWithStats& a, const ProductWithStats& b) {
         if (column == 0)
-            return a.product.name < b.product.name;  // code unit by code unit
+            return a.product.name < b.product.name; // code unit by code unit
         return stockAt(a, column - 1) < stockAt(b, column - 1);
     };
     std::stable_sort(rows.begin(), rows.end(), [&](const ProductWithStats& a, const ProductWithStats& b) {
@@ -98,7 +98,8 @@ QCoro::Task<QList<StageTile>> readTiles(product_info product)
         const double amount = unit.show(stored);
         const int pkg = s ? s->pkgMultiplier : 1;
         const QString subLabel = sale ? wholeNumberText(amount * pkg) + QStringLiteral(" units") : QString();
-        tiles.append({department.stage, department.name, subLabel, department.icon, department.color, amount, unit.name});
+        tiles.append(
+            {department.stage, department.name, subLabel, department.icon, department.color, amount, unit.name});
     }
     co_return tiles;
 }
@@ -266,9 +267,11 @@ QCoro::Task<TileOpening> DashboardController::openTile(StageTile tile)
     const std::optional<product_info> product = selectedProduct();
     if (!product)
         co_return TileOpening{QStringLiteral("Please select the product"), {}};
-    const QList<DashboardBatchItemByStage> batches = co_await InventoryDB::instance().getBatchListByStage(tile.stage, product->id);
+    const QList<DashboardBatchItemByStage> batches =
+        co_await InventoryDB::instance().getBatchListByStage(tile.stage, product->id);
     if (batches.isEmpty())
-        co_return TileOpening{QStringLiteral("No data found for ") + tile.stageName + QStringLiteral(" in the inventory."), {}};
+        co_return TileOpening{
+            QStringLiteral("No data found for ") + tile.stageName + QStringLiteral(" in the inventory."), {}};
     co_return TileOpening{QString(), batches};
 }
 

@@ -18,7 +18,7 @@ struct StageTile {
     QString icon;
     quint32 color = 0;
     double amount = 0.0;
-    QString unitName;  // "" when the unit is unknown
+    QString unitName; // "" when the unit is unknown
 
     bool operator==(const StageTile&) const = default;
 };

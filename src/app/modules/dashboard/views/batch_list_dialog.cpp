@@ -26,8 +26,8 @@ QLabel* text(const QString& value, int pixelSize, QWidget* parent)
 QString BatchListDialog::entryTitle(const DashboardBatchItemByStage& batch, const StageTile& tile)
 {
     const int pieces = batch.countStage(tile.stage);
-    return batch.batchNo + QStringLiteral(" (") + QString::number(pieces) + QLatin1Char(' ') + tile.unitName + QStringLiteral(" - ") +
-           QString::number(qint64(pieces) * batch.pkgMultiplier) + QStringLiteral(" Units)");
+    return batch.batchNo + QStringLiteral(" (") + QString::number(pieces) + QLatin1Char(' ') + tile.unitName
+        + QStringLiteral(" - ") + QString::number(qint64(pieces) * batch.pkgMultiplier) + QStringLiteral(" Units)");
 }
 
 BatchListDialog::BatchListDialog(const std::optional<product_info>& product, const StageTile& tile,
@@ -39,8 +39,8 @@ BatchListDialog::BatchListDialog(const std::optional<product_info>& product, con
 BatchListDialog::BatchListDialog(const std::optional<product_info>& product, const StageTile& tile,
                                  const QList<DashboardBatchItemByStage>& batches, QWidget* parent, QWidget* body,
                                  QPushButton* close)
-    : HkDialog(QStringLiteral("Batch List for ") + (product ? product->name : QStringLiteral("Unknown")), body, {close}, 500, 600,
-               parent)
+    : HkDialog(QStringLiteral("Batch List for ") + (product ? product->name : QStringLiteral("Unknown")), body, {close},
+               500, 600, parent)
 {
     resize(500, 600);
     // Enter belongs to the search and the entries, not to "Close".
@@ -48,7 +48,8 @@ BatchListDialog::BatchListDialog(const std::optional<product_info>& product, con
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     auto* column = new QVBoxLayout(body);
     column->setSpacing(2);
-    const StageType type = product && product->type == enumIndex(ProductType::sales) ? StageType::sales : StageType::purchase;
+    const StageType type =
+        product && product->type == enumIndex(ProductType::sales) ? StageType::sales : StageType::purchase;
     const bool movable = DashboardController::canMoveOnFrom(tile.stage);
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     for (int i = 0; i < batches.size(); ++i) {
@@ -56,8 +57,9 @@ BatchListDialog::BatchListDialog(const std::optional<product_info>& product, con
         auto* entry = new QPushButton(body);
         entry->setFlat(true);
         entry->setMinimumHeight(52);
-        entry->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; border-bottom: 1px solid #eeeeee; }"
-                                            "QPushButton:focus { background: #e3f2fd; }"));
+        entry->setStyleSheet(
+            QStringLiteral("QPushButton { text-align: left; border: none; border-bottom: 1px solid #eeeeee; }"
+                           "QPushButton:focus { background: #e3f2fd; }"));
         auto* row = new QHBoxLayout(entry);
         row->setContentsMargins(12, 4, 12, 4);
         row->addWidget(text(QString::number(i + 1) + QLatin1Char('.'), 14, entry));

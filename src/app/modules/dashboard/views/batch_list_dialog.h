@@ -21,7 +21,8 @@ public:
 
 private:
     BatchListDialog(const std::optional<product_info>& product, const StageTile& tile,
-                    const QList<DashboardBatchItemByStage>& batches, QWidget* parent, QWidget* body, QPushButton* close);
+                    const QList<DashboardBatchItemByStage>& batches, QWidget* parent, QWidget* body,
+                    QPushButton* close);
 
     QList<QPushButton*> m_entries;
 };

@@ -18,8 +18,9 @@ DashboardSelectProduct::DashboardSelectProduct(std::shared_ptr<DashboardControll
 {
     setObjectName(QStringLiteral("DashboardSelectProduct"));
     setFixedSize(200, 40);
-    setStyleSheet(QStringLiteral("#DashboardSelectProduct { background: #1e88e5; color: white; border-radius: 20px; padding: 0 12px; }"
-                                 "#DashboardSelectProduct:focus { border: 2px solid #0d47a1; }"));
+    setStyleSheet(QStringLiteral(
+        "#DashboardSelectProduct { background: #1e88e5; color: white; border-radius: 20px; padding: 0 12px; }"
+        "#DashboardSelectProduct:focus { border: 2px solid #0d47a1; }"));
     const auto label = [this] {
         const auto& chosen = m_controller->selectedProduct();
         setText(chosen ? chosen->name : QStringLiteral("Select Product"));
@@ -36,7 +37,8 @@ void DashboardSelectProduct::openPicker()
         [this](QList<product_info> products) {
             auto* dialog = new ProductPickerDialog(
                 products,
-                [self = QPointer<DashboardSelectProduct>(this), controller = m_controller](const product_info& product) {
+                [self = QPointer<DashboardSelectProduct>(this),
+                 controller = m_controller](const product_info& product) {
                     controller->onProductSelected(product);
                     // After the closing dialog has handed the focus back to where it was.
                     if (self)
@@ -51,16 +53,21 @@ void DashboardSelectProduct::openPicker()
         rx::LogError{"The products cannot be read:"});
 }
 
-ProductPickerDialog::ProductPickerDialog(QList<product_info> products, std::function<void(const product_info&)> onChosen,
-                                         QWidget* parent)
-    : ProductPickerDialog(std::move(products), std::move(onChosen), parent, new QWidget, new QPushButton(QStringLiteral("Close")))
+ProductPickerDialog::ProductPickerDialog(QList<product_info> products,
+                                         std::function<void(const product_info&)> onChosen, QWidget* parent)
+    : ProductPickerDialog(std::move(products), std::move(onChosen), parent, new QWidget,
+                          new QPushButton(QStringLiteral("Close")))
 {
 }
 
-ProductPickerDialog::ProductPickerDialog(QList<product_info> products, std::function<void(const product_info&)> onChosen,
-                                         QWidget* parent, QWidget* body, QPushButton* close)
-    : HkDialog(QStringLiteral("Select Product"), body, {close}, 500, 600, parent), m_products(std::move(products)),
-      m_onChosen(std::move(onChosen)), m_search(new QLineEdit(body)), m_list(new QListWidget(body))
+ProductPickerDialog::ProductPickerDialog(QList<product_info> products,
+                                         std::function<void(const product_info&)> onChosen, QWidget* parent,
+                                         QWidget* body, QPushButton* close)
+    : HkDialog(QStringLiteral("Select Product"), body, {close}, 500, 600, parent),
+      m_products(std::move(products)),
+      m_onChosen(std::move(onChosen)),
+      m_search(new QLineEdit(body)),
+      m_list(new QListWidget(body))
 {
     // Enter belongs to the search and the entries, not to "Close".
     close->setAutoDefault(false);
@@ -70,7 +77,8 @@ ProductPickerDialog::ProductPickerDialog(QList<product_info> products, std::func
     column->setContentsMargins(0, 0, 0, 0);
     m_search->setPlaceholderText(QStringLiteral("Search Product"));
     m_search->addAction(QIcon::fromTheme(QStringLiteral("edit-find")), QLineEdit::LeadingPosition);
-    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: #eeeeee; border: none; border-radius: 8px; padding: 8px; }"));
+    m_search->setStyleSheet(
+        QStringLiteral("QLineEdit { background: #eeeeee; border: none; border-radius: 8px; padding: 8px; }"));
     column->addWidget(m_search);
     column->addWidget(m_list, 1);
     m_search->installEventFilter(this);

@@ -47,8 +47,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    ProductPickerDialog(QList<product_info> products, std::function<void(const product_info&)> onChosen, QWidget* parent,
-                        QWidget* body, QPushButton* close);
+    ProductPickerDialog(QList<product_info> products, std::function<void(const product_info&)> onChosen,
+                        QWidget* parent, QWidget* body, QPushButton* close);
     void filter();
     void choose(int row);
 

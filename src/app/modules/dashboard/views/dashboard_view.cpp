@@ -19,9 +19,13 @@
 #include <QVBoxLayout>
 
 DashboardView::DashboardView(QWidget* parent)
-    : QWidget(parent), m_controller(rx::Registry::instance().find<DashboardController>()),
-      m_picker(new DashboardSelectProduct(m_controller)), m_pickerRow(new QHBoxLayout), m_tilesArea(new QWidget),
-      m_salesTable(new ProductsTableView(ProductType::sales)), m_purchaseTable(new ProductsTableView(ProductType::purchase))
+    : QWidget(parent),
+      m_controller(rx::Registry::instance().find<DashboardController>()),
+      m_picker(new DashboardSelectProduct(m_controller)),
+      m_pickerRow(new QHBoxLayout),
+      m_tilesArea(new QWidget),
+      m_salesTable(new ProductsTableView(ProductType::sales)),
+      m_purchaseTable(new ProductsTableView(ProductType::purchase))
 {
     setObjectName(QStringLiteral("Dashboard"));
     auto* scroll = new QScrollArea;
@@ -66,7 +70,8 @@ DashboardView::DashboardView(QWidget* parent)
             else
                 m_controller->sortProductPurchase(column, order == Qt::AscendingOrder);
         });
-        connect(table, &nav::RowTableView::rowActivated, this, [](const QString& id) { Screens::open(ProductDetailsRequest{id}); });
+        connect(table, &nav::RowTableView::rowActivated, this,
+                [](const QString& id) { Screens::open(ProductDetailsRequest{id}); });
         showTable(type);
     }
     rebuildTiles();
@@ -77,7 +82,8 @@ QFrame* DashboardView::tableCard(const QString& heading, ProductsTableView* tabl
 {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("DashboardTableCard"));
-    card->setStyleSheet(QStringLiteral("#DashboardTableCard { background: white; border: 1px solid #e0e0e0; border-radius: 8px; }"));
+    card->setStyleSheet(
+        QStringLiteral("#DashboardTableCard { background: white; border: 1px solid #e0e0e0; border-radius: 8px; }"));
     auto* column = new QVBoxLayout(card);
     auto* title = new QLabel(heading, card);
     QFont bold = title->font();
@@ -108,8 +114,9 @@ void DashboardView::rebuildTiles()
         QColor color;
         QList<StageTile> tiles;
     };
-    for (const Group& g : {Group{QStringLiteral("Sales"), QColor(0xff, 0x57, 0x22), m_controller->salesTiles.values()},
-                           Group{QStringLiteral("Purchases"), QColor(0x21, 0x96, 0xf3), m_controller->purchaseTiles.values()}}) {
+    for (const Group& g :
+         {Group{QStringLiteral("Sales"), QColor(0xff, 0x57, 0x22), m_controller->salesTiles.values()},
+          Group{QStringLiteral("Purchases"), QColor(0x21, 0x96, 0xf3), m_controller->purchaseTiles.values()}}) {
         if (g.tiles.isEmpty())
             continue;
         auto* group = new StageTileGroup(g.title, g.color, g.tiles, m_compact, m_tilesArea);
@@ -126,7 +133,8 @@ void DashboardView::showTable(ProductType type)
     if (type == ProductType::sales)
         m_salesTable->display(c.salesTable(), c.isSalesSorted(), c.salesSortColumn(), c.isSalesSortAscending());
     else
-        m_purchaseTable->display(c.purchaseTable(), c.isPurchaseSorted(), c.purchaseSortColumn(), c.isPurchaseSortAscending());
+        m_purchaseTable->display(c.purchaseTable(), c.isPurchaseSorted(), c.purchaseSortColumn(),
+                                 c.isPurchaseSortAscending());
 }
 
 void DashboardView::onTileTapped(const StageTile& tile)

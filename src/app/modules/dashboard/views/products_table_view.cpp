@@ -59,14 +59,16 @@ QString secondLine(ProductType type, const StageStockItem& cell)
         return wholeNumberText(cell.stock * cell.pkgMultiplier) + QStringLiteral(" Units");
     if (cell.stage != Stages::purchaseStock)
         return {};
-    return QStringLiteral("Total: ") + DoubleExtension::toDecimalPlacesString(cell.stock + cell.used) + QStringLiteral(", Used: ") +
-           DoubleExtension::toDecimalPlacesString(cell.used);
+    return QStringLiteral("Total: ") + DoubleExtension::toDecimalPlacesString(cell.stock + cell.used)
+        + QStringLiteral(", Used: ") + DoubleExtension::toDecimalPlacesString(cell.used);
 }
 
 } // namespace
 
 ProductsTableView::ProductsTableView(ProductType type, QWidget* parent)
-    : nav::RowTableView(parent), m_type(type), m_minimumWidth(type == ProductType::sales ? 1500 : 1000),
+    : nav::RowTableView(parent),
+      m_type(type),
+      m_minimumWidth(type == ProductType::sales ? 1500 : 1000),
       m_model({}, [](const ProductWithStats& row) { return row.product.id; })
 {
     setRowModel(&m_model);
@@ -84,7 +86,8 @@ ProductsTableView::ProductsTableView(ProductType type, QWidget* parent)
 
 QList<nav::TableColumn<ProductWithStats>> ProductsTableView::columnsFor(const QList<StageEntry>& departments) const
 {
-    nav::TableColumn<ProductWithStats> name{QStringLiteral("Name"), [](const ProductWithStats& row) { return row.product.name; }};
+    nav::TableColumn<ProductWithStats> name{QStringLiteral("Name"),
+                                            [](const ProductWithStats& row) { return row.product.name; }};
     name.detail = [](const ProductWithStats& row) { return row.product.description.value_or(QString()); };
     name.toolTip = name.text;
     name.searchable = true;
@@ -97,7 +100,8 @@ QList<nav::TableColumn<ProductWithStats>> ProductsTableView::columnsFor(const QL
         };
         nav::TableColumn<ProductWithStats> department{departments.at(c).name, [cell](const ProductWithStats& row) {
                                                           const auto found = cell(row);
-                                                          return found ? withUnit(found->stock, found->unitName) : QString();
+                                                          return found ? withUnit(found->stock, found->unitName)
+                                                                       : QString();
                                                       }};
         department.detail = [cell, type = m_type](const ProductWithStats& row) {
             const auto found = cell(row);

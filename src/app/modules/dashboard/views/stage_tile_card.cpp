@@ -25,8 +25,7 @@ QLabel* line(const QString& text, int pixelSize, bool bold, QWidget* parent)
 
 } // namespace
 
-StageTileCard::StageTileCard(const StageTile& tile, bool compact, QWidget* parent)
-    : QPushButton(parent), m_tile(tile)
+StageTileCard::StageTileCard(const StageTile& tile, bool compact, QWidget* parent) : QPushButton(parent), m_tile(tile)
 {
     const int side = compact ? 120 : 200;
     setFixedSize(side, side);
@@ -65,8 +64,8 @@ QRegion CutCornerClipper::getClip()
     return QRegion(QPolygon({QPoint(0, 0), QPoint(100, 0), QPoint(100, 40), QPoint(0, 100)}));
 }
 
-StageTileGroup::StageTileGroup(const QString& title, const QColor& tabColor, const QList<StageTile>& tiles, bool compact,
-                               QWidget* parent)
+StageTileGroup::StageTileGroup(const QString& title, const QColor& tabColor, const QList<StageTile>& tiles,
+                               bool compact, QWidget* parent)
     : QWidget(parent), m_title(title)
 {
     setObjectName(title);
@@ -74,7 +73,8 @@ StageTileGroup::StageTileGroup(const QString& title, const QColor& tabColor, con
     outer->setContentsMargins(0, 0, 0, 0);
     auto* box = new QFrame(this);
     box->setObjectName(QStringLiteral("StageTileBox"));
-    box->setStyleSheet(QStringLiteral("#StageTileBox { border: 1px solid #bdbdbd; border-radius: 6px; background: #f5f5f5; }"));
+    box->setStyleSheet(
+        QStringLiteral("#StageTileBox { border: 1px solid #bdbdbd; border-radius: 6px; background: #f5f5f5; }"));
     auto* flow = new nav::FlowLayout(box, 12);
     flow->setContentsMargins(24, 48, 24, 16);
     for (const StageTile& tile : tiles) {
@@ -90,8 +90,10 @@ StageTileGroup::StageTileGroup(const QString& title, const QColor& tabColor, con
     tab->setGeometry(0, 0, 100, 100);
     tab->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     tab->setContentsMargins(10, 10, 0, 0);
-    tab->setStyleSheet(QStringLiteral("#StageTileTab { background: %1; color: white; font-weight: bold; border-top-left-radius: 6px; }")
-                           .arg(tabColor.name()));
+    tab->setStyleSheet(
+        QStringLiteral(
+            "#StageTileTab { background: %1; color: white; font-weight: bold; border-top-left-radius: 6px; }")
+            .arg(tabColor.name()));
     tab->setMask(CutCornerClipper::getClip());
     tab->setAttribute(Qt::WA_TransparentForMouseEvents);
     tab->raise();

@@ -12,7 +12,9 @@
 #include <QVBoxLayout>
 
 HomeView::HomeView(QWidget* parent)
-    : QWidget(parent), m_controller(rx::Registry::instance().put(std::make_shared<HomeController>())), m_name(new QLabel)
+    : QWidget(parent),
+      m_controller(rx::Registry::instance().put(std::make_shared<HomeController>())),
+      m_name(new QLabel)
 {
     setObjectName(QStringLiteral("Home"));
     setAutoFillBackground(true);

@@ -5,5 +5,6 @@
 
 void InventoryBinding::dependencies()
 {
-    rx::Registry::instance().lazyPut<ViewInventoryController>([] { return std::make_shared<ViewInventoryController>(); });
+    rx::Registry::instance().lazyPut<ViewInventoryController>(
+        [] { return std::make_shared<ViewInventoryController>(); });
 }

@@ -39,7 +39,8 @@ int defaultUnitIndex(int category)
     return found == units.cend() ? 0 : int(found - units.cbegin());
 }
 
-batch_specification_info specRow(const QString& batchId, const QString& schemaId, const QString& value, std::optional<int> order)
+batch_specification_info specRow(const QString& batchId, const QString& schemaId, const QString& value,
+                                 std::optional<int> order)
 {
     return {Utils::generateRandomString(), value, enumIndex(ActionTypes::create), true, order, batchId, schemaId};
 }
@@ -48,7 +49,8 @@ batch_specification_info specRow(const QString& batchId, const QString& schemaId
 
 QCoro::Task<QString> proposedDocNumber()
 {
-    const std::optional<QString> last = co_await PreferenceDB::instance().getString(Preferences::lastDocNumber, QStringLiteral("DOC_000"));
+    const std::optional<QString> last =
+        co_await PreferenceDB::instance().getString(Preferences::lastDocNumber, QStringLiteral("DOC_000"));
     co_return Utils::generateNextNumber(last.value_or(QString()));
 }
 
@@ -58,7 +60,10 @@ AddDocController::AddDocController(GenerateDocMode mode_, DocTypes docType_, std
     dateText = date().toString(dateFormat);
     mayWriteBatches = [] { return UnsyncedLimit::mayWrite(UnsyncedRows::batches); };
     // The push runs on its own; its failures are the sync service's to report.
-    startInventoryPush = [] { (void)rx::runThenCallback(SyncService::instance().syncInventory(), rx::Owner(qApp), [] {}, rx::LogError{"inventory push:"}); };
+    startInventoryPush = [] {
+        (void)rx::runThenCallback(
+            SyncService::instance().syncInventory(), rx::Owner(qApp), [] {}, rx::LogError{"inventory push:"});
+    };
 }
 
 void AddDocController::showMessage(const QString& message) const
@@ -134,7 +139,8 @@ QCoro::Task<void> AddDocController::loadOldDocument()
             line.qty = QString::number(item.pieces);
             line.measure = DoubleExtension::toShortestString(item.unitValue);
             for (const BatchSpecificationEntry& entry :
-                 co_await BatchSpecificationDB::instance().getBatchSpecificationSchemaNameByInventoryId(item.inventory.id))
+                 co_await BatchSpecificationDB::instance().getBatchSpecificationSchemaNameByInventoryId(
+                     item.inventory.id))
                 line.batchSpecifications.append(entry.specification);
             line.billOfMaterials = co_await billOfMaterialsFor(item.product.id, report->doc.inventoryDate);
             loaded.append(line);
@@ -161,7 +167,8 @@ QCoro::Task<QList<BillOfMaterialItemForUI>> AddDocController::billOfMaterialsFor
 
 QCoro::Task<void> AddDocController::onProductSelected(product_info product)
 {
-    const auto found = std::find_if(lines.cbegin(), lines.cend(), [&](const DocProduct& l) { return l.productId == product.id; });
+    const auto found =
+        std::find_if(lines.cbegin(), lines.cend(), [&](const DocProduct& l) { return l.productId == product.id; });
     if (found != lines.cend()) {
         lines.removeAt(found - lines.cbegin());
         linesChanged();
@@ -208,7 +215,8 @@ QCoro::Task<QList<batch_specification_info>> AddDocController::getAutoBatch(QStr
 {
     auto self = shared_from_this();
     QList<batch_specification_info> rows;
-    if (const std::optional<inventory_info> last = co_await InventoryDB::instance().getLastInventoryByProductId(product.id)) {
+    if (const std::optional<inventory_info> last =
+            co_await InventoryDB::instance().getLastInventoryByProductId(product.id)) {
         for (const BatchSpecificationEntry& entry :
              co_await BatchSpecificationDB::instance().getBatchSpecificationSchemaNameByInventoryId(last->id))
             rows.append(specRow(batchId, entry.schema.id, QString(), entry.specification.order));
@@ -218,16 +226,23 @@ QCoro::Task<QList<batch_specification_info>> AddDocController::getAutoBatch(QStr
     const bool withDay = inward ? autoBatchSpecs.inwardFinancialDay : autoBatchSpecs.newBatchFinancialDay;
     const auto putAutomatic = [&](const QString& name, const QString& value) -> QCoro::Task<void> {
         const QList<batch_specification_schema_info> found =
-            co_await BatchSpecificationschemaDB::instance().getDefualtBatchSpecsSchemaByNameProductType(name, product.type);
+            co_await BatchSpecificationschemaDB::instance().getDefualtBatchSpecsSchemaByNameProductType(name,
+                                                                                                        product.type);
         batch_specification_schema_info schema;
         if (!found.isEmpty()) {
             schema = found.first();
         } else {
-            schema = {Utils::generateRandomString(), name, QStringLiteral("[]"), enumIndex(BatchSpecType::string),
-                      enumIndex(ActionTypes::create), product.type, true};
+            schema = {Utils::generateRandomString(),
+                      name,
+                      QStringLiteral("[]"),
+                      enumIndex(BatchSpecType::string),
+                      enumIndex(ActionTypes::create),
+                      product.type,
+                      true};
             co_await BatchSpecificationschemaDB::instance().upsertBatchSpecificationSchema(schema);
         }
-        const auto same = std::find_if(rows.begin(), rows.end(), [&](const batch_specification_info& r) { return r.schemaId == schema.id; });
+        const auto same = std::find_if(rows.begin(), rows.end(),
+                                       [&](const batch_specification_info& r) { return r.schemaId == schema.id; });
         if (same != rows.end())
             *same = specRow(batchId, schema.id, value, same->order);
         else
@@ -237,11 +252,12 @@ QCoro::Task<QList<batch_specification_info>> AddDocController::getAutoBatch(QStr
         co_await putAutomatic(productCodeSchema, product.code);
     if (withDay)
         co_await putAutomatic(dayOfYearSchema, Utils::getFinancialDay(date()));
-    std::stable_sort(rows.begin(), rows.end(), [](const batch_specification_info& a, const batch_specification_info& b) {
-        if (!a.order || !b.order)
-            return a.order.has_value() && !b.order.has_value();
-        return *a.order < *b.order;
-    });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const batch_specification_info& a, const batch_specification_info& b) {
+                         if (!a.order || !b.order)
+                             return a.order.has_value() && !b.order.has_value();
+                         return *a.order < *b.order;
+                     });
     co_return rows;
 }
 
@@ -388,13 +404,15 @@ QCoro::Task<void> AddDocController::submitNew()
 {
     auto self = shared_from_this();
     for (DocProduct& line : lines) {
-        line.batchSpecifications.removeIf([](const batch_specification_info& row) { return row.value.trimmed().isEmpty(); });
+        line.batchSpecifications.removeIf(
+            [](const batch_specification_info& row) { return row.value.trimmed().isEmpty(); });
     }
     // Two lines making one batch number would only fail at the write.
     for (qsizetype i = 0; i < lines.size(); ++i) {
         for (qsizetype j = i + 1; j < lines.size(); ++j) {
             if (lines[i].batchNo == lines[j].batchNo) {
-                showMessage(QStringLiteral("Batch number ") + lines[i].batchNo + QStringLiteral(" is used by two products"));
+                showMessage(QStringLiteral("Batch number ") + lines[i].batchNo
+                            + QStringLiteral(" is used by two products"));
                 co_return;
             }
         }
@@ -416,12 +434,12 @@ QCoro::Task<void> AddDocController::submitNew()
     if (!co_await std::move(allowed))
         co_return;
     std::weak_ptr<AddDocController> weak = weak_from_this();
-    nav::Navigator::instance().prompts().confirm(
-        QStringLiteral("Document"), QStringLiteral("Do you want to create this document?"),
-        [weak, doc = *prepared.doc, items = prepared.items](bool yes) {
-            if (const auto controller = weak.lock(); controller && yes)
-                (void)controller->saveDocument(doc, items);
-        });
+    nav::Navigator::instance().prompts().confirm(QStringLiteral("Document"),
+                                                 QStringLiteral("Do you want to create this document?"),
+                                                 [weak, doc = *prepared.doc, items = prepared.items](bool yes) {
+                                                     if (const auto controller = weak.lock(); controller && yes)
+                                                         (void)controller->saveDocument(doc, items);
+                                                 });
 }
 
 QCoro::Task<void> AddDocController::saveDocument(inventory_doc_info doc, QList<InventoryEntryItem> items)
@@ -467,17 +485,20 @@ QCoro::Task<void> AddDocController::submitEdit()
             const auto controller = weak.lock();
             if (!controller || !yes)
                 return;
-            (void)rx::runThenCallback(InventoryDB::instance().updateDocument(doc, statuses), rx::Owner(weak), [weak](bool stored) {
-                const auto c = weak.lock();
-                if (!c)
-                    return;
-                if (!stored) {
-                    c->showMessage(QStringLiteral("Failed to save document"));
-                    return;
-                }
-                c->closeScreen();
-                c->startInventoryPush();
-                c->showMessage(QStringLiteral("Document updated successfully"));
-            }, rx::LogError{"update document:"});
+            (void)rx::runThenCallback(
+                InventoryDB::instance().updateDocument(doc, statuses), rx::Owner(weak),
+                [weak](bool stored) {
+                    const auto c = weak.lock();
+                    if (!c)
+                        return;
+                    if (!stored) {
+                        c->showMessage(QStringLiteral("Failed to save document"));
+                        return;
+                    }
+                    c->closeScreen();
+                    c->startInventoryPush();
+                    c->showMessage(QStringLiteral("Document updated successfully"));
+                },
+                rx::LogError{"update document:"});
         });
 }

@@ -82,7 +82,7 @@ public:
 
     // The form's own checks; a message per field, empty when all pass.
     struct FieldProblem {
-        QString field;  // "date", "docNumber", "quantity:<line>", "measure:<line>"
+        QString field; // "date", "docNumber", "quantity:<line>", "measure:<line>"
         QString message;
     };
     QList<FieldProblem> validate() const;

@@ -36,8 +36,9 @@ QCoro::Task<Outcome> search(QString batchNumber)
     if (outcome.history) {
         // Entries of one date keep the order the history gave them.
         for (QList<QMap<int, QDateTime>>& entries : outcome.history->stageTimeline)
-            std::stable_sort(entries.begin(), entries.end(),
-                             [](const QMap<int, QDateTime>& a, const QMap<int, QDateTime>& b) { return a.first() < b.first(); });
+            std::stable_sort(
+                entries.begin(), entries.end(),
+                [](const QMap<int, QDateTime>& a, const QMap<int, QDateTime>& b) { return a.first() < b.first(); });
     }
     co_return outcome;
 }

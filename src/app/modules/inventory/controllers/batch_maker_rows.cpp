@@ -23,7 +23,14 @@ QStringList optionsOf(const batch_specification_schema_info& schema)
 
 CustomBatchOption emptyRow(const batch_specification_schema_info& schema)
 {
-    return CustomBatchOption{Utils::generateRandomString(), schema.id, schema.name, optionsOf(schema), schema.type, {}, std::nullopt, true,
+    return CustomBatchOption{Utils::generateRandomString(),
+                             schema.id,
+                             schema.name,
+                             optionsOf(schema),
+                             schema.type,
+                             {},
+                             std::nullopt,
+                             true,
                              schema};
 }
 
@@ -39,7 +46,8 @@ QCoro::Task<BatchMakerRows> BatchMakerRows::load(DocProduct line)
     BatchMakerRows made(line.id, line.productType);
     BatchSpecificationschemaDB& schemas = BatchSpecificationschemaDB::instance();
     for (const batch_specification_info& row : std::as_const(line.batchSpecifications)) {
-        const std::optional<batch_specification_schema_info> schema = co_await schemas.getBatchSpecificationSchema(row.schemaId);
+        const std::optional<batch_specification_schema_info> schema =
+            co_await schemas.getBatchSpecificationSchema(row.schemaId);
         if (!schema)
             continue;
         CustomBatchOption option = emptyRow(*schema);
@@ -50,7 +58,8 @@ QCoro::Task<BatchMakerRows> BatchMakerRows::load(DocProduct line)
         made.rows.append(option);
     }
     const int type = enumIndex(line.productType);
-    for (const batch_specification_schema_info& schema : co_await schemas.getDefualtBatchSpecificationSchemaByProductType(type)) {
+    for (const batch_specification_schema_info& schema :
+         co_await schemas.getDefualtBatchSpecificationSchemaByProductType(type)) {
         if (!made.hasRowFor(schema.id))
             made.rows.append(emptyRow(schema));
     }
@@ -87,18 +96,21 @@ QList<batch_specification_schema_info> BatchMakerRows::offeredMatching(const QSt
 
 QString BatchMakerRows::entryText(const batch_specification_schema_info& schema)
 {
-    const QString kind = schema.type == enumIndex(BatchSpecType::string)  ? QStringLiteral("Text")
-                         : schema.type == enumIndex(BatchSpecType::array) ? QStringLiteral("Options")
-                                                                          : QStringLiteral("None");
+    const QString kind = schema.type == enumIndex(BatchSpecType::string) ? QStringLiteral("Text")
+        : schema.type == enumIndex(BatchSpecType::array)                 ? QStringLiteral("Options")
+                                                                         : QStringLiteral("None");
     return schema.name + QLatin1Char('(') + kind + QLatin1Char(')');
 }
 
 batch_specification_schema_info BatchMakerRows::addNewSchema(const BatchSpecsPrefWithProductType& described)
 {
-    const batch_specification_schema_info schema{described.schema.id,   described.schema.name,
+    const batch_specification_schema_info schema{described.schema.id,
+                                                 described.schema.name,
                                                  BatchSpecsForm::optionsToJson(described.schema.options),
-                                                 described.schema.type, enumIndex(ActionTypes::create),
-                                                 enumIndex(described.productType), false};
+                                                 described.schema.type,
+                                                 enumIndex(ActionTypes::create),
+                                                 enumIndex(described.productType),
+                                                 false};
     rows.append(emptyRow(schema));
     offered.append(schema);
     return schema;
@@ -107,8 +119,9 @@ batch_specification_schema_info BatchMakerRows::addNewSchema(const BatchSpecsPre
 batch_specification_schema_info BatchMakerRows::removeRow(qsizetype index)
 {
     const CustomBatchOption removed = rows.takeAt(index);
-    const bool isOffered =
-        std::any_of(offered.cbegin(), offered.cend(), [&](const batch_specification_schema_info& s) { return s.id == removed.schemaId; });
+    const bool isOffered = std::any_of(offered.cbegin(), offered.cend(), [&](const batch_specification_schema_info& s) {
+        return s.id == removed.schemaId;
+    });
     if (!isOffered)
         offered.prepend(removed.schema);
     return removed.schema;
@@ -136,7 +149,8 @@ QList<batch_specification_info> BatchMakerRows::okay() const
         const int order = position++;
         if (value->isEmpty())
             continue;
-        out.append(batch_specification_info{row.id, *value, enumIndex(ActionTypes::create), row.selected, order, m_inventoryId, row.schemaId});
+        out.append(batch_specification_info{row.id, *value, enumIndex(ActionTypes::create), row.selected, order,
+                                            m_inventoryId, row.schemaId});
     }
     return out;
 }

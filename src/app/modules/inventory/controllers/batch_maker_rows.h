@@ -15,13 +15,13 @@
 // One row of the batch maker: a schema, the value typed or chosen for it, and whether that value
 // is part of the batch number.
 struct CustomBatchOption {
-    QString id;  // of the batch_specification_info row it becomes
+    QString id; // of the batch_specification_info row it becomes
     QString schemaId;
     QString name;
     QStringList options;
-    int type = 0;  // BatchSpecType index
-    QString text;  // typed text (string rows)
-    std::optional<QString> chosenValue;  // chosen option (array rows)
+    int type = 0; // BatchSpecType index
+    QString text; // typed text (string rows)
+    std::optional<QString> chosenValue; // chosen option (array rows)
     bool selected = true;
     batch_specification_schema_info schema;
 
@@ -34,7 +34,10 @@ class BatchMakerRows {
 public:
     static inline const QString alreadyAdded = QStringLiteral("Already added");
 
-    BatchMakerRows(QString inventoryId, ProductType productType) : m_inventoryId(std::move(inventoryId)), m_productType(productType) {}
+    BatchMakerRows(QString inventoryId, ProductType productType)
+        : m_inventoryId(std::move(inventoryId)), m_productType(productType)
+    {
+    }
 
     // The line's rows (those whose schema is gone left out), then a row per default schema of the
     // product type the line lacks; offered: the type's schemas without a row.

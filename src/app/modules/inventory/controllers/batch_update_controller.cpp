@@ -25,7 +25,8 @@ const QString afterLimit = QStringLiteral("Date cannot be after 2030");
 
 BatchUpdateController::BatchUpdateController(BatchUpdateArgs args_)
     : args(std::move(args_)),
-      codes([this] { return std::static_pointer_cast<void>(shared_from_this()); }, [this](QString code) { return showQtyHint(std::move(code)); })
+      codes([this] { return std::static_pointer_cast<void>(shared_from_this()); },
+            [this](QString code) { return showQtyHint(std::move(code)); })
 {
 }
 
@@ -72,8 +73,10 @@ QCoro::Task<void> BatchUpdateController::populateToStages()
     m_sale = co_await stages.getCompanySaleStages();
     m_purchase = co_await stages.getCompanyPurchaseStages();
     const bool sales = args.type == StageType::sales;
-    const QList<Stages>& unselectable = sales ? InventoryStages::unselectableSaleStages : InventoryStages::unselectablePurchaseStages;
-    const QList<Stages>* reachable = args.fromStage ? InventoryStages::transitionsFor(args.type).allowedFrom(*args.fromStage) : nullptr;
+    const QList<Stages>& unselectable =
+        sales ? InventoryStages::unselectableSaleStages : InventoryStages::unselectablePurchaseStages;
+    const QList<Stages>* reachable =
+        args.fromStage ? InventoryStages::transitionsFor(args.type).allowedFrom(*args.fromStage) : nullptr;
     QList<StageEntry> options;
     for (const StageEntry& entry : sales ? m_sale : m_purchase) {
         if (unselectable.contains(entry.stage) || (reachable && !reachable->contains(entry.stage)))
@@ -128,7 +131,8 @@ QCoro::Task<void> BatchUpdateController::lookUp(QString code)
         showMessage(message);
         scannerDone(true);
     };
-    const std::optional<InventoryWithProductAndStatus> found = co_await InventoryDB::instance().getLatestInventoryByBatchNo(batchNo);
+    const std::optional<InventoryWithProductAndStatus> found =
+        co_await InventoryDB::instance().getLatestInventoryByBatchNo(batchNo);
     if (!found)
         co_return refuse(Texts::batchNotFound);
     const ProductType productType = static_cast<ProductType>(found->product.type);
@@ -166,8 +170,9 @@ QCoro::Task<void> BatchUpdateController::lookUp(QString code)
     scannerDone(false);
 }
 
-QCoro::Task<StockActionRowData> BatchUpdateController::rowFor(const InventoryWithProductAndStatus& found, const QString& code, int piece,
-                                                               Stages current, bool oneMode)
+QCoro::Task<StockActionRowData> BatchUpdateController::rowFor(const InventoryWithProductAndStatus& found,
+                                                              const QString& code, int piece, Stages current,
+                                                              bool oneMode)
 {
     const Stages first = InventoryStages().getFirstAllowedStage(current, args.type);
     StockActionRowData row;
@@ -194,7 +199,8 @@ void BatchUpdateController::removeRow(qsizetype index)
     rows.assign(kept);
 }
 
-void BatchUpdateController::setTarget(qsizetype index, Stages stage, std::optional<QList<BillOfMaterialItemForUI>> lines, bool keepLines)
+void BatchUpdateController::setTarget(qsizetype index, Stages stage,
+                                      std::optional<QList<BillOfMaterialItemForUI>> lines, bool keepLines)
 {
     QList<StockActionRowData> all = rows.values();
     if (index < 0 || index >= all.size())
@@ -228,7 +234,8 @@ QCoro::Task<void> BatchUpdateController::onStageSelected(qsizetype index, Stages
             setTarget(index, stage, QList<BillOfMaterialItemForUI>(), false);
             co_return;
         }
-        std::optional<QList<BillOfMaterialItemForUI>> chosen = co_await askBillOfMaterialBatches(row.product, date.value(), 1);
+        std::optional<QList<BillOfMaterialItemForUI>> chosen =
+            co_await askBillOfMaterialBatches(row.product, date.value(), 1);
         // The row may have been removed while the dialog was open.
         const qsizetype now = std::find(rows.values().cbegin(), rows.values().cend(), row) - rows.values().cbegin();
         if (!chosen)
@@ -256,10 +263,12 @@ QCoro::Task<void> BatchUpdateController::updateAllStages(Stages stage)
     QMap<QString, QList<BillOfMaterialItemForUI>> answerByBatch;
     try {
         for (StockActionRowData& row : all) {
-            if (!row.billOfMaterials && InventoryStages::bomStages.contains(stage) && row.currentStage == Stages::saleStaging) {
+            if (!row.billOfMaterials && InventoryStages::bomStages.contains(stage)
+                && row.currentStage == Stages::saleStaging) {
                 if (!productHasLines.contains(row.product.id)) {
                     DocumentManager engine;
-                    const QList<BillOfMaterialItem> lines = co_await engine.getBoMItemList(row.product.id, date.value());
+                    const QList<BillOfMaterialItem> lines =
+                        co_await engine.getBoMItemList(row.product.id, date.value());
                     productHasLines.insert(row.product.id, !lines.isEmpty());
                 }
                 if (!productHasLines.value(row.product.id)) {
@@ -267,7 +276,8 @@ QCoro::Task<void> BatchUpdateController::updateAllStages(Stages stage)
                 } else if (answerByBatch.contains(row.batchNo)) {
                     row.billOfMaterials = answerByBatch.value(row.batchNo);
                 } else {
-                    std::optional<QList<BillOfMaterialItemForUI>> chosen = co_await askBillOfMaterialBatches(row.product, date.value(), producedOf(row.batchNo));
+                    std::optional<QList<BillOfMaterialItemForUI>> chosen =
+                        co_await askBillOfMaterialBatches(row.product, date.value(), producedOf(row.batchNo));
                     if (!chosen) {
                         row.targetStage = row.currentStage;
                         row.targetStageName = nameOf(row.currentStage);
@@ -303,7 +313,8 @@ QCoro::Task<void> BatchUpdateController::onUpdate()
     }
     // Named, not temporaries: GCC 12 frees temporaries of a co_await expression twice.
     StockUpdateData move{rows.values(), note.trimmed(), date.value()};
-    QCoro::Task<std::optional<StockUpdateResponse>> preparing = StageMoveSave::prepare(std::move(move), mayWriteStatuses);
+    QCoro::Task<std::optional<StockUpdateResponse>> preparing =
+        StageMoveSave::prepare(std::move(move), mayWriteStatuses);
     const std::optional<StockUpdateResponse> prepared = co_await std::move(preparing);
     if (!prepared)
         co_return;

@@ -19,14 +19,16 @@
 // What the batch update screen opens with.
 struct BatchUpdateArgs {
     StageType type = StageType::sales;
-    std::optional<QString> batchNo;  // a batch to list at once
-    BatchPieceList batchSeqList;     // pieces to list at once
+    std::optional<QString> batchNo; // a batch to list at once
+    BatchPieceList batchSeqList; // pieces to list at once
     std::optional<Stages> fromStage; // only pieces now at this stage; targets reachable from it
 };
 
 // The state and work of the batch update screen: pieces listed one by one or a batch at a time,
 // each given a new stage of its own (or all at once), moved together without a document.
-class BatchUpdateController : public rx::Controller, public StageMoveHooks, public std::enable_shared_from_this<BatchUpdateController> {
+class BatchUpdateController : public rx::Controller,
+                              public StageMoveHooks,
+                              public std::enable_shared_from_this<BatchUpdateController> {
 public:
     enum PieceSelectMode { one = 1, all = 2 };
 

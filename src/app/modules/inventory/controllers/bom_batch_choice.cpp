@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
-BomBatchChoice::BomBatchChoice(QList<BomBatchItem> available, QList<BomBatchItem> chosen, QDateTime documentDate, double required)
-    : m_available(std::move(available)), m_chosen(std::move(chosen)), m_documentDate(std::move(documentDate)), m_required(required)
+BomBatchChoice::BomBatchChoice(QList<BomBatchItem> available, QList<BomBatchItem> chosen, QDateTime documentDate,
+                               double required)
+    : m_available(std::move(available)),
+      m_chosen(std::move(chosen)),
+      m_documentDate(std::move(documentDate)),
+      m_required(required)
 {
     sum();
 }
@@ -33,7 +37,8 @@ QList<BomBatchItem> BomBatchChoice::shown(const QString& term) const
 
 bool BomBatchChoice::isChosen(const BomBatchItem& batch) const
 {
-    return std::any_of(m_chosen.cbegin(), m_chosen.cend(), [&](const BomBatchItem& b) { return b.inventoryId == batch.inventoryId; });
+    return std::any_of(m_chosen.cbegin(), m_chosen.cend(),
+                       [&](const BomBatchItem& b) { return b.inventoryId == batch.inventoryId; });
 }
 
 bool BomBatchChoice::isSelectable(const BomBatchItem& batch) const
@@ -45,7 +50,8 @@ bool BomBatchChoice::toggle(const BomBatchItem& batch)
 {
     if (!isSelectable(batch))
         return false;
-    const auto found = std::find_if(m_chosen.begin(), m_chosen.end(), [&](const BomBatchItem& b) { return b.inventoryId == batch.inventoryId; });
+    const auto found = std::find_if(m_chosen.begin(), m_chosen.end(),
+                                    [&](const BomBatchItem& b) { return b.inventoryId == batch.inventoryId; });
     if (found != m_chosen.end())
         m_chosen.erase(found);
     else
@@ -56,8 +62,8 @@ bool BomBatchChoice::toggle(const BomBatchItem& batch)
 
 QString BomBatchChoice::detailText(const BomBatchItem& batch)
 {
-    return QStringLiteral("Available Qty: ") + DoubleExtension::toShortestString(batch.qty) + QStringLiteral(" | Date: ")
-        + batch.date.toString(QStringLiteral("dd-MM-yyyy"));
+    return QStringLiteral("Available Qty: ") + DoubleExtension::toShortestString(batch.qty)
+        + QStringLiteral(" | Date: ") + batch.date.toString(QStringLiteral("dd-MM-yyyy"));
 }
 
 QString BomBatchChoice::requirementText() const

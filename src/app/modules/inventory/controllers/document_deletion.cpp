@@ -27,7 +27,8 @@ BatchSeqList collectPieces(sql::Connection& c, const DocDetails& details, Stages
         const std::optional<inventory_info> batch = c.selectSingleOrNull<inventory_info>(liveById, {batchId});
         if (!batch)
             continue;
-        const std::optional<inventory_status_info> latest = InventoryStatusDB::getLatestInventoryStatusByInventoryId(c, batchId);
+        const std::optional<inventory_status_info> latest =
+            InventoryStatusDB::getLatestInventoryStatusByInventoryId(c, batchId);
         const QList<int> stages = latest ? PieceArrays::stageIndicesFromJson(latest->statesMap) : QList<int>();
         QList<int> pieces;
         for (const auto& [statusId, sequence] : statuses.statuses) {
@@ -35,7 +36,8 @@ BatchSeqList collectPieces(sql::Connection& c, const DocDetails& details, Stages
                 if (!latest)
                     continue;
                 if (piece < 1 || piece > stages.size())
-                    throw std::out_of_range("Piece " + std::to_string(piece) + " is beyond batch " + batch->batchNo.toStdString());
+                    throw std::out_of_range("Piece " + std::to_string(piece) + " is beyond batch "
+                                            + batch->batchNo.toStdString());
                 if (stages.at(piece - 1) == enumIndex(stage))
                     pieces.append(piece);
             }
@@ -65,8 +67,9 @@ QCoro::Task<void> deleteDocument(QString docId)
     co_await InventoryDB::instance().markDeleteDocumentTransaction(docId);
     // Not awaited; the sync service tells of its own failures, and a row it could not send
     // goes with the next push.
-    (void)rx::runThenCallback(SyncService::instance().syncInventory(), rx::Owner(QCoreApplication::instance()), [] {},
-                              rx::LogError{"The inventory push after a delete failed:"});
+    (void)rx::runThenCallback(
+        SyncService::instance().syncInventory(), rx::Owner(QCoreApplication::instance()), [] {},
+        rx::LogError{"The inventory push after a delete failed:"});
 }
 
 std::optional<Stages> stageLeftBehind(DocTypes type)
@@ -83,8 +86,9 @@ std::optional<Stages> stageLeftBehind(DocTypes type)
 
 QCoro::Task<BatchSeqList> piecesLeftBehind(inventory_doc_info document)
 {
-    const std::optional<Stages> stage =
-        document.type >= 0 && document.type <= enumIndex(DocTypes::returnDoc) ? stageLeftBehind(DocTypes(document.type)) : std::nullopt;
+    const std::optional<Stages> stage = document.type >= 0 && document.type <= enumIndex(DocTypes::returnDoc)
+        ? stageLeftBehind(DocTypes(document.type))
+        : std::nullopt;
     if (!stage || !document.details)
         co_return BatchSeqList();
     try {

@@ -19,8 +19,8 @@ inline const QString confirmTitle = QStringLiteral("Inventory");
 inline const QString confirmText = QStringLiteral("Do you want to delete this inventory?");
 inline const QString failed = QStringLiteral("The document could not be deleted.\nPlease try again.");
 inline const QString returnTitle = QStringLiteral("Return Inventory");
-inline const QString returnText = QStringLiteral(
-    "There are few batch items in dispatched stage for this deleted document. Do you want to move them to return stage?");
+inline const QString returnText = QStringLiteral("There are few batch items in dispatched stage for this deleted "
+                                                 "document. Do you want to move them to return stage?");
 inline const QString moveTitle = QStringLiteral("Inventory Update");
 inline const QString moveText =
     QStringLiteral("There are few batch items in returned stage for this deleted document. Do you want to move them?");

@@ -34,7 +34,8 @@ const QString noRows = QStringLiteral("Please add batches");
 const QString updated = QStringLiteral("Document updated successfully");
 const QString restoreQuestion = QStringLiteral("Do you want to restore unsaved entries?");
 const QString afterLimit = QStringLiteral("Date cannot be in after 2030");
-const QString departmentMissing = QStringLiteral(" department is not present in the system. Please add it from Settings -> Department");
+const QString departmentMissing =
+    QStringLiteral(" department is not present in the system. Please add it from Settings -> Department");
 } // namespace Texts
 
 const QString cleared = QStringLiteral("null");
@@ -50,7 +51,8 @@ bool hasEntry(const StageTransitions& table, Stages from, Stages to)
 InventoryStatesController::InventoryStatesController(StageMoveArgs args_)
     : args(std::move(args_)),
       isReturnFromDispatch(args.target == Stages::saleReturn && args.fromStages == QList<Stages>{Stages::saleDispatch}),
-      codes([this] { return std::static_pointer_cast<void>(shared_from_this()); }, [this](QString code) { return handleCode(std::move(code)); })
+      codes([this] { return std::static_pointer_cast<void>(shared_from_this()); },
+            [this](QString code) { return handleCode(std::move(code)); })
 {
 }
 
@@ -91,7 +93,8 @@ QCoro::Task<void> InventoryStatesController::checkTarget()
 
 QCoro::Task<void> InventoryStatesController::loadValues()
 {
-    const std::optional<QString> last = co_await PreferenceDB::instance().getString(Preferences::lastDocNumber, QStringLiteral("DOC_000"));
+    const std::optional<QString> last =
+        co_await PreferenceDB::instance().getString(Preferences::lastDocNumber, QStringLiteral("DOC_000"));
     const QString text = last.value_or(QString()).trimmed().isEmpty() ? QStringLiteral("DOC_000") : *last;
     docNo = Utils::generateNextNumber(text);
     headerRevision.set(headerRevision() + 1);
@@ -240,7 +243,8 @@ QCoro::Task<bool> InventoryStatesController::addBatchToList(QString code)
         showMessage(Texts::invalidCode);
         co_return false;
     }
-    const std::optional<InventoryWithProductAndStatus> found = co_await InventoryDB::instance().getLatestInventoryByBatchNo(split->batchNo);
+    const std::optional<InventoryWithProductAndStatus> found =
+        co_await InventoryDB::instance().getLatestInventoryByBatchNo(split->batchNo);
     if (!found) {
         showMessage(Texts::batchNotFound);
         co_return true;
@@ -312,7 +316,8 @@ QCoro::Task<bool> InventoryStatesController::addBatchToList(QString code)
         if (lines.isEmpty()) {
             row.billOfMaterials = QList<BillOfMaterialItemForUI>();
         } else {
-            std::optional<QList<BillOfMaterialItemForUI>> chosen = co_await askBillOfMaterialBatches(found->product, date.value(), 1);
+            std::optional<QList<BillOfMaterialItemForUI>> chosen =
+                co_await askBillOfMaterialBatches(found->product, date.value(), 1);
             if (!chosen) {
                 showMessage(Texts::selectAllBatches);
                 co_return false;
@@ -376,8 +381,9 @@ void InventoryStatesController::saveCurrentDispatchBatchStatus()
     entry.poNo = poNo;
     entry.vehicleNo = vehicleNo;
     entry.note = note;
-    (void)rx::runThenCallback(PreferenceDB::instance().putString(Preferences::unsavedDispatchBatch, entry.toJsonString()),
-                              rx::Owner(qApp), [] {}, rx::LogError{"unsaved dispatch:"});
+    (void)rx::runThenCallback(
+        PreferenceDB::instance().putString(Preferences::unsavedDispatchBatch, entry.toJsonString()), rx::Owner(qApp),
+        [] {}, rx::LogError{"unsaved dispatch:"});
 }
 
 QCoro::Task<void> InventoryStatesController::save()
@@ -391,7 +397,8 @@ QCoro::Task<void> InventoryStatesController::save()
     QList<StageMoveSave::Target> moving;
     if (!isEdit())
         moving.append({args.target, targetName()});
-    if (const std::optional<QString> refused = StageMoveSave::refusal(date, Texts::afterLimit, moving, hasDocument() && !isEdit())) {
+    if (const std::optional<QString> refused =
+            StageMoveSave::refusal(date, Texts::afterLimit, moving, hasDocument() && !isEdit())) {
         showMessage(*refused);
         co_return;
     }
@@ -400,12 +407,12 @@ QCoro::Task<void> InventoryStatesController::save()
         co_return;
     }
     std::weak_ptr<InventoryStatesController> weak = weak_from_this();
-    nav::Navigator::instance().prompts().confirm(QStringLiteral("Inventory States"),
-                                                 QStringLiteral("Do you want to update these stock to ") + targetName() + QStringLiteral("?"),
-                                                 [weak](bool yes) {
-                                                     if (const auto controller = weak.lock(); controller && yes)
-                                                         (void)controller->onSave();
-                                                 });
+    nav::Navigator::instance().prompts().confirm(
+        QStringLiteral("Inventory States"),
+        QStringLiteral("Do you want to update these stock to ") + targetName() + QStringLiteral("?"), [weak](bool yes) {
+            if (const auto controller = weak.lock(); controller && yes)
+                (void)controller->onSave();
+        });
 }
 
 QCoro::Task<void> InventoryStatesController::onSave()
@@ -413,7 +420,8 @@ QCoro::Task<void> InventoryStatesController::onSave()
     auto self = shared_from_this();
     // Named, not temporaries: GCC 12 frees temporaries of a co_await expression twice.
     StockUpdateData move{rows.values(), note.trimmed(), date.value()};
-    QCoro::Task<std::optional<StockUpdateResponse>> preparing = StageMoveSave::prepare(std::move(move), mayWriteStatuses);
+    QCoro::Task<std::optional<StockUpdateResponse>> preparing =
+        StageMoveSave::prepare(std::move(move), mayWriteStatuses);
     std::optional<StockUpdateResponse> prepared = co_await std::move(preparing);
     if (!prepared)
         co_return;
@@ -430,8 +438,9 @@ QCoro::Task<void> InventoryStatesController::onSave()
     }
     closeScreen();
     startInventoryPush();
-    (void)rx::runThenCallback(PreferenceDB::instance().putString(Preferences::unsavedDispatchBatch, cleared), rx::Owner(qApp), [] {},
-                              rx::LogError{"unsaved dispatch:"});
+    (void)rx::runThenCallback(
+        PreferenceDB::instance().putString(Preferences::unsavedDispatchBatch, cleared), rx::Owner(qApp), [] {},
+        rx::LogError{"unsaved dispatch:"});
     showMessage(Texts::saved);
 }
 
@@ -498,21 +507,24 @@ QCoro::Task<void> InventoryStatesController::saveEdit()
         [weak, doc = *prepared.doc, statuses = prepared.statuses](bool yes) {
             if (!yes || weak.expired())
                 return;
-            (void)rx::runThenCallback(InventoryDB::instance().updateDocument(doc, statuses), rx::Owner(weak), [weak](bool stored) {
-                const auto c = weak.lock();
-                if (!c)
-                    return;
-                if (!stored) {
-                    c->showMessage(Texts::saveFailed);
-                    return;
-                }
-                c->closeScreen();
-                c->startInventoryPush();
-                c->showMessage(Texts::updated);
-            }, [weak](const std::exception& error) {
-                qWarning().noquote() << "update document:" << error.what();
-                if (const auto c = weak.lock())
-                    c->showMessage(Texts::saveFailed);
-            });
+            (void)rx::runThenCallback(
+                InventoryDB::instance().updateDocument(doc, statuses), rx::Owner(weak),
+                [weak](bool stored) {
+                    const auto c = weak.lock();
+                    if (!c)
+                        return;
+                    if (!stored) {
+                        c->showMessage(Texts::saveFailed);
+                        return;
+                    }
+                    c->closeScreen();
+                    c->startInventoryPush();
+                    c->showMessage(Texts::updated);
+                },
+                [weak](const std::exception& error) {
+                    qWarning().noquote() << "update document:" << error.what();
+                    if (const auto c = weak.lock())
+                        c->showMessage(Texts::saveFailed);
+                });
         });
 }

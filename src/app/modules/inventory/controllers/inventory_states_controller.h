@@ -27,9 +27,9 @@ using BatchPieceList = QList<std::pair<QString, QList<int>>>;
 struct StageMoveArgs {
     StageType type = StageType::sales;
     Stages target = Stages::none;
-    QList<Stages> fromStages;          // empty: from any stage
-    BatchPieceList batchSeqList;       // pieces to list at once
-    std::optional<QString> docId;      // the dispatch or return document whose header is edited
+    QList<Stages> fromStages; // empty: from any stage
+    BatchPieceList batchSeqList; // pieces to list at once
+    std::optional<QString> docId; // the dispatch or return document whose header is edited
 };
 
 // The state and work of the stage-move screen: piece codes scanned one by one into a list, moved

@@ -38,7 +38,8 @@ QCoro::Task<void> ManualProductEntryModel::prepare()
     const InventoryStages stages;
     dispatchableStages.clear();
     for (const StageEntry& entry : co_await stages.getCompanySaleStages()) {
-        if (entry.stage != Stages::saleDispatch && stages.canMoveToStage(entry.stage, Stages::saleDispatch, StageType::sales))
+        if (entry.stage != Stages::saleDispatch
+            && stages.canMoveToStage(entry.stage, Stages::saleDispatch, StageType::sales))
             dispatchableStages.append(entry.stage);
     }
     QList<ProductWithStockStatus> lines;
@@ -46,7 +47,8 @@ QCoro::Task<void> ManualProductEntryModel::prepare()
         // Pieces, not measures: a product of small pieces (0.5 m each) still has stock to give.
         int pieces = 0;
         for (Stages stage : std::as_const(dispatchableStages)) {
-            for (const DashboardBatchItemByStage& batch : co_await InventoryDB::instance().getBatchListByStage(stage, product.id))
+            for (const DashboardBatchItemByStage& batch :
+                 co_await InventoryDB::instance().getBatchListByStage(stage, product.id))
                 pieces += batch.countStage(stage);
         }
         lines.append({product, pieces});
@@ -77,8 +79,9 @@ QList<DashboardBatchItemByStage> ManualProductEntryModel::shownBatches(const QSt
 void ManualProductEntryModel::setAutoSelect(bool on)
 {
     autoSelect.set(on);
-    (void)rx::runThenCallback(PreferenceDB::instance().putBoolean(Preferences::isAutoBatchSelect, on), rx::Owner(qApp), [] {},
-                              rx::LogError{"auto batch select:"});
+    (void)rx::runThenCallback(
+        PreferenceDB::instance().putBoolean(Preferences::isAutoBatchSelect, on), rx::Owner(qApp), [] {},
+        rx::LogError{"auto batch select:"});
 }
 
 bool ManualProductEntryModel::isListed(const QString& batchNo, int piece) const
@@ -107,7 +110,8 @@ QCoro::Task<void> ManualProductEntryModel::tapProduct(ProductWithStockStatus lin
         chosenProductId.set(line.product.id);
         batches.clear();
         for (Stages stage : QList<Stages>(dispatchableStages)) {
-            QList<DashboardBatchItemByStage> more = co_await InventoryDB::instance().getBatchListByStage(stage, line.product.id);
+            QList<DashboardBatchItemByStage> more =
+                co_await InventoryDB::instance().getBatchListByStage(stage, line.product.id);
             // The back arrow may have been pressed meanwhile.
             if (chosenProductId() != line.product.id)
                 co_return;
@@ -117,7 +121,8 @@ QCoro::Task<void> ManualProductEntryModel::tapProduct(ProductWithStockStatus lin
     }
     if (dispatchableStages.isEmpty())
         co_return;
-    for (const DashboardBatchItemByStage& batch : co_await InventoryDB::instance().getBatchListByStage(dispatchableStages.first(), line.product.id)) {
+    for (const DashboardBatchItemByStage& batch :
+         co_await InventoryDB::instance().getBatchListByStage(dispatchableStages.first(), line.product.id)) {
         if (const int piece = nextFreePiece(batch)) {
             m_pick(pieceCode(batch.batchNo, piece));
             co_return;

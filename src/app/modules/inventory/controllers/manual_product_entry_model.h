@@ -14,7 +14,7 @@
 // One sale product of the list with its dispatchable stock.
 struct ProductWithStockStatus {
     product_info product;
-    int stock = 0;  // pieces standing in a dispatchable stage
+    int stock = 0; // pieces standing in a dispatchable stage
 
     bool operator==(const ProductWithStockStatus&) const = default;
 };
@@ -41,7 +41,10 @@ public:
 
     QList<ProductWithStockStatus> shownProducts(const QString& search) const;
     QList<DashboardBatchItemByStage> shownBatches(const QString& search) const;
-    int dispatchableCount(const DashboardBatchItemByStage& batch) const { return batch.countStages(dispatchableStages); }
+    int dispatchableCount(const DashboardBatchItemByStage& batch) const
+    {
+        return batch.countStages(dispatchableStages);
+    }
 
     void setAutoSelect(bool on);
     QCoro::Task<void> tapProduct(ProductWithStockStatus line);

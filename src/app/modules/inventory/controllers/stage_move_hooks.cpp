@@ -9,10 +9,14 @@
 StageMoveHooks::StageMoveHooks()
     : closeScreen([] {}),
       // The push runs on its own; its failures are the sync service's to report.
-      startInventoryPush([] { (void)rx::runThenCallback(SyncService::instance().syncInventory(), rx::Owner(qApp), [] {}, rx::LogError{"inventory push:"}); }),
+      startInventoryPush([] {
+          (void)rx::runThenCallback(
+              SyncService::instance().syncInventory(), rx::Owner(qApp), [] {}, rx::LogError{"inventory push:"});
+      }),
       mayWriteStatuses([] { return UnsyncedLimit::mayWrite(UnsyncedRows::statuses); }),
-      askBillOfMaterialBatches([](product_info, QDateTime, double) -> QCoro::Task<std::optional<QList<BillOfMaterialItemForUI>>> {
-          co_return std::nullopt;
-      })
+      askBillOfMaterialBatches(
+          [](product_info, QDateTime, double) -> QCoro::Task<std::optional<QList<BillOfMaterialItemForUI>>> {
+              co_return std::nullopt;
+          })
 {
 }

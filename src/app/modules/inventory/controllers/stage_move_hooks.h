@@ -15,7 +15,8 @@
 // inventory sync, the unsynced limit only counts, and no material batches are chosen.
 struct StageMoveHooks {
     // The material batches for `pieces` pieces of the product; none when the dialog is cancelled.
-    using BatchQuestion = std::function<QCoro::Task<std::optional<QList<BillOfMaterialItemForUI>>>(product_info, QDateTime, double)>;
+    using BatchQuestion =
+        std::function<QCoro::Task<std::optional<QList<BillOfMaterialItemForUI>>>(product_info, QDateTime, double)>;
 
     StageMoveHooks();
 

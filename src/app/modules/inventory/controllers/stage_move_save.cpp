@@ -18,7 +18,8 @@ void showMessage(const QString& message)
 
 } // namespace
 
-std::optional<QString> refusal(const MoveDate& date, const QString& afterLimitMessage, const QList<Target>& targets, bool writesDocument)
+std::optional<QString> refusal(const MoveDate& date, const QString& afterLimitMessage, const QList<Target>& targets,
+                               bool writesDocument)
 {
     if (date.blocksSave())
         return date.problem(afterLimitMessage);
@@ -32,7 +33,8 @@ std::optional<QString> refusal(const MoveDate& date, const QString& afterLimitMe
     return std::nullopt;
 }
 
-QCoro::Task<std::optional<StockUpdateResponse>> prepare(StockUpdateData move, std::function<QCoro::Task<bool>()> mayWrite)
+QCoro::Task<std::optional<StockUpdateResponse>> prepare(StockUpdateData move,
+                                                        std::function<QCoro::Task<bool>()> mayWrite)
 {
     StockUpdateResponse prepared;
     DocumentManager engine;

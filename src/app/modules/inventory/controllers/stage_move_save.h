@@ -29,6 +29,7 @@ std::optional<QString> refusal(const MoveDate& date, const QString& afterLimitMe
 
 // The engine's rows for the move, when it agrees and `mayWrite` lets them be written; none
 // otherwise, once the engine's refusal (or the failure to prepare) has been shown.
-QCoro::Task<std::optional<StockUpdateResponse>> prepare(StockUpdateData move, std::function<QCoro::Task<bool>()> mayWrite);
+QCoro::Task<std::optional<StockUpdateResponse>> prepare(StockUpdateData move,
+                                                        std::function<QCoro::Task<bool>()> mayWrite);
 
 } // namespace StageMoveSave

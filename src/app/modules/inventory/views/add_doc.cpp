@@ -98,7 +98,8 @@ QString fieldOf(const QString& problemField)
         return QStringLiteral("Doc Number");
     const QStringList parts = problemField.split(QLatin1Char(':'));
     if (parts.size() == 2)
-        return (parts[0] == QStringLiteral("quantity") ? QStringLiteral("Quantity ") : QStringLiteral("Measure ")) + parts[1];
+        return (parts[0] == QStringLiteral("quantity") ? QStringLiteral("Quantity ") : QStringLiteral("Measure "))
+            + parts[1];
     return problemField;
 }
 
@@ -107,7 +108,9 @@ QString twelveHourTime(const QDateTime& at)
     int hour = at.time().hour() % 12;
     if (hour == 0)
         hour = 12;
-    return QStringLiteral("%1 : %2").arg(hour, 2, 10, QLatin1Char('0')).arg(at.time().minute(), 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1 : %2")
+        .arg(hour, 2, 10, QLatin1Char('0'))
+        .arg(at.time().minute(), 2, 10, QLatin1Char('0'));
 }
 
 } // namespace
@@ -177,7 +180,8 @@ AddDoc::AddDoc(std::optional<QString> docId, DocTypes docType, GenerateDocMode m
     const auto header = [&](const QString& label, QString AddDocController::*value, bool number) {
         QLineEdit* edit = textField(m_header, number);
         edit->installEventFilter(tapSelectsAll);
-        connect(edit, &QLineEdit::textEdited, this, [this, value](const QString& text) { (*m_controller).*value = text; });
+        connect(edit, &QLineEdit::textEdited, this,
+                [this, value](const QString& text) { (*m_controller).*value = text; });
         connect(edit, &QLineEdit::returnPressed, edit, [edit] { focusNext(edit); });
         m_labeled.insert(label, labeledField(label, edit));
         return edit;
@@ -243,7 +247,8 @@ AddDoc::AddDoc(std::optional<QString> docId, DocTypes docType, GenerateDocMode m
 
 QString AddDoc::title() const
 {
-    return m_controller->docType() == DocTypes::inward ? QStringLiteral("New Inward") : QStringLiteral("Create New Batch");
+    return m_controller->docType() == DocTypes::inward ? QStringLiteral("New Inward")
+                                                       : QStringLiteral("Create New Batch");
 }
 
 void AddDoc::showTitle()
@@ -319,8 +324,9 @@ void AddDoc::arrange()
     const bool bulk = m_controller->mode() == GenerateDocMode::bulk;
     while (m_grid->count() > 0)
         delete m_grid->takeAt(0);
-    const QStringList bulkFields{QStringLiteral("Select Supplier"), QStringLiteral("Doc Number"), QStringLiteral("Bill Number"),
-                                 QStringLiteral("PO Number"), QStringLiteral("Vehicle Number")};
+    const QStringList bulkFields{QStringLiteral("Select Supplier"), QStringLiteral("Doc Number"),
+                                 QStringLiteral("Bill Number"), QStringLiteral("PO Number"),
+                                 QStringLiteral("Vehicle Number")};
     for (const QString& name : bulkFields)
         m_labeled.value(name)->setVisible(bulk);
     const auto at = [this](const QString& name, int row, int columnIndex, int span = 1) {
@@ -495,16 +501,17 @@ QWidget* AddDoc::lineCard(qsizetype index)
                                         [&](const DocProduct& l) { return l.id == lineId; });
         if (found == controller->lines.cend())
             return;
-        (void)rx::runThenCallback(BatchMaker::getDialog(*found, self), rx::Owner(controller),
-                                  [controller, lineId](std::optional<QList<batch_specification_info>> rows) {
-                                      // Closed without "Okay": the line keeps its rows and number.
-                                      if (!rows)
-                                          return;
-                                      for (qsizetype i = 0; i < controller->lines.size(); ++i)
-                                          if (controller->lines[i].id == lineId)
-                                              controller->setBatchSpecifications(i, *rows);
-                                  },
-                                  rx::LogError{"batch maker:"});
+        (void)rx::runThenCallback(
+            BatchMaker::getDialog(*found, self), rx::Owner(controller),
+            [controller, lineId](std::optional<QList<batch_specification_info>> rows) {
+                // Closed without "Okay": the line keeps its rows and number.
+                if (!rows)
+                    return;
+                for (qsizetype i = 0; i < controller->lines.size(); ++i)
+                    if (controller->lines[i].id == lineId)
+                        controller->setBatchSpecifications(i, *rows);
+            },
+            rx::LogError{"batch maker:"});
     });
     row->addWidget(batch);
 
@@ -523,7 +530,8 @@ QWidget* AddDoc::lineCard(qsizetype index)
     measure->setText(line.measure);
     measure->setEnabled(editable);
     stop(measure);
-    connect(measure, &QLineEdit::textEdited, this, [controller, index](const QString& text) { controller->setMeasure(index, text); });
+    connect(measure, &QLineEdit::textEdited, this,
+            [controller, index](const QString& text) { controller->setMeasure(index, text); });
     connect(measure, &QLineEdit::returnPressed, measure, [measure] { focusNext(measure); });
     auto* unit = new QComboBox(card);
     unit->setObjectName(QStringLiteral("Unit"));
@@ -543,7 +551,8 @@ QWidget* AddDoc::lineCard(qsizetype index)
     row->addWidget(measureBox);
 
     QList<QPair<QPointer<QLabel>, QPointer<BomBatchSelect>>> needs;
-    if (m_controller->docType() == DocTypes::internal && m_controller->pickBoMNow() && !line.billOfMaterials.isEmpty()) {
+    if (m_controller->docType() == DocTypes::internal && m_controller->pickBoMNow()
+        && !line.billOfMaterials.isEmpty()) {
         auto* bom = new QVBoxLayout;
         auto* heading = new QLabel(QStringLiteral("Bill of Material"), card);
         heading->setFont(bold);
@@ -588,10 +597,12 @@ QWidget* AddDoc::lineCard(qsizetype index)
             for (qsizetype b = 0; b < needs.size() && b < l.billOfMaterials.size(); ++b) {
                 const BillOfMaterialItemForUI& item = l.billOfMaterials.at(b);
                 if (needs[b].first)
-                    needs[b].first->setText(QStringLiteral("Req Qty: ") + DoubleExtension::toShortestString(l.count * item.qty)
-                                            + QLatin1Char(' ') + units.getUnitName(item.category, item.unit));
+                    needs[b].first->setText(QStringLiteral("Req Qty: ")
+                                            + DoubleExtension::toShortestString(l.count * item.qty) + QLatin1Char(' ')
+                                            + units.getUnitName(item.category, item.unit));
                 if (needs[b].second)
-                    needs[b].second->setRequired(units.convertToDefaultUnit(item.category, item.unit, l.count * item.qty));
+                    needs[b].second->setRequired(
+                        units.convertToDefaultUnit(item.category, item.unit, l.count * item.qty));
             }
         }
     };
@@ -629,7 +640,8 @@ void AddDoc::submit()
     }
     if (!passes)
         return;
-    (void)rx::runThenCallback(m_controller->onSubmit(), rx::Owner(m_controller), [] {}, rx::LogError{"submit document:"});
+    (void)rx::runThenCallback(
+        m_controller->onSubmit(), rx::Owner(m_controller), [] {}, rx::LogError{"submit document:"});
 }
 
 void AddDoc::showEvent(QShowEvent* event)
@@ -644,7 +656,8 @@ void AddDoc::showEvent(QShowEvent* event)
         if (self)
             self->m_date->field()->setFocus(Qt::OtherFocusReason);
     });
-    (void)rx::runThenCallback(m_controller->load(), rx::Owner(m_controller), [] {}, rx::LogError{"add document load:"});
+    (void)rx::runThenCallback(
+        m_controller->load(), rx::Owner(m_controller), [] {}, rx::LogError{"add document load:"});
 }
 
 void AddDoc::resizeEvent(QResizeEvent* event)

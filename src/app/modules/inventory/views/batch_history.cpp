@@ -66,7 +66,9 @@ void ArrowPainter::paintEvent(QPaintEvent*)
     painter.drawPolygon(QPolygonF{tip, upper, lower});
 }
 
-BatchHistory::BatchHistory(HkDialog* dialog) : QObject(dialog), m_dialog(dialog) {}
+BatchHistory::BatchHistory(HkDialog* dialog) : QObject(dialog), m_dialog(dialog)
+{
+}
 
 HkDialog* BatchHistory::dialog() const
 {
@@ -134,7 +136,8 @@ QCoro::Task<void> BatchHistory::onSubmitted()
         if (!found)
             GetViews::showSnackBar(BatchHistorySearch::noDataFor(batchNumber));
     };
-    QCoro::Task<void> searching = rx::runThenCallback(BatchHistorySearch::search(batchNumber), rx::Owner(this), std::move(apply));
+    QCoro::Task<void> searching =
+        rx::runThenCallback(BatchHistorySearch::search(batchNumber), rx::Owner(this), std::move(apply));
     co_await std::move(searching);
 }
 
@@ -147,7 +150,8 @@ void BatchHistory::showHistory()
     const std::optional<InventoryWithListStatus>& shown = history();
     if (!shown) {
         m_contentLayout->addSpacing(int(windowSize().height() * 0.28));
-        QLabel* prompt = text(QStringLiteral("Please Enter the batch number for product history."), 0, false, m_content);
+        QLabel* prompt =
+            text(QStringLiteral("Please Enter the batch number for product history."), 0, false, m_content);
         prompt->setObjectName(QStringLiteral("prompt"));
         prompt->setAlignment(Qt::AlignCenter);
         m_contentLayout->addWidget(prompt);
@@ -158,7 +162,8 @@ void BatchHistory::showHistory()
     card->setObjectName(QStringLiteral("historyCard"));
     card->setFrameShape(QFrame::StyledPanel);
     auto* lines = new QVBoxLayout(card);
-    const QStringList texts{QStringLiteral("Product Name: ") + shown->product.name, QStringLiteral("Product Code: ") + shown->product.code,
+    const QStringList texts{QStringLiteral("Product Name: ") + shown->product.name,
+                            QStringLiteral("Product Code: ") + shown->product.code,
                             QStringLiteral("Product Description: ") + shown->product.description.value_or(QString()),
                             QStringLiteral("Batch Number: ") + shown->inventory.batchNo};
     for (const QString& line : texts)
@@ -207,7 +212,8 @@ QWidget* BatchHistory::timeLineItem(int index, const QList<QMap<int, QDateTime>>
         name->setProperty("stage", stageIndex);
         name->setAlignment(Qt::AlignCenter);
         entryColumn->addWidget(name);
-        QLabel* date = text(entries.at(i).first().toLocalTime().toString(QStringLiteral("dd-M-yyyy hh:mm")), 0, false, entry);
+        QLabel* date =
+            text(entries.at(i).first().toLocalTime().toString(QStringLiteral("dd-M-yyyy hh:mm")), 0, false, entry);
         date->setObjectName(QStringLiteral("stageDate"));
         date->setAlignment(Qt::AlignCenter);
         entryColumn->addWidget(date);
@@ -240,8 +246,8 @@ QCoro::Task<void> BatchHistory::nameStages()
                 if (label->property("stage").toInt() == stage)
                     label->setText(name);
         };
-        QCoro::Task<void> naming = rx::runThenCallback(names.getStageName(Stages(stage)), rx::Owner(m_content), std::move(show),
-                                                       rx::LogError{"A stage name cannot be read:"});
+        QCoro::Task<void> naming = rx::runThenCallback(names.getStageName(Stages(stage)), rx::Owner(m_content),
+                                                       std::move(show), rx::LogError{"A stage name cannot be read:"});
         co_await std::move(naming);
     }
 }

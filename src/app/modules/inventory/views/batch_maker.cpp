@@ -23,7 +23,9 @@
 
 #include <QCoroSignal>
 
-BatchMaker::BatchMaker(BatchMakerRows rows) : m_rows(std::move(rows)) {}
+BatchMaker::BatchMaker(BatchMakerRows rows) : m_rows(std::move(rows))
+{
+}
 
 QCoro::Task<std::optional<QList<batch_specification_info>>> BatchMaker::getDialog(DocProduct line, QWidget* parent)
 {
@@ -173,13 +175,13 @@ void BatchMaker::deleteSchemaBtn(qsizetype index)
         [id](bool used) {
             if (used)
                 return;
-            GetViews::confirmationDialog(QStringLiteral("Delete schema"), QStringLiteral("Do you want to delete this schema?"),
-                                         [id](bool yes) {
-                                             if (yes)
-                                                 (void)rx::runThenCallback(
-                                                     BatchSpecificationschemaDB::instance().markBatchSpecificationSchemaDeleted(id),
-                                                     rx::Owner(qApp), [] {}, rx::LogError{"delete schema:"});
-                                         });
+            GetViews::confirmationDialog(
+                QStringLiteral("Delete schema"), QStringLiteral("Do you want to delete this schema?"), [id](bool yes) {
+                    if (yes)
+                        (void)rx::runThenCallback(
+                            BatchSpecificationschemaDB::instance().markBatchSpecificationSchemaDeleted(id),
+                            rx::Owner(qApp), [] {}, rx::LogError{"delete schema:"});
+                });
         },
         rx::LogError{"schema in use:"});
 }
@@ -221,14 +223,16 @@ QCoro::Task<void> BatchMaker::addSchema(QPointer<PickListDialog> picker)
 {
     QPointer<BatchMaker> self = this;
     auto* editor = new AddBatchSpecificationSchema();
-    const std::optional<BatchSpecsPrefWithProductType> described = co_await editor->getDialog(std::nullopt, m_rows.productType());
+    const std::optional<BatchSpecsPrefWithProductType> described =
+        co_await editor->getDialog(std::nullopt, m_rows.productType());
     editor->deleteLater();
     if (!self || !described)
         co_return;
     const batch_specification_schema_info schema = m_rows.addNewSchema(*described);
     getBatchSpecs();
-    (void)rx::runThenCallback(BatchSpecificationschemaDB::instance().upsertBatchSpecificationSchema(schema), rx::Owner(qApp),
-                              [](qint64) {}, rx::LogError{"store schema:"});
+    (void)rx::runThenCallback(
+        BatchSpecificationschemaDB::instance().upsertBatchSpecificationSchema(schema), rx::Owner(qApp), [](qint64) {},
+        rx::LogError{"store schema:"});
     if (picker)
         picker->refresh();
 }

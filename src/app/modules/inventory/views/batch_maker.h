@@ -22,7 +22,8 @@ class BatchMaker : public QObject {
 public:
     // Completes when the dialog has closed: the rows "Okay" made, or none when it was closed
     // otherwise (the line then stays as it was).
-    static QCoro::Task<std::optional<QList<batch_specification_info>>> getDialog(DocProduct line, QWidget* parent = nullptr);
+    static QCoro::Task<std::optional<QList<batch_specification_info>>> getDialog(DocProduct line,
+                                                                                 QWidget* parent = nullptr);
 
     BatchMakerRows& rows() { return m_rows; }
     HkDialog* dialog() const { return m_dialog; }

@@ -19,8 +19,8 @@
 
 #include <memory>
 
-QCoro::Task<std::optional<QList<BillOfMaterialItemForUI>>> showBatchSelectionDialog(product_info product, QDateTime date,
-                                                                                    double pieces, QWidget* parent)
+QCoro::Task<std::optional<QList<BillOfMaterialItemForUI>>>
+showBatchSelectionDialog(product_info product, QDateTime date, double pieces, QWidget* parent)
 {
     const QDateTime at = date;
     BillOfMaterialSelection loaded = co_await BillOfMaterialSelection::load(std::move(product), date, pieces);
@@ -42,7 +42,8 @@ QCoro::Task<std::optional<QList<BillOfMaterialItemForUI>>> showBatchSelectionDia
     card->setObjectName(QStringLiteral("Card"));
     card->setFrameShape(QFrame::StyledPanel);
     auto* facts = new QVBoxLayout(card);
-    for (const QString& text : {selection->productNameText(), selection->productCodeText(), selection->packageQtyText()})
+    for (const QString& text :
+         {selection->productNameText(), selection->productCodeText(), selection->packageQtyText()})
         facts->addWidget(new QLabel(text, card));
     column->addWidget(card);
     auto* table = new QTableWidget(int(selection->lines().size()), 3, dialog);
@@ -55,7 +56,8 @@ QCoro::Task<std::optional<QList<BillOfMaterialItemForUI>>> showBatchSelectionDia
         table->setItem(row, 0, new QTableWidgetItem(line.name));
         table->setItem(row, 1, new QTableWidgetItem(selection->requiredQtyText(row)));
         auto* cell = new BomBatchSelect(
-            line.availableBatches, [selection, row](const QList<BomBatchItem>& chosen) { selection->setSelection(row, chosen); },
+            line.availableBatches,
+            [selection, row](const QList<BomBatchItem>& chosen) { selection->setSelection(row, chosen); },
             line.selectedBatches, at, selection->requiredInDefaultUnit(row), table);
         table->setCellWidget(row, 2, cell);
         table->setRowHeight(row, 48);

@@ -15,5 +15,5 @@ class QWidget;
 // `pieces` pieces need and the material batches to take it from. Completes when it has closed:
 // the lines with their chosen batches, or none when a line has none (after "Cancel" too); an
 // empty list for a product without a bill of material.
-QCoro::Task<std::optional<QList<BillOfMaterialItemForUI>>> showBatchSelectionDialog(product_info product, QDateTime date,
-                                                                                    double pieces, QWidget* parent = nullptr);
+QCoro::Task<std::optional<QList<BillOfMaterialItemForUI>>>
+showBatchSelectionDialog(product_info product, QDateTime date, double pieces, QWidget* parent = nullptr);

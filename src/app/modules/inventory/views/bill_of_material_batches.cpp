@@ -16,12 +16,13 @@
 
 namespace BillOfMaterialBatches {
 
-QCoro::Task<std::optional<QList<BillOfMaterialItemForUI>>> ask(QPointer<QWidget> over, product_info product, QDateTime date,
-                                                                double pieces)
+QCoro::Task<std::optional<QList<BillOfMaterialItemForUI>>> ask(QPointer<QWidget> over, product_info product,
+                                                               QDateTime date, double pieces)
 {
     std::shared_ptr<BillOfMaterialSelection> selection;
     try {
-        selection = std::make_shared<BillOfMaterialSelection>(co_await BillOfMaterialSelection::load(product, date, pieces));
+        selection =
+            std::make_shared<BillOfMaterialSelection>(co_await BillOfMaterialSelection::load(product, date, pieces));
     } catch (const std::exception& error) {
         qWarning().noquote() << "bill of material:" << error.what();
         co_return std::nullopt;
@@ -35,23 +36,25 @@ QCoro::Task<std::optional<QList<BillOfMaterialItemForUI>>> ask(QPointer<QWidget>
         auto* batches = new QListWidget();
         batches->setObjectName(QStringLiteral("bomBatches"));
         for (const BomBatchItem& batch : item.availableBatches) {
-            auto* entry = new QListWidgetItem(batch.batchNo + QStringLiteral("  (") + DoubleExtension::toShortestString(batch.qty)
-                                              + QStringLiteral(")"), batches);
+            auto* entry = new QListWidgetItem(batch.batchNo + QStringLiteral("  (")
+                                                  + DoubleExtension::toShortestString(batch.qty) + QStringLiteral(")"),
+                                              batches);
             entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
             entry->setCheckState(Qt::Unchecked);
         }
         // Ticked batches are used in the order they were ticked.
         auto order = std::make_shared<QList<int>>();
-        QObject::connect(batches, &QListWidget::itemChanged, batches, [selection, line, batches, order](QListWidgetItem* changed) {
-            const int row = batches->row(changed);
-            order->removeAll(row);
-            if (changed->checkState() == Qt::Checked)
-                order->append(row);
-            QList<BomBatchItem> chosen;
-            for (int r : std::as_const(*order))
-                chosen.append(selection->lines().at(line).availableBatches.at(r));
-            selection->setSelection(line, chosen);
-        });
+        QObject::connect(batches, &QListWidget::itemChanged, batches,
+                         [selection, line, batches, order](QListWidgetItem* changed) {
+                             const int row = batches->row(changed);
+                             order->removeAll(row);
+                             if (changed->checkState() == Qt::Checked)
+                                 order->append(row);
+                             QList<BomBatchItem> chosen;
+                             for (int r : std::as_const(*order))
+                                 chosen.append(selection->lines().at(line).availableBatches.at(r));
+                             selection->setSelection(line, chosen);
+                         });
         column->addWidget(batches);
     }
     QPushButton* cancel = GetViews::dialogButton(QStringLiteral("Cancel"), true);

@@ -16,7 +16,7 @@
 // to be used. None when the user cancels or the product's lines cannot be read.
 namespace BillOfMaterialBatches {
 
-QCoro::Task<std::optional<QList<BillOfMaterialItemForUI>>> ask(QPointer<QWidget> over, product_info product, QDateTime date,
-                                                                double pieces);
+QCoro::Task<std::optional<QList<BillOfMaterialItemForUI>>> ask(QPointer<QWidget> over, product_info product,
+                                                               QDateTime date, double pieces);
 
 } // namespace BillOfMaterialBatches

@@ -45,9 +45,10 @@ private:
 
 } // namespace
 
-BomBatchSelect::BomBatchSelect(QList<BomBatchItem> available, OnChange onChange, QList<BomBatchItem> chosen, QDateTime documentDate,
-                               double required, QWidget* parent)
-    : QPushButton(parent), m_choice(std::move(available), std::move(chosen), std::move(documentDate), required),
+BomBatchSelect::BomBatchSelect(QList<BomBatchItem> available, OnChange onChange, QList<BomBatchItem> chosen,
+                               QDateTime documentDate, double required, QWidget* parent)
+    : QPushButton(parent),
+      m_choice(std::move(available), std::move(chosen), std::move(documentDate), required),
       m_onChange(std::move(onChange))
 {
     setObjectName(QStringLiteral("BomBatchSelect"));
@@ -63,7 +64,8 @@ void BomBatchSelect::showChosen()
     for (const BomBatchItem& batch : m_choice.chosen())
         numbers << batch.batchNo;
     // The chosen numbers as chips: short texts side by side, cut where the cell ends.
-    setText(numbers.isEmpty() ? QStringLiteral("Select Batch") : QStringLiteral("[") + numbers.join(QStringLiteral("] [")) + QStringLiteral("]"));
+    setText(numbers.isEmpty() ? QStringLiteral("Select Batch")
+                              : QStringLiteral("[") + numbers.join(QStringLiteral("] [")) + QStringLiteral("]"));
     setToolTip(numbers.join(QStringLiteral(", ")));
 }
 
@@ -118,7 +120,8 @@ QDialog* BomBatchSelect::openSelectBatchDialog()
         list->clear();
         *shown = m_choice.shown(search->text());
         for (const BomBatchItem& batch : std::as_const(*shown)) {
-            auto* item = new QListWidgetItem(batch.batchNo + QLatin1Char('\n') + BomBatchChoice::detailText(batch), list);
+            auto* item =
+                new QListWidgetItem(batch.batchNo + QLatin1Char('\n') + BomBatchChoice::detailText(batch), list);
             item->setCheckState(m_choice.isChosen(batch) ? Qt::Checked : Qt::Unchecked);
             if (m_choice.isSelectable(batch)) {
                 item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);

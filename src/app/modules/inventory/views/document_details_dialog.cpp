@@ -120,7 +120,9 @@ QWidget* quantityCell(const ReportProductItem& item)
     column->setSpacing(0);
     column->addWidget(new QLabel(QString::number(item.pieces) + QLatin1Char(' ') + unitName(item), cell));
     if (item.product.pkgMultiplier > 1)
-        column->addWidget(text(QString::number(qint64(item.product.pkgMultiplier) * item.pieces) + QStringLiteral(" Units"), 10, false, cell));
+        column->addWidget(
+            text(QString::number(qint64(item.product.pkgMultiplier) * item.pieces) + QStringLiteral(" Units"), 10,
+                 false, cell));
     return cell;
 }
 
@@ -139,8 +141,10 @@ QWidget* billOfMaterialCell(const ReportProductItem& item)
         line->setSpacing(0);
         const QString unit = defaultUnitName(material.baseUnit);
         const std::pair<QString, QString> parts[] = {
-            {material.name + QStringLiteral(" (") + material.batchNo + QStringLiteral(") "), QStringLiteral("BoM Name: ") + material.name},
-            {DoubleExtension::toShortestString(material.usage) + QLatin1Char(' '), QStringLiteral("Usage: ") + DoubleExtension::toShortestString(material.usage)},
+            {material.name + QStringLiteral(" (") + material.batchNo + QStringLiteral(") "),
+             QStringLiteral("BoM Name: ") + material.name},
+            {DoubleExtension::toShortestString(material.usage) + QLatin1Char(' '),
+             QStringLiteral("Usage: ") + DoubleExtension::toShortestString(material.usage)},
             {unit, QStringLiteral("Unit: ") + unit},
         };
         for (const auto& [shown, tip] : parts) {
@@ -163,8 +167,8 @@ nav::RowTableView* itemsTable(const ReportInfo& info, QWidget* parent)
     auto* model = new nav::RowTableModel<Line>(
         {C{QStringLiteral("Sr"), [](const Line& l) { return QString::number(l.sr); }},
          C{QStringLiteral("Item Code"), [](const Line& l) { return l.item.product.code; }}, name,
-         C{QStringLiteral("Batch #"), [](const Line& l) { return l.item.inventory.batchNo; }}, C{QStringLiteral("Qty"), blank},
-         C{QStringLiteral("BoM"), blank}, C{QString(), blank}},
+         C{QStringLiteral("Batch #"), [](const Line& l) { return l.item.inventory.batchNo; }},
+         C{QStringLiteral("Qty"), blank}, C{QStringLiteral("BoM"), blank}, C{QString(), blank}},
         [](const Line& l) { return QString::number(l.sr); }, parent);
     QList<Line> lines;
     for (const ReportProductItem& item : info.items)
@@ -196,7 +200,8 @@ nav::RowTableView* itemsTable(const ReportInfo& info, QWidget* parent)
         print->setText(DrawerIcons::glyph(QStringLiteral("print")));
         print->setToolTip(QStringLiteral("Print labels"));
         print->setAccessibleName(QStringLiteral("print"));
-        QObject::connect(print, &QToolButton::clicked, [batchNo = item.inventory.batchNo] { Screens::open(PrintLabelsRequest{batchNo}); });
+        QObject::connect(print, &QToolButton::clicked,
+                         [batchNo = item.inventory.batchNo] { Screens::open(PrintLabelsRequest{batchNo}); });
         table->setIndexWidget(table->model()->index(r, printColumn), print);
     }
     table->resizeRowsToContents();
@@ -206,7 +211,8 @@ nav::RowTableView* itemsTable(const ReportInfo& info, QWidget* parent)
 // The screen that edits a document of this kind, opened with its id.
 void openEditor(const inventory_doc_info& document)
 {
-    const QList<Stages> finished{Stages::saleFG, Stages::saleLFG, Stages::saleStore1, Stages::saleStore2, Stages::saleStore3, Stages::saleStore4};
+    const QList<Stages> finished{Stages::saleFG,     Stages::saleLFG,    Stages::saleStore1,
+                                 Stages::saleStore2, Stages::saleStore3, Stages::saleStore4};
     switch (DocTypes(document.type)) {
     case DocTypes::inward:
         Screens::open(AddDocumentRequest{DocTypes::inward, GenerateDocMode::bulk, document.id});
@@ -228,15 +234,17 @@ QCoro::Task<void> offerToMoveLeftPieces(inventory_doc_info document)
 {
     const BatchSeqList pieces = co_await DocumentDeletion::piecesLeftBehind(document);
     if (const auto request = DocumentDeletion::returnOfDispatched(document, pieces)) {
-        GetViews::confirmationDialog(DocumentDeletion::returnTitle, DocumentDeletion::returnText, [request = *request](bool yes) {
-            if (yes)
-                Screens::open(request);
-        });
+        GetViews::confirmationDialog(DocumentDeletion::returnTitle, DocumentDeletion::returnText,
+                                     [request = *request](bool yes) {
+                                         if (yes)
+                                             Screens::open(request);
+                                     });
     } else if (const auto update = DocumentDeletion::updateOfReturned(document, pieces)) {
-        GetViews::confirmationDialog(DocumentDeletion::moveTitle, DocumentDeletion::moveText, [request = *update](bool yes) {
-            if (yes)
-                Screens::open(request);
-        });
+        GetViews::confirmationDialog(DocumentDeletion::moveTitle, DocumentDeletion::moveText,
+                                     [request = *update](bool yes) {
+                                         if (yes)
+                                             Screens::open(request);
+                                     });
     }
 }
 
@@ -269,10 +277,11 @@ QCoro::Task<void> deleteInventory(ReportInfo info, QPointer<QDialog> dialog)
         GetViews::showSnackBar(DocumentDeletion::usedAsBillOfMaterial);
         co_return;
     }
-    GetViews::confirmationDialog(DocumentDeletion::confirmTitle, DocumentDeletion::confirmText, [document = info.doc, dialog](bool yes) {
-        if (yes)
-            deleteConfirmed(document, dialog);
-    });
+    GetViews::confirmationDialog(DocumentDeletion::confirmTitle, DocumentDeletion::confirmText,
+                                 [document = info.doc, dialog](bool yes) {
+                                     if (yes)
+                                         deleteConfirmed(document, dialog);
+                                 });
 }
 
 HkDialog* build(const ReportInfo& info)
@@ -301,12 +310,14 @@ HkDialog* build(const ReportInfo& info)
         actions << remove;
     if (edit)
         actions << edit;
-    auto* dialog = new HkDialog(QStringLiteral("Document Details"), body, actions, int(area.width() * 0.6), int(area.height() * 0.7), window);
+    auto* dialog = new HkDialog(QStringLiteral("Document Details"), body, actions, int(area.width() * 0.6),
+                                int(area.height() * 0.7), window);
     dialog->setObjectName(QStringLiteral("DocumentDetails"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
     if (remove) {
-        QObject::connect(remove, &QPushButton::clicked, dialog, [info, dialog = QPointer<QDialog>(dialog)] { deleteInventory(info, dialog); });
+        QObject::connect(remove, &QPushButton::clicked, dialog,
+                         [info, dialog = QPointer<QDialog>(dialog)] { deleteInventory(info, dialog); });
     }
     if (edit) {
         // The editing screen is a page of the window, which this modal dialog would cover.

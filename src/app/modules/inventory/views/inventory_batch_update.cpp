@@ -53,11 +53,20 @@ QList<nav::TableColumn<Shown>> columns()
 } // namespace
 
 InventoryBatchUpdate::InventoryBatchUpdate(BatchUpdateArgs args, QWidget* parent)
-    : QWidget(parent), m_controller(std::make_shared<BatchUpdateController>(std::move(args))), m_modes(new QButtonGroup(this)),
-      m_scanner(new QLineEdit()), m_moveAll(new QComboBox()), m_body(new QStackedWidget()),
-      m_rows(new nav::RowTableModel<ShownRow>(columns(), [](const ShownRow& s) { return s.row.pieceCode; }, this)),
-      m_table(new nav::RowTableView()), m_pageText(new QLabel()), m_previous(new QPushButton(QStringLiteral("‹"))),
-      m_next(new QPushButton(QStringLiteral("›"))), m_note(new QLineEdit()), m_update(new QPushButton(QStringLiteral("Update")))
+    : QWidget(parent),
+      m_controller(std::make_shared<BatchUpdateController>(std::move(args))),
+      m_modes(new QButtonGroup(this)),
+      m_scanner(new QLineEdit()),
+      m_moveAll(new QComboBox()),
+      m_body(new QStackedWidget()),
+      m_rows(new nav::RowTableModel<ShownRow>(
+          columns(), [](const ShownRow& s) { return s.row.pieceCode; }, this)),
+      m_table(new nav::RowTableView()),
+      m_pageText(new QLabel()),
+      m_previous(new QPushButton(QStringLiteral("‹"))),
+      m_next(new QPushButton(QStringLiteral("›"))),
+      m_note(new QLineEdit()),
+      m_update(new QPushButton(QStringLiteral("Update")))
 {
     setObjectName(QStringLiteral("InventoryBatchUpdate"));
     const std::shared_ptr<BatchUpdateController>& c = m_controller;
@@ -206,8 +215,8 @@ InventoryBatchUpdate::InventoryBatchUpdate(BatchUpdateArgs args, QWidget* parent
 
 void InventoryBatchUpdate::open(BatchUpdateArgs args)
 {
-    nav::Navigator::instance().open(nav::Placement::push,
-                                    [args] { return new InventoryBatchUpdate(args); }, title);
+    nav::Navigator::instance().open(
+        nav::Placement::push, [args] { return new InventoryBatchUpdate(args); }, title);
 }
 
 QPushButton* InventoryBatchUpdate::modeButton(int mode) const
@@ -255,8 +264,9 @@ void InventoryBatchUpdate::showRows()
     for (int i = first; i < std::min(total, first + pageRows); ++i)
         shown.append({i + 1, all.at(i)});
     m_rows->setRows(shown);
-    m_pageText->setText(total == 0 ? QString()
-                                   : QStringLiteral("%1-%2 of %3").arg(first + 1).arg(first + int(shown.size())).arg(total));
+    m_pageText->setText(total == 0
+                            ? QString()
+                            : QStringLiteral("%1-%2 of %3").arg(first + 1).arg(first + int(shown.size())).arg(total));
     m_previous->setEnabled(m_page > 0);
     m_next->setEnabled(m_page < pages - 1);
 

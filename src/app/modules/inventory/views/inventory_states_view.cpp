@@ -67,20 +67,25 @@ QLineEdit* textField(const QString& label, QWidget* parent)
 // Enter in a form field goes on to the next one, as Tab does.
 void nextOnEnter(QLineEdit* edit)
 {
-    QObject::connect(edit, &QLineEdit::returnPressed, edit, [edit] { edit->nextInFocusChain()->setFocus(Qt::TabFocusReason); });
+    QObject::connect(edit, &QLineEdit::returnPressed, edit,
+                     [edit] { edit->nextInFocusChain()->setFocus(Qt::TabFocusReason); });
 }
 
 } // namespace
 
 InventoryStatesView::InventoryStatesView(StageMoveArgs args, QWidget* parent)
-    : QWidget(parent), m_controller(std::make_shared<InventoryStatesController>(std::move(args))), m_scanner(new QLineEdit()),
-      m_note(textField(QStringLiteral("Note"), nullptr)), m_close(new QPushButton(QStringLiteral("Close"))),
+    : QWidget(parent),
+      m_controller(std::make_shared<InventoryStatesController>(std::move(args))),
+      m_scanner(new QLineEdit()),
+      m_note(textField(QStringLiteral("Note"), nullptr)),
+      m_close(new QPushButton(QStringLiteral("Close"))),
       m_save(new QPushButton(QStringLiteral("Save")))
 {
     setObjectName(QStringLiteral("InventoryStatesView"));
     const std::shared_ptr<InventoryStatesController>& c = m_controller;
     const std::weak_ptr<InventoryStatesController> weak = c;
-    m_rows = new nav::RowTableModel<ShownRow>(columns(c, c->isEdit()), [](const ShownRow& s) { return s.row.pieceCode; }, this);
+    m_rows = new nav::RowTableModel<ShownRow>(
+        columns(c, c->isEdit()), [](const ShownRow& s) { return s.row.pieceCode; }, this);
 
     auto* content = new QWidget();
     auto* column = new QVBoxLayout(content);
@@ -225,8 +230,9 @@ InventoryStatesView::InventoryStatesView(StageMoveArgs args, QWidget* parent)
 
 void InventoryStatesView::open(StageMoveArgs args)
 {
-    nav::Navigator::instance().open(nav::Placement::push,
-                                    [args] { return new InventoryStatesView(args); }, titlePrefix + StageName::displayName(args.target));
+    nav::Navigator::instance().open(
+        nav::Placement::push, [args] { return new InventoryStatesView(args); },
+        titlePrefix + StageName::displayName(args.target));
 }
 
 QLineEdit* InventoryStatesView::field(const QString& label) const
@@ -262,7 +268,8 @@ void InventoryStatesView::pickCustomer()
 {
     const std::weak_ptr<InventoryStatesController> weak = m_controller;
     QPointer<InventoryStatesView> self = this;
-    auto running = [](std::weak_ptr<InventoryStatesController> weak, QPointer<InventoryStatesView> self) -> QCoro::Task<void> {
+    auto running = [](std::weak_ptr<InventoryStatesController> weak,
+                      QPointer<InventoryStatesView> self) -> QCoro::Task<void> {
         QList<client_info> customers;
         try {
             customers = co_await ClientDB::instance().getClientsByType(ClientType::customer);

@@ -34,23 +34,32 @@ QList<nav::TableColumn<ReportInfo>> columns()
     const auto sign = SyncSign::column<ReportInfo>([](const ReportInfo& r) { return ActionTypes(r.doc.action); });
     date.icon = sign.icon;
     date.toolTip = sign.toolTip;
-    C client{QStringLiteral("Customer/Supplier"), [](const ReportInfo& r) { return r.client ? r.client->name : QStringLiteral("-"); }};
+    C client{QStringLiteral("Customer/Supplier"),
+             [](const ReportInfo& r) { return r.client ? r.client->name : QStringLiteral("-"); }};
     client.sortable = false;
-    return {date,
-            C{QStringLiteral("DC No"), [](const ReportInfo& r) { return r.doc.dcNo; }},
-            C{QStringLiteral("PO No"), [](const ReportInfo& r) { return orDash(r.doc.poNo); }},
-            C{QStringLiteral("Products"), [](const ReportInfo& r) -> QString { return QString::number(r.items.size()) + QStringLiteral(" Item(s)"); }},
-            C{QStringLiteral("Invoice No"), [](const ReportInfo& r) { return orDash(r.doc.invoiceNo); }},
-            client};
+    return {
+        date,
+        C{QStringLiteral("DC No"), [](const ReportInfo& r) { return r.doc.dcNo; }},
+        C{QStringLiteral("PO No"), [](const ReportInfo& r) { return orDash(r.doc.poNo); }},
+        C{QStringLiteral("Products"),
+          [](const ReportInfo& r) -> QString { return QString::number(r.items.size()) + QStringLiteral(" Item(s)"); }},
+        C{QStringLiteral("Invoice No"), [](const ReportInfo& r) { return orDash(r.doc.invoiceNo); }},
+        client};
 }
 
 } // namespace
 
 InventoryView::InventoryView(QWidget* parent)
-    : QWidget(parent), m_controller(rx::Registry::instance().find<ViewInventoryController>()), m_search(new QLineEdit()),
-      m_kind(new QComboBox()), m_body(new QStackedWidget()), m_empty(new QLabel(QStringLiteral("No Inventories Found"))),
-      m_rows(new nav::RowTableModel<ReportInfo>(columns(), [](const ReportInfo& r) { return r.doc.id; }, this)),
-      m_table(new nav::RowTableView()), m_pager(new nav::TablePager(ViewInventoryController::rowsPerPage))
+    : QWidget(parent),
+      m_controller(rx::Registry::instance().find<ViewInventoryController>()),
+      m_search(new QLineEdit()),
+      m_kind(new QComboBox()),
+      m_body(new QStackedWidget()),
+      m_empty(new QLabel(QStringLiteral("No Inventories Found"))),
+      m_rows(new nav::RowTableModel<ReportInfo>(
+          columns(), [](const ReportInfo& r) { return r.doc.id; }, this)),
+      m_table(new nav::RowTableView()),
+      m_pager(new nav::TablePager(ViewInventoryController::rowsPerPage))
 {
     setObjectName(QStringLiteral("InventoryView"));
     auto* content = new QWidget();
@@ -114,7 +123,8 @@ InventoryView::InventoryView(QWidget* parent)
         if (const auto alive = controller.lock())
             alive->sortInventory(column, order == Qt::AscendingOrder);
     });
-    connect(m_table, &nav::RowTableView::rowActivated, this, [](const QString& id) { DocumentDetailsDialog::getDialog(id); });
+    connect(m_table, &nav::RowTableView::rowActivated, this,
+            [](const QString& id) { DocumentDetailsDialog::getDialog(id); });
     connect(m_pager, &nav::TablePager::pageChanged, this, [this] { showRows(); });
     m_controller->reportRows.listen(this, [this] {
         showState();
@@ -146,5 +156,6 @@ void InventoryView::showRows()
     const QList<ReportInfo> shown = m_controller->getFiltered();
     m_pager->setRowCount(int(shown.size()));
     m_rows->setRows(shown.mid(m_pager->firstRow(), m_pager->rowsPerPage()));
-    m_table->showSort(m_controller->sortColumn(), m_controller->isSortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
+    m_table->showSort(m_controller->sortColumn(),
+                      m_controller->isSortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
 }

@@ -24,7 +24,8 @@ QString chip(int figure)
 
 QListWidgetItem* lineItem(const QString& text, const QString& detail, int figure, QListWidget* list)
 {
-    auto* item = new QListWidgetItem(text + chip(figure) + (detail.isEmpty() ? QString() : QStringLiteral("\n") + detail), list);
+    auto* item =
+        new QListWidgetItem(text + chip(figure) + (detail.isEmpty() ? QString() : QStringLiteral("\n") + detail), list);
     // The chip's red accent: nothing to give.
     if (figure < 1)
         item->setForeground(QColor(0xd3, 0x2f, 0x2f));
@@ -72,7 +73,8 @@ void showDialog(QWidget* over, std::shared_ptr<ManualProductEntryModel> model)
     pages->addWidget(batchPage);
 
     QPushButton* done = GetViews::dialogButton(QStringLiteral("Done"), false);
-    auto* dialog = new HkDialog(ManualProductEntryModel::productTitle, body, {done}, 500, 700, over ? over->window() : nullptr);
+    auto* dialog =
+        new HkDialog(ManualProductEntryModel::productTitle, body, {done}, 500, 700, over ? over->window() : nullptr);
     dialog->setObjectName(QStringLiteral("ManualProductEntry"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->resize(500, 700);
@@ -99,19 +101,21 @@ void showDialog(QWidget* over, std::shared_ptr<ManualProductEntryModel> model)
     model->batches.listen(dialog, showBatches);
     model->chosenProductId.listen(dialog, showPage);
     QObject::connect(autoSwitch, &QCheckBox::toggled, dialog, [model](bool on) { model->setAutoSelect(on); });
-    QObject::connect(productList, &QListWidget::itemActivated, dialog, [model, productSearch, productList](QListWidgetItem* item) {
-        const QList<ProductWithStockStatus> shown = model->shownProducts(productSearch->text());
-        const int row = productList->row(item);
-        if (row >= 0 && row < shown.size())
-            (void)model->tapProduct(shown.at(row));
-    });
+    QObject::connect(productList, &QListWidget::itemActivated, dialog,
+                     [model, productSearch, productList](QListWidgetItem* item) {
+                         const QList<ProductWithStockStatus> shown = model->shownProducts(productSearch->text());
+                         const int row = productList->row(item);
+                         if (row >= 0 && row < shown.size())
+                             (void)model->tapProduct(shown.at(row));
+                     });
     QObject::connect(productList, &QListWidget::itemClicked, productList, &QListWidget::itemActivated);
-    QObject::connect(batchList, &QListWidget::itemActivated, dialog, [model, batchSearch, batchList](QListWidgetItem* item) {
-        const QList<DashboardBatchItemByStage> shown = model->shownBatches(batchSearch->text());
-        const int row = batchList->row(item);
-        if (row >= 0 && row < shown.size())
-            model->tapBatch(shown.at(row));
-    });
+    QObject::connect(batchList, &QListWidget::itemActivated, dialog,
+                     [model, batchSearch, batchList](QListWidgetItem* item) {
+                         const QList<DashboardBatchItemByStage> shown = model->shownBatches(batchSearch->text());
+                         const int row = batchList->row(item);
+                         if (row >= 0 && row < shown.size())
+                             model->tapBatch(shown.at(row));
+                     });
     QObject::connect(batchList, &QListWidget::itemClicked, batchList, &QListWidget::itemActivated);
     QObject::connect(backButton, &QPushButton::clicked, dialog, [model] { model->back(); });
     QObject::connect(done, &QPushButton::clicked, dialog, &QDialog::accept);
@@ -122,8 +126,8 @@ void showDialog(QWidget* over, std::shared_ptr<ManualProductEntryModel> model)
 
 } // namespace
 
-ManualProductEntry::ManualProductEntry(const rx::RxList<StockActionRowData>& rows, std::function<void(const QString&)> onCode,
-                                       QWidget* parent)
+ManualProductEntry::ManualProductEntry(const rx::RxList<StockActionRowData>& rows,
+                                       std::function<void(const QString&)> onCode, QWidget* parent)
     : QToolButton(parent), m_rows(rows), m_onCode(std::move(onCode))
 {
     setObjectName(QStringLiteral("manualProductEntry"));
@@ -136,7 +140,8 @@ void ManualProductEntry::openSelectProductDialog()
 {
     auto model = std::make_shared<ManualProductEntryModel>(m_rows, m_onCode);
     QPointer<ManualProductEntry> self = this;
-    auto opening = [](std::shared_ptr<ManualProductEntryModel> model, QPointer<ManualProductEntry> self) -> QCoro::Task<void> {
+    auto opening = [](std::shared_ptr<ManualProductEntryModel> model,
+                      QPointer<ManualProductEntry> self) -> QCoro::Task<void> {
         try {
             co_await model->prepare();
         } catch (const std::exception& error) {

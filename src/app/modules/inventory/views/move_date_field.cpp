@@ -14,8 +14,13 @@
 #include <QVBoxLayout>
 
 MoveDateField::MoveDateField(MoveDate& date, Handlers handlers, QWidget* parent)
-    : QWidget(parent), m_date(date), m_handlers(std::move(handlers)), m_field(new QLineEdit(this)), m_calendar(new QToolButton(this)),
-      m_time(new QToolButton(this)), m_error(new QLabel(this))
+    : QWidget(parent),
+      m_date(date),
+      m_handlers(std::move(handlers)),
+      m_field(new QLineEdit(this)),
+      m_calendar(new QToolButton(this)),
+      m_time(new QToolButton(this)),
+      m_error(new QLabel(this))
 {
     setObjectName(QStringLiteral("Date"));
     auto* column = new QVBoxLayout(this);

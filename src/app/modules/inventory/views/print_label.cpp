@@ -31,7 +31,9 @@ int pieceCountOf(const InventoryWithProductAndStatus& batch)
 
 } // namespace
 
-PrintLabel::PrintLabel(QDialog* dialog) : QObject(dialog), m_dialog(dialog) {}
+PrintLabel::PrintLabel(QDialog* dialog) : QObject(dialog), m_dialog(dialog)
+{
+}
 
 QDialog* PrintLabel::printBarcode(QWidget* parent, std::optional<QString> batchNumberIn)
 {
@@ -89,7 +91,8 @@ void PrintLabel::build(const QString& batchNumber)
     m_pieceNumbers->setObjectName(QStringLiteral("pieceNumbers"));
     m_pieceNumbers->setPlaceholderText(QStringLiteral("1,3,5-8"));
     m_pieceNumbers->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    m_pieceNumbers->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9,\\- ]*")), m_pieceNumbers));
+    m_pieceNumbers->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9,\\- ]*")), m_pieceNumbers));
     column->addWidget(piecesTitle);
     column->addWidget(m_pieceNumbers);
     layout->addWidget(content);
@@ -115,7 +118,8 @@ void PrintLabel::build(const QString& batchNumber)
     buttons->addWidget(print);
     layout->addLayout(buttons);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(print, &QPushButton::clicked, this, [this] { _onClickPrint(m_pieceNumbers->text(), m_batchNumber->text()); });
+    QObject::connect(print, &QPushButton::clicked, this,
+                     [this] { _onClickPrint(m_pieceNumbers->text(), m_batchNumber->text()); });
     m_batchNumber->setFocus();
 }
 

@@ -16,7 +16,8 @@
 
 ClientPickerField::ClientPickerField(ClientType type, QWidget* parent) : QLineEdit(parent), m_type(type)
 {
-    const QString label = type == ClientType::supplier ? QStringLiteral("Select Supplier") : QStringLiteral("Select Customer");
+    const QString label =
+        type == ClientType::supplier ? QStringLiteral("Select Supplier") : QStringLiteral("Select Customer");
     setObjectName(label);
     setReadOnly(true);
     setPlaceholderText(label);
@@ -41,8 +42,9 @@ bool ClientPickerField::event(QEvent* event)
 
 QCoro::Task<void> ClientPickerField::selectClientDialog()
 {
-    return rx::runThenCallback(ClientDB::instance().getClientsByType(m_type), rx::Owner(this),
-                               [this](QList<client_info> clients) { open(std::move(clients)); }, rx::LogError{"clients for picker:"});
+    return rx::runThenCallback(
+        ClientDB::instance().getClientsByType(m_type), rx::Owner(this),
+        [this](QList<client_info> clients) { open(std::move(clients)); }, rx::LogError{"clients for picker:"});
 }
 
 void ClientPickerField::moveFocusOn()
@@ -74,7 +76,8 @@ void ClientPickerField::open(QList<client_info> clients)
             (*picker)->accept();
     };
     auto* created = new PickListDialog(
-        supplier ? QStringLiteral("Select Supplier") : QStringLiteral("Select Customer"), QStringLiteral("Search Client"),
+        supplier ? QStringLiteral("Select Supplier") : QStringLiteral("Select Customer"),
+        QStringLiteral("Search Client"),
         [listed, shown](const QString& term) {
             shown->clear();
             QList<PickListEntry> entries;
@@ -89,7 +92,8 @@ void ClientPickerField::open(QList<client_info> clients)
         [shown, choose](int index) { choose(shown->at(index), true); },
         mayCreate ? (supplier ? QStringLiteral("Add New Supplier") : QStringLiteral("Add New customer")) : QString(),
         [type = m_type, listed, picker, choose] {
-            [](ClientType type, std::shared_ptr<QList<client_info>> listed, std::shared_ptr<QPointer<PickListDialog>> picker,
+            [](ClientType type, std::shared_ptr<QList<client_info>> listed,
+               std::shared_ptr<QPointer<PickListDialog>> picker,
                std::function<void(const client_info&, bool)> choose) -> QCoro::Task<void> {
                 const std::optional<client_info> added = co_await AddClient::getDialog(std::nullopt, type);
                 if (!added)

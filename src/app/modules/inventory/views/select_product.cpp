@@ -46,10 +46,13 @@ PickListDialog* SelectProroduct::selectProductDialog()
             return entries;
         },
         [controller, shown, picker](int index) {
-            (void)rx::runThenCallback(controller->onProductSelected(shown->at(index)), rx::Owner(controller), [picker] {
-                if (*picker)
-                    (*picker)->refresh();
-            }, rx::LogError{"product line:"});
+            (void)rx::runThenCallback(
+                controller->onProductSelected(shown->at(index)), rx::Owner(controller),
+                [picker] {
+                    if (*picker)
+                        (*picker)->refresh();
+                },
+                rx::LogError{"product line:"});
         },
         mayCreate ? QStringLiteral("Add New Product") : QString(),
         [self, picker] {

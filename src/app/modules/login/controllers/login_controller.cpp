@@ -98,16 +98,17 @@ QCoro::Task<void> LoginController::login()
         co_return;
     // Busy from here, so a second Enter during the connectivity check starts nothing.
     isLoading.set(true);
-    co_await rx::runThenCallback(signInWhenOnline(password.text(), userName.text(), weak_from_this()), weak_from_this(),
-                                 [this](std::optional<AuthStatus> answer) { showOutcome(answer); },
-                                 [this](const std::exception& error) {
-                                     // A key that cannot open the store says so; it is not a refused sign-in.
-                                     const auto* keyProblem = dynamic_cast<const sql::DatabaseKeyError*>(&error);
-                                     if (!keyProblem)
-                                         throw;
-                                     GetViews::showSnackBar(keyProblem->message());
-                                     isLoading.set(false);
-                                 });
+    co_await rx::runThenCallback(
+        signInWhenOnline(password.text(), userName.text(), weak_from_this()), weak_from_this(),
+        [this](std::optional<AuthStatus> answer) { showOutcome(answer); },
+        [this](const std::exception& error) {
+            // A key that cannot open the store says so; it is not a refused sign-in.
+            const auto* keyProblem = dynamic_cast<const sql::DatabaseKeyError*>(&error);
+            if (!keyProblem)
+                throw;
+            GetViews::showSnackBar(keyProblem->message());
+            isLoading.set(false);
+        });
 }
 
 void LoginController::showOutcome(std::optional<AuthStatus> answer)
@@ -146,7 +147,8 @@ void LoginController::onCompanyChanged()
 {
     const std::function<void()> again = restart;
     // Rows still waiting for upload are lost with the file: the sign-out's question first.
-    LoginDialogs::companyChanged([again] { AuthManager::askBeforeDroppingUnsynced([again] { Utils::deleteDB(again); }); });
+    LoginDialogs::companyChanged(
+        [again] { AuthManager::askBeforeDroppingUnsynced([again] { Utils::deleteDB(again); }); });
 }
 
 void LoginController::onStatusEmailVerifyPending()

@@ -12,12 +12,15 @@ QDialog* companyChanged(std::function<void()> deleteAndRestart)
 {
     auto* no = GetViews::dialogButton(QStringLiteral("No"), true);
     auto* wipe = GetViews::dialogButton(QStringLiteral("Delete & Restart"), false);
-    wipe->setStyleSheet(QStringLiteral("QPushButton { background: #d32f2f; color: white; border: none; border-radius: 4px; padding: 8px 16px; }"));
-    QDialog* dialog = GetViews::messageDialog(
-        QStringLiteral("Another account detected"),
-        QStringLiteral("There is another account data detected on your system\nUpon login with new account, previous account data will be "
-                       "earsed from your local system.\nThis action requires App to be restarted; are you sure you want to continue?"),
-        {no, wipe});
+    wipe->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #d32f2f; color: white; border: none; border-radius: 4px; padding: 8px 16px; }"));
+    QDialog* dialog =
+        GetViews::messageDialog(QStringLiteral("Another account detected"),
+                                QStringLiteral("There is another account data detected on your system\nUpon login with "
+                                               "new account, previous account data will be "
+                                               "earsed from your local system.\nThis action requires App to be "
+                                               "restarted; are you sure you want to continue?"),
+                                {no, wipe});
     QObject::connect(no, &QPushButton::clicked, dialog, &QDialog::reject);
     // Closed first: what follows may ask its own question, and "No" there leaves the form.
     QObject::connect(wipe, &QPushButton::clicked, dialog, [dialog, deleteAndRestart] {
@@ -31,7 +34,8 @@ QDialog* companyChanged(std::function<void()> deleteAndRestart)
 
 namespace {
 
-QCoro::Task<void> runResend(QPointer<QDialog> dialog, QPointer<QPushButton> button, std::function<QCoro::Task<bool>()> resend)
+QCoro::Task<void> runResend(QPointer<QDialog> dialog, QPointer<QPushButton> button,
+                            std::function<QCoro::Task<bool>()> resend)
 {
     const bool sent = co_await resend();
     if (!dialog)
@@ -52,12 +56,14 @@ QDialog* emailVerifyPending(std::function<QCoro::Task<bool>()> resend)
 {
     auto* again = GetViews::dialogButton(QStringLiteral("Resend email"), true);
     auto* ok = GetViews::dialogButton(QStringLiteral("Ok"), false);
-    QDialog* dialog = GetViews::messageDialog(
-        QStringLiteral("Email Verification Pending"),
-        QStringLiteral("Please verify your email address to continue. A verification email has been sent to your email address. Please "
-                       "click on the link in the email to verify your email address. If you did not receive the email, please click on "
-                       "the resend email button."),
-        {again, ok});
+    QDialog* dialog =
+        GetViews::messageDialog(QStringLiteral("Email Verification Pending"),
+                                QStringLiteral("Please verify your email address to continue. A verification email has "
+                                               "been sent to your email address. Please "
+                                               "click on the link in the email to verify your email address. If you "
+                                               "did not receive the email, please click on "
+                                               "the resend email button."),
+                                {again, ok});
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(again, &QPushButton::clicked, dialog, [dialog, again, resend] {
         if (again->property("busy").toBool())

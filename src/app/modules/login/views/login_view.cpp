@@ -52,7 +52,8 @@ QLabel* boldLabel(const QString& text, int pixelSize)
 
 } // namespace
 
-LoginView::LoginView(QWidget* parent) : QWidget(parent), m_states(new QStackedLayout), m_waitText(new QLabel), m_loggedIn(new QLabel)
+LoginView::LoginView(QWidget* parent)
+    : QWidget(parent), m_states(new QStackedLayout), m_waitText(new QLabel), m_loggedIn(new QLabel)
 {
     setObjectName(QStringLiteral("Login"));
     auto* column = new QVBoxLayout(this);
@@ -148,7 +149,8 @@ QWidget* LoginView::buildForm()
     const auto submit = [controller = m_controller] { controller->login(); };
     m_password->setOnSubmit(submit);
     connect(m_login, &QPushButton::clicked, this, submit);
-    connect(m_register, &QPushButton::clicked, this, [] { nav::Navigator::instance().toNamed(AppRoutes::registration); });
+    connect(m_register, &QPushButton::clicked, this,
+            [] { nav::Navigator::instance().toNamed(AppRoutes::registration); });
     m_controller->isLoading.listen(this, [this] { showBusy(m_controller->isLoading()); });
     showBusy(m_controller->isLoading());
     return form;

@@ -40,12 +40,14 @@ QCoro::Task<std::optional<category_info>> AddCategoryForm::save()
         nav::Navigator::instance().prompts().showMessage(QStringLiteral("Category name already exists"));
         co_return std::nullopt;
     }
-    const category_info category{Utils::generateRandomString(), trimmed, enumIndex(chosen), enumIndex(ActionTypes::create)};
+    const category_info category{Utils::generateRandomString(), trimmed, enumIndex(chosen),
+                                 enumIndex(ActionTypes::create)};
     try {
         co_await CategoryDB::instance().upsertCategory(category);
     } catch (const std::exception& error) {
         qWarning().noquote() << "The category was not saved:" << error.what();
-        nav::Navigator::instance().prompts().showMessage(QStringLiteral("Category could not be saved\n") + QString::fromUtf8(error.what()));
+        nav::Navigator::instance().prompts().showMessage(QStringLiteral("Category could not be saved\n")
+                                                         + QString::fromUtf8(error.what()));
         co_return std::nullopt;
     }
     created = category;

@@ -140,7 +140,8 @@ QCoro::Task<void> AddProductController::populateProductSpec()
         } else {
             for (const QJsonValue& element : document.array())
                 rows.append(std::make_shared<SpecsDispay>(Utils::generateRandomString(),
-                                                          element.isString() ? element.toString() : element.toVariant().toString()));
+                                                          element.isString() ? element.toString()
+                                                                             : element.toVariant().toString()));
         }
     }
     specEntries.assign(rows);
@@ -186,7 +187,8 @@ QCoro::Task<void> AddProductController::populateBillOfmaterial()
 {
     const auto keep = shared_from_this();
     bomCandidates.assign(co_await ProductDB::instance().getProductPurchases());
-    const QList<product_schema_info> lines = co_await ProductSchemaDB::instance().watchProductSchema(productId.value_or(QString()));
+    const QList<product_schema_info> lines =
+        co_await ProductSchemaDB::instance().watchProductSchema(productId.value_or(QString()));
     for (const product_schema_info& line : lines) {
         if (!bomRowFor(line.purchaseProduct) && !m_removedComponents.contains(line.purchaseProduct))
             startLogged(appendBomRow(line, line.id), "A component cannot be read:");
@@ -441,7 +443,8 @@ std::optional<QString> AddProductController::baseUnitValidation(std::optional<in
 
 bool AddProductController::maySave() const
 {
-    return PermissionsManager::checkModuleAccess(productId ? AccessLevel::update : AccessLevel::create, ModuleKey::product);
+    return PermissionsManager::checkModuleAccess(productId ? AccessLevel::update : AccessLevel::create,
+                                                 ModuleKey::product);
 }
 
 void AddProductController::onClickSaveProducts(std::optional<QString> productId)
@@ -471,14 +474,16 @@ void AddProductController::onClickSaveProducts(std::optional<QString> productId)
         showMessage(QStringLiteral("You don't have permission to save this product"));
         return;
     }
-    const QString question = productId ? QStringLiteral("Do you want to update this Product?") : QStringLiteral("Do you want to save this Product?");
+    const QString question = productId ? QStringLiteral("Do you want to update this Product?")
+                                       : QStringLiteral("Do you want to save this Product?");
     const std::weak_ptr<AddProductController> weak = weak_from_this();
     nav::Navigator::instance().prompts().confirm(QStringLiteral("Product"), question, [weak, productId](bool yes) {
         if (const auto self = weak.lock(); self && yes)
-            startLogged([](std::shared_ptr<AddProductController> self, std::optional<QString> id) -> QCoro::Task<void> {
-                co_await self->saveProduct(id);
-            }(self, productId),
-                        "The product cannot be saved:");
+            startLogged(
+                [](std::shared_ptr<AddProductController> self, std::optional<QString> id) -> QCoro::Task<void> {
+                    co_await self->saveProduct(id);
+                }(self, productId),
+                "The product cannot be saved:");
     });
 }
 
@@ -523,13 +528,15 @@ QCoro::Task<bool> AddProductController::saveProduct(std::optional<QString> produ
     product.type = enumIndex(selectedType());
     product.pkgMultiplier = pkgQty.text().toInt();
     product.baseUnit = selectedBaseUnit().value_or(0);
-    product.action = enumIndex(!productId || loadedAction == ActionTypes::create ? ActionTypes::create : ActionTypes::update);
+    product.action =
+        enumIndex(!productId || loadedAction == ActionTypes::create ? ActionTypes::create : ActionTypes::update);
     product.productDate = productId && m_loadedDate ? *m_loadedDate : QDateTime::currentDateTime();
     product.categoryId = selectedCategory() ? std::optional<QString>(selectedCategory()->id) : std::nullopt;
 
     const auto stateFor = [](const auto& stored, const QString& rowId) {
         const auto found = stored.find(rowId);
-        return found == stored.end() || found->action == enumIndex(ActionTypes::create) ? ActionTypes::create : ActionTypes::update;
+        return found == stored.end() || found->action == enumIndex(ActionTypes::create) ? ActionTypes::create
+                                                                                        : ActionTypes::update;
     };
 
     QList<product_schema_info> lines;
@@ -537,7 +544,8 @@ QCoro::Task<bool> AddProductController::saveProduct(std::optional<QString> produ
     if (canEditBom() && isSale) {
         QHash<QString, product_schema_info> stored;
         if (productId) {
-            for (const product_schema_info& line : co_await ProductSchemaDB::instance().watchProductSchema(*productId)) {
+            for (const product_schema_info& line :
+                 co_await ProductSchemaDB::instance().watchProductSchema(*productId)) {
                 stored.insert(line.id, line);
                 removedLineIds.append(line.id);
             }
@@ -547,8 +555,8 @@ QCoro::Task<bool> AddProductController::saveProduct(std::optional<QString> produ
             if (quantity <= 0)
                 continue;
             removedLineIds.removeAll(row->id);
-            lines.append(product_schema_info{row->id, quantity, row->unit().value_or(0), enumIndex(stateFor(stored, row->id)), id,
-                                             row->productId});
+            lines.append(product_schema_info{row->id, quantity, row->unit().value_or(0),
+                                             enumIndex(stateFor(stored, row->id)), id, row->productId});
         }
     }
 
@@ -556,7 +564,8 @@ QCoro::Task<bool> AddProductController::saveProduct(std::optional<QString> produ
     QStringList removedSpecificationIds;
     QHash<QString, specification_info> storedSpecifications;
     if (productId) {
-        for (const specification_info& specification : co_await SpecificationDB::instance().watchSpecifications(*productId)) {
+        for (const specification_info& specification :
+             co_await SpecificationDB::instance().watchSpecifications(*productId)) {
             storedSpecifications.insert(specification.id, specification);
             removedSpecificationIds.append(specification.id);
         }
@@ -565,15 +574,16 @@ QCoro::Task<bool> AddProductController::saveProduct(std::optional<QString> produ
         if (row->value().isEmpty())
             continue;
         removedSpecificationIds.removeAll(row->id);
-        specifications.append(
-            specification_info{row->id, row->name, row->value(), enumIndex(stateFor(storedSpecifications, row->id)), id});
+        specifications.append(specification_info{row->id, row->name, row->value(),
+                                                 enumIndex(stateFor(storedSpecifications, row->id)), id});
     }
 
     QList<image_info> images;
     QStringList removedImageIds;
     for (const auto& item : selectedImages.values()) {
         if (item->isNew)
-            images.append(image_info{Utils::generateRandomString(), item->image, std::nullopt, enumIndex(ActionTypes::create), id});
+            images.append(image_info{Utils::generateRandomString(), item->image, std::nullopt,
+                                     enumIndex(ActionTypes::create), id});
         else if (item->id && item->markedForDeletion())
             removedImageIds.append(*item->id);
     }
@@ -584,8 +594,8 @@ QCoro::Task<bool> AddProductController::saveProduct(std::optional<QString> produ
         co_return false;
     }
     try {
-        co_await ProductDB::instance().productTransaction(product, specifications, lines, removedSpecificationIds, removedLineIds,
-                                                          images, removedImageIds);
+        co_await ProductDB::instance().productTransaction(product, specifications, lines, removedSpecificationIds,
+                                                          removedLineIds, images, removedImageIds);
     } catch (const std::exception& error) {
         qWarning().noquote() << "The product was not saved:" << error.what();
         showMessage(QStringLiteral("Product could not be saved\n") + saveFailureReason(error));

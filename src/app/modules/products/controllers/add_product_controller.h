@@ -30,7 +30,8 @@ public:
         QStringLiteral("You can't change Bill of Materials\nThis Product already used in some inventory");
 
     // Loading starts when the registry starts the controller.
-    AddProductController(std::optional<QString> copyProductId, std::optional<QString> productId, std::optional<ProductType> type);
+    AddProductController(std::optional<QString> copyProductId, std::optional<QString> productId,
+                         std::optional<ProductType> type);
 
     const std::optional<QString> productId;
     const std::optional<ProductType> type;

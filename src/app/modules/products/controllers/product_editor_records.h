@@ -10,8 +10,7 @@
 
 // One named property row of the product editor (a name and its value); the name is stored in the row's `field`.
 struct SpecsDispay {
-    SpecsDispay(QString rowId, QString rowName, QString rowValue = {})
-        : id(std::move(rowId)), name(std::move(rowName))
+    SpecsDispay(QString rowId, QString rowName, QString rowValue = {}) : id(std::move(rowId)), name(std::move(rowName))
     {
         value.set(std::move(rowValue));
     }

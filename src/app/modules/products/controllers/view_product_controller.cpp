@@ -180,14 +180,24 @@ void ViewProductController::chooseRegisterType(ProductType type)
     loadProducts();
 }
 
-bool ViewProductController::canCreateProduct() { return Utils::isAdmin() || allowed(AccessLevel::create); }
-bool ViewProductController::canUpdateProduct() { return allowed(AccessLevel::update); }
-bool ViewProductController::canDeleteProduct() { return allowed(AccessLevel::delete_); }
+bool ViewProductController::canCreateProduct()
+{
+    return Utils::isAdmin() || allowed(AccessLevel::create);
+}
+bool ViewProductController::canUpdateProduct()
+{
+    return allowed(AccessLevel::update);
+}
+bool ViewProductController::canDeleteProduct()
+{
+    return allowed(AccessLevel::delete_);
+}
 
-void ViewProductController::onDBUpdate(ListenerTables table, const QString& id, ListenerEvents event, const std::any& object)
+void ViewProductController::onDBUpdate(ListenerTables table, const QString& id, ListenerEvents event,
+                                       const std::any& object)
 {
     if (SyncService::instance().isSyncing())
-        return;  // the reload at the run's end takes the changes in
+        return; // the reload at the run's end takes the changes in
     if (table == ListenerTables::category_info) {
         loadCategoryNames();
         return;
@@ -223,7 +233,8 @@ void ViewProductController::onSyncServiceUpdate(SyncServiceStatus status)
         loadProducts();
 }
 
-QList<StageStockItem> ViewProductController::stageStockOf(const QList<StageEntry>& stages, const ProductStagesStats& stats)
+QList<StageStockItem> ViewProductController::stageStockOf(const QList<StageEntry>& stages,
+                                                          const ProductStagesStats& stats)
 {
     QList<StageStockItem> items;
     for (const StageEntry& stage : stages) {
@@ -242,7 +253,8 @@ QCoro::Task<void> ViewProductController::onProductSelected(product_info product)
     productDescription.set(product.description.value_or(QString()));
     productCode.set(product.code);
     packageQty.set(QString::number(product.pkgMultiplier));
-    createdDate.set(QLocale(QLocale::English, QLocale::UnitedStates).toString(product.productDate, QStringLiteral("dd-MMM-yyyy")));
+    createdDate.set(
+        QLocale(QLocale::English, QLocale::UnitedStates).toString(product.productDate, QStringLiteral("dd-MMM-yyyy")));
     selectedProductId = product.id;
     registerType.set(enumFromIndex<ProductType>(product.type));
 
@@ -257,7 +269,8 @@ QCoro::Task<void> ViewProductController::onProductSelected(product_info product)
     try {
         std::optional<category_info> category;
         if (product.categoryId) {
-            QCoro::Task<std::optional<category_info>> read = CategoryDB::instance().getCategoriesById(*product.categoryId);
+            QCoro::Task<std::optional<category_info>> read =
+                CategoryDB::instance().getCategoriesById(*product.categoryId);
             category = co_await std::move(read);
         }
         if (auto self = current())
@@ -269,7 +282,8 @@ QCoro::Task<void> ViewProductController::onProductSelected(product_info product)
             startLogged(self->fillBillOfMaterial(product.id, selection), "The bill of material cannot be read:");
 
         const InventoryStages inventoryStages;
-        QCoro::Task<QList<StageEntry>> readStages = sale ? inventoryStages.getCompanySaleStages() : inventoryStages.getCompanyPurchaseStages();
+        QCoro::Task<QList<StageEntry>> readStages =
+            sale ? inventoryStages.getCompanySaleStages() : inventoryStages.getCompanyPurchaseStages();
         const QList<StageEntry> stages = co_await std::move(readStages);
         QCoro::Task<ProductStagesStats> readStats = InventoryDB::instance().getProductStats(product.id);
         const ProductStagesStats stats = co_await std::move(readStats);
@@ -278,7 +292,8 @@ QCoro::Task<void> ViewProductController::onProductSelected(product_info product)
         else
             co_return;
 
-        QCoro::Task<QList<specification_info>> readSpecs = SpecificationDB::instance().getProductSpecifications(product.id);
+        QCoro::Task<QList<specification_info>> readSpecs =
+            SpecificationDB::instance().getProductSpecifications(product.id);
         QList<specification_info> specifications = co_await std::move(readSpecs);
         if (auto self = current())
             self->productSpecifications.assign(std::move(specifications));
@@ -296,13 +311,14 @@ QCoro::Task<void> ViewProductController::fillBillOfMaterial(QString productId, q
         co_return;
     weak.lock()->bomItems.clear();
     for (const product_schema_info& line : lines) {
-        QCoro::Task<std::optional<product_info>> readComponent = ProductDB::instance().getProductsById(line.purchaseProduct);
+        QCoro::Task<std::optional<product_info>> readComponent =
+            ProductDB::instance().getProductsById(line.purchaseProduct);
         const std::optional<product_info> component = co_await std::move(readComponent);
         auto self = weak.lock();
         if (!self || self->m_selection != selection)
             co_return;
         if (!component)
-            continue;  // a line whose component is gone is left out
+            continue; // a line whose component is gone is left out
         auto item = std::make_shared<PurchaseProducts>();
         item->id = line.id;
         item->productId = component->id;
@@ -331,32 +347,32 @@ QCoro::Task<void> ViewProductController::onViewInventory()
 
 void ViewProductController::onClickDeleteProduct(product_info product, std::function<void()> closeDetails)
 {
-    GetViews::confirmationDialog(ProductRegisterTexts::deleteTitle, ProductRegisterTexts::deleteQuestion,
-                                 [product, closeDetails](bool yes) {
-                                     if (!yes)
-                                         return;
-                                     [](product_info chosen, std::function<void()> close) -> QCoro::Task<void> {
-                                         bool inUse = true;
-                                         try {
-                                             QCoro::Task<bool> check = isInUse(chosen.id);
-                                             inUse = co_await std::move(check);
-                                         } catch (const std::exception& error) {
-                                             qWarning().noquote() << "Whether the product is in use cannot be read:" << error.what();
-                                             GetViews::showSnackBar(ProductRegisterTexts::deleteFailed);
-                                             co_return;
-                                         }
-                                         if (inUse) {
-                                             QPushButton* ok = GetViews::dialogButton(QStringLiteral("OK"), false);
-                                             QDialog* alert = GetViews::messageDialog(ProductRegisterTexts::inUse, QString(), {ok});
-                                             QObject::connect(ok, &QPushButton::clicked, alert, &QDialog::accept);
-                                             alert->open();
-                                             co_return;
-                                         }
-                                         if (close)
-                                             close();
-                                         deleteProductAndImages(chosen);
-                                     }(product, closeDetails);
-                                 });
+    GetViews::confirmationDialog(
+        ProductRegisterTexts::deleteTitle, ProductRegisterTexts::deleteQuestion, [product, closeDetails](bool yes) {
+            if (!yes)
+                return;
+            [](product_info chosen, std::function<void()> close) -> QCoro::Task<void> {
+                bool inUse = true;
+                try {
+                    QCoro::Task<bool> check = isInUse(chosen.id);
+                    inUse = co_await std::move(check);
+                } catch (const std::exception& error) {
+                    qWarning().noquote() << "Whether the product is in use cannot be read:" << error.what();
+                    GetViews::showSnackBar(ProductRegisterTexts::deleteFailed);
+                    co_return;
+                }
+                if (inUse) {
+                    QPushButton* ok = GetViews::dialogButton(QStringLiteral("OK"), false);
+                    QDialog* alert = GetViews::messageDialog(ProductRegisterTexts::inUse, QString(), {ok});
+                    QObject::connect(ok, &QPushButton::clicked, alert, &QDialog::accept);
+                    alert->open();
+                    co_return;
+                }
+                if (close)
+                    close();
+                deleteProductAndImages(chosen);
+            }(product, closeDetails);
+        });
 }
 
 QCoro::Task<bool> ViewProductController::isInUse(QString productId)

@@ -38,7 +38,7 @@ public:
     rx::RxList<product_info> products;
     rx::Rx<ProductType> registerType{ProductType::sales};
     rx::Rx<QString> searchTerm;
-    rx::Rx<int> sortColumn{0};  // 0: never sorted
+    rx::Rx<int> sortColumn{0}; // 0: never sorted
     rx::Rx<bool> isSortAscending{false};
     rx::Rx<bool> isLoading{false};
     // The live categories' names by id, for the register's category column.
@@ -95,7 +95,10 @@ public:
     // reached the server) and starts the push of products. A failure is shown to the user.
     static QCoro::Task<void> deleteProductAndImages(product_info product);
 
-    QList<ListenerTables> listenTables() const override { return {ListenerTables::product_info, ListenerTables::category_info}; }
+    QList<ListenerTables> listenTables() const override
+    {
+        return {ListenerTables::product_info, ListenerTables::category_info};
+    }
     void onDBUpdate(ListenerTables table, const QString& id, ListenerEvents event, const std::any& object) override;
     void onSyncServiceUpdate(SyncServiceStatus status) override;
 

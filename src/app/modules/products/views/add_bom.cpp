@@ -67,7 +67,8 @@ QWidget* unitCell(const std::shared_ptr<PurchaseProducts>& row, bool locked, QWi
     }
     box->setCurrentIndex(row->unit() ? box->findData(*row->unit()) : -1);
     box->setEnabled(!locked);
-    QObject::connect(box, &QComboBox::activated, cell, [row, box](int index) { row->unit.set(box->itemData(index).toInt()); });
+    QObject::connect(box, &QComboBox::activated, cell,
+                     [row, box](int index) { row->unit.set(box->itemData(index).toInt()); });
     auto* error = new QLabel(cell);
     error->setObjectName(QStringLiteral("FieldError"));
     const auto showError = [row, error] {
@@ -84,7 +85,9 @@ QWidget* unitCell(const std::shared_ptr<PurchaseProducts>& row, bool locked, QWi
 } // namespace
 
 AddBom::AddBom(std::shared_ptr<AddProductController> controller, QWidget* parent)
-    : QWidget(parent), m_controller(std::move(controller)), m_add(new PlusButton([this] { addPurchaseProductDialog(); }, QStringLiteral("Add Bill Of Material"), this)),
+    : QWidget(parent),
+      m_controller(std::move(controller)),
+      m_add(new PlusButton([this] { addPurchaseProductDialog(); }, QStringLiteral("Add Bill Of Material"), this)),
       m_table(new QTableWidget(this))
 {
     auto* column = new QVBoxLayout(this);
@@ -99,7 +102,8 @@ AddBom::AddBom(std::shared_ptr<AddProductController> controller, QWidget* parent
     head->addWidget(m_add);
     column->addLayout(head);
     m_table->setColumnCount(5);
-    m_table->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Code"), QStringLiteral("Quantity"), QStringLiteral("Unit"), QString()});
+    m_table->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Code"), QStringLiteral("Quantity"),
+                                        QStringLiteral("Unit"), QString()});
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(false);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
@@ -127,7 +131,8 @@ void AddBom::rebuild()
         m_table->setItem(i, 1, new QTableWidgetItem(row->code));
         auto* quantity = new FormLineEdit(row->quantity, QStringLiteral("Quantity"));
         quantity->setMaximumWidth(100);
-        quantity->lineEdit()->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d*\\.?\\d*$")), quantity));
+        quantity->lineEdit()->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d*\\.?\\d*$")), quantity));
         quantity->lineEdit()->setReadOnly(locked);
         m_table->setCellWidget(i, 2, quantity);
         m_table->setCellWidget(i, 3, unitCell(row, locked, m_table));
@@ -188,7 +193,8 @@ QCoro::Task<void> AddBom::addNewProduct(QWidget* over)
 {
     QPointer<AddBom> self = this;
     const std::shared_ptr<AddProductController> controller = m_controller;
-    const std::optional<product_info> saved = co_await ProductEditor::openNested(ProductType::purchase, over ? over : window());
+    const std::optional<product_info> saved =
+        co_await ProductEditor::openNested(ProductType::purchase, over ? over : window());
     co_await controller->populateBillOfmaterial();
     if (!self)
         co_return;

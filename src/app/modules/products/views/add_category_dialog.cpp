@@ -47,7 +47,8 @@ QCoro::Task<std::optional<category_info>> AddCategoryDialog::getDialog(ProductTy
     column->addWidget(name);
     auto* cancel = GetViews::dialogButton(QStringLiteral("Cancel"), true);
     auto* add = GetViews::dialogButton(QStringLiteral("Add"), false);
-    QPointer<QDialog> dialog = new HkDialog(QStringLiteral("Add New Category"), content, {cancel, add}, 900, 600, window);
+    QPointer<QDialog> dialog =
+        new HkDialog(QStringLiteral("Add New Category"), content, {cancel, add}, 900, 600, window);
     dialog->setObjectName(QStringLiteral("AddCategoryDialog"));
     cancel->setAutoDefault(false);
     add->setAutoDefault(false);

@@ -100,7 +100,8 @@ AddProduct::AddProduct(AddProductArgs args, QWidget* parent)
 
     const std::shared_ptr<AddProductController> controller = m_controller;
     const std::optional<QString> productId = m_args.productId;
-    connect(m_save, &QPushButton::clicked, this, [controller, productId] { controller->onClickSaveProducts(productId); });
+    connect(m_save, &QPushButton::clicked, this,
+            [controller, productId] { controller->onClickSaveProducts(productId); });
     m_controller->selectedType.listen(this, [this] { showTypeParts(); });
     showTypeParts();
     m_controller->isSaved.listen(this, [this] {
@@ -222,7 +223,8 @@ QWidget* AddProduct::mainForm(bool wide)
     column->addWidget(m_description);
     m_package = new FormLineEdit(m_controller->pkgQty, QStringLiteral("Qty Per Package"), frame);
     m_package->setMaximumWidth(wide ? 335 : QWIDGETSIZE_MAX);
-    m_package->lineEdit()->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d*$")), m_package));
+    m_package->lineEdit()->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d*$")), m_package));
     m_category = new CategoryPicker(m_controller, frame);
 
     auto* unitCell = new QWidget(frame);

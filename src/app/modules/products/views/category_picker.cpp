@@ -21,7 +21,8 @@ QList<category_info> shownCategories(const AddProductController& controller, con
 {
     QList<category_info> out;
     for (const category_info& category : controller.categories.values()) {
-        if (category.productType == enumIndex(controller.selectedType()) && PickListDialog::matches(category.name, term))
+        if (category.productType == enumIndex(controller.selectedType())
+            && PickListDialog::matches(category.name, term))
             out.append(category);
     }
     return out;

@@ -120,8 +120,8 @@ Card* detailsCard(const Controller& c)
         self->add(line(QStringLiteral("Created: "), shown.createdDate(), {}, self));
         self->add(line(QStringLiteral("Category: "), shown.categoryName(), {}, self));
     });
-    for (const rx::Rx<QString>* field : {&c->productName, &c->productCode, &c->productDescription, &c->packageQty, &c->createdDate,
-                                         &c->categoryName})
+    for (const rx::Rx<QString>* field :
+         {&c->productName, &c->productCode, &c->productDescription, &c->packageQty, &c->createdDate, &c->categoryName})
         follow(*field, card);
     return card;
 }
@@ -159,7 +159,8 @@ Card* billOfMaterialCard(const Controller& c)
         if (shown.bomItems.isEmpty())
             self->addNote(ProductRegisterTexts::noBillOfMaterial);
         for (const std::shared_ptr<PurchaseProducts>& item : shown.bomItems.values())
-            self->add(line(item->name + QStringLiteral(": "), item->quantity.text() + QLatin1Char(' ') + item->unitName, {}, self));
+            self->add(line(item->name + QStringLiteral(": "), item->quantity.text() + QLatin1Char(' ') + item->unitName,
+                           {}, self));
     });
     follow(c->bomItems, card);
     return card;
@@ -186,11 +187,13 @@ namespace ProductDetails {
 
 QString stockText(const StageStockItem& item)
 {
-    QString text = DoubleExtension::toDecimalPlacesString(item.stock) + QLatin1Char(' ') + item.unitName + QLatin1Char(' ');
+    QString text =
+        DoubleExtension::toDecimalPlacesString(item.stock) + QLatin1Char(' ') + item.unitName + QLatin1Char(' ');
     if (item.stage == Stages::purchaseStock)
-        return text + QStringLiteral(" (Total: ") + DoubleExtension::toDecimalPlacesString(item.stock + item.used) + QStringLiteral(", Used: ")
-             + DoubleExtension::toDecimalPlacesString(item.used) + QLatin1Char(')');
-    return text + QLatin1Char('(') + DoubleExtension::toShortestString(item.stock * item.pkgMultiplier) + QStringLiteral(" Units)");
+        return text + QStringLiteral(" (Total: ") + DoubleExtension::toDecimalPlacesString(item.stock + item.used)
+            + QStringLiteral(", Used: ") + DoubleExtension::toDecimalPlacesString(item.used) + QLatin1Char(')');
+    return text + QLatin1Char('(') + DoubleExtension::toShortestString(item.stock * item.pkgMultiplier)
+        + QStringLiteral(" Units)");
 }
 
 QCoro::Task<HkDialog*> productDetailsDialog(QString productId)
@@ -234,7 +237,8 @@ QCoro::Task<HkDialog*> productDetailsDialog(QString productId)
     actions << inventory;
 
     const int maxHeight = narrow ? area.height() : int(area.height() * 0.8);
-    auto* dialog = new HkDialog(ProductRegisterTexts::detailsTitle, body, actions, int(area.width() * 0.8), maxHeight, window);
+    auto* dialog =
+        new HkDialog(ProductRegisterTexts::detailsTitle, body, actions, int(area.width() * 0.8), maxHeight, window);
     dialog->setObjectName(QStringLiteral("ProductDetails"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
@@ -268,7 +272,8 @@ QCoro::Task<HkDialog*> productDetailsDialog(QString productId)
             });
         });
     }
-    QObject::connect(inventory, &QPushButton::clicked, dialog, [id] { ProductInventories::productInventoriesView(id); });
+    QObject::connect(inventory, &QPushButton::clicked, dialog,
+                     [id] { ProductInventories::productInventoriesView(id); });
     dialog->resize(int(area.width() * 0.8), maxHeight);
     dialog->open();
     co_return dialog;

@@ -18,14 +18,17 @@ namespace {
 
 void openPage(AddProductArgs args)
 {
-    nav::Navigator::instance().push([args] {
-        auto* editor = new AddProduct(args);
-        auto* page = new HKLayout(editor, editor->title());
-        page->setObjectName(editor->title());
-        // The save leaves the page.
-        QObject::connect(editor, &AddProduct::saved, page, [] { nav::Navigator::instance().back(); }, Qt::QueuedConnection);
-        return page;
-    }, args.productId ? QStringLiteral("Update Product") : QStringLiteral("Add Product"));
+    nav::Navigator::instance().push(
+        [args] {
+            auto* editor = new AddProduct(args);
+            auto* page = new HKLayout(editor, editor->title());
+            page->setObjectName(editor->title());
+            // The save leaves the page.
+            QObject::connect(
+                editor, &AddProduct::saved, page, [] { nav::Navigator::instance().back(); }, Qt::QueuedConnection);
+            return page;
+        },
+        args.productId ? QStringLiteral("Update Product") : QStringLiteral("Add Product"));
 }
 
 } // namespace
@@ -54,7 +57,8 @@ QCoro::Task<std::optional<product_info>> openNested(ProductType type, QWidget* p
     if (top)
         dialog->resize(top->width() * 8 / 10, top->height() * 8 / 10);
     auto* layout = new QVBoxLayout(dialog);
-    auto* editor = new AddProduct(AddProductArgs{std::nullopt, std::nullopt, type, Utils::generateRandomString(5)}, dialog);
+    auto* editor =
+        new AddProduct(AddProductArgs{std::nullopt, std::nullopt, type, Utils::generateRandomString(5)}, dialog);
     dialog->setWindowTitle(editor->title());
     layout->addWidget(editor);
     // Kept past the dialog, which takes the editor with it.

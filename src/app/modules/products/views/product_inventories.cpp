@@ -28,12 +28,16 @@ QList<nav::TableColumn<InventoryHistoryItem>> columns()
     const auto orEmpty = [](const std::optional<QString>& text) { return text.value_or(QString()); };
     QList<Column> list{
         Column{QStringLiteral("Date"),
-               [english](const InventoryHistoryItem& i) { return english.toString(i.document.inventoryDate, QStringLiteral("dd-MMM-yyyy")); }},
+               [english](const InventoryHistoryItem& i) {
+                   return english.toString(i.document.inventoryDate, QStringLiteral("dd-MMM-yyyy"));
+               }},
         Column{QStringLiteral("Batch Number"), [](const InventoryHistoryItem& i) { return i.inventory.batchNo; }},
-        Column{QStringLiteral("Quantity"), [](const InventoryHistoryItem& i) { return ProductInventories::quantityText(i); }},
+        Column{QStringLiteral("Quantity"),
+               [](const InventoryHistoryItem& i) { return ProductInventories::quantityText(i); }},
         Column{QStringLiteral("DC No"), [](const InventoryHistoryItem& i) { return i.document.dcNo; }},
         Column{QStringLiteral("PO No"), [orEmpty](const InventoryHistoryItem& i) { return orEmpty(i.document.poNo); }},
-        Column{QStringLiteral("Invoice No"), [orEmpty](const InventoryHistoryItem& i) { return orEmpty(i.document.invoiceNo); }}};
+        Column{QStringLiteral("Invoice No"),
+               [orEmpty](const InventoryHistoryItem& i) { return orEmpty(i.document.invoiceNo); }}};
     for (Column& column : list)
         column.sortable = false;
     return list;
@@ -42,8 +46,10 @@ QList<nav::TableColumn<InventoryHistoryItem>> columns()
 } // namespace
 
 ProductInventories::ProductInventories(std::shared_ptr<ViewProductController> controller, QWidget* parent)
-    : QWidget(parent), m_controller(std::move(controller)),
-      m_rows(new nav::RowTableModel<InventoryHistoryItem>(columns(), [](const InventoryHistoryItem& i) { return i.status.id; }, this)),
+    : QWidget(parent),
+      m_controller(std::move(controller)),
+      m_rows(new nav::RowTableModel<InventoryHistoryItem>(
+          columns(), [](const InventoryHistoryItem& i) { return i.status.id; }, this)),
       m_table(new nav::RowTableView(this))
 {
     setObjectName(QStringLiteral("ProductInventories"));
@@ -78,11 +84,13 @@ QString ProductInventories::quantityText(const InventoryHistoryItem& item)
 {
     const UnitConverter units;
     try {
-        const double counted = InventoryStatusInfoExtended::countItems(item.status, enumFromIndex<DocTypes>(item.document.type));
+        const double counted =
+            InventoryStatusInfoExtended::countItems(item.status, enumFromIndex<DocTypes>(item.document.type));
         const double shown = units.convertFromDefaultUnit(item.product.baseUnit, item.status.unit, counted);
-        return DoubleExtension::toDecimalPlacesString(shown) + QLatin1Char(' ') + units.getUnitName(item.product.baseUnit, item.status.unit);
+        return DoubleExtension::toDecimalPlacesString(shown) + QLatin1Char(' ')
+            + units.getUnitName(item.product.baseUnit, item.status.unit);
     } catch (const std::exception&) {
-        return {};  // a state this version cannot read
+        return {}; // a state this version cannot read
     }
 }
 
@@ -95,11 +103,12 @@ QCoro::Task<HkDialog*> ProductInventories::productInventoriesView(QString produc
     const std::shared_ptr<ViewProductController> controller = ViewProductController::shared();
     controller->selectedProductId = product->id;
     controller->onViewInventory();
-    QWidget* parent = QApplication::activeWindow();  // over the details dialog
+    QWidget* parent = QApplication::activeWindow(); // over the details dialog
     auto* view = new ProductInventories(controller);
     auto* close = GetViews::dialogButton(QStringLiteral("Close"), true);
     const QSize area = productDialogArea();
-    auto* dialog = new HkDialog(ProductRegisterTexts::inventoriesTitle(product->name), view, {close}, area.width(), area.height(), parent);
+    auto* dialog = new HkDialog(ProductRegisterTexts::inventoriesTitle(product->name), view, {close}, area.width(),
+                                area.height(), parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->resize(view->width() + 48, view->height() + 110);

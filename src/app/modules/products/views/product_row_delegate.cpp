@@ -22,12 +22,14 @@ void paintFrame(QPainter* painter, const QStyleOptionViewItem& option)
 // A grey picture outline: a frame with a mountain and a sun.
 void paintOutline(QPainter* painter, const QRect& area)
 {
-    const QRect box = QRect(0, 0, outlineSide, outlineSide).translated(area.center() - QPoint(outlineSide / 2, outlineSide / 2));
+    const QRect box =
+        QRect(0, 0, outlineSide, outlineSide).translated(area.center() - QPoint(outlineSide / 2, outlineSide / 2));
     painter->setPen(QPen(QColor(0x9e, 0x9e, 0x9e), 2));
     painter->setBrush(Qt::NoBrush);
     painter->drawRoundedRect(box.adjusted(3, 3, -3, -3), 2, 2);
-    painter->drawPolyline(QPolygon({box.bottomLeft() + QPoint(6, -8), box.center() + QPoint(-2, 3), box.center() + QPoint(3, 7),
-                                    box.center() + QPoint(7, 2), box.bottomRight() + QPoint(-6, -8)}));
+    painter->drawPolyline(
+        QPolygon({box.bottomLeft() + QPoint(6, -8), box.center() + QPoint(-2, 3), box.center() + QPoint(3, 7),
+                  box.center() + QPoint(7, 2), box.bottomRight() + QPoint(-6, -8)}));
     painter->drawEllipse(QRect(box.left() + 17, box.top() + 8, 4, 4));
 }
 
@@ -66,7 +68,8 @@ void ProductRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         QStyledItemDelegate::paint(painter, option, index);
 }
 
-void ProductRowDelegate::paintLead(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void ProductRowDelegate::paintLead(QPainter* painter, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) const
 {
     QStyleOptionViewItem plain = option;
     initStyleOption(&plain, index);
@@ -83,10 +86,12 @@ void ProductRowDelegate::paintLead(QPainter* painter, const QStyleOptionViewItem
     sign.paint(painter, QRect(x, middle - signSide / 2, signSide, signSide));
     x += signSide + 4;
     QStyle* style = option.widget ? option.widget->style() : QApplication::style();
-    style->standardIcon(QStyle::SP_MessageBoxInformation).paint(painter, QRect(x, middle - infoSide / 2, infoSide, infoSide));
+    style->standardIcon(QStyle::SP_MessageBoxInformation)
+        .paint(painter, QRect(x, middle - infoSide / 2, infoSide, infoSide));
     x += infoSide + 4;
     const QRect picture(x, middle - ProductThumbnails::side / 2, ProductThumbnails::side, ProductThumbnails::side);
-    const ProductThumbnails::Thumbnail thumbnail = m_thumbnails->thumbnail(index.data(nav::TableRoles::rowId).toString());
+    const ProductThumbnails::Thumbnail thumbnail =
+        m_thumbnails->thumbnail(index.data(nav::TableRoles::rowId).toString());
     switch (thumbnail.state) {
     case ProductThumbnails::State::waiting:
         paintWaiting(painter, picture);
@@ -98,7 +103,8 @@ void ProductRowDelegate::paintLead(QPainter* painter, const QStyleOptionViewItem
         break;
     case ProductThumbnails::State::shown: {
         const QSize size = thumbnail.pixmap.deviceIndependentSize().toSize();
-        const QRect fitted = QRect(QPoint(0, 0), size).translated(picture.center() - QPoint(size.width() / 2, size.height() / 2));
+        const QRect fitted =
+            QRect(QPoint(0, 0), size).translated(picture.center() - QPoint(size.width() / 2, size.height() / 2));
         painter->drawPixmap(fitted, thumbnail.pixmap);
         break;
     }
@@ -106,7 +112,8 @@ void ProductRowDelegate::paintLead(QPainter* painter, const QStyleOptionViewItem
     painter->restore();
 }
 
-void ProductRowDelegate::paintName(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void ProductRowDelegate::paintName(QPainter* painter, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) const
 {
     QStyleOptionViewItem plain = option;
     initStyleOption(&plain, index);

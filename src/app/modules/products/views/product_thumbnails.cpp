@@ -7,10 +7,12 @@
 struct ProductThumbnails::Entry {
     Thumbnail thumbnail;
     std::unique_ptr<ImageWatch> watch;
-    QByteArray shownBytes;  // what `thumbnail` was decoded from
+    QByteArray shownBytes; // what `thumbnail` was decoded from
 };
 
-ProductThumbnails::ProductThumbnails(QObject* parent) : QObject(parent) {}
+ProductThumbnails::ProductThumbnails(QObject* parent) : QObject(parent)
+{
+}
 
 ProductThumbnails::~ProductThumbnails() = default;
 
@@ -36,13 +38,14 @@ ProductThumbnails::Thumbnail ProductThumbnails::thumbnail(const QString& product
         } else {
             bytes = *images.first().imageBlob;
             if (bytes == alive->shownBytes && alive->thumbnail.state == State::shown)
-                return;  // an unrelated write; nothing to decode again
+                return; // an unrelated write; nothing to decode again
             const QImage decoded = QImage::fromData(bytes);
             if (decoded.isNull()) {
                 next.state = State::empty;
             } else {
                 next.state = State::shown;
-                next.pixmap = QPixmap::fromImage(decoded.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+                next.pixmap =
+                    QPixmap::fromImage(decoded.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
             }
         }
         if (next.state != State::shown && next.state == alive->thumbnail.state)

@@ -19,10 +19,10 @@ public:
     static constexpr int kept = 120;
 
     enum class State {
-        waiting,  // no answer yet
-        none,     // the product has no live image
-        empty,    // its first image holds no bytes (yet)
-        shown,    // `pixmap` holds it, scaled to fit 50 by 50
+        waiting, // no answer yet
+        none, // the product has no live image
+        empty, // its first image holds no bytes (yet)
+        shown, // `pixmap` holds it, scaled to fit 50 by 50
     };
     struct Thumbnail {
         State state = State::waiting;
@@ -44,5 +44,5 @@ private:
     void touch(const QString& productId);
 
     QHash<QString, std::shared_ptr<Entry>> m_entries;
-    QList<QString> m_recent;  // least recently drawn first
+    QList<QString> m_recent; // least recently drawn first
 };

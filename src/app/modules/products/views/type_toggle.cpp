@@ -5,7 +5,9 @@
 #include <QPushButton>
 
 TypeToggle::TypeToggle(rx::Rx<ProductType>& type, bool wide, QWidget* parent)
-    : QWidget(parent), m_sales(new QPushButton(QStringLiteral("Sales"), this)), m_purchase(new QPushButton(QStringLiteral("Purchase"), this))
+    : QWidget(parent),
+      m_sales(new QPushButton(QStringLiteral("Sales"), this)),
+      m_purchase(new QPushButton(QStringLiteral("Purchase"), this))
 {
     setObjectName(QStringLiteral("TypeToggle"));
     auto* row = new QHBoxLayout(this);
@@ -21,7 +23,8 @@ TypeToggle::TypeToggle(rx::Rx<ProductType>& type, bool wide, QWidget* parent)
     }
     setFixedSize(250, wide ? 30 : 45);
     const auto show = [this, &type] {
-        for (auto [segment, value] : {std::pair{m_sales, ProductType::sales}, std::pair{m_purchase, ProductType::purchase}}) {
+        for (auto [segment, value] :
+             {std::pair{m_sales, ProductType::sales}, std::pair{m_purchase, ProductType::purchase}}) {
             segment->setChecked(type() == value);
             QFont font = segment->font();
             font.setBold(type() == value);

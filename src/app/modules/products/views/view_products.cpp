@@ -54,11 +54,15 @@ QList<nav::TableColumn<product_info>> columns(std::weak_ptr<ViewProductControlle
 } // namespace
 
 ViewProducts::ViewProducts(QWidget* parent)
-    : QWidget(parent), m_controller(ViewProductController::shared()),
-      m_bar(new RegisterBar(850, {{QStringLiteral("Purchase"), enumIndex(ProductType::purchase)},
-                                  {QStringLiteral("Sales"), enumIndex(ProductType::sales)}})),
-      m_body(new QStackedWidget()), m_thumbnails(new ProductThumbnails(this)),
-      m_rows(new nav::RowTableModel<product_info>(columns(m_controller), [](const product_info& p) { return p.id; }, this)),
+    : QWidget(parent),
+      m_controller(ViewProductController::shared()),
+      m_bar(new RegisterBar(850,
+                            {{QStringLiteral("Purchase"), enumIndex(ProductType::purchase)},
+                             {QStringLiteral("Sales"), enumIndex(ProductType::sales)}})),
+      m_body(new QStackedWidget()),
+      m_thumbnails(new ProductThumbnails(this)),
+      m_rows(new nav::RowTableModel<product_info>(
+          columns(m_controller), [](const product_info& p) { return p.id; }, this)),
       m_table(new nav::RowTableView())
 {
     setObjectName(QStringLiteral("ViewProducts"));
@@ -117,7 +121,8 @@ ViewProducts::ViewProducts(QWidget* parent)
         if (const auto alive = controller.lock())
             alive->sortProducts(column, order == Qt::AscendingOrder);
     });
-    connect(m_table, &nav::RowTableView::rowActivated, this, [](const QString& id) { ProductDetails::productDetailsDialog(id); });
+    connect(m_table, &nav::RowTableView::rowActivated, this,
+            [](const QString& id) { ProductDetails::productDetailsDialog(id); });
     connect(m_thumbnails, &ProductThumbnails::changed, m_table->viewport(), qOverload<>(&QWidget::update));
 
     m_controller->registerType.listen(this, [this] { showType(); });
@@ -164,7 +169,8 @@ void ViewProducts::showRows()
 {
     m_rows->setRows(m_controller->getFiltered());
     const int sorted = m_controller->sortColumn();
-    m_table->showSort(sorted == 0 ? -1 : sorted, m_controller->isSortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
+    m_table->showSort(sorted == 0 ? -1 : sorted,
+                      m_controller->isSortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void ViewProducts::showBody()

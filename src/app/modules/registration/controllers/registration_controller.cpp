@@ -106,14 +106,15 @@ QJsonObject RegistrationController::ownerRecord(const QString& now) const
     for (int i = 0; i < enumCount<ModuleKey>(); ++i)
         rights.insert(enumName(enumFromIndex<ModuleKey>(i)), 15);
     // The password goes as typed: sign-in sends it untrimmed, so a trimmed one could never match.
-    return QJsonObject{{QStringLiteral("name"), name.text().trimmed()},
-                       {QStringLiteral("email"), email.text().trimmed()},
-                       {QStringLiteral("contact_no"), phone.text().trimmed()},
-                       {QStringLiteral("password"), password.text()},
-                       {QStringLiteral("passwordConfirm"), confirmPassword.text()},
-                       {QStringLiteral("access"), QString::fromUtf8(QJsonDocument(rights).toJson(QJsonDocument::Compact))},
-                       {QStringLiteral("account_type"), 0},
-                       {QStringLiteral("last_login"), now}};
+    return QJsonObject{
+        {QStringLiteral("name"), name.text().trimmed()},
+        {QStringLiteral("email"), email.text().trimmed()},
+        {QStringLiteral("contact_no"), phone.text().trimmed()},
+        {QStringLiteral("password"), password.text()},
+        {QStringLiteral("passwordConfirm"), confirmPassword.text()},
+        {QStringLiteral("access"), QString::fromUtf8(QJsonDocument(rights).toJson(QJsonDocument::Compact))},
+        {QStringLiteral("account_type"), 0},
+        {QStringLiteral("last_login"), now}};
 }
 
 namespace {
@@ -121,8 +122,9 @@ namespace {
 void showSuccess()
 {
     auto* ok = GetViews::dialogButton(QStringLiteral("Ok"), false);
-    QDialog* dialog = GetViews::messageDialog(QStringLiteral("Success"),
-                                              QStringLiteral("Registration successful, please check your email for verification"), {ok});
+    QDialog* dialog = GetViews::messageDialog(
+        QStringLiteral("Success"), QStringLiteral("Registration successful, please check your email for verification"),
+        {ok});
     QObject::connect(ok, &QPushButton::clicked, dialog, [dialog] {
         dialog->accept();
         nav::Navigator::instance().offAllNamed(AppRoutes::login);

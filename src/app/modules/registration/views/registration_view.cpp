@@ -37,7 +37,8 @@ RegistrationView::RegistrationView(QWidget* parent)
     m_role = new QComboBox(m_form);
     m_role->setAccessibleName(QStringLiteral("User Role"));
     m_role->setPlaceholderText(QStringLiteral("User Role"));
-    m_role->addItems({QStringLiteral("Admin"), QStringLiteral("Storekeeper"), QStringLiteral("Salesperson"), QStringLiteral("Worker"), QString()});
+    m_role->addItems({QStringLiteral("Admin"), QStringLiteral("Storekeeper"), QStringLiteral("Salesperson"),
+                      QStringLiteral("Worker"), QString()});
     m_role->setCurrentIndex(enumIndex(m_controller->role));
     m_role->setEnabled(false);
     form->addWidget(m_role);

@@ -37,7 +37,8 @@ double stockAt(const QList<StageStockItem>& items, Stages stage)
 
 } // namespace
 
-DateWiseStockReportController::DateWiseStockReportController(std::optional<product_info> shown, QDateTime start, QDateTime end)
+DateWiseStockReportController::DateWiseStockReportController(std::optional<product_info> shown, QDateTime start,
+                                                             QDateTime end)
 {
     startDate.set(std::move(start));
     endDate.set(std::move(end));
@@ -115,15 +116,18 @@ QList<QStringList> DateWiseStockReportController::csvRecords() const
     if (!product())
         return records;
     const int pkg = multiplier();
-    const bool sales = !saleRows.isEmpty() || (purchaseRows.isEmpty() && product()->type == enumIndex(ProductType::sales));
+    const bool sales =
+        !saleRows.isEmpty() || (purchaseRows.isEmpty() && product()->type == enumIndex(ProductType::sales));
     if (sales) {
-        QStringList header{QStringLiteral("Date"), QStringLiteral("Opening Stock(Box)"), QStringLiteral("Opening Stock(Items)")};
+        QStringList header{QStringLiteral("Date"), QStringLiteral("Opening Stock(Box)"),
+                           QStringLiteral("Opening Stock(Items)")};
         for (const StageEntry& column : selectedColumns.values())
             header << column.name;
         header << QStringLiteral("Closing Stock(Items)") << QStringLiteral("Closing Stock(Box)");
         records << header;
         for (const StageReportSaleStockItem& day : saleRows.values()) {
-            QStringList record{ReportTexts::day(day.date), QString::number(day.opening), QString::number(qint64(day.opening) * pkg)};
+            QStringList record{ReportTexts::day(day.date), QString::number(day.opening),
+                               QString::number(qint64(day.opening) * pkg)};
             for (const StageEntry& column : selectedColumns.values())
                 record << real(stockAt(day.stageItems, column.stage));
             record << QString::number(qint64(day.closing) * pkg) << QString::number(day.closing);
@@ -131,17 +135,18 @@ QList<QStringList> DateWiseStockReportController::csvRecords() const
         }
         return records;
     }
-    records << QStringList{QStringLiteral("Date"), QStringLiteral("Opening Stock"), QStringLiteral("Inwards"), QStringLiteral("Outwards"),
-                           QStringLiteral("Closing Stock")};
+    records << QStringList{QStringLiteral("Date"), QStringLiteral("Opening Stock"), QStringLiteral("Inwards"),
+                           QStringLiteral("Outwards"), QStringLiteral("Closing Stock")};
     for (const StageReportPurchaseStockItem& day : purchaseRows.values())
-        records << QStringList{ReportTexts::day(day.date), real(day.opening), real(day.inwards), real(day.outwards), real(day.closing)};
+        records << QStringList{ReportTexts::day(day.date), real(day.opening), real(day.inwards), real(day.outwards),
+                               real(day.closing)};
     return records;
 }
 
 QString DateWiseStockReportController::csvFileName() const
 {
-    return ReportTexts::periodStem(startDate(), endDate()) + QLatin1Char('(') + (product() ? product()->code : QStringLiteral("-"))
-         + QStringLiteral(").csv");
+    return ReportTexts::periodStem(startDate(), endDate()) + QLatin1Char('(')
+        + (product() ? product()->code : QStringLiteral("-")) + QStringLiteral(").csv");
 }
 
 QCoro::Task<void> DateWiseStockReportController::exportData()

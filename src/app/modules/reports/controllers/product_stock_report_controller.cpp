@@ -91,9 +91,11 @@ QCoro::Task<void> ProductStockReportController::loadProducts()
 QCoro::Task<void> ProductStockReportController::fetchStockReport()
 {
     isLoading.set(true);
-    auto compute = [](ProductType type, StockPeriod period, QList<StageEntry> columns) -> QCoro::Task<QList<ReportProductTotal>> {
+    auto compute = [](ProductType type, StockPeriod period,
+                      QList<StageEntry> columns) -> QCoro::Task<QList<ReportProductTotal>> {
         QList<product_info> products = co_await ProductDB::instance().getProductByType(type);
-        QCoro::Task<QList<ReportProductTotal>> rows = StockComputation::registerRows(std::move(products), period, std::move(columns));
+        QCoro::Task<QList<ReportProductTotal>> rows =
+            StockComputation::registerRows(std::move(products), period, std::move(columns));
         co_return co_await std::move(rows);
     };
     return m_load.run(
@@ -183,20 +185,23 @@ QList<QStringList> ProductStockReportController::csvRecords() const
     const QList<ReportProductTotal>& rows = productTotals.values();
     QList<QStringList> records;
     if (reportType() == ProductType::purchase) {
-        records << QStringList{QStringLiteral("Product Name"), QStringLiteral("Product Code"), QStringLiteral("Opening Stock"),
-                               QStringLiteral("Inwards"),      QStringLiteral("Outwards"),     QStringLiteral("Closing Stock")};
+        records << QStringList{QStringLiteral("Product Name"),  QStringLiteral("Product Code"),
+                               QStringLiteral("Opening Stock"), QStringLiteral("Inwards"),
+                               QStringLiteral("Outwards"),      QStringLiteral("Closing Stock")};
         for (const ReportProductTotal& row : rows) {
             const ReportPurchaseTotal& t = row.purchaseTotal;
-            records << QStringList{row.product.name, row.product.code, real(t.opening), real(t.inwards), real(t.outwards), real(t.closing)};
+            records << QStringList{row.product.name, row.product.code, real(t.opening),
+                                   real(t.inwards),  real(t.outwards), real(t.closing)};
         }
         return records;
     }
-    QStringList first{QStringLiteral("Product Name"), QStringLiteral("Product Code"), QStringLiteral("Opening Stock Box"),
-                      QStringLiteral("Opening Stock (Pkg)")};
+    QStringList first{QStringLiteral("Product Name"), QStringLiteral("Product Code"),
+                      QStringLiteral("Opening Stock Box"), QStringLiteral("Opening Stock (Pkg)")};
     QStringList second(4, QString());
     for (const StageEntry& column : selectedColumns.values()) {
         first << QString() << QString() << column.name << QString() << QString() << QString();
-        second << QStringLiteral("Opening") << QString() << QStringLiteral("Stock") << QString() << QStringLiteral("Closing") << QString();
+        second << QStringLiteral("Opening") << QString() << QStringLiteral("Stock") << QString()
+               << QStringLiteral("Closing") << QString();
     }
     first << QStringLiteral("Closing Stock") << QStringLiteral("Closing Stock (Pkg)");
     second << QString() << QString();
@@ -223,7 +228,8 @@ QList<QStringList> ProductStockReportController::csvRecords() const
 QString ProductStockReportController::csvFileName() const
 {
     return ReportTexts::periodStem(startDate(), endDate()) + QLatin1Char('(')
-         + (reportType() == ProductType::sales ? QStringLiteral("sales") : QStringLiteral("purchase")) + QStringLiteral(").csv");
+        + (reportType() == ProductType::sales ? QStringLiteral("sales") : QStringLiteral("purchase"))
+        + QStringLiteral(").csv");
 }
 
 QCoro::Task<void> ProductStockReportController::exportDataCSV()

@@ -42,8 +42,10 @@ QCoro::Task<PickLists> readPickLists(DocTypes docType)
 {
     const bool inward = docType == DocTypes::inward;
     PickLists lists;
-    lists.clients = co_await ClientDB::instance().getClientsByType(inward ? ClientType::supplier : ClientType::customer);
-    lists.products = co_await ProductDB::instance().getProductByType(inward ? ProductType::purchase : ProductType::sales);
+    lists.clients =
+        co_await ClientDB::instance().getClientsByType(inward ? ClientType::supplier : ClientType::customer);
+    lists.products =
+        co_await ProductDB::instance().getProductByType(inward ? ProductType::purchase : ProductType::sales);
     co_return lists;
 }
 
@@ -69,7 +71,7 @@ bool lessThan(const QVariant& a, const QVariant& b)
 {
     if (a.typeId() == QMetaType::QDateTime)
         return a.toDateTime() < b.toDateTime();
-    return a.toString() < b.toString();  // by UTF-16 code unit, case kept
+    return a.toString() < b.toString(); // by UTF-16 code unit, case kept
 }
 
 } // namespace
@@ -119,7 +121,8 @@ QCoro::Task<void> ReportController::getData()
     const std::optional<QString> clientId = selectedClient() ? std::optional(selectedClient()->id) : std::nullopt;
     const std::optional<QString> productId = selectedProduct() ? std::optional(selectedProduct()->id) : std::nullopt;
     auto work = [start, end, docType, clientId, productId](sql::Connection& c) {
-        QList<ReportInfo> documents = DocumentAssembly::assemble(c, InventoryDB::getReportData(c, start, end, docType, clientId), false);
+        QList<ReportInfo> documents =
+            DocumentAssembly::assemble(c, InventoryDB::getReportData(c, start, end, docType, clientId), false);
         if (productId) {
             documents.removeIf([&](const ReportInfo& document) {
                 return std::none_of(document.items.begin(), document.items.end(),
@@ -148,7 +151,8 @@ void ReportController::sort(int column, bool ascending)
     isSortAscending.set(ascending);
     QList<ReportInfo> rows = reportRows.values();
     std::stable_sort(rows.begin(), rows.end(), [&](const ReportInfo& a, const ReportInfo& b) {
-        return ascending ? lessThan(sortKey(a, column), sortKey(b, column)) : lessThan(sortKey(b, column), sortKey(a, column));
+        return ascending ? lessThan(sortKey(a, column), sortKey(b, column))
+                         : lessThan(sortKey(b, column), sortKey(a, column));
     });
     reportRows.assign(std::move(rows));
 }
@@ -160,7 +164,8 @@ QString ReportController::clientHeader() const
 
 QString ReportController::title() const
 {
-    return selectedDocType == enumIndex(DocTypes::outward) ? QStringLiteral("Sales Report") : QStringLiteral("Purchase Report");
+    return selectedDocType == enumIndex(DocTypes::outward) ? QStringLiteral("Sales Report")
+                                                           : QStringLiteral("Purchase Report");
 }
 
 QString ReportController::unitName(const ReportProductItem& item)
@@ -174,8 +179,9 @@ QString ReportController::unitName(const ReportProductItem& item)
 
 QString ReportController::convertInventoryListToCsv() const
 {
-    QList<QStringList> records{{QStringLiteral("Date"), QStringLiteral("Challan Number"), QStringLiteral("Client Name"), QStringLiteral("Note"),
-                                QStringLiteral("Product"), QStringLiteral("Quantity"), QStringLiteral("Unit Value"), QStringLiteral("Unit"),
+    QList<QStringList> records{{QStringLiteral("Date"), QStringLiteral("Challan Number"), QStringLiteral("Client Name"),
+                                QStringLiteral("Note"), QStringLiteral("Product"), QStringLiteral("Quantity"),
+                                QStringLiteral("Unit Value"), QStringLiteral("Unit"),
                                 QStringLiteral("Total Quantity")}};
     for (const ReportInfo& row : reportRows.values()) {
         for (const ReportProductItem& item : row.items) {

@@ -35,11 +35,11 @@ QCoro::Task<void> writeAndTell(QString folder, QString fileName, QString text, b
     } else if (outcome == ReportExport::Outcome::failed) {
         tell(ReportExport::failed);
     } else {
-        nav::Navigator::instance().prompts().confirm(ReportExport::replaceTitle, ReportExport::replaceQuestion(fileName),
-                                                     [folder, fileName, text](bool yes) {
-                                                         if (yes)
-                                                             writeAndTell(folder, fileName, text, true);
-                                                     });
+        nav::Navigator::instance().prompts().confirm(
+            ReportExport::replaceTitle, ReportExport::replaceQuestion(fileName), [folder, fileName, text](bool yes) {
+                if (yes)
+                    writeAndTell(folder, fileName, text, true);
+            });
     }
 }
 

@@ -10,7 +10,8 @@ namespace ReportExport {
 
 inline const QString exported = QStringLiteral("Document is successfully exported to download folder.");
 inline const QString noFolder = QStringLiteral("Error while exporting");
-inline const QString failed = QStringLiteral("The file could not be written.\nPlease check the download folder and try again.");
+inline const QString failed =
+    QStringLiteral("The file could not be written.\nPlease check the download folder and try again.");
 inline const QString replaceTitle = QStringLiteral("File already exists");
 QString replaceQuestion(const QString& fileName);
 

@@ -50,6 +50,7 @@ QString ReportTexts::periodStem(const QDateTime& start, const QDateTime& end)
 QString ReportTexts::defaultUnitName(int baseUnit)
 {
     const int categories = int(UnitCategory::weight) + 1;
-    const UnitCategory category = baseUnit >= 0 && baseUnit < categories ? UnitCategory(baseUnit) : UnitCategory::individualUnits;
+    const UnitCategory category =
+        baseUnit >= 0 && baseUnit < categories ? UnitCategory(baseUnit) : UnitCategory::individualUnits;
     return UnitCategoryExtension::defaultUnit(category).displayName;
 }

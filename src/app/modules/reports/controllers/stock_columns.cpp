@@ -6,7 +6,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-QList<StageEntry> StockColumns::fromStored(const std::optional<QString>& stored, const QList<StageEntry>& companySaleStages)
+QList<StageEntry> StockColumns::fromStored(const std::optional<QString>& stored,
+                                           const QList<StageEntry>& companySaleStages)
 {
     if (!stored)
         return companySaleStages;

@@ -144,13 +144,16 @@ private:
         while (m_next < m_history.during.size() && m_history.during.at(m_next).date.toLocalTime().date() <= day) {
             const inventory_status_info& row = m_history.during.at(m_next++);
             if (row.date.toLocalTime().date() < day)
-                continue;  // before the period's first day cannot happen: the read starts there
+                continue; // before the period's first day cannot happen: the read starts there
             const Snapshot snapshot = read(row);
-            auto group = std::find_if(groups.begin(), groups.end(), [&](const BatchDay& g) { return g.batchId == row.inventoryId; });
+            auto group = std::find_if(groups.begin(), groups.end(),
+                                      [&](const BatchDay& g) { return g.batchId == row.inventoryId; });
             if (group == groups.end()) {
                 const auto before = m_batches.constFind(row.inventoryId);
-                groups.append({row.inventoryId, {before != m_batches.cend() ? *before : read(StockComputation::getFakeInventoryStatus(
-                                                                                            int(snapshot.stages.size())))}});
+                groups.append({row.inventoryId,
+                               {before != m_batches.cend()
+                                    ? *before
+                                    : read(StockComputation::getFakeInventoryStatus(int(snapshot.stages.size())))}});
                 group = groups.end() - 1;
             }
             group->rows.append(snapshot);
@@ -184,7 +187,8 @@ private:
             total.outwards += out;
             if (m_hideZeros && in == 0.0 && out == 0.0)
                 continue;
-            StageReportPurchaseStockItem item{day, DoubleExtension::toDecimalPlaces(running), DoubleExtension::toDecimalPlaces(in),
+            StageReportPurchaseStockItem item{day, DoubleExtension::toDecimalPlaces(running),
+                                              DoubleExtension::toDecimalPlaces(in),
                                               DoubleExtension::toDecimalPlaces(out), 0.0};
             running += in - out;
             item.closing = DoubleExtension::toDecimalPlaces(running);
@@ -225,7 +229,8 @@ private:
 
     bool isColumn(Stages stage) const
     {
-        return std::any_of(m_columns.begin(), m_columns.end(), [stage](const StageEntry& c) { return c.stage == stage; });
+        return std::any_of(m_columns.begin(), m_columns.end(),
+                           [stage](const StageEntry& c) { return c.stage == stage; });
     }
 
     static void checkStages(const BatchDay& group)
@@ -278,8 +283,8 @@ private:
     const StockPeriod& m_period;
     const QList<StageEntry>& m_columns;
     const bool m_hideZeros;
-    QHash<QString, Snapshot> m_batches;  // each batch at its newest row so far
-    qsizetype m_next = 0;                // the first row of `during` not yet taken
+    QHash<QString, Snapshot> m_batches; // each batch at its newest row so far
+    qsizetype m_next = 0; // the first row of `during` not yet taken
     ProductStockFigures m_report;
 };
 
@@ -325,8 +330,9 @@ inventory_status_info StockComputation::getFakeInventoryStatus(int pieces)
                                  QString()};
 }
 
-ProductStockFigures StockComputation::compute(const product_info& product, const ProductStockHistory& history, const StockPeriod& period,
-                                             const QList<StageEntry>& columns, bool hideZeros)
+ProductStockFigures StockComputation::compute(const product_info& product, const ProductStockHistory& history,
+                                              const StockPeriod& period, const QList<StageEntry>& columns,
+                                              bool hideZeros)
 {
     return Computation(product, history, period, columns, hideZeros).run();
 }
@@ -341,8 +347,8 @@ ReportProductTotal StockComputation::registerRow(const product_info& product, co
     row.opening = report.saleStockTotal.opening;
     row.closing = report.saleStockTotal.closing;
     for (const StageStockItem& item : report.saleStockTotal.stageItems)
-        row.stageTotals.append(
-            StageReportTotal{item.stage, report.openingStats.value(item.stage), report.closingStats.value(item.stage), item.stock});
+        row.stageTotals.append(StageReportTotal{item.stage, report.openingStats.value(item.stage),
+                                                report.closingStats.value(item.stage), item.stock});
     return row;
 }
 
@@ -361,7 +367,8 @@ QCoro::Task<QList<ReportProductTotal>> StockComputation::registerRows(QList<prod
         QStringList ids;
         for (const product_info& p : products)
             ids << p.id;
-        const QHash<QString, ProductStockHistory> histories = StockHistory::read(c, ids, period.start(), period.closingCutoff());
+        const QHash<QString, ProductStockHistory> histories =
+            StockHistory::read(c, ids, period.start(), period.closingCutoff());
         QList<ReportProductTotal> rows;
         for (const product_info& product : products) {
             try {
@@ -378,13 +385,15 @@ QCoro::Task<QList<ReportProductTotal>> StockComputation::registerRows(QList<prod
     co_return co_await std::move(task);
 }
 
-QCoro::Task<ProductStockFigures> StockComputation::getStockReport(QDateTime startDate, QDateTime endDate, product_info product,
-                                                                 QList<StageEntry> columns, bool hideZeros)
+QCoro::Task<ProductStockFigures> StockComputation::getStockReport(QDateTime startDate, QDateTime endDate,
+                                                                  product_info product, QList<StageEntry> columns,
+                                                                  bool hideZeros)
 {
     const StockPeriod period = StockPeriod::of(startDate, endDate);
     auto work = [period, product = std::move(product), columns = std::move(columns), hideZeros](sql::Connection& c) {
         try {
-            const QHash<QString, ProductStockHistory> histories = StockHistory::read(c, {product.id}, period.start(), period.closingCutoff());
+            const QHash<QString, ProductStockHistory> histories =
+                StockHistory::read(c, {product.id}, period.start(), period.closingCutoff());
             return compute(product, histories.value(product.id), period, columns, hideZeros);
         } catch (const std::exception& error) {
             qWarning().noquote() << "The stock of" << product.code << "cannot be computed:" << error.what();

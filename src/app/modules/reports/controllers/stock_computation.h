@@ -13,9 +13,9 @@ struct StockPeriod {
     QDate last;
 
     static StockPeriod of(const QDateTime& startDate, const QDateTime& endDate);
-    QDateTime start() const;          // 00:00 of the first day
-    QDateTime closingCutoff() const;  // 23:59:59 of the last day
-    QList<QDate> days() const;        // none when the first day lies after the last
+    QDateTime start() const; // 00:00 of the first day
+    QDateTime closingCutoff() const; // 23:59:59 of the last day
+    QList<QDate> days() const; // none when the first day lies after the last
 };
 
 // The stock computation: opening, movements and closing of one product over a period, from the
@@ -32,7 +32,7 @@ inventory_status_info getFakeInventoryStatus(int pieces);
 // a row with fewer pieces than the row before it; for a purchase material a row without pieces.
 // A product of neither type fails as well.
 ProductStockFigures compute(const product_info& product, const ProductStockHistory& history, const StockPeriod& period,
-                           const QList<StageEntry>& columns, bool hideZeros);
+                            const QList<StageEntry>& columns, bool hideZeros);
 
 // The register's row of a computed product.
 ReportProductTotal registerRow(const product_info& product, const ProductStockFigures& report);
@@ -40,10 +40,11 @@ ReportProductTotal registerRow(const product_info& product, const ProductStockFi
 // One register row per product of the list that can be computed, in the list's order (the days
 // without change left out); a product that cannot be computed is logged and left out. One job
 // on the worker.
-QCoro::Task<QList<ReportProductTotal>> registerRows(QList<product_info> products, StockPeriod period, QList<StageEntry> columns);
+QCoro::Task<QList<ReportProductTotal>> registerRows(QList<product_info> products, StockPeriod period,
+                                                    QList<StageEntry> columns);
 
 // The report of one product; an empty report when it cannot be computed.
 QCoro::Task<ProductStockFigures> getStockReport(QDateTime startDate, QDateTime endDate, product_info product,
-                                               QList<StageEntry> columns, bool hideZeros);
+                                                QList<StageEntry> columns, bool hideZeros);
 
 } // namespace StockComputation

@@ -60,9 +60,9 @@ struct StageReportTotal {
 // One row of the product stock register.
 struct ReportProductTotal {
     product_info product;
-    ReportPurchaseTotal purchaseTotal;    // zeros for a sale product
-    QList<StageReportTotal> stageTotals;  // empty for a purchase material
-    double opening = 0.0;                 // a sale product's finished-goods stock
+    ReportPurchaseTotal purchaseTotal; // zeros for a sale product
+    QList<StageReportTotal> stageTotals; // empty for a purchase material
+    double opening = 0.0; // a sale product's finished-goods stock
     double closing = 0.0;
     bool operator==(const ReportProductTotal&) const = default;
 

@@ -13,14 +13,18 @@ bool holds(const QList<StageEntry>& selection, const QString& name)
 
 } // namespace
 
-ColumnSelect::ColumnSelect(QList<StageEntry> offered, std::shared_ptr<rx::RxList<StageEntry>> selection, Done onDone, QWidget* parent)
-    : ColumnSelect(std::move(offered), std::move(selection), std::move(onDone), parent, new QWidget, new QPushButton(QStringLiteral("Done")))
+ColumnSelect::ColumnSelect(QList<StageEntry> offered, std::shared_ptr<rx::RxList<StageEntry>> selection, Done onDone,
+                           QWidget* parent)
+    : ColumnSelect(std::move(offered), std::move(selection), std::move(onDone), parent, new QWidget,
+                   new QPushButton(QStringLiteral("Done")))
 {
 }
 
-ColumnSelect::ColumnSelect(QList<StageEntry> offered, std::shared_ptr<rx::RxList<StageEntry>> selection, Done onDone, QWidget* parent,
-                           QWidget* body, QPushButton* done)
-    : HkDialog(QStringLiteral("Select Column"), body, {done}, 500, 600, parent), m_selection(std::move(selection)), m_done(done)
+ColumnSelect::ColumnSelect(QList<StageEntry> offered, std::shared_ptr<rx::RxList<StageEntry>> selection, Done onDone,
+                           QWidget* parent, QWidget* body, QPushButton* done)
+    : HkDialog(QStringLiteral("Select Column"), body, {done}, 500, 600, parent),
+      m_selection(std::move(selection)),
+      m_done(done)
 {
     setObjectName(QStringLiteral("ColumnSelect"));
     m_done->setAutoDefault(false);
@@ -41,7 +45,8 @@ ColumnSelect::ColumnSelect(QList<StageEntry> offered, std::shared_ptr<rx::RxList
     });
 }
 
-ColumnSelect* ColumnSelect::open(QList<StageEntry> offered, std::shared_ptr<rx::RxList<StageEntry>> selection, Done onDone, QWidget* parent)
+ColumnSelect* ColumnSelect::open(QList<StageEntry> offered, std::shared_ptr<rx::RxList<StageEntry>> selection,
+                                 Done onDone, QWidget* parent)
 {
     auto* dialog = new ColumnSelect(std::move(offered), std::move(selection), std::move(onDone), parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

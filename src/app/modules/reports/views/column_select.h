@@ -32,8 +32,8 @@ public:
     QPushButton* doneButton() const { return m_done; }
 
 private:
-    ColumnSelect(QList<StageEntry> offered, std::shared_ptr<rx::RxList<StageEntry>> selection, Done onDone, QWidget* parent,
-                 QWidget* body, QPushButton* done);
+    ColumnSelect(QList<StageEntry> offered, std::shared_ptr<rx::RxList<StageEntry>> selection, Done onDone,
+                 QWidget* parent, QWidget* body, QPushButton* done);
     void toggle(const StageEntry& stage, bool ticked);
 
     std::shared_ptr<rx::RxList<StageEntry>> m_selection;

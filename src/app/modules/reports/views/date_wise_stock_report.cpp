@@ -33,30 +33,47 @@ double stockAt(const QList<StageStockItem>& items, Stages stage)
 
 } // namespace
 
-DateWiseStockReport::DateWiseStockReport(std::optional<product_info> product, QDateTime start, QDateTime end, QWidget* parent)
+DateWiseStockReport::DateWiseStockReport(std::optional<product_info> product, QDateTime start, QDateTime end,
+                                         QWidget* parent)
     : QWidget(parent), m_table(new nav::RowTableView())
 {
     setObjectName(QStringLiteral("DateWiseStockReport"));
-    m_controller = rx::Registry::instance().put(std::make_shared<DateWiseStockReportController>(std::move(product), start, end));
-    auto* model = new nav::RowTableModel<QStringList>({}, [](const QStringList& r) { return r.value(0); }, this);
+    m_controller =
+        rx::Registry::instance().put(std::make_shared<DateWiseStockReportController>(std::move(product), start, end));
+    auto* model = new nav::RowTableModel<QStringList>(
+        {}, [](const QStringList& r) { return r.value(0); }, this);
     m_model = model;
     DateWiseStockReportController* c = m_controller.get();
     const std::weak_ptr<DateWiseStockReportController> weak = m_controller;
 
     auto* bar = new nav::FlowLayout(nullptr, 6);
-    m_product = new ReportSelectProduct([c] { return c->product(); }, [c](const product_info& picked) { c->product.set(picked); });
+    m_product = new ReportSelectProduct([c] { return c->product(); },
+                                        [c](const product_info& picked) { c->product.set(picked); });
     bar->addWidget(m_product);
-    bar->addWidget(new HKDatePicker(QStringLiteral("Start Date"), [c](const QDateTime& d) { c->startDate.set(d); }, c->startDate));
-    bar->addWidget(new HKDatePicker(QStringLiteral("End Date"), [c](const QDateTime& d) { c->endDate.set(d); }, c->endDate));
-    bar->addWidget(button(QStringLiteral("Go"), this, [weak] { if (auto a = weak.lock()) a->fetchStockReport(); }));
-    bar->addWidget(button(QStringLiteral("Export"), this, [weak] { if (auto a = weak.lock()) a->exportData(); }));
+    bar->addWidget(new HKDatePicker(
+        QStringLiteral("Start Date"), [c](const QDateTime& d) { c->startDate.set(d); }, c->startDate));
+    bar->addWidget(new HKDatePicker(
+        QStringLiteral("End Date"), [c](const QDateTime& d) { c->endDate.set(d); }, c->endDate));
+    bar->addWidget(button(QStringLiteral("Go"), this, [weak] {
+        if (auto a = weak.lock())
+            a->fetchStockReport();
+    }));
+    bar->addWidget(button(QStringLiteral("Export"), this, [weak] {
+        if (auto a = weak.lock())
+            a->exportData();
+    }));
     m_columns = button(QStringLiteral("Columns"), this, [this, weak] {
         const auto controller = weak.lock();
         if (!controller)
             return;
-        ColumnSelect::open(controller->allSaleStages.values(),
-                           std::shared_ptr<rx::RxList<StageEntry>>(controller, &controller->selectedColumns),
-                           [weak](QList<StageEntry> chosen) { if (auto a = weak.lock()) a->setColumns(std::move(chosen)); }, this);
+        ColumnSelect::open(
+            controller->allSaleStages.values(),
+            std::shared_ptr<rx::RxList<StageEntry>>(controller, &controller->selectedColumns),
+            [weak](QList<StageEntry> chosen) {
+                if (auto a = weak.lock())
+                    a->setColumns(std::move(chosen));
+            },
+            this);
     });
     bar->addWidget(m_columns);
     auto* zeros = new QCheckBox(DateWiseStockReportController::hideZerosLabel);
@@ -66,7 +83,10 @@ DateWiseStockReport::DateWiseStockReport(std::optional<product_info> product, QD
     bold.setBold(true);
     unit->setFont(bold);
     bar->addWidget(unit);
-    connect(zeros, &QCheckBox::clicked, this, [weak](bool on) { if (auto a = weak.lock()) a->setHideZeros(on); });
+    connect(zeros, &QCheckBox::clicked, this, [weak](bool on) {
+        if (auto a = weak.lock())
+            a->setHideZeros(on);
+    });
 
     m_table->setObjectName(QStringLiteral("dateStockTable"));
     m_table->setRowModel(model);
@@ -83,7 +103,8 @@ DateWiseStockReport::DateWiseStockReport(std::optional<product_info> product, QD
         const std::optional<product_info>& shown = c->product();
         m_product->showProduct(shown);
         m_columns->setVisible(shown && shown->type == enumIndex(ProductType::sales));
-        unit->setText(QStringLiteral("All values are in ") + ReportTexts::defaultUnitName(shown ? shown->baseUnit : 1) + QLatin1Char(' '));
+        unit->setText(QStringLiteral("All values are in ") + ReportTexts::defaultUnitName(shown ? shown->baseUnit : 1)
+                      + QLatin1Char(' '));
     };
     c->hideZeros.listen(this, showControls);
     c->product.listen(this, showControls);
@@ -99,7 +120,9 @@ void DateWiseStockReport::showRows()
 {
     const DateWiseStockReportController& c = *m_controller;
     const int pkg = c.multiplier();
-    const auto boxes = [pkg](int n) -> QString { return QString::number(n) + QLatin1Char('(') + QString::number(qint64(n) * pkg) + QLatin1Char(')'); };
+    const auto boxes = [pkg](int n) -> QString {
+        return QString::number(n) + QLatin1Char('(') + QString::number(qint64(n) * pkg) + QLatin1Char(')');
+    };
     QStringList headers;
     QList<QStringList> rows;
     if (!c.saleRows.isEmpty()) {
@@ -118,16 +141,19 @@ void DateWiseStockReport::showRows()
             line(ReportTexts::day(d.date), d.opening, d.stageItems, d.closing);
         line(QStringLiteral("Total"), c.saleStockTotal.opening, c.saleStockTotal.stageItems, c.saleStockTotal.closing);
     } else if (!c.purchaseRows.isEmpty()) {
-        headers << QStringLiteral("Date") << QStringLiteral("Opening Stock") << QStringLiteral("Inwards") << QStringLiteral("Outwards")
-                << QStringLiteral("Closing Stock");
+        headers << QStringLiteral("Date") << QStringLiteral("Opening Stock") << QStringLiteral("Inwards")
+                << QStringLiteral("Outwards") << QStringLiteral("Closing Stock");
         for (const StageReportPurchaseStockItem& d : c.purchaseRows.values())
-            rows << QStringList{ReportTexts::day(d.date), real(d.opening), real(d.inwards), real(d.outwards), real(d.closing)};
+            rows << QStringList{ReportTexts::day(d.date), real(d.opening), real(d.inwards), real(d.outwards),
+                                real(d.closing)};
         const ReportPurchaseTotal& t = c.purchaseTotal;
-        rows << QStringList{QStringLiteral("Total"), real(t.opening), real(t.inwards), real(t.outwards), real(t.closing)};
+        rows << QStringList{QStringLiteral("Total"), real(t.opening), real(t.inwards), real(t.outwards),
+                            real(t.closing)};
     }
     QList<nav::TableColumn<QStringList>> columns;
     for (int i = 0; i < headers.size(); ++i)
-        columns << ReportPageParts::column<QStringList>(headers.at(i), [i](const QStringList& r) -> QString { return r.value(i); }, false);
+        columns << ReportPageParts::column<QStringList>(
+            headers.at(i), [i](const QStringList& r) -> QString { return r.value(i); }, false);
     static_cast<nav::RowTableModel<QStringList>*>(m_model)->setColumnsAndRows(columns, rows);
 }
 

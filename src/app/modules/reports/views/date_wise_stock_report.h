@@ -13,7 +13,7 @@ class ReportSelectProduct;
 namespace nav {
 class RowTableView;
 class RowTableModelBase;
-}
+} // namespace nav
 
 // The page "Date Stock Report": one product's stock day by day.
 class DateWiseStockReport : public QWidget {

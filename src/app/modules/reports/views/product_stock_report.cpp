@@ -29,7 +29,9 @@ using ReportTexts::real;
 QList<nav::TableColumn<ReportProductTotal>> registerColumns(ProductType type, const QList<StageEntry>& stages)
 {
     using Row = ReportProductTotal;
-    const auto unit = [](const Row& r) -> QString { return QLatin1Char(' ') + ReportTexts::defaultUnitName(r.product.baseUnit); };
+    const auto unit = [](const Row& r) -> QString {
+        return QLatin1Char(' ') + ReportTexts::defaultUnitName(r.product.baseUnit);
+    };
     const bool sales = type == ProductType::sales;
     auto name = column<Row>(QStringLiteral("Product Name"), [](const Row& r) -> QString { return r.product.name; });
     name.detail = [](const Row& r) -> QString { return r.product.description.value_or(QString()); };
@@ -44,23 +46,32 @@ QList<nav::TableColumn<ReportProductTotal>> registerColumns(ProductType type, co
         return real(sales ? r.closing : r.purchaseTotal.closing) + unit(r);
     });
     if (sales) {
-        opening.detail = [](const Row& r) -> QString { return QStringLiteral("(") + real(r.opening * r.product.pkgMultiplier) + QLatin1Char(')'); };
-        closing.detail = [](const Row& r) -> QString { return QStringLiteral("(") + real(r.closing * r.product.pkgMultiplier) + QLatin1Char(')'); };
+        opening.detail = [](const Row& r) -> QString {
+            return QStringLiteral("(") + real(r.opening * r.product.pkgMultiplier) + QLatin1Char(')');
+        };
+        closing.detail = [](const Row& r) -> QString {
+            return QStringLiteral("(") + real(r.closing * r.product.pkgMultiplier) + QLatin1Char(')');
+        };
     }
     QList<nav::TableColumn<Row>> columns{name, code, opening};
     if (sales) {
         for (const StageEntry& stage : stages) {
-            auto c = column<Row>(stage.name + QStringLiteral("\nOpening | Produced | Current"), [s = stage.stage](const Row& r) -> QString {
-                const StageReportTotal t = r.stageTotal(s);
-                return real(t.openingAtStage) + QStringLiteral("  |  ") + real(t.movedIn) + QStringLiteral("  |  ") + real(t.closingAtStage);
-            });
+            auto c = column<Row>(stage.name + QStringLiteral("\nOpening | Produced | Current"),
+                                 [s = stage.stage](const Row& r) -> QString {
+                                     const StageReportTotal t = r.stageTotal(s);
+                                     return real(t.openingAtStage) + QStringLiteral("  |  ") + real(t.movedIn)
+                                         + QStringLiteral("  |  ") + real(t.closingAtStage);
+                                 });
             c.alignment = Qt::AlignCenter;
             c.headerToolTip = stage.name;
             columns << c;
         }
     } else {
-        columns << column<Row>(QStringLiteral("Inwards"), [unit](const Row& r) -> QString { return ReportTexts::threeDecimals(r.purchaseTotal.inwards) + unit(r); })
-                << column<Row>(QStringLiteral("Outwards"), [unit](const Row& r) -> QString { return ReportTexts::threeDecimals(r.purchaseTotal.outwards) + unit(r); });
+        columns << column<Row>(QStringLiteral("Inwards"), [unit](const Row& r) -> QString {
+            return ReportTexts::threeDecimals(r.purchaseTotal.inwards) + unit(r);
+        }) << column<Row>(QStringLiteral("Outwards"), [unit](const Row& r) -> QString {
+            return ReportTexts::threeDecimals(r.purchaseTotal.outwards) + unit(r);
+        });
     }
     columns << closing;
     return columns;
@@ -78,12 +89,12 @@ std::optional<QString> yearCheck(const QString& text)
 
 } // namespace
 
-ProductStockReport::ProductStockReport(QWidget* parent)
-    : QWidget(parent), m_table(new nav::RowTableView())
+ProductStockReport::ProductStockReport(QWidget* parent) : QWidget(parent), m_table(new nav::RowTableView())
 {
     setObjectName(QStringLiteral("ProductStockReport"));
     m_controller = rx::Registry::instance().put(std::make_shared<ProductStockReportController>());
-    auto* model = new nav::RowTableModel<ReportProductTotal>({}, [](const ReportProductTotal& r) { return r.product.id; }, this);
+    auto* model = new nav::RowTableModel<ReportProductTotal>(
+        {}, [](const ReportProductTotal& r) { return r.product.id; }, this);
     m_model = model;
     ProductStockReportController* c = m_controller.get();
     const std::weak_ptr<ProductStockReportController> weak = m_controller;
@@ -98,8 +109,10 @@ ProductStockReport::ProductStockReport(QWidget* parent)
     auto* dates = new QWidget();
     auto* dateRow = new QHBoxLayout(dates);
     dateRow->setContentsMargins(0, 0, 0, 0);
-    dateRow->addWidget(new HKDatePicker(QStringLiteral("Start Date"), [c](const QDateTime& d) { c->startDate.set(d); }, c->startDate, yearCheck));
-    dateRow->addWidget(new HKDatePicker(QStringLiteral("End Date"), [c](const QDateTime& d) { c->endDate.set(d); }, c->endDate, yearCheck));
+    dateRow->addWidget(new HKDatePicker(
+        QStringLiteral("Start Date"), [c](const QDateTime& d) { c->startDate.set(d); }, c->startDate, yearCheck));
+    dateRow->addWidget(new HKDatePicker(
+        QStringLiteral("End Date"), [c](const QDateTime& d) { c->endDate.set(d); }, c->endDate, yearCheck));
     bar->addWidget(dates);
     auto* month = new QComboBox();
     for (int m = 1; m <= 12; ++m)
@@ -111,14 +124,26 @@ ProductStockReport::ProductStockReport(QWidget* parent)
     year->setToolTip(QStringLiteral("Year"));
     bar->addWidget(month);
     bar->addWidget(year);
-    bar->addWidget(button(QStringLiteral("Go"), this, [alive] { if (auto a = alive()) a->loadProducts(); }));
+    bar->addWidget(button(QStringLiteral("Go"), this, [alive] {
+        if (auto a = alive())
+            a->loadProducts();
+    }));
     auto* search = new QLineEdit();
     search->setPlaceholderText(QStringLiteral("Search Products"));
     search->setMinimumWidth(220);
     bar->addWidget(search);
-    bar->addWidget(button(QStringLiteral("Export"), this, [alive] { if (auto a = alive()) a->exportDataCSV(); }));
-    auto* purchase = button(QStringLiteral("Purchase"), this, [alive] { if (auto a = alive()) a->setType(ProductType::purchase); });
-    auto* sales = button(QStringLiteral("Sales"), this, [alive] { if (auto a = alive()) a->setType(ProductType::sales); });
+    bar->addWidget(button(QStringLiteral("Export"), this, [alive] {
+        if (auto a = alive())
+            a->exportDataCSV();
+    }));
+    auto* purchase = button(QStringLiteral("Purchase"), this, [alive] {
+        if (auto a = alive())
+            a->setType(ProductType::purchase);
+    });
+    auto* sales = button(QStringLiteral("Sales"), this, [alive] {
+        if (auto a = alive())
+            a->setType(ProductType::sales);
+    });
     purchase->setCheckable(true);
     sales->setCheckable(true);
     bar->addWidget(purchase);
@@ -127,9 +152,14 @@ ProductStockReport::ProductStockReport(QWidget* parent)
         const auto controller = alive();
         if (!controller)
             return;
-        ColumnSelect::open(controller->allSaleStages.values(),
-                           std::shared_ptr<rx::RxList<StageEntry>>(controller, &controller->selectedColumns),
-                           [alive](QList<StageEntry> chosen) { if (auto a = alive()) a->setColumns(std::move(chosen)); }, this);
+        ColumnSelect::open(
+            controller->allSaleStages.values(),
+            std::shared_ptr<rx::RxList<StageEntry>>(controller, &controller->selectedColumns),
+            [alive](QList<StageEntry> chosen) {
+                if (auto a = alive())
+                    a->setColumns(std::move(chosen));
+            },
+            this);
     });
     bar->addWidget(m_columns);
 
@@ -162,7 +192,8 @@ ProductStockReport::ProductStockReport(QWidget* parent)
     m_body = ReportPageParts::busyOr(m_table, empty);
     ReportPageParts::page(this, bar, m_body, QStringLiteral("Product Stock Register"));
 
-    connect(m_table, &nav::RowTableView::sortAsked, this, [c](int col, Qt::SortOrder order) { c->sortProducts(col, order == Qt::AscendingOrder); });
+    connect(m_table, &nav::RowTableView::sortAsked, this,
+            [c](int col, Qt::SortOrder order) { c->sortProducts(col, order == Qt::AscendingOrder); });
     connect(m_table, &nav::RowTableView::rowActivated, this, [c](const QString& id) {
         for (const ReportProductTotal& row : c->productTotals.values()) {
             if (row.product.id != id)
@@ -170,14 +201,18 @@ ProductStockReport::ProductStockReport(QWidget* parent)
             const product_info product = row.product;
             const QDateTime start = c->startDate();
             const QDateTime end = c->endDate();
-            nav::Navigator::instance().push([product, start, end] { return new DateWiseStockReport(product, start, end); },
-                                            QStringLiteral("Date Stock Report"));
+            nav::Navigator::instance().push(
+                [product, start, end] { return new DateWiseStockReport(product, start, end); },
+                QStringLiteral("Date Stock Report"));
             return;
         }
     });
     c->rangeType.listen(this, showRange);
     c->startDate.listen(this, showRange);
-    c->reportType.listen(this, [this, showRange] { showRange(); showRows(); });
+    c->reportType.listen(this, [this, showRange] {
+        showRange();
+        showRows();
+    });
     c->productTotals.listen(this, [this] { showRows(); });
     c->selectedColumns.listen(this, [this] { showRows(); });
     c->searchTerm.listen(this, [this] { showRows(); });
@@ -191,8 +226,10 @@ ProductStockReport::ProductStockReport(QWidget* parent)
 void ProductStockReport::showRows()
 {
     auto* model = static_cast<nav::RowTableModel<ReportProductTotal>*>(m_model);
-    model->setColumnsAndRows(registerColumns(m_controller->reportType(), m_controller->selectedColumns.values()), m_controller->getFiltered());
-    m_table->showSort(m_controller->sortColumn(), m_controller->isSortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
+    model->setColumnsAndRows(registerColumns(m_controller->reportType(), m_controller->selectedColumns.values()),
+                             m_controller->getFiltered());
+    m_table->showSort(m_controller->sortColumn(),
+                      m_controller->isSortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
     m_body->setCurrentIndex(m_controller->isLoading() ? 0 : m_controller->productTotals.isEmpty() ? 2 : 1);
 }
 

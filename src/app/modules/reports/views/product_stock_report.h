@@ -9,7 +9,7 @@ class QStackedWidget;
 namespace nav {
 class RowTableView;
 class RowTableModelBase;
-}
+} // namespace nav
 
 // The page "Product Stock Register": every product of one type with its stock over a period.
 class ProductStockReport : public QWidget {

@@ -9,7 +9,8 @@
 
 #include <memory>
 
-ReportSelectProduct::ReportSelectProduct(std::function<std::optional<product_info>()> current, Picked onPicked, QWidget* parent)
+ReportSelectProduct::ReportSelectProduct(std::function<std::optional<product_info>()> current, Picked onPicked,
+                                         QWidget* parent)
     : QPushButton(parent), m_current(std::move(current)), m_onPicked(std::move(onPicked))
 {
     setObjectName(QStringLiteral("ReportSelectProduct"));
@@ -36,9 +37,10 @@ QList<product_info> ReportSelectProduct::matching(const QList<product_info>& pro
 
 QCoro::Task<void> ReportSelectProduct::selectProductDialog()
 {
-    return rx::runThenCallback(ProductDB::instance().getAllProducts(), rx::Owner(this),
-                               [this](QList<product_info> products) { openPicker(std::move(products)); },
-                               rx::LogError{"The products to pick from cannot be read:"});
+    return rx::runThenCallback(
+        ProductDB::instance().getAllProducts(), rx::Owner(this),
+        [this](QList<product_info> products) { openPicker(std::move(products)); },
+        rx::LogError{"The products to pick from cannot be read:"});
 }
 
 PickListDialog* ReportSelectProduct::openPicker(QList<product_info> products)
@@ -54,7 +56,8 @@ PickListDialog* ReportSelectProduct::openPicker(QList<product_info> products)
             *shown = matching(products, term);
             QList<PickListEntry> entries;
             for (const product_info& product : *shown)
-                entries.append(PickListEntry{product.name, product.code, product.id == currentId ? std::optional(true) : std::nullopt});
+                entries.append(PickListEntry{product.name, product.code,
+                                             product.id == currentId ? std::optional(true) : std::nullopt});
             return entries;
         },
         [self, shown, picker](int index) {

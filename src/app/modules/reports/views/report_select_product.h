@@ -18,7 +18,8 @@ class ReportSelectProduct : public QPushButton {
 public:
     using Picked = std::function<void(const product_info&)>;
 
-    ReportSelectProduct(std::function<std::optional<product_info>()> current, Picked onPicked, QWidget* parent = nullptr);
+    ReportSelectProduct(std::function<std::optional<product_info>()> current, Picked onPicked,
+                        QWidget* parent = nullptr);
 
     // Follows the report's product.
     void showProduct(const std::optional<product_info>& product);

@@ -39,7 +39,8 @@ QString itemName(const ReportProductItem& item)
 
 QString itemTail(const ReportProductItem& item)
 {
-    return QLatin1Char(' ') + real(DoubleExtension::toDecimalPlaces(item.unitValue)) + QLatin1Char(' ') + ReportController::unitName(item);
+    return QLatin1Char(' ') + real(DoubleExtension::toDecimalPlaces(item.unitValue)) + QLatin1Char(' ')
+        + ReportController::unitName(item);
 }
 
 QString itemLine(const ReportProductItem& item)
@@ -49,8 +50,9 @@ QString itemLine(const ReportProductItem& item)
 
 QString itemLink(int line, const ReportProductItem& item)
 {
-    return link(line, QString::number(item.pieces).toHtmlEscaped() + QStringLiteral(" x <b>") + itemName(item).toHtmlEscaped()
-                          + QStringLiteral("</b>") + itemTail(item).toHtmlEscaped());
+    return link(line,
+                QString::number(item.pieces).toHtmlEscaped() + QStringLiteral(" x <b>") + itemName(item).toHtmlEscaped()
+                    + QStringLiteral("</b>") + itemTail(item).toHtmlEscaped());
 }
 
 QString batchLine(const ReportProductItem& item)
@@ -91,18 +93,23 @@ QString orDash(const std::optional<QString>& v)
 
 QList<nav::TableColumn<Row>> challanColumns(const QString& clientHeader)
 {
-    auto date = column<Row>(QStringLiteral("Date"), [](const Row& r) -> QString { return ReportTexts::day(r.doc.inventoryDate); });
+    auto date = column<Row>(QStringLiteral("Date"),
+                            [](const Row& r) -> QString { return ReportTexts::day(r.doc.inventoryDate); });
     date.toolTip = [](const Row& r) -> QString {
-        return QLocale(QLocale::English, QLocale::UnitedStates).toString(r.doc.inventoryDate.toLocalTime(), QStringLiteral("dd-MMM-yyyy h:m"));
+        return QLocale(QLocale::English, QLocale::UnitedStates)
+            .toString(r.doc.inventoryDate.toLocalTime(), QStringLiteral("dd-MMM-yyyy h:m"));
     };
     auto client = column<Row>(clientHeader, clientName);
-    client.richText = [](const Row& r) -> QString { return r.doc.clientId ? link(0, clientName(r).toHtmlEscaped()) : QString(); };
+    client.richText = [](const Row& r) -> QString {
+        return r.doc.clientId ? link(0, clientName(r).toHtmlEscaped()) : QString();
+    };
     auto challan = column<Row>(QStringLiteral("Challan No"), [](const Row& r) -> QString { return r.doc.dcNo; });
     challan.richText = [](const Row& r) -> QString { return link(0, r.doc.dcNo.toHtmlEscaped()); };
     auto items = column<Row>(QStringLiteral("Item(s)"), lines(itemLine));
     items.richText = linkLines(itemLink);
     auto batch = column<Row>(QStringLiteral("Batch"), lines(batchLine), false);
-    batch.richText = linkLines([](int i, const ReportProductItem& item) -> QString { return link(i, batchLine(item).toHtmlEscaped()); });
+    batch.richText = linkLines(
+        [](int i, const ReportProductItem& item) -> QString { return link(i, batchLine(item).toHtmlEscaped()); });
     return {
         date,
         client,
@@ -111,27 +118,31 @@ QList<nav::TableColumn<Row>> challanColumns(const QString& clientHeader)
         column<Row>(QStringLiteral("Bill No"), [](const Row& r) -> QString { return orDash(r.doc.invoiceNo); }),
         items,
         column<Row>(QStringLiteral("Quantity"), lines([](const ReportProductItem& i) -> QString {
-            return DoubleExtension::toDecimalPlacesString(i.pieces * i.unitValue) + QLatin1Char(' ') + ReportController::unitName(i);
-        })),
+                        return DoubleExtension::toDecimalPlacesString(i.pieces * i.unitValue) + QLatin1Char(' ')
+                            + ReportController::unitName(i);
+                    })),
         batch,
     };
 }
 
 } // namespace
 
-ReportView::ReportView(DocTypes docType, QWidget* parent)
-    : QWidget(parent), m_table(new nav::RowTableView())
+ReportView::ReportView(DocTypes docType, QWidget* parent) : QWidget(parent), m_table(new nav::RowTableView())
 {
     setObjectName(QStringLiteral("ReportView"));
-    m_controller = rx::Registry::instance().put(std::make_shared<ReportController>(docType), Utils::generateRandomString());
-    auto* model = new nav::RowTableModel<Row>(challanColumns(m_controller->clientHeader()), [](const Row& r) -> QString { return r.doc.id; }, this);
+    m_controller =
+        rx::Registry::instance().put(std::make_shared<ReportController>(docType), Utils::generateRandomString());
+    auto* model = new nav::RowTableModel<Row>(
+        challanColumns(m_controller->clientHeader()), [](const Row& r) -> QString { return r.doc.id; }, this);
     m_model = model;
     ReportController* c = m_controller.get();
     const std::weak_ptr<ReportController> weak = m_controller;
 
     auto* bar = new nav::FlowLayout(nullptr, 6);
-    bar->addWidget(new HKDatePicker(QStringLiteral("Start Date"), [c](const QDateTime& d) { c->startDate.set(d); }, c->startDate));
-    bar->addWidget(new HKDatePicker(QStringLiteral("End Date"), [c](const QDateTime& d) { c->endDate.set(d); }, c->endDate));
+    bar->addWidget(new HKDatePicker(
+        QStringLiteral("Start Date"), [c](const QDateTime& d) { c->startDate.set(d); }, c->startDate));
+    bar->addWidget(new HKDatePicker(
+        QStringLiteral("End Date"), [c](const QDateTime& d) { c->endDate.set(d); }, c->endDate));
     auto* clients = new QComboBox();
     clients->setObjectName(QStringLiteral("Select Client"));
     clients->setToolTip(QStringLiteral("Select Client"));
@@ -142,11 +153,23 @@ ReportView::ReportView(DocTypes docType, QWidget* parent)
     products->setMinimumWidth(250);
     bar->addWidget(clients);
     bar->addWidget(products);
-    bar->addWidget(ReportPageParts::button(QStringLiteral("Go"), this, [weak] { if (auto a = weak.lock()) a->getData(); }));
-    m_export = ReportPageParts::button(QStringLiteral("Export"), this, [weak] { if (auto a = weak.lock()) a->saveFile(); });
+    bar->addWidget(ReportPageParts::button(QStringLiteral("Go"), this, [weak] {
+        if (auto a = weak.lock())
+            a->getData();
+    }));
+    m_export = ReportPageParts::button(QStringLiteral("Export"), this, [weak] {
+        if (auto a = weak.lock())
+            a->saveFile();
+    });
     bar->addWidget(m_export);
-    connect(clients, &QComboBox::activated, this, [c](int i) { if (i >= 0 && i < c->clients.size()) c->selectClient(c->clients.at(i)); });
-    connect(products, &QComboBox::activated, this, [c](int i) { if (i >= 0 && i < c->products.size()) c->selectProduct(c->products.at(i)); });
+    connect(clients, &QComboBox::activated, this, [c](int i) {
+        if (i >= 0 && i < c->clients.size())
+            c->selectClient(c->clients.at(i));
+    });
+    connect(products, &QComboBox::activated, this, [c](int i) {
+        if (i >= 0 && i < c->products.size())
+            c->selectProduct(c->products.at(i));
+    });
     c->clients.listen(this, [c, clients] {
         clients->clear();
         for (const client_info& each : c->clients.values())
@@ -166,8 +189,10 @@ ReportView::ReportView(DocTypes docType, QWidget* parent)
     ReportPageParts::boldHeader(m_table);
     m_body = ReportPageParts::busyOr(m_table);
     ReportPageParts::page(this, bar, m_body, c->title());
-    connect(m_table, &nav::RowTableView::sortAsked, this, [c](int col, Qt::SortOrder order) { c->sort(col, order == Qt::AscendingOrder); });
-    connect(m_table, &nav::RowTableView::rowActivated, this, [](const QString& id) { Screens::open(DocumentDetailsRequest{id}); });
+    connect(m_table, &nav::RowTableView::sortAsked, this,
+            [c](int col, Qt::SortOrder order) { c->sort(col, order == Qt::AscendingOrder); });
+    connect(m_table, &nav::RowTableView::rowActivated, this,
+            [](const QString& id) { Screens::open(DocumentDetailsRequest{id}); });
     connect(m_table, &nav::RowTableView::linkActivated, this,
             [this](const QString& id, int column, const QString& href) { openLink(id, column, href.toInt()); });
     const auto show = [this, c] {
@@ -210,7 +235,8 @@ void ReportView::openLink(const QString& docId, int column, int line) const
 void ReportView::showRows()
 {
     static_cast<nav::RowTableModel<ReportInfo>*>(m_model)->setRows(m_controller->reportRows.values());
-    m_table->showSort(m_controller->sortColumn(), m_controller->isSortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
+    m_table->showSort(m_controller->sortColumn(),
+                      m_controller->isSortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
     m_body->setCurrentIndex(m_controller->isLoading() ? 0 : 1);
 }
 

@@ -11,7 +11,7 @@ class ReportController;
 namespace nav {
 class RowTableView;
 class RowTableModelBase;
-}
+} // namespace nav
 
 // The challan register page, "Purchase Report" (inward) or "Sales Report" (outward). The client,
 // the document number, each item and each batch are links to their own dialogs; a click

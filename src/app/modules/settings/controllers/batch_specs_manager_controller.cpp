@@ -8,7 +8,9 @@
 
 #include <QDebug>
 
-BatchSpecsManagerController::BatchSpecsManagerController() : canWrite(SettingsAccess::canChangeCompanySettings()) {}
+BatchSpecsManagerController::BatchSpecsManagerController() : canWrite(SettingsAccess::canChangeCompanySettings())
+{
+}
 
 BatchSpecsManagerController::~BatchSpecsManagerController()
 {
@@ -21,7 +23,8 @@ QCoro::Task<void> BatchSpecsManagerController::load()
 {
     const std::weak_ptr<bool> alive = m_alive;
     const AutoBatchSpecs specs = co_await AutoBatchSpecs::getAutoBatchSpecsFromPref();
-    QList<batch_specification_schema_info> rows = co_await BatchSpecificationschemaDB::instance().getDefualtBatchSpecificationSchema();
+    QList<batch_specification_schema_info> rows =
+        co_await BatchSpecificationschemaDB::instance().getDefualtBatchSpecificationSchema();
     if (alive.expired())
         co_return;
     autoSpecs.set(specs);
@@ -55,10 +58,15 @@ void BatchSpecsManagerController::setSwitch(bool AutoBatchSpecs::*field, bool on
     }(specs);
 }
 
-batch_specification_schema_info BatchSpecsManagerController::rowOf(const BatchSpecsPrefWithProductType& result, ActionTypes action)
+batch_specification_schema_info BatchSpecsManagerController::rowOf(const BatchSpecsPrefWithProductType& result,
+                                                                   ActionTypes action)
 {
-    return batch_specification_schema_info{result.schema.id,   result.schema.name,           BatchSpecsForm::optionsToJson(result.schema.options),
-                                           result.schema.type, enumIndex(action),             enumIndex(result.productType),
+    return batch_specification_schema_info{result.schema.id,
+                                           result.schema.name,
+                                           BatchSpecsForm::optionsToJson(result.schema.options),
+                                           result.schema.type,
+                                           enumIndex(action),
+                                           enumIndex(result.productType),
                                            true};
 }
 
@@ -112,7 +120,8 @@ QCoro::Task<std::optional<QString>> BatchSpecsManagerController::deleteSchema(QS
     co_return std::nullopt;
 }
 
-void BatchSpecsManagerController::onDBUpdate(ListenerTables table, const QString& id, ListenerEvents event, const std::any& object)
+void BatchSpecsManagerController::onDBUpdate(ListenerTables table, const QString& id, ListenerEvents event,
+                                             const std::any& object)
 {
     if (table == ListenerTables::batch_specification_schema_info)
         applyRowEvent(schemas, id, event, object);

@@ -7,7 +7,8 @@
 
 #include <stdexcept>
 
-std::variant<BatchSpecsPref, QString> BatchSpecsForm::collect(const QString& name, int type, const QStringList& optionTexts, const QString& id)
+std::variant<BatchSpecsPref, QString> BatchSpecsForm::collect(const QString& name, int type,
+                                                              const QStringList& optionTexts, const QString& id)
 {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())

@@ -34,7 +34,8 @@ inline const QString inUse = QStringLiteral("This is specification is already in
 
 // The schema the dialog's fields describe, or the message that refuses them: the name and the
 // options are trimmed, empty options dropped; a text schema has no options. `id` empty: new.
-std::variant<BatchSpecsPref, QString> collect(const QString& name, int type, const QStringList& optionTexts, const QString& id);
+std::variant<BatchSpecsPref, QString> collect(const QString& name, int type, const QStringList& optionTexts,
+                                              const QString& id);
 
 // The stored form of the options: a compact JSON array of texts.
 QString optionsToJson(const QStringList& options);

@@ -10,7 +10,9 @@
 
 #include <QDebug>
 
-CategoryManagerController::CategoryManagerController() : canWrite(SettingsAccess::canChangeCompanySettings()) {}
+CategoryManagerController::CategoryManagerController() : canWrite(SettingsAccess::canChangeCompanySettings())
+{
+}
 
 CategoryManagerController::~CategoryManagerController()
 {
@@ -63,7 +65,8 @@ void CategoryManagerController::deleteCategory(const QString& id)
         if (category.id == id)
             removed = category;
     applyRowEvent(categoryList, id, ListenerEvents::delete_, {});
-    [](QString deleted, std::optional<category_info> shown, std::weak_ptr<bool> alive, CategoryManagerController* self) -> QCoro::Task<void> {
+    [](QString deleted, std::optional<category_info> shown, std::weak_ptr<bool> alive,
+       CategoryManagerController* self) -> QCoro::Task<void> {
         try {
             co_await CategoryDB::instance().markCategoryDeleted(deleted);
         } catch (const std::exception& error) {
@@ -76,7 +79,8 @@ void CategoryManagerController::deleteCategory(const QString& id)
     }(id, removed, m_alive, this);
 }
 
-void CategoryManagerController::onDBUpdate(ListenerTables table, const QString& id, ListenerEvents event, const std::any& object)
+void CategoryManagerController::onDBUpdate(ListenerTables table, const QString& id, ListenerEvents event,
+                                           const std::any& object)
 {
     if (table == ListenerTables::category_info)
         applyRowEvent(categoryList, id, event, object);

@@ -20,11 +20,14 @@ QString DepartmentLists::toJson(const QList<StageEntry>& entries)
 {
     QStringList objects;
     for (const StageEntry& entry : entries)
-        objects.append(QStringLiteral("{\"stage\":%1,\"name\":%2}").arg(enumIndex(entry.stage)).arg(OrderedJson::quote(entry.name)));
+        objects.append(QStringLiteral("{\"stage\":%1,\"name\":%2}")
+                           .arg(enumIndex(entry.stage))
+                           .arg(OrderedJson::quote(entry.name)));
     return QLatin1Char('[') + objects.join(QLatin1Char(',')) + QLatin1Char(']');
 }
 
-QList<StageEntry> DepartmentLists::merge(const QList<StageEntry>& opened, const QList<StageEntry>& edited, const QList<StageEntry>& stored)
+QList<StageEntry> DepartmentLists::merge(const QList<StageEntry>& opened, const QList<StageEntry>& edited,
+                                         const QList<StageEntry>& stored)
 {
     if (edited == opened)
         return stored;

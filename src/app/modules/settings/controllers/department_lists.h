@@ -16,6 +16,7 @@ QString toJson(const QList<StageEntry>& entries);
 // the moment of saving. Unchanged on one side: the other side wins. Changed on both: the edited
 // list, less the departments the other device removed, plus those it added (at the end, unless
 // the stage is already there).
-QList<StageEntry> merge(const QList<StageEntry>& opened, const QList<StageEntry>& edited, const QList<StageEntry>& stored);
+QList<StageEntry> merge(const QList<StageEntry>& opened, const QList<StageEntry>& edited,
+                        const QList<StageEntry>& stored);
 
 } // namespace DepartmentLists

@@ -19,7 +19,8 @@ POSPrinter printerFromJson(const QJsonObject& json)
             return value.toString();
         return std::nullopt;
     };
-    return POSPrinter{json.value(QStringLiteral("deviceName")).toString(), optionalText("vendorId"), optionalText("productId")};
+    return POSPrinter{json.value(QStringLiteral("deviceName")).toString(), optionalText("vendorId"),
+                      optionalText("productId")};
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include "app/modules/settings/controllers/department_lists.h"
 #include "app/modules/settings/controllers/settings_access.h"
 
-StageManagerController::StageManagerController() : canWrite(SettingsAccess::canChangeCompanySettings()) {}
+StageManagerController::StageManagerController() : canWrite(SettingsAccess::canChangeCompanySettings())
+{
+}
 
 StageManagerController::~StageManagerController()
 {
@@ -46,7 +48,8 @@ QCoro::Task<void> StageManagerController::readIndicators(bool sale, bool purchas
     if (alive.expired())
         co_return;
     const auto waits = [&](Preferences key) {
-        return std::any_of(waiting.begin(), waiting.end(), [&](const preference_info& row) { return row.key == enumName(key); });
+        return std::any_of(waiting.begin(), waiting.end(),
+                           [&](const preference_info& row) { return row.key == enumName(key); });
     };
     if (sale)
         saleIndicator.set(waits(Preferences::saleStages) ? 2 : 0);

@@ -38,7 +38,10 @@ public:
     QCoro::Task<void> load();
 
     rx::RxList<StageEntry>& listOf(StageType type) { return type == StageType::sales ? saleList : purchaseList; }
-    const rx::RxList<StageEntry>& selectedList() const { return selectedType() == StageType::sales ? saleList : purchaseList; }
+    const rx::RxList<StageEntry>& selectedList() const
+    {
+        return selectedType() == StageType::sales ? saleList : purchaseList;
+    }
 
     // The add dialog's drop-down: refused with stageExists when the selected list has the stage.
     std::optional<QString> chooseStage(Stages stage);

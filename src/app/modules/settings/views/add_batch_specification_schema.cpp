@@ -21,8 +21,8 @@ AddBatchSpecificationSchema::AddBatchSpecificationSchema()
 {
 }
 
-QCoro::Task<std::optional<BatchSpecsPrefWithProductType>> AddBatchSpecificationSchema::getDialog(std::optional<BatchSpecsPref> edited,
-                                                                                                 ProductType shownType, bool shoudEdit)
+QCoro::Task<std::optional<BatchSpecsPrefWithProductType>>
+AddBatchSpecificationSchema::getDialog(std::optional<BatchSpecsPref> edited, ProductType shownType, bool shoudEdit)
 {
     QPointer<AddBatchSpecificationSchema> self = this;
     m_shoudEdit = shoudEdit;
@@ -35,7 +35,8 @@ QCoro::Task<std::optional<BatchSpecsPrefWithProductType>> AddBatchSpecificationS
     products->setMinimumWidth(250);
     products->setFixedHeight(wide ? 30 : 45);
     products->setSelected(shownType == ProductType::sales ? 0 : 1);
-    products->setOnSelect([this](int index) { productType.set(index == 0 ? ProductType::sales : ProductType::purchase); });
+    products->setOnSelect(
+        [this](int index) { productType.set(index == 0 ? ProductType::sales : ProductType::purchase); });
     auto* types = new SegmentToggle(QStringLiteral("Text"), QStringLiteral("Options"), false, body);
     types->setMinimumWidth(250);
     types->setFixedHeight(wide ? 30 : 45);
@@ -90,7 +91,8 @@ QCoro::Task<std::optional<BatchSpecsPrefWithProductType>> AddBatchSpecificationS
         addOption();
     });
     connect(save, &QPushButton::clicked, this, [this] { _saveFieldNames(); });
-    QWidget* parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    QWidget* parent =
+        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
     m_dialog = new HkDialog(QStringLiteral("Add Batch Specifications"), body, {cancel, save}, 500, 600, parent);
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(cancel, &QPushButton::clicked, this, [this] {

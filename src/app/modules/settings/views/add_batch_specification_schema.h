@@ -27,8 +27,8 @@ public:
     AddBatchSpecificationSchema();
 
     // Completes when the dialog closes: the schema, or none when cancelled or closed.
-    QCoro::Task<std::optional<BatchSpecsPrefWithProductType>> getDialog(std::optional<BatchSpecsPref> edited, ProductType shownType,
-                                                                        bool shoudEdit = true);
+    QCoro::Task<std::optional<BatchSpecsPrefWithProductType>> getDialog(std::optional<BatchSpecsPref> edited,
+                                                                        ProductType shownType, bool shoudEdit = true);
     void addOption(const QString& text = {});
     void _saveFieldNames();
 

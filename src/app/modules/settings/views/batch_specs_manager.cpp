@@ -33,7 +33,9 @@ QString typeName(int type)
 
 } // namespace
 
-BatchSpecsManager::BatchSpecsManager() : m_controller(std::make_unique<BatchSpecsManagerController>()) {}
+BatchSpecsManager::BatchSpecsManager() : m_controller(std::make_unique<BatchSpecsManagerController>())
+{
+}
 
 void BatchSpecsManager::open()
 {
@@ -54,14 +56,17 @@ QWidget* BatchSpecsManager::switchesCard()
         bool AutoBatchSpecs::*code;
         bool AutoBatchSpecs::*day;
     };
-    const Row rows[] = {{QStringLiteral("Sales/Production"), &AutoBatchSpecs::newBatchProductCode, &AutoBatchSpecs::newBatchFinancialDay},
-                        {QStringLiteral("Purchase"), &AutoBatchSpecs::inwardProductCode, &AutoBatchSpecs::inwardFinancialDay}};
+    const Row rows[] = {
+        {QStringLiteral("Sales/Production"), &AutoBatchSpecs::newBatchProductCode,
+         &AutoBatchSpecs::newBatchFinancialDay},
+        {QStringLiteral("Purchase"), &AutoBatchSpecs::inwardProductCode, &AutoBatchSpecs::inwardFinancialDay}};
     for (int r = 0; r < 2; ++r) {
         grid->addWidget(new QLabel(rows[r].title), r + 1, 0);
         int column = 1;
         for (bool AutoBatchSpecs::*field : {rows[r].code, rows[r].day}) {
             auto* box = new QCheckBox(card);
-            box->setAccessibleName(rows[r].title + QStringLiteral(" / ") + (column == 1 ? QStringLiteral("Item Code") : QStringLiteral("Day of the Year")));
+            box->setAccessibleName(rows[r].title + QStringLiteral(" / ")
+                                   + (column == 1 ? QStringLiteral("Item Code") : QStringLiteral("Day of the Year")));
             box->setChecked(m_controller->autoSpecs().*field);
             box->setEnabled(m_controller->canWrite);
             connect(box, &QCheckBox::toggled, this, [this, field](bool on) { m_controller->setSwitch(field, on); });
@@ -95,7 +100,8 @@ QCoro::Task<void> BatchSpecsManager::getDialog()
     const bool wide = QApplication::activeWindow() && QApplication::activeWindow()->width() > 600;
     segments->setMinimumWidth(250);
     segments->setFixedHeight(wide ? 30 : 45);
-    segments->setOnSelect([this](int index) { m_controller->selectedType.set(index == 0 ? ProductType::sales : ProductType::purchase); });
+    segments->setOnSelect(
+        [this](int index) { m_controller->selectedType.set(index == 0 ? ProductType::sales : ProductType::purchase); });
     column->addWidget(segments, 0, Qt::AlignHCenter);
     m_states = new QStackedLayout();
     auto* none = new QLabel(QStringLiteral("No Batch Specifications Added Yet"), body);
@@ -120,7 +126,8 @@ QCoro::Task<void> BatchSpecsManager::getDialog()
     auto* close = GetViews::dialogButton(QStringLiteral("Close"), true);
     auto* add = GetViews::dialogButton(QStringLiteral("Add Batch Specifications"), false);
     add->setEnabled(m_controller->canWrite);
-    QWidget* parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    QWidget* parent =
+        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
     m_dialog = new HkDialog(QStringLiteral("Batch Specifications"), body, {close, add}, 500, 600, parent);
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(close, &QPushButton::clicked, m_dialog, &QDialog::reject);
@@ -164,7 +171,8 @@ QCoro::Task<void> BatchSpecsManager::addSchema()
 {
     QPointer<BatchSpecsManager> self = this;
     auto* editor = new AddBatchSpecificationSchema();
-    const std::optional<BatchSpecsPrefWithProductType> result = co_await editor->getDialog(std::nullopt, m_controller->selectedType());
+    const std::optional<BatchSpecsPrefWithProductType> result =
+        co_await editor->getDialog(std::nullopt, m_controller->selectedType());
     editor->deleteLater();
     if (!self || !result)
         co_return;
@@ -205,18 +213,19 @@ QCoro::Task<void> BatchSpecsManager::editSchema(batch_specification_schema_info 
 void BatchSpecsManager::confirmDelete(const QString& id)
 {
     QPointer<BatchSpecsManager> self = this;
-    GetViews::confirmationDialog(QStringLiteral("Batch Specification"), QStringLiteral("Do you want to delete this batch specification?"),
-                                 [self, id](bool yes) {
-                                     if (!yes || !self)
-                                         return;
-                                     [](QPointer<BatchSpecsManager> manager, QString deleted) -> QCoro::Task<void> {
-                                         try {
-                                             const std::optional<QString> refused = co_await manager->controller().deleteSchema(deleted);
-                                             if (refused)
-                                                 GetViews::showSnackBar(*refused);
-                                         } catch (const std::exception& error) {
-                                             qWarning().noquote() << "The batch specification cannot be deleted:" << error.what();
-                                         }
-                                     }(self, id);
-                                 });
+    GetViews::confirmationDialog(
+        QStringLiteral("Batch Specification"), QStringLiteral("Do you want to delete this batch specification?"),
+        [self, id](bool yes) {
+            if (!yes || !self)
+                return;
+            [](QPointer<BatchSpecsManager> manager, QString deleted) -> QCoro::Task<void> {
+                try {
+                    const std::optional<QString> refused = co_await manager->controller().deleteSchema(deleted);
+                    if (refused)
+                        GetViews::showSnackBar(*refused);
+                } catch (const std::exception& error) {
+                    qWarning().noquote() << "The batch specification cannot be deleted:" << error.what();
+                }
+            }(self, id);
+        });
 }

@@ -17,7 +17,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-CategoryManager::CategoryManager() : m_controller(std::make_unique<CategoryManagerController>()) {}
+CategoryManager::CategoryManager() : m_controller(std::make_unique<CategoryManagerController>())
+{
+}
 
 void CategoryManager::open()
 {
@@ -48,7 +50,8 @@ QCoro::Task<void> CategoryManager::getDialog()
     m_segments = new SegmentToggle(QStringLiteral("Sales"), QStringLiteral("Purchase"), false, body);
     m_segments->setMinimumWidth(250);
     m_segments->setFixedHeight(QApplication::activeWindow() && QApplication::activeWindow()->width() <= 600 ? 45 : 30);
-    m_segments->setOnSelect([this](int index) { m_controller->shownType.set(index == 0 ? ProductType::sales : ProductType::purchase); });
+    m_segments->setOnSelect(
+        [this](int index) { m_controller->shownType.set(index == 0 ? ProductType::sales : ProductType::purchase); });
     column->addWidget(m_segments, 0, Qt::AlignHCenter);
     m_list = new QListWidget(body);
     m_list->setObjectName(QStringLiteral("categories"));
@@ -60,7 +63,8 @@ QCoro::Task<void> CategoryManager::getDialog()
     auto* close = GetViews::dialogButton(QStringLiteral("Close"), true);
     auto* add = GetViews::dialogButton(QStringLiteral("Add Category"), false);
     add->setEnabled(m_controller->canWrite);
-    QWidget* parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    QWidget* parent =
+        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
     m_dialog = new HkDialog(QStringLiteral("Product Category"), body, {close, add}, 500, 600, parent);
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(close, &QPushButton::clicked, m_dialog, &QDialog::reject);

@@ -147,7 +147,9 @@ QCoro::Task<void> CompanyDetails::getDialog(bool update)
     auto* body = new QWidget();
     auto* column = new QVBoxLayout(body);
     if (!update) {
-        auto* notice = new QLabel(QStringLiteral("You have not registered your company yet. Please register your company to continue."), body);
+        auto* notice = new QLabel(
+            QStringLiteral("You have not registered your company yet. Please register your company to continue."),
+            body);
         notice->setWordWrap(true);
         column->addWidget(notice);
     }
@@ -183,8 +185,9 @@ QCoro::Task<void> CompanyDetails::getDialog(bool update)
     showLogo();
     connect(removeLogo, &QToolButton::clicked, this, [this] { logoBytes.set(QByteArray()); });
     connect(logo, &QToolButton::clicked, this, [this, logo] {
-        const QString file = QFileDialog::getOpenFileName(logo, QStringLiteral("Company logo"), QString(),
-                                                          QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"));
+        const QString file =
+            QFileDialog::getOpenFileName(logo, QStringLiteral("Company logo"), QString(),
+                                         QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"));
         if (file.isEmpty())
             return;
         QFile picked(file);
@@ -197,7 +200,9 @@ QCoro::Task<void> CompanyDetails::getDialog(bool update)
     column->addWidget(logo, 0, Qt::AlignHCenter);
 
     auto* grid = new QGridLayout();
-    const auto field = [body](rx::FormField& state, const QString& label) { return new FormLineEdit(state, label, body); };
+    const auto field = [body](rx::FormField& state, const QString& label) {
+        return new FormLineEdit(state, label, body);
+    };
     // Made in the order of the form, which is the order Tab and Enter follow.
     FormLineEdit* name = field(companyName, QStringLiteral("Company Name"));
     grid->addWidget(name, 0, 0, 1, 2);
@@ -242,9 +247,10 @@ QCoro::Task<void> CompanyDetails::getDialog(bool update)
     isSaving.listen(save, showSaving);
     showSaving();
 
-    QWidget* parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
-    m_dialog = new HkDialog(update ? QStringLiteral("Company Updation") : QStringLiteral("Company Registration"), body, {cancel, save}, 500,
-                            600, parent);
+    QWidget* parent =
+        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    m_dialog = new HkDialog(update ? QStringLiteral("Company Updation") : QStringLiteral("Company Registration"), body,
+                            {cancel, save}, 500, 600, parent);
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
     // This object goes with its dialog.
     setParent(m_dialog);
@@ -361,7 +367,8 @@ QCoro::Task<void> CompanyDetails::updateCompany()
             co_return;
         if (!cached || !companyId) {
             // Nothing to send the changes to: say so rather than let the button do nothing.
-            GetViews::showSnackBar(QStringLiteral("The company details on this device cannot be read; sign in again to update them"));
+            GetViews::showSnackBar(
+                QStringLiteral("The company details on this device cannot be read; sign in again to update them"));
             co_return;
         }
         const QJsonObject payload = updatePayload();
@@ -397,7 +404,8 @@ QCoro::Task<void> CompanyDetails::downloadCompany(std::optional<pb::RecordModel>
     const QByteArray bytes = logoBytes();
     if (!bytes.isEmpty()) {
         try {
-            const QList<pb::FilePart> files{pb::FilePart{QStringLiteral("logo"), bytes, QString::fromLatin1(logoFileName)}};
+            const QList<pb::FilePart> files{
+                pb::FilePart{QStringLiteral("logo"), bytes, QString::fromLatin1(logoFileName)}};
             const QJsonObject noFields;
             co_await records(QStringLiteral("company_info")).update(record->id, noFields, files);
             co_await Utils::saveCompanyLogo(bytes);

@@ -39,7 +39,8 @@ Choices sizes(int from, int to, int step, const QString& suffix = {})
 }
 
 // A drop-down over `choices`; a stored value that is none of them is shown as one more choice.
-QComboBox* dropDown(const Choices& choices, const QVariant& current, std::function<void(const QVariant&)> onPick, QWidget* parent)
+QComboBox* dropDown(const Choices& choices, const QVariant& current, std::function<void(const QVariant&)> onPick,
+                    QWidget* parent)
 {
     auto* box = new QComboBox(parent);
     for (const auto& [text, value] : choices)
@@ -76,8 +77,10 @@ QCoro::Task<void> LabelPrintConfigView::getDialog()
     auto* cancel = GetViews::dialogButton(QStringLiteral("Cancel"), true);
     auto* preview = GetViews::dialogButton(QStringLiteral("Preview Label"), false);
     auto* saveButton = GetViews::dialogButton(QStringLiteral("Save"), false);
-    QWidget* parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
-    m_dialog = new HkDialog(QStringLiteral("Label Print Config"), scroll, {cancel, preview, saveButton}, 500, 600, parent);
+    QWidget* parent =
+        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    m_dialog =
+        new HkDialog(QStringLiteral("Label Print Config"), scroll, {cancel, preview, saveButton}, 500, 600, parent);
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
     if (!ownedByCaller)
         setParent(m_dialog);
@@ -125,7 +128,8 @@ QWidget* LabelPrintConfigView::buildForm()
         auto* box = new QCheckBox(form);
         box->setObjectName(title);
         box->setChecked(start.*field);
-        connect(box, &QCheckBox::toggled, this, [edit, field](bool on) { edit([&](LabelPrintConfig& c) { c.*field = on; }); });
+        connect(box, &QCheckBox::toggled, this,
+                [edit, field](bool on) { edit([&](LabelPrintConfig& c) { c.*field = on; }); });
         rows->addRow(title, box);
     };
     toggle(QStringLiteral("Company Logo"), &LabelPrintConfig::companyLogo);
@@ -138,11 +142,15 @@ QWidget* LabelPrintConfigView::buildForm()
     toggle(QStringLiteral("Current Time"), &LabelPrintConfig::currentTime);
 
     const auto pick = [&](const QString& title, const Choices& choices, const QVariant& current, auto store) {
-        QComboBox* box = dropDown(choices, current, [edit, store](const QVariant& value) { edit([&](LabelPrintConfig& c) { store(c, value); }); }, form);
+        QComboBox* box = dropDown(
+            choices, current,
+            [edit, store](const QVariant& value) { edit([&](LabelPrintConfig& c) { store(c, value); }); }, form);
         box->setObjectName(title);
         rows->addRow(title, box);
     };
-    const auto intField = [](int LabelPrintConfig::*field) { return [field](LabelPrintConfig& c, const QVariant& v) { c.*field = v.toInt(); }; };
+    const auto intField = [](int LabelPrintConfig::*field) {
+        return [field](LabelPrintConfig& c, const QVariant& v) { c.*field = v.toInt(); };
+    };
     const auto realField = [](double LabelPrintConfig::*field) {
         return [field](LabelPrintConfig& c, const QVariant& v) { c.*field = v.toDouble(); };
     };
@@ -150,14 +158,18 @@ QWidget* LabelPrintConfigView::buildForm()
     const auto sizeValue = [](double size) { return size == std::floor(size) ? QVariant(int(size)) : QVariant(size); };
     pick(QStringLiteral("Barcode Type"), {{QStringLiteral("barcode"), 0}, {QStringLiteral("QR"), 1}}, start.barcodeType,
          intField(&LabelPrintConfig::barcodeType));
-    pick(QStringLiteral("Label Format"), {{QStringLiteral("Horizontal"), 0}, {QStringLiteral("Tabular"), 1}}, start.labelFormat,
-         intField(&LabelPrintConfig::labelFormat));
+    pick(QStringLiteral("Label Format"), {{QStringLiteral("Horizontal"), 0}, {QStringLiteral("Tabular"), 1}},
+         start.labelFormat, intField(&LabelPrintConfig::labelFormat));
     pick(QStringLiteral("Time Format"),
-         {{LabelTimeFromat::fullTime, LabelTimeFromat::fullTime}, {LabelTimeFromat::onlyDate, LabelTimeFromat::onlyDate}}, start.timeformat,
-         [](LabelPrintConfig& c, const QVariant& v) { c.timeformat = v.toString(); });
-    pick(QStringLiteral("Font Size"), sizes(10, 30, 2), sizeValue(start.fontSize), realField(&LabelPrintConfig::fontSize));
-    pick(QStringLiteral("Barcode Width"), sizes(100, 500, 50), sizeValue(start.barcodeWidth), realField(&LabelPrintConfig::barcodeWidth));
-    pick(QStringLiteral("Tittle Font Size"), sizes(10, 30, 2), sizeValue(start.tittleFontSize), realField(&LabelPrintConfig::tittleFontSize));
+         {{LabelTimeFromat::fullTime, LabelTimeFromat::fullTime},
+          {LabelTimeFromat::onlyDate, LabelTimeFromat::onlyDate}},
+         start.timeformat, [](LabelPrintConfig& c, const QVariant& v) { c.timeformat = v.toString(); });
+    pick(QStringLiteral("Font Size"), sizes(10, 30, 2), sizeValue(start.fontSize),
+         realField(&LabelPrintConfig::fontSize));
+    pick(QStringLiteral("Barcode Width"), sizes(100, 500, 50), sizeValue(start.barcodeWidth),
+         realField(&LabelPrintConfig::barcodeWidth));
+    pick(QStringLiteral("Tittle Font Size"), sizes(10, 30, 2), sizeValue(start.tittleFontSize),
+         realField(&LabelPrintConfig::tittleFontSize));
     pick(QStringLiteral("Batch No Font Size"), sizes(10, 40, 2), sizeValue(start.batchNoFontSize),
          realField(&LabelPrintConfig::batchNoFontSize));
     Choices waits{{QStringLiteral("50ms"), 50}};
@@ -188,7 +200,8 @@ LabelContent LabelPrintConfigView::sampleLabel(const LabelPrintConfig& shown)
     BatchSpecificationEntry day;
     day.schema.name = QStringLiteral("Day");
     day.specification.value = QStringLiteral("125");
-    return LabelContent::make(QStringLiteral("Company Name PVT"), shown, batch, 1, {color}, {day}, QDateTime::currentDateTime());
+    return LabelContent::make(QStringLiteral("Company Name PVT"), shown, batch, 1, {color}, {day},
+                              QDateTime::currentDateTime());
 }
 
 namespace {

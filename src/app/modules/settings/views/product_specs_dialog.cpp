@@ -105,7 +105,8 @@ QCoro::Task<void> getDialog(QWidget* parent)
             delete item->widget();
             delete item;
         }
-        const QStringList names = manager->shownType() == ProductType::sales ? manager->salesNames() : manager->purchaseNames();
+        const QStringList names =
+            manager->shownType() == ProductType::sales ? manager->salesNames() : manager->purchaseNames();
         for (const QString& name : names) {
             auto* line = new QWidget(list);
             auto* row = new QHBoxLayout(line);
@@ -129,7 +130,8 @@ QCoro::Task<void> getDialog(QWidget* parent)
     showToggle();
     showList();
     QObject::connect(sales, &QPushButton::clicked, body, [manager] { manager->shownType.set(ProductType::sales); });
-    QObject::connect(purchase, &QPushButton::clicked, body, [manager] { manager->shownType.set(ProductType::purchase); });
+    QObject::connect(purchase, &QPushButton::clicked, body,
+                     [manager] { manager->shownType.set(ProductType::purchase); });
     QObject::connect(sales, &QPushButton::clicked, body, showToggle);
     QObject::connect(purchase, &QPushButton::clicked, body, showToggle);
 
@@ -137,7 +139,8 @@ QCoro::Task<void> getDialog(QWidget* parent)
     auto* add = GetViews::dialogButton(QStringLiteral("Add"), false);
     close->setAutoDefault(false);
     add->setAutoDefault(false);
-    QPointer<QDialog> dialog = new HkDialog(QStringLiteral("Product Specifications"), body, {close, add}, 500, 600, top);
+    QPointer<QDialog> dialog =
+        new HkDialog(QStringLiteral("Product Specifications"), body, {close, add}, 500, 600, top);
     dialog->setObjectName(QStringLiteral("ProductSpecsDialog"));
     QObject::connect(close, &QPushButton::clicked, dialog.data(), &QDialog::accept);
     QObject::connect(add, &QPushButton::clicked, dialog.data(), [manager, dialog] { openAddDialog(manager, dialog); });

@@ -6,7 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-SegmentToggle::SegmentToggle(const QString& first, const QString& second, bool withSyncSigns, QWidget* parent) : QWidget(parent)
+SegmentToggle::SegmentToggle(const QString& first, const QString& second, bool withSyncSigns, QWidget* parent)
+    : QWidget(parent)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -37,9 +37,18 @@ SettingsTile::SettingsTile(const QString& glyph, const QString& title, const QSt
     row->addLayout(texts, 1);
 }
 
-QString SettingsTile::title() const { return m_title->text(); }
-QString SettingsTile::subtitle() const { return m_subtitle->text(); }
-void SettingsTile::setSubtitle(const QString& subtitle) { m_subtitle->setText(subtitle); }
+QString SettingsTile::title() const
+{
+    return m_title->text();
+}
+QString SettingsTile::subtitle() const
+{
+    return m_subtitle->text();
+}
+void SettingsTile::setSubtitle(const QString& subtitle)
+{
+    m_subtitle->setText(subtitle);
+}
 
 QSize SettingsTile::sizeHint() const
 {

@@ -35,7 +35,8 @@ bool signedInOwner()
 
 } // namespace
 
-SettingsView::SettingsView(QWidget* parent) : QWidget(parent), m_controller(rx::Registry::instance().find<SettingsController>())
+SettingsView::SettingsView(QWidget* parent)
+    : QWidget(parent), m_controller(rx::Registry::instance().find<SettingsController>())
 {
     setObjectName(QStringLiteral("SettingsView"));
     auto* body = new QWidget();
@@ -49,9 +50,10 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent), m_controller(rx::
     const bool clientRight = PermissionsManager::moduleHasAnyPermission(ModuleKey::client);
 
     Card general = addCard(m_column, QStringLiteral("General"));
-    m_printer = addTile(general, QStringLiteral("▨"), QStringLiteral("Printer"), QString(), [this] { _showPrinterDevices(); });
-    addTile(general, QStringLiteral("▨"), QStringLiteral("Label Print Config"), QStringLiteral("Manage label print config"),
-            [] { SettingsOpeners::openLabelPrintConfig(); });
+    m_printer =
+        addTile(general, QStringLiteral("▨"), QStringLiteral("Printer"), QString(), [this] { _showPrinterDevices(); });
+    addTile(general, QStringLiteral("▨"), QStringLiteral("Label Print Config"),
+            QStringLiteral("Manage label print config"), [] { SettingsOpeners::openLabelPrintConfig(); });
     m_cards.append(general);
 
     if (owner) {
@@ -62,17 +64,17 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent), m_controller(rx::
     }
 
     Card preferences = addCard(m_column, QStringLiteral("Preferences"));
-    addTile(preferences, QStringLiteral("☰"), QStringLiteral("Product Category"), QStringLiteral("Make changes in Category"),
-            [] { CategoryManager::open(); });
-    addTile(preferences, QStringLiteral("☷"), QStringLiteral("Product Specifications"), QStringLiteral("Make changes in Specifications"),
-            [] { SettingsOpeners::openProductSpecs(); });
+    addTile(preferences, QStringLiteral("☰"), QStringLiteral("Product Category"),
+            QStringLiteral("Make changes in Category"), [] { CategoryManager::open(); });
+    addTile(preferences, QStringLiteral("☷"), QStringLiteral("Product Specifications"),
+            QStringLiteral("Make changes in Specifications"), [] { SettingsOpeners::openProductSpecs(); });
     if (owner) {
-        addTile(preferences, QStringLiteral("≣"), QStringLiteral("Batch Specifications"), QStringLiteral("Make changes in Batch Specifications"),
-                [] { BatchSpecsManager::open(); });
+        addTile(preferences, QStringLiteral("≣"), QStringLiteral("Batch Specifications"),
+                QStringLiteral("Make changes in Batch Specifications"), [] { BatchSpecsManager::open(); });
         addTile(preferences, QStringLiteral("abc"), QStringLiteral("Departments"), QStringLiteral("Manage Department"),
                 [] { StageManagerView::open(); });
-        addTile(preferences, QStringLiteral("▣"), QStringLiteral("Company Details"), QStringLiteral("Update company details"),
-                [] { CompanyDetails::open(true); });
+        addTile(preferences, QStringLiteral("▣"), QStringLiteral("Company Details"),
+                QStringLiteral("Update company details"), [] { CompanyDetails::open(true); });
     }
     if (clientRight)
         addTile(preferences, QStringLiteral("☻"), QStringLiteral("Client Details"), QStringLiteral("Manage clients"),
@@ -119,7 +121,8 @@ SettingsView::Card SettingsView::addCard(QVBoxLayout* column, const QString& hea
     return card;
 }
 
-SettingsTile* SettingsView::addTile(Card& card, const QString& icon, const QString& title, const QString& subtitle, std::function<void()> run)
+SettingsTile* SettingsView::addTile(Card& card, const QString& icon, const QString& title, const QString& subtitle,
+                                    std::function<void()> run)
 {
     auto* tile = new SettingsTile(icon, title, subtitle, card.frame);
     connect(tile, &QAbstractButton::clicked, this, [run] { run(); });

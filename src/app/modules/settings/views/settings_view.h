@@ -32,7 +32,8 @@ private:
         bool wholeWidth = false;
     };
     Card addCard(QVBoxLayout* column, const QString& heading, bool wholeWidth = false);
-    SettingsTile* addTile(Card& card, const QString& icon, const QString& title, const QString& subtitle, std::function<void()> run);
+    SettingsTile* addTile(Card& card, const QString& icon, const QString& title, const QString& subtitle,
+                          std::function<void()> run);
     void arrange();
     void showPrinter();
     void _showPrinterDevices();

@@ -70,7 +70,9 @@ private:
 
 } // namespace
 
-StageManagerView::StageManagerView() : m_controller(std::make_unique<StageManagerController>()) {}
+StageManagerView::StageManagerView() : m_controller(std::make_unique<StageManagerController>())
+{
+}
 
 void StageManagerView::open()
 {
@@ -123,7 +125,8 @@ QWidget* StageManagerView::body()
     }
     m_segments = new SegmentToggle(QStringLiteral("Sales"), QStringLiteral("Purchase"), true, body);
     m_segments->setMinimumWidth(250);
-    m_segments->setOnSelect([this](int index) { m_controller->selectedType.set(index == 0 ? StageType::sales : StageType::purchase); });
+    m_segments->setOnSelect(
+        [this](int index) { m_controller->selectedType.set(index == 0 ? StageType::sales : StageType::purchase); });
     column->addWidget(m_segments, 0, Qt::AlignHCenter);
 
     m_list = new QListWidget(body);

@@ -22,8 +22,9 @@
 
 namespace {
 
-const QStringList moduleLabels{QStringLiteral("product"),       QStringLiteral("inventory"),        QStringLiteral("settings"),
-                               QStringLiteral("dashboard"),     QStringLiteral("client"),           QStringLiteral("stock Update"),
+const QStringList moduleLabels{QStringLiteral("product"),          QStringLiteral("inventory"),
+                               QStringLiteral("settings"),         QStringLiteral("dashboard"),
+                               QStringLiteral("client"),           QStringLiteral("stock Update"),
                                QStringLiteral("Sale Bulk Upadte"), QStringLiteral("Purchase Bulk Update")};
 
 } // namespace
@@ -155,7 +156,8 @@ QCoro::Task<void> CreateUserDialog::getDialog(std::optional<UserInfo> edited)
                          {&phone, QStringLiteral("Phone Number"), false},
                          {&username, QStringLiteral("Username"), false}};
     if (creating())
-        entries << Entry{&password, QStringLiteral("Password"), true} << Entry{&confirmPassword, QStringLiteral("Confirm Password"), true};
+        entries << Entry{&password, QStringLiteral("Password"), true}
+                << Entry{&confirmPassword, QStringLiteral("Confirm Password"), true};
     QList<FormLineEdit*> fields;
     for (const Entry& entry : entries) {
         column->addWidget(new QLabel(entry.label, body));
@@ -164,7 +166,8 @@ QCoro::Task<void> CreateUserDialog::getDialog(std::optional<UserInfo> edited)
         column->addWidget(field);
         fields << field;
     }
-    fields.at(1)->lineEdit()->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), fields.at(1)));
+    fields.at(1)->lineEdit()->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), fields.at(1)));
     auto* heading = new QLabel(QStringLiteral("Access Level"), body);
     QFont bold = heading->font();
     bold.setBold(true);
@@ -173,8 +176,8 @@ QCoro::Task<void> CreateUserDialog::getDialog(std::optional<UserInfo> edited)
 
     auto* matrix = new QTableWidget(int(rows.size()), 5, body);
     matrix->setObjectName(QStringLiteral("accessMatrix"));
-    matrix->setHorizontalHeaderLabels({QStringLiteral("Module"), QStringLiteral("Create"), QStringLiteral("Read"), QStringLiteral("Update"),
-                                       QStringLiteral("Delete")});
+    matrix->setHorizontalHeaderLabels({QStringLiteral("Module"), QStringLiteral("Create"), QStringLiteral("Read"),
+                                       QStringLiteral("Update"), QStringLiteral("Delete")});
     matrix->verticalHeader()->hide();
     // At least 550 wide: the table scrolls sideways inside the dialog.
     matrix->setColumnWidth(0, 150);
@@ -197,11 +200,13 @@ QCoro::Task<void> CreateUserDialog::getDialog(std::optional<UserInfo> edited)
     auto* save = GetViews::dialogButton(creating() ? QStringLiteral("Create") : QStringLiteral("Update"), false);
     save->setObjectName(QStringLiteral("saveUser"));
     const auto showBusy = [this, save] {
-        save->setText(isLoading() ? QStringLiteral("Loading..") : (creating() ? QStringLiteral("Create") : QStringLiteral("Update")));
+        save->setText(isLoading() ? QStringLiteral("Loading..")
+                                  : (creating() ? QStringLiteral("Create") : QStringLiteral("Update")));
     };
     isLoading.listen(save, showBusy);
     QWidget* parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : window;
-    m_dialog = new HkDialog(creating() ? QStringLiteral("Create User") : QStringLiteral("Update User"), body, {cancel, save}, 500, 600, parent);
+    m_dialog = new HkDialog(creating() ? QStringLiteral("Create User") : QStringLiteral("Update User"), body,
+                            {cancel, save}, 500, 600, parent);
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
     setParent(m_dialog);
     connect(cancel, &QPushButton::clicked, m_dialog, &QDialog::reject);
@@ -223,7 +228,8 @@ void CreateUserDialog::_onClickAdd()
         return;
     QPointer<CreateUserDialog> self = this;
     GetViews::confirmationDialog(QStringLiteral("User"),
-                                 creating() ? QStringLiteral("Do you want to create this user?") : QStringLiteral("Do you want to update this user?"),
+                                 creating() ? QStringLiteral("Do you want to create this user?")
+                                            : QStringLiteral("Do you want to update this user?"),
                                  [self](bool yes) {
                                      if (yes && self)
                                          self->updateUser();

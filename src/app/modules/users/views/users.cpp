@@ -19,12 +19,21 @@
 #include <QVBoxLayout>
 
 Users::Users(QWidget* parent)
-    : QWidget(parent), m_controller(rx::Registry::instance().find<UsersController>()), m_states(new QStackedLayout),
-      m_failed(new QLabel(QStringLiteral("Please connect to internet"))), m_rows(new nav::RowTableModel<UserInfo>(
+    : QWidget(parent),
+      m_controller(rx::Registry::instance().find<UsersController>()),
+      m_states(new QStackedLayout),
+      m_failed(new QLabel(QStringLiteral("Please connect to internet"))),
+      m_rows(new nav::RowTableModel<UserInfo>(
           {{QStringLiteral("Name"), [](const UserInfo& u) { return u.name; }},
            {QStringLiteral("Username"), [](const UserInfo& u) { return u.username; }},
            {QStringLiteral("Phone Number"), [](const UserInfo& u) { return u.contactNo; }},
-           {QStringLiteral("Actions"), [](const UserInfo&) { return QString(); }, {}, {}, {}, {}, Qt::AlignRight | Qt::AlignVCenter}},
+           {QStringLiteral("Actions"),
+            [](const UserInfo&) { return QString(); },
+            {},
+            {},
+            {},
+            {},
+            Qt::AlignRight | Qt::AlignVCenter}},
           [](const UserInfo& u) { return u.id; }, this)),
       m_table(new nav::RowTableView()),
       m_create(new QPushButton(QStringLiteral("Create New User")))
@@ -55,7 +64,8 @@ Users::Users(QWidget* parent)
     m_states->addWidget(m_failed);
     m_table->setObjectName(QStringLiteral("usersTable"));
     m_table->setRowModel(m_rows);
-    m_table->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section { background: #eeeeee; font-weight: bold; }"));
+    m_table->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background: #eeeeee; font-weight: bold; }"));
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_states->addWidget(m_table);
 
@@ -79,9 +89,12 @@ void Users::showState()
 {
     const LoadingType state = m_controller->loadingType();
     m_create->setVisible(state == LoadingType::loaded);
-    m_states->setCurrentWidget(state == LoadingType::inLoad ? m_states->widget(0) : state == LoadingType::faild ? m_failed : static_cast<QWidget*>(m_table));
+    m_states->setCurrentWidget(state == LoadingType::inLoad      ? m_states->widget(0)
+                                   : state == LoadingType::faild ? m_failed
+                                                                 : static_cast<QWidget*>(m_table));
     // Narrow windows scroll the table sideways too.
-    m_table->horizontalHeader()->setSectionResizeMode(width() > 600 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+    m_table->horizontalHeader()->setSectionResizeMode(width() > 600 ? QHeaderView::Stretch
+                                                                    : QHeaderView::ResizeToContents);
 }
 
 void Users::_usersTable()
@@ -106,7 +119,8 @@ void Users::_usersTable()
         connect(edit, &QToolButton::clicked, this, [user] { CreateUserDialog::open(user); });
         const std::weak_ptr<UsersController> controller = m_controller;
         connect(remove, &QToolButton::clicked, this, [user, controller] {
-            GetViews::confirmationDialog(QStringLiteral("Delete User"), QStringLiteral("Are you sure you want to delete this user?"),
+            GetViews::confirmationDialog(QStringLiteral("Delete User"),
+                                         QStringLiteral("Are you sure you want to delete this user?"),
                                          [user, controller](bool yes) {
                                              if (const auto alive = controller.lock(); yes && alive)
                                                  alive->deleteUser(user);
