@@ -1,5 +1,7 @@
 #include "add_doc_controller.h"
 
+#include "app/modules/inventory/controllers/document_header_update.h"
+
 #include "app/database/models/batch_specification_db.h"
 #include "app/database/models/batch_specificationschema_db.h"
 #include "app/database/models/inventory_db.h"
@@ -465,40 +467,9 @@ QCoro::Task<void> AddDocController::saveDocument(inventory_doc_info doc, QList<I
 
 QCoro::Task<void> AddDocController::submitEdit()
 {
-    auto self = shared_from_this();
-    UpdateDocumentResponse prepared;
-    try {
-        prepared = co_await DocumentManager().prepareUpdateInvetoryWithDocument(*docId, documentData());
-    } catch (const std::exception& error) {
-        qWarning().noquote() << "prepare update:" << error.what();
-        showMessage(QStringLiteral("Failed to save document"));
-        co_return;
-    }
-    if (!prepared.success || !prepared.doc || prepared.statuses.isEmpty()) {
-        showMessage(prepared.message);
-        co_return;
-    }
     std::weak_ptr<AddDocController> weak = weak_from_this();
-    nav::Navigator::instance().prompts().confirm(
-        QStringLiteral("Document"), QStringLiteral("Do you want to update this document?"),
-        [weak, doc = *prepared.doc, statuses = prepared.statuses](bool yes) {
-            const auto controller = weak.lock();
-            if (!controller || !yes)
-                return;
-            (void)rx::runThenCallback(
-                InventoryDB::instance().updateDocument(doc, statuses), rx::Owner(weak),
-                [weak](bool stored) {
-                    const auto c = weak.lock();
-                    if (!c)
-                        return;
-                    if (!stored) {
-                        c->showMessage(QStringLiteral("Failed to save document"));
-                        return;
-                    }
-                    c->closeScreen();
-                    c->startInventoryPush();
-                    c->showMessage(QStringLiteral("Document updated successfully"));
-                },
-                rx::LogError{"update document:"});
-        });
+    QCoro::Task<void> update = DocumentHeaderUpdate::run(
+        *docId, documentData(), rx::Owner(weak), QStringLiteral("Failed to save document"),
+        DocumentHeaderUpdate::closeAndUpload(weak, QStringLiteral("Document updated successfully")));
+    co_await std::move(update);
 }

@@ -95,12 +95,13 @@ public:
 
     DocumentData documentData() const;
 
+    void showMessage(const QString& message) const;
+
 private:
     QCoro::Task<void> loadCatalogue();
     QCoro::Task<void> submitNew();
     QCoro::Task<void> submitEdit();
     QCoro::Task<QList<BillOfMaterialItemForUI>> billOfMaterialsFor(QString productId, QDateTime at);
-    void showMessage(const QString& message) const;
     void linesChanged() { linesVersion.set(linesVersion() + 1); }
 };
 

@@ -1,5 +1,6 @@
 #include "inventory_states_controller.h"
 
+#include "app/modules/inventory/controllers/document_header_update.h"
 #include "app/modules/inventory/controllers/stage_move_save.h"
 #include "app/modules/inventory/controllers/stage_move_texts.h"
 
@@ -488,43 +489,8 @@ QCoro::Task<void> InventoryStatesController::saveEdit()
     if (client)
         data.clientId = client->id;
     data.vehicleNo = vehicleNo;
-    UpdateDocumentResponse prepared;
-    DocumentManager engine;
-    try {
-        prepared = co_await engine.prepareUpdateInvetoryWithDocument(*args.docId, data);
-    } catch (const std::exception& error) {
-        qWarning().noquote() << "prepare document edit:" << error.what();
-        showMessage(Texts::saveFailed);
-        co_return;
-    }
-    if (!prepared.success || !prepared.doc || prepared.statuses.isEmpty()) {
-        showMessage(prepared.message);
-        co_return;
-    }
     std::weak_ptr<InventoryStatesController> weak = weak_from_this();
-    nav::Navigator::instance().prompts().confirm(
-        QStringLiteral("Document"), QStringLiteral("Do you want to update this document?"),
-        [weak, doc = *prepared.doc, statuses = prepared.statuses](bool yes) {
-            if (!yes || weak.expired())
-                return;
-            (void)rx::runThenCallback(
-                InventoryDB::instance().updateDocument(doc, statuses), rx::Owner(weak),
-                [weak](bool stored) {
-                    const auto c = weak.lock();
-                    if (!c)
-                        return;
-                    if (!stored) {
-                        c->showMessage(Texts::saveFailed);
-                        return;
-                    }
-                    c->closeScreen();
-                    c->startInventoryPush();
-                    c->showMessage(Texts::updated);
-                },
-                [weak](const std::exception& error) {
-                    qWarning().noquote() << "update document:" << error.what();
-                    if (const auto c = weak.lock())
-                        c->showMessage(Texts::saveFailed);
-                });
-        });
+    QCoro::Task<void> update = DocumentHeaderUpdate::run(*args.docId, data, rx::Owner(weak), Texts::saveFailed,
+                                                         DocumentHeaderUpdate::closeAndUpload(weak, Texts::updated));
+    co_await std::move(update);
 }

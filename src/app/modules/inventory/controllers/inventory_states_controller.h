@@ -94,6 +94,8 @@ public:
 
     static inline const QString restoreTitle = QStringLiteral("Restore entries");
 
+    void showMessage(const QString& message) const;
+
 private:
     QCoro::Task<void> checkTarget();
     QCoro::Task<void> loadValues();
@@ -106,5 +108,4 @@ private:
     QCoro::Task<bool> addBatchToList(QString code);
     QCoro::Task<void> saveEdit();
     QCoro::Task<bool> writeMove(StockUpdateResponse prepared);
-    void showMessage(const QString& message) const;
 };
