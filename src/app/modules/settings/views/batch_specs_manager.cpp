@@ -2,6 +2,7 @@
 
 #include "app/modules/settings/controllers/settings_access.h"
 #include "app/modules/settings/views/add_batch_specification_schema.h"
+#include "app/modules/settings/views/manager_dialog.h"
 #include "app/modules/settings/views/segment_toggle.h"
 #include "app/modules/settings/views/sync_state_icon.h"
 #include "app/widgets/get_views.h"
@@ -83,18 +84,13 @@ QCoro::Task<void> BatchSpecsManager::getDialog()
     try {
         co_await m_controller->load();
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The batch specifications cannot be read:" << error.what();
+        ManagerDialog::loadFailed(QStringLiteral("The batch specifications"), error);
         co_return;
     }
     if (!self)
         co_return;
     auto* body = new QWidget();
-    auto* column = new QVBoxLayout(body);
-    if (!m_controller->canWrite) {
-        auto* notice = new QLabel(SettingsAccess::refusal, body);
-        notice->setObjectName(QStringLiteral("readOnlyNotice"));
-        column->addWidget(notice);
-    }
+    auto* column = ManagerDialog::column(body, m_controller->canWrite);
     column->addWidget(switchesCard());
     auto* segments = new SegmentToggle(QStringLiteral("Sales"), QStringLiteral("Purchase"), false, body);
     const bool wide = QApplication::activeWindow() && QApplication::activeWindow()->width() > 600;
@@ -126,16 +122,10 @@ QCoro::Task<void> BatchSpecsManager::getDialog()
     auto* close = GetViews::dialogButton(QStringLiteral("Close"), true);
     auto* add = GetViews::dialogButton(QStringLiteral("Add Batch Specifications"), false);
     add->setEnabled(m_controller->canWrite);
-    QWidget* parent =
-        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
-    m_dialog = new HkDialog(QStringLiteral("Batch Specifications"), body, {close, add}, 500, 600, parent);
-    m_dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(close, &QPushButton::clicked, m_dialog, &QDialog::reject);
+    m_dialog = ManagerDialog::create(QStringLiteral("Batch Specifications"), body, close, {add});
     connect(add, &QPushButton::clicked, this, [this] { addSchema(); });
-    m_dialog->resize(500, 600);
-    m_dialog->open();
-    QPointer<HkDialog> shown = m_dialog;
-    co_await qCoro(shown.data(), &QDialog::finished);
+    QCoro::Task<void> shown = ManagerDialog::showUntilClosed(m_dialog, nullptr);
+    co_await std::move(shown);
 }
 
 void BatchSpecsManager::showList()

@@ -2,6 +2,7 @@
 
 #include "app/modules/settings/controllers/settings_access.h"
 #include "app/modules/settings/settings_openers.h"
+#include "app/modules/settings/views/manager_dialog.h"
 #include "app/modules/settings/views/segment_toggle.h"
 #include "app/modules/settings/views/sync_state_icon.h"
 #include "app/widgets/get_views.h"
@@ -35,18 +36,13 @@ QCoro::Task<void> CategoryManager::getDialog()
     try {
         co_await m_controller->load();
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The categories cannot be read:" << error.what();
+        ManagerDialog::loadFailed(QStringLiteral("The categories"), error);
         co_return;
     }
     if (!self)
         co_return;
     auto* body = new QWidget();
-    auto* column = new QVBoxLayout(body);
-    if (!m_controller->canWrite) {
-        auto* notice = new QLabel(SettingsAccess::refusal, body);
-        notice->setObjectName(QStringLiteral("readOnlyNotice"));
-        column->addWidget(notice);
-    }
+    auto* column = ManagerDialog::column(body, m_controller->canWrite);
     m_segments = new SegmentToggle(QStringLiteral("Sales"), QStringLiteral("Purchase"), false, body);
     m_segments->setMinimumWidth(250);
     m_segments->setFixedHeight(QApplication::activeWindow() && QApplication::activeWindow()->width() <= 600 ? 45 : 30);
@@ -63,17 +59,10 @@ QCoro::Task<void> CategoryManager::getDialog()
     auto* close = GetViews::dialogButton(QStringLiteral("Close"), true);
     auto* add = GetViews::dialogButton(QStringLiteral("Add Category"), false);
     add->setEnabled(m_controller->canWrite);
-    QWidget* parent =
-        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
-    m_dialog = new HkDialog(QStringLiteral("Product Category"), body, {close, add}, 500, 600, parent);
-    m_dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(close, &QPushButton::clicked, m_dialog, &QDialog::reject);
+    m_dialog = ManagerDialog::create(QStringLiteral("Product Category"), body, close, {add});
     connect(add, &QPushButton::clicked, this, [this] { addCategory(); });
-    m_dialog->resize(500, 600);
-    m_dialog->open();
-    m_list->setFocus();
-    QPointer<HkDialog> shown = m_dialog;
-    co_await qCoro(shown.data(), &QDialog::finished);
+    QCoro::Task<void> shown = ManagerDialog::showUntilClosed(m_dialog, m_list);
+    co_await std::move(shown);
 }
 
 void CategoryManager::showList()

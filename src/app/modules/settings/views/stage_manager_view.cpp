@@ -1,6 +1,7 @@
 #include "stage_manager_view.h"
 
 #include "app/modules/settings/controllers/settings_access.h"
+#include "app/modules/settings/views/manager_dialog.h"
 #include "app/modules/settings/views/segment_toggle.h"
 #include "app/widgets/form_line_edit.h"
 #include "app/widgets/get_views.h"
@@ -21,11 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QWidget* dialogParent()
-{
-    return QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
-}
 
 // Ctrl+Up / Ctrl+Down move the current row, Delete removes it.
 class DepartmentKeys : public QObject {
@@ -89,7 +85,7 @@ QCoro::Task<void> StageManagerView::getDialog()
     try {
         co_await m_controller->load();
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The departments cannot be read:" << error.what();
+        ManagerDialog::loadFailed(QStringLiteral("The departments"), error);
         co_return;
     }
     if (!self)
@@ -99,16 +95,11 @@ QCoro::Task<void> StageManagerView::getDialog()
     auto* save = GetViews::dialogButton(QStringLiteral("Save"), false);
     add->setEnabled(m_controller->canWrite);
     save->setEnabled(m_controller->canWrite);
-    m_dialog = new HkDialog(QStringLiteral("Department Manager"), body(), {close, add, save}, 500, 600, dialogParent());
-    m_dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(close, &QPushButton::clicked, m_dialog, &QDialog::reject);
+    m_dialog = ManagerDialog::create(QStringLiteral("Department Manager"), body(), close, {add, save});
     connect(add, &QPushButton::clicked, this, [this] { openAddDialog(); });
     connect(save, &QPushButton::clicked, this, [this] { onSave(); });
-    m_dialog->resize(500, 600);
-    m_dialog->open();
-    m_list->setFocus();
-    QPointer<HkDialog> shown = m_dialog;
-    co_await qCoro(shown.data(), &QDialog::finished);
+    QCoro::Task<void> shown = ManagerDialog::showUntilClosed(m_dialog, m_list);
+    co_await std::move(shown);
     if (self && m_addDialog)
         m_addDialog->close();
     // The controller leaves the listeners when this object goes.
@@ -117,12 +108,7 @@ QCoro::Task<void> StageManagerView::getDialog()
 QWidget* StageManagerView::body()
 {
     auto* body = new QWidget();
-    auto* column = new QVBoxLayout(body);
-    if (!m_controller->canWrite) {
-        auto* notice = new QLabel(SettingsAccess::refusal, body);
-        notice->setObjectName(QStringLiteral("readOnlyNotice"));
-        column->addWidget(notice);
-    }
+    auto* column = ManagerDialog::column(body, m_controller->canWrite);
     m_segments = new SegmentToggle(QStringLiteral("Sales"), QStringLiteral("Purchase"), true, body);
     m_segments->setMinimumWidth(250);
     m_segments->setOnSelect(
