@@ -5,6 +5,7 @@
 #include "app/modules/inventory/controllers/add_doc_controller.h"
 #include "app/domain/unit_of_measures.h"
 #include "fixtures/encrypted_store.h"
+#include "fixtures/material_store.h"
 #include "fixtures/pocketbase_server.h"
 #include "fixtures/server_accounts.h"
 #include "platform/pocketbase/record_service.h"
@@ -17,10 +18,7 @@
 
 namespace {
 
-QDateTime at(int day, int hour = 10)
-{
-    return QDateTime(QDate(2024, 3, day), QTime(hour, 0));
-}
+using MaterialStore::at;
 
 // Keeps what the controller tells the user and answers its questions with `answer`.
 class RecordingPrompts : public nav::UserPrompts {
@@ -38,28 +36,12 @@ public:
     QStringList questions;
 };
 
-// A keyed store at 10 March 2024 12:00 with two purchase materials (Resin in kg, Dye in kg),
-// a sale product Tray whose bill of material takes 2 kg of Resin a piece, and a stored resin
-// batch of three 3 kg pieces in stock.
+// The material store at 10 March 2024 12:00.
 class AddDocControllerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        store.run([](sql::Connection& c) {
-            const int kg = enumIndex(UnitCategory::weight);
-            c.insert(product_info{"resin", "Resin", "P_001", std::nullopt, true, enumIndex(ProductType::purchase), 1,
-                                  kg, 1, at(1), std::nullopt, std::nullopt});
-            c.insert(product_info{"dye", "Dye", "P_002", std::nullopt, true, enumIndex(ProductType::purchase), 1, kg, 1,
-                                  at(2), std::nullopt, std::nullopt});
-            c.insert(product_info{"tray", "Tray", "S_001", std::nullopt, true, enumIndex(ProductType::sales), 10,
-                                  enumIndex(UnitCategory::individualUnits), 1, at(1), std::nullopt, std::nullopt});
-            c.insert(client_info{"sup", "Supplier One", enumIndex(ClientType::supplier), 0});
-            c.insert(product_schema_info{"bom1", 2.0, 2, 0, "tray", "resin"});
-            c.insert(inventory_doc_info{"doc-r", at(1), enumIndex(DocTypes::inward), "IN-1", std::nullopt, std::nullopt,
-                                        std::nullopt, std::nullopt, 0, std::nullopt});
-            c.insert(inventory_info{"r1", "R-1", 0, "resin", "doc-r"});
-            c.insert(inventory_status_info{"r1-0", "[15,15,15]", 2, "[3.0,3.0,3.0]", 0, "", at(1), 0, "r1", "r1-0"});
-        });
+        store.run(MaterialStore::seed);
         departments(R"([{"stage":3,"name":"Moulding"}])", R"([{"stage":15,"name":"Store"}])");
     }
 

@@ -18,6 +18,7 @@
 #include "app/widgets/screens.h"
 #include "fixtures/app_screen.h"
 #include "fixtures/encrypted_store.h"
+#include "fixtures/material_store.h"
 #include "fixtures/screen_driver.h"
 #include "fixtures/screenshot.h"
 #include "fixtures/signed_in_user.h"
@@ -42,10 +43,7 @@ using ScreenDriver::type;
 
 namespace {
 
-QDateTime at(int day, int hour = 10)
-{
-    return QDateTime(QDate(2024, 3, day), QTime(hour, 0));
-}
+using MaterialStore::at;
 
 // The add-document screen reached from the drawer of a signed-in owner, over a real store with
 // two purchase materials, a sale product whose bill of material takes 2 kg of resin a piece, a
@@ -55,19 +53,7 @@ protected:
     void SetUp() override
     {
         store.run([](sql::Connection& c) {
-            const int kg = enumIndex(UnitCategory::weight);
-            c.insert(product_info{"resin", "Resin", "P_001", std::nullopt, true, enumIndex(ProductType::purchase), 1,
-                                  kg, 1, at(1), std::nullopt, std::nullopt});
-            c.insert(product_info{"dye", "Dye", "P_002", std::nullopt, true, enumIndex(ProductType::purchase), 1, kg, 1,
-                                  at(2), std::nullopt, std::nullopt});
-            c.insert(product_info{"tray", "Tray", "S_001", std::nullopt, true, enumIndex(ProductType::sales), 10,
-                                  enumIndex(UnitCategory::individualUnits), 1, at(1), std::nullopt, std::nullopt});
-            c.insert(client_info{"sup", "Supplier One", enumIndex(ClientType::supplier), 0});
-            c.insert(product_schema_info{"bom1", 2.0, 2, 0, "tray", "resin"});
-            c.insert(inventory_doc_info{"doc-r", at(1), enumIndex(DocTypes::inward), "IN-1", std::nullopt, std::nullopt,
-                                        std::nullopt, std::nullopt, 0, std::nullopt});
-            c.insert(inventory_info{"r1", "R-1", 0, "resin", "doc-r"});
-            c.insert(inventory_status_info{"r1-0", "[15,15,15]", 2, "[3.0,3.0,3.0]", 0, "", at(1), 0, "r1", "r1-0"});
+            MaterialStore::seed(c);
             for (int type : {0, 1})
                 c.insert(batch_specification_schema_info{QString("lot%1").arg(type), "Lot", "[]", 1, 0, type, true});
         });
