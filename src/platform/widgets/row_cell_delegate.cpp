@@ -1,5 +1,6 @@
 #include "row_cell_delegate.h"
 
+#include "platform/widgets/box_row.h"
 #include "platform/widgets/table_column.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -53,6 +54,17 @@ QPointF RowCellDelegate::layOut(QTextDocument& document, const QStyleOptionViewI
 
 void RowCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    const QStringList boxes = index.data(TableRoles::boxes).toStringList();
+    if (!boxes.isEmpty()) {
+        paintFrame(painter, option, index);
+        painter->save();
+        painter->setFont(option.font);
+        painter->setPen(
+            option.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        BoxRow::paint(*painter, option.rect.adjusted(cellMargin, 0, -cellMargin, 0), boxes);
+        painter->restore();
+        return;
+    }
     const QString html = richTextOf(index);
     if (html.isEmpty()) {
         const QString detail = index.data(TableRoles::detail).toString();
@@ -106,7 +118,14 @@ void RowCellDelegate::paintTwoLines(QPainter* painter, const QStyleOptionViewIte
 QSize RowCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
-    if (!richTextOf(index).isEmpty()) {
+    if (const QStringList boxes = index.data(TableRoles::boxes).toStringList(); !boxes.isEmpty()) {
+        const QFontMetrics metrics(option.font);
+        int widest = 0;
+        for (const QString& box : boxes)
+            widest = qMax(widest, metrics.horizontalAdvance(box));
+        size.setWidth(qMax(size.width(), int(boxes.size()) * (widest + 4 * cellMargin) + 2 * cellMargin));
+        size.setHeight(qMax(size.height(), metrics.height() + 4 * cellMargin));
+    } else if (!richTextOf(index).isEmpty()) {
         QTextDocument document;
         document.setDocumentMargin(0);
         document.setDefaultFont(option.font);

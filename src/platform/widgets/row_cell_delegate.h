@@ -7,8 +7,8 @@ class QTextDocument;
 namespace nav {
 
 // How a row table draws a cell: as Qt does, with the cell's detail (TableRoles::detail) as a
-// smaller second line under its text, or from its HTML (TableRoles::richText), whose anchors are
-// links drawn in the palette's link colour.
+// smaller second line under its text, from its HTML (TableRoles::richText), whose anchors are
+// links drawn in the palette's link colour, or as boxes of figures (TableRoles::boxes).
 class RowCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

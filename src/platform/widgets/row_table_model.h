@@ -82,6 +82,8 @@ public:
             return m_idOf(r);
         case TableRoles::richText:
             return column.richText ? column.richText(r) : QString();
+        case TableRoles::boxes:
+            return column.boxes ? column.boxes(r) : QStringList();
         default:
             return {};
         }
@@ -99,6 +101,8 @@ public:
             return column.headerToolTip.isEmpty() ? QVariant() : QVariant(column.headerToolTip);
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(column.alignment);
+        case TableRoles::boxes:
+            return column.boxHeadings;
         default:
             return {};
         }

@@ -1,5 +1,6 @@
 #include "row_table_view.h"
 
+#include "platform/widgets/boxed_header_view.h"
 #include "platform/widgets/row_cell_delegate.h"
 #include "platform/widgets/row_filter_proxy.h"
 #include "platform/widgets/row_table_model.h"
@@ -18,6 +19,7 @@ RowTableView::RowTableView(QWidget* parent) : QTableView(parent), m_proxy(new Ro
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTabKeyNavigation(false);
     setFocusPolicy(Qt::StrongFocus);
+    setHorizontalHeader(new BoxedHeaderView(this));
     verticalHeader()->hide();
     horizontalHeader()->setSortIndicatorShown(false);
     horizontalHeader()->setSectionsClickable(false);

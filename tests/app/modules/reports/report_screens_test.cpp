@@ -28,6 +28,7 @@
 #include "platform/navigation/navigator.h"
 #include "platform/state/registry.h"
 #include "platform/widgets/row_table_view.h"
+#include "platform/widgets/table_column.h"
 #include "stock_records.h"
 
 #include <QApplication>
@@ -36,6 +37,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -200,7 +202,13 @@ TEST_F(ReportScreensTest, TheProductsRouteShowsTheRegisterWithTheChosenColumnsAn
     ASSERT_GE(controller->allSaleStages.size(), 2);
     const StageEntry first = controller->allSaleStages.at(0);
     const StageEntry second = controller->allSaleStages.at(1);
-    EXPECT_EQ(table->headerText(3).section(QLatin1Char('\n'), 0, 0), first.name); // every sale stage at first
+    EXPECT_EQ(table->headerText(3), first.name); // every sale stage at first
+    // Under each stage's heading a second row of three boxes; the figures stand in three boxes too.
+    const QStringList boxes{"Opening\nStock", "Produced\nStock", "Current\nStock"};
+    EXPECT_EQ(table->model()->headerData(3, Qt::Horizontal, nav::TableRoles::boxes).toStringList(), boxes);
+    EXPECT_TRUE(table->model()->headerData(2, Qt::Horizontal, nav::TableRoles::boxes).toStringList().isEmpty());
+    EXPECT_EQ(table->model()->index(0, 3).data(nav::TableRoles::boxes).toStringList().size(), 3);
+    EXPECT_GT(table->horizontalHeader()->height(), 2 * table->horizontalHeader()->fontMetrics().height());
     saveScreenshot(window, QStringLiteral("report_product_stock_register"));
 
     ASSERT_TRUE(page->columnsButton()->isVisible());
@@ -211,10 +219,10 @@ TEST_F(ReportScreensTest, TheProductsRouteShowsTheRegisterWithTheChosenColumnsAn
     saveScreenshot(*columns, QStringLiteral("report_select_column"));
     // Unticked and ticked again: the stage leaves the table at once and comes back last.
     columns->box(first.name)->click();
-    EXPECT_EQ(table->headerText(3).section(QLatin1Char('\n'), 0, 0), second.name);
+    EXPECT_EQ(table->headerText(3), second.name);
     columns->box(first.name)->click();
     const int stageColumns = int(controller->selectedColumns.size());
-    EXPECT_EQ(table->headerText(3 + stageColumns - 1).section(QLatin1Char('\n'), 0, 0), first.name);
+    EXPECT_EQ(table->headerText(3 + stageColumns - 1), first.name);
     EXPECT_EQ(await(PreferenceDB::instance().getString(Preferences::stockReportColumns)),
               std::nullopt); // stored on "Done" only
     columns->doneButton()->click();

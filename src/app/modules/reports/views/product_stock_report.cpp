@@ -26,6 +26,10 @@ using ReportPageParts::button;
 using ReportPageParts::column;
 using ReportTexts::real;
 
+// The second header row over each stage column's three figures.
+const QStringList stageBoxHeadings{QStringLiteral("Opening\nStock"), QStringLiteral("Produced\nStock"),
+                                   QStringLiteral("Current\nStock")};
+
 QList<nav::TableColumn<ReportProductTotal>> registerColumns(ProductType type, const QList<StageEntry>& stages)
 {
     using Row = ReportProductTotal;
@@ -56,12 +60,14 @@ QList<nav::TableColumn<ReportProductTotal>> registerColumns(ProductType type, co
     QList<nav::TableColumn<Row>> columns{name, code, opening};
     if (sales) {
         for (const StageEntry& stage : stages) {
-            auto c = column<Row>(stage.name + QStringLiteral("\nOpening | Produced | Current"),
-                                 [s = stage.stage](const Row& r) -> QString {
-                                     const StageReportTotal t = r.stageTotal(s);
-                                     return real(t.openingAtStage) + QStringLiteral("  |  ") + real(t.movedIn)
-                                         + QStringLiteral("  |  ") + real(t.closingAtStage);
-                                 });
+            const auto figures = [s = stage.stage](const Row& r) -> QStringList {
+                const StageReportTotal t = r.stageTotal(s);
+                return {real(t.openingAtStage), real(t.movedIn), real(t.closingAtStage)};
+            };
+            auto c = column<Row>(
+                stage.name, [figures](const Row& r) -> QString { return figures(r).join(QStringLiteral("  |  ")); });
+            c.boxes = figures;
+            c.boxHeadings = stageBoxHeadings;
             c.alignment = Qt::AlignCenter;
             c.headerToolTip = stage.name;
             columns << c;
@@ -228,6 +234,12 @@ void ProductStockReport::showRows()
     auto* model = static_cast<nav::RowTableModel<ReportProductTotal>*>(m_model);
     model->setColumnsAndRows(registerColumns(m_controller->reportType(), m_controller->selectedColumns.values()),
                              m_controller->getFiltered());
+    // A stage column takes the width its three boxes need; the other columns share the rest.
+    QHeaderView* header = m_table->horizontalHeader();
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const bool boxed = !model->headerData(c, Qt::Horizontal, nav::TableRoles::boxes).toStringList().isEmpty();
+        header->setSectionResizeMode(c, boxed ? QHeaderView::ResizeToContents : QHeaderView::Stretch);
+    }
     m_table->showSort(m_controller->sortColumn(),
                       m_controller->isSortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
     m_body->setCurrentIndex(m_controller->isLoading() ? 0 : m_controller->productTotals.isEmpty() ? 2 : 1);
