@@ -6,6 +6,7 @@
 #include "app/modules/settings/views/sync_state_icon.h"
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_dialog.h"
+#include "app/domain/log_categories.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -83,7 +84,7 @@ QCoro::Task<void> BatchSpecsManager::getDialog()
     try {
         co_await m_controller->load();
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The batch specifications cannot be read:" << error.what();
+        qCWarning(lcSettings).noquote() << "The batch specifications cannot be read:" << error.what();
         co_return;
     }
     if (!self)
@@ -179,7 +180,7 @@ QCoro::Task<void> BatchSpecsManager::addSchema()
     try {
         co_await m_controller->addSchema(*result);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The batch specification cannot be stored:" << error.what();
+        qCWarning(lcSettings).noquote() << "The batch specification cannot be stored:" << error.what();
     }
 }
 
@@ -190,7 +191,7 @@ QCoro::Task<void> BatchSpecsManager::editSchema(batch_specification_schema_info 
     try {
         options = BatchSpecsForm::optionsFromJson(row.option);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "A schema with unreadable options:" << error.what();
+        qCWarning(lcSettings).noquote() << "A schema with unreadable options:" << error.what();
         co_return;
     }
     const bool used = co_await m_controller->isUsed(row.id);
@@ -206,7 +207,7 @@ QCoro::Task<void> BatchSpecsManager::editSchema(batch_specification_schema_info 
     try {
         co_await m_controller->editSchema(*result);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The batch specification cannot be stored:" << error.what();
+        qCWarning(lcSettings).noquote() << "The batch specification cannot be stored:" << error.what();
     }
 }
 
@@ -224,7 +225,7 @@ void BatchSpecsManager::confirmDelete(const QString& id)
                     if (refused)
                         GetViews::showSnackBar(*refused);
                 } catch (const std::exception& error) {
-                    qWarning().noquote() << "The batch specification cannot be deleted:" << error.what();
+                    qCWarning(lcSettings).noquote() << "The batch specification cannot be deleted:" << error.what();
                 }
             }(self, id);
         });

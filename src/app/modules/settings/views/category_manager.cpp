@@ -6,6 +6,7 @@
 #include "app/modules/settings/views/sync_state_icon.h"
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_dialog.h"
+#include "app/domain/log_categories.h"
 
 #include <QApplication>
 #include <QCoroSignal>
@@ -35,7 +36,7 @@ QCoro::Task<void> CategoryManager::getDialog()
     try {
         co_await m_controller->load();
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The categories cannot be read:" << error.what();
+        qCWarning(lcSettings).noquote() << "The categories cannot be read:" << error.what();
         co_return;
     }
     if (!self)
@@ -118,7 +119,7 @@ QCoro::Task<void> CategoryManager::_onCategoryDelete(category_info category)
     try {
         refused = co_await m_controller->checkDeletable(category.id);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The category's use cannot be checked:" << error.what();
+        qCWarning(lcSettings).noquote() << "The category's use cannot be checked:" << error.what();
         co_return;
     }
     if (!self)

@@ -5,6 +5,7 @@
 #include "app/widgets/form_line_edit.h"
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_dialog.h"
+#include "app/domain/log_categories.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -89,7 +90,7 @@ QCoro::Task<void> StageManagerView::getDialog()
     try {
         co_await m_controller->load();
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The departments cannot be read:" << error.what();
+        qCWarning(lcSettings).noquote() << "The departments cannot be read:" << error.what();
         co_return;
     }
     if (!self)
@@ -273,7 +274,7 @@ QCoro::Task<void> StageManagerView::onSave()
             co_return;
         }
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The departments cannot be saved:" << error.what();
+        qCWarning(lcSettings).noquote() << "The departments cannot be saved:" << error.what();
         co_return;
     }
     if (m_dialog)
