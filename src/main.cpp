@@ -5,6 +5,7 @@
 #include "app/widgets/app_theme.h"
 #include "app/routes/app_window.h"
 #include "platform/core/local_zone.h"
+#include "app/domain/log_categories.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -22,7 +23,7 @@ int main(int argc, char* argv[])
     // Before anything can open the database: a second window on the same file would race this one.
     DataFolderLock folderLock;
     if (const std::optional<QString> refusal = folderLock.acquire()) {
-        qCritical().noquote() << *refusal;
+        qCCritical(lcApp).noquote() << *refusal;
         QMessageBox::critical(nullptr, QStringLiteral("Tarn"), *refusal);
         return 1;
     }

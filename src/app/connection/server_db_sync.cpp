@@ -6,6 +6,7 @@
 #include "app/database/models/preference_db.h"
 #include "app/utils/auth_manager.h"
 #include "platform/pocketbase/realtime_service.h"
+#include "platform/core/log_categories.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -23,7 +24,7 @@ QCoro::Task<void> applyDetached(QString collection, QJsonObject record)
             co_await table->apply(record);
         }
     } catch (const std::exception& error) {
-        qWarning().noquote() << "A realtime record of" << collection << "was not applied:" << error.what();
+        qCWarning(lcRealtime).noquote() << "A realtime record of" << collection << "was not applied:" << error.what();
     }
 }
 
@@ -32,7 +33,8 @@ QCoro::Task<void> subscribeDetached(pb::RecordService* records, pb::RealtimeCall
     try {
         co_await records->subscribe(QStringLiteral("*"), callback);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The realtime subscription of" << records->name() << "failed:" << error.what();
+        qCWarning(lcRealtime).noquote() << "The realtime subscription of" << records->name()
+                                        << "failed:" << error.what();
     }
 }
 
@@ -95,7 +97,7 @@ void ServerDBSync::handleEvent(const QString& collection, const pb::RealtimeEven
     }
     const bool preferences = collection == QLatin1String("preference_info");
     if (!preferences && event.record)
-        qDebug().noquote() << "record" << collection << event.record->id;
+        qCDebug(lcRealtime).noquote() << "record" << collection << event.record->id;
     // Deletions on the server are soft: they arrive as updates with `isdeleted` true.
     if (event.action != QLatin1String("create") && event.action != QLatin1String("update"))
         return;

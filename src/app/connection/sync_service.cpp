@@ -13,6 +13,7 @@
 #include "app/database/models/preference_db.h"
 #include "app/utils/utils.h"
 #include "platform/pocketbase/record_service.h"
+#include "app/domain/log_categories.h"
 
 #include <QCoroNetworkReply>
 #include <QCoroSignal>
@@ -65,7 +66,7 @@ QCoro::Task<void> pushPreference(QString name, QString value)
         const preference_info row = co_await PreferenceDB::instance().getPrefbyKey(name);
         co_await SyncService::instance().setPreference(name, value, row.id);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The preference" << name << "stays pending:" << error.what();
+        qCWarning(lcSync).noquote() << "The preference" << name << "stays pending:" << error.what();
     }
 }
 
@@ -112,7 +113,7 @@ void SyncService::report(std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
         message = ServerErrorMessage::forError(e);
-        qWarning().noquote() << "Sync step failed:" << e.what();
+        qCWarning(lcSync).noquote() << "Sync step failed:" << e.what();
     } catch (...) {
     }
     Q_EMIT userMessage(message);
@@ -529,7 +530,7 @@ QCoro::Task<void> SyncService::getCompanyData()
             co_await PreferenceDB::instance().putString(Preferences::companyData, json);
             co_await PreferenceDB::instance().putString(Preferences::companyToken, company.id);
         } catch (const std::exception&) {
-            qWarning() << "Error while saving company data";
+            qCWarning(lcSync) << "Error while saving company data";
         }
     } catch (const std::exception&) {
         // The refresh reports nothing; the next full sync tries again.
@@ -544,7 +545,7 @@ QCoro::Task<void> SyncService::downloadCompanyLogo(pb::RecordModel record, QStri
         if (bytes)
             co_await Utils::saveCompanyLogo(*bytes);
     } catch (const std::exception&) {
-        qWarning() << "Error while saving company logo";
+        qCWarning(lcSync) << "Error while saving company logo";
     }
 }
 

@@ -18,6 +18,7 @@
 #include "app/connection/pocketbase_service.h"
 #include "app/connection/product_images.h"
 #include "platform/pocketbase/record_service.h"
+#include "app/domain/log_categories.h"
 
 #include <QDebug>
 
@@ -203,7 +204,7 @@ QCoro::Task<void> endApart(PageEnd end)
 void logSkipped(const QString& collection, const QString& id, const char* why)
 {
     // The id and collection alone: record contents may hold what is not ours to log.
-    qWarning().noquote() << "Skipped server record" << id << "of" << collection << "because" << why;
+    qCWarning(lcSync).noquote() << "Skipped server record" << id << "of" << collection << "because" << why;
 }
 
 namespace {

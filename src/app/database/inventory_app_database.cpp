@@ -1,6 +1,7 @@
 #include "inventory_app_database.h"
 
 #include "app/database/connection/native.h"
+#include "app/domain/log_categories.h"
 
 #include <QDebug>
 
@@ -55,9 +56,10 @@ void InventoryAppDatabase::deliver(ListenerTables table, const QString& id, List
         try {
             listener->onDBUpdate(table, id, event, object);
         } catch (const std::exception& error) {
-            qWarning().noquote() << "A database listener failed on" << enumText(table) << "event:" << error.what();
+            qCWarning(lcDatabase).noquote()
+                << "A database listener failed on" << enumText(table) << "event:" << error.what();
         } catch (...) {
-            qWarning().noquote() << "A database listener failed on" << enumText(table) << "event";
+            qCWarning(lcDatabase).noquote() << "A database listener failed on" << enumText(table) << "event";
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "platform/navigation/navigator.h"
 #include "platform/pocketbase/record_service.h"
 #include "platform/sql/sql_error.h"
+#include "app/domain/log_categories.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -23,7 +24,7 @@ QCoro::Task<void> storeInBackground(Preferences key, std::optional<QString> valu
     try {
         co_await PreferenceDB::instance().putString(key, value);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The preference" << enumName(key) << "cannot be written:" << error.what();
+        qCWarning(lcAuth).noquote() << "The preference" << enumName(key) << "cannot be written:" << error.what();
     }
 }
 
@@ -87,7 +88,7 @@ QCoro::Task<AuthStatus> AuthManager::signIn(QString password, QString identity)
         // the only way the user learns what to mend.
         keyError = std::current_exception();
     } catch (const std::exception& error) {
-        qInfo().noquote() << "Sign-in refused:" << error.what();
+        qCInfo(lcAuth).noquote() << "Sign-in refused:" << error.what();
         status = AuthStatus::logout;
     }
     // A refused sign-in keeps nothing in memory either, so no rights check reads its record.

@@ -1,6 +1,7 @@
 #include "auto_batch_specs.h"
 
 #include "app/database/models/preference_db.h"
+#include "app/domain/log_categories.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -53,7 +54,7 @@ QCoro::Task<AutoBatchSpecs> AutoBatchSpecs::getAutoBatchSpecsFromPref()
     try {
         stored = co_await PreferenceDB::instance().getString(Preferences::autoBatchSpecs);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "autoBatchSpecs cannot be read:" << error.what();
+        qCWarning(lcSettings).noquote() << "autoBatchSpecs cannot be read:" << error.what();
         co_return AutoBatchSpecs{};
     }
     if (!stored)

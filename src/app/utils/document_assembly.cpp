@@ -7,6 +7,7 @@
 #include "app/domain/inventory_records/doc_details.h"
 #include "app/domain/inventory_records/piece_arrays.h"
 #include "app/domain/unit_of_measures.h"
+#include "app/domain/log_categories.h"
 
 #include <QDebug>
 #include <QHash>
@@ -134,8 +135,8 @@ QList<ReportInfo> assemble(sql::Connection& c, const QList<ReportResult>& rows, 
             if (std::optional<ReportInfo> info = assembler.document(document))
                 built.append(std::move(*info));
         } catch (const std::exception& error) {
-            qWarning().noquote() << "Document" << document.first()->document.id
-                                 << "cannot be read and is left out:" << error.what();
+            qCWarning(lcInventory).noquote()
+                << "Document" << document.first()->document.id << "cannot be read and is left out:" << error.what();
         }
     }
     return built;

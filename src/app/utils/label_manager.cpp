@@ -7,6 +7,7 @@
 #include "app/utils/account/company.h"
 #include "app/domain/inventory_records/piece_arrays.h"
 #include "app/utils/label_pdf.h"
+#include "app/domain/log_categories.h"
 
 #include <QDebug>
 #include <QImage>
@@ -25,7 +26,7 @@ QCoro::Task<int> pieceCount(QString batchId)
     try {
         co_return int(PieceArrays::stageIndicesFromJson(latest->status.statesMap).size());
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The pieces of the batch cannot be read:" << error.what();
+        qCWarning(lcPrint).noquote() << "The pieces of the batch cannot be read:" << error.what();
         co_return 0;
     }
 }
@@ -40,7 +41,7 @@ QCoro::Task<std::optional<POSPrinter>> storedPrinter()
     try {
         co_return POSPrinter::fromJsonText(*stored);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The stored printer cannot be read:" << error.what();
+        qCWarning(lcPrint).noquote() << "The stored printer cannot be read:" << error.what();
         co_return std::nullopt;
     }
 }
@@ -124,7 +125,7 @@ QCoro::Task<void> LabelManager::printAfterPick(QString batchNo, std::optional<QL
     try {
         co_await PreferenceDB::instance().putString(Preferences::selectedPrinter, printer.toJsonText());
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The printer cannot be stored:" << error.what();
+        qCWarning(lcPrint).noquote() << "The printer cannot be stored:" << error.what();
         co_return;
     }
     co_await LabelManager(services).printBatchSticker(batchNo, pieces, onError);

@@ -1,6 +1,7 @@
 #include "label_print_config.h"
 
 #include "app/database/models/preference_db.h"
+#include "app/domain/log_categories.h"
 
 #include <QDebug>
 #include <QLocale>
@@ -166,7 +167,7 @@ QCoro::Task<std::optional<LabelPrintConfig>> LabelPrintConfig::fromPref()
             co_return std::nullopt;
         co_return fromJsonText(*stored);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The label configuration cannot be read:" << error.what();
+        qCWarning(lcPrint).noquote() << "The label configuration cannot be read:" << error.what();
         co_return std::nullopt;
     }
 }

@@ -4,6 +4,7 @@
 #include "app/database/connection/native.h"
 #include "app/database/inventory_app_database.h"
 #include "app/database/models/preference_db.h"
+#include "app/domain/log_categories.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -76,7 +77,7 @@ QCoro::Task<std::optional<QByteArray>> Utils::getCompanyLogo()
 {
     QFile file(companyLogoFile());
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << "The company logo cannot be read:" << file.errorString();
+        qCWarning(lcApp).noquote() << "The company logo cannot be read:" << file.errorString();
         co_return std::nullopt;
     }
     co_return file.readAll();
@@ -93,7 +94,7 @@ QCoro::Task<void> Utils::saveCompanyLogo(QByteArray bytes)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        qWarning().noquote() << "The company logo cannot be saved:" << file.errorString();
+        qCWarning(lcApp).noquote() << "The company logo cannot be saved:" << file.errorString();
     co_return;
 }
 
@@ -101,7 +102,7 @@ QCoro::Task<void> Utils::deleteCompanyLogo()
 {
     QFile file(companyLogoFile());
     if (!file.remove())
-        qWarning().noquote() << "The company logo cannot be deleted:" << file.errorString();
+        qCWarning(lcApp).noquote() << "The company logo cannot be deleted:" << file.errorString();
     co_return;
 }
 
@@ -158,7 +159,7 @@ void Utils::restartApplication(const Restart& restart)
     process.setArguments(restart.arguments);
     process.setWorkingDirectory(restart.workingDirectory);
     if (!process.startDetached()) {
-        qWarning().noquote() << "The application cannot start again:" << process.errorString();
+        qCWarning(lcApp).noquote() << "The application cannot start again:" << process.errorString();
         return;
     }
     QCoreApplication::exit(0);
@@ -172,7 +173,7 @@ QCoro::Task<void> Utils::deleteDB(std::function<void()> restart)
     for (const QString& suffix :
          {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
         if (QFile::exists(file + suffix) && !QFile::remove(file + suffix))
-            qWarning().noquote() << "Cannot delete" << file + suffix;
+            qCWarning(lcApp).noquote() << "Cannot delete" << file + suffix;
     }
     co_await deleteCompanyLogo();
     if (!restart) {

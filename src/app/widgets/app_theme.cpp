@@ -1,4 +1,5 @@
 #include "app_theme.h"
+#include "app/domain/log_categories.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -18,7 +19,7 @@ QString loadOpenSans()
             family = QFontDatabase::applicationFontFamilies(id).value(0);
     }
     if (family.isEmpty())
-        qWarning() << "Open Sans is not installed; the system font is used";
+        qCWarning(lcApp) << "Open Sans is not installed; the system font is used";
     return family;
 }
 

@@ -1,4 +1,5 @@
 #include "barcode_symbol.h"
+#include "app/domain/log_categories.h"
 
 #include <QDebug>
 #include <QFontMetrics>
@@ -35,7 +36,7 @@ BarcodeSymbol::BarcodeSymbol(const QString& code, bool qr, double width, double 
     const int result = ZBarcode_Encode_and_Buffer_Vector(
         symbol.get(), reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()), 0);
     if (result >= ZINT_ERROR || !symbol->vector || symbol->vector->width <= 0) {
-        qWarning().noquote() << "No symbol for" << code << ":" << symbol->errtxt;
+        qCWarning(lcPrint).noquote() << "No symbol for" << code << ":" << symbol->errtxt;
     } else {
         const double scale = width / symbol->vector->width;
         for (const zint_vector_rect* rect = symbol->vector->rectangles; rect; rect = rect->next)

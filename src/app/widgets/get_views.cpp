@@ -7,6 +7,7 @@
 #include "app/widgets/system_printers.h"
 #include "platform/navigation/navigator.h"
 #include "platform/widgets/page_host.h"
+#include "app/domain/log_categories.h"
 
 #include <QApplication>
 #include <QCoroSignal>
@@ -79,7 +80,7 @@ QCoro::Task<void> storePrinter(POSPrinter printer, GetViews::PrinterResult onRes
     try {
         co_await PreferenceDB::instance().putString(Preferences::selectedPrinter, printer.toJsonText());
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The printer cannot be stored:" << error.what();
+        qCWarning(lcPrint).noquote() << "The printer cannot be stored:" << error.what();
     }
     if (onResult)
         onResult(true, printer);

@@ -4,6 +4,7 @@
 #include "app/utils/auth_manager.h"
 #include "app/widgets/app_bar_controller.h"
 #include "app/widgets/busy_indicator.h"
+#include "app/domain/log_categories.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,7 +37,7 @@ QCoro::Task<void> signOut()
     try {
         co_await AuthManager().logout(false);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "Sign-out failed:" << error.what();
+        qCWarning(lcAuth).noquote() << "Sign-out failed:" << error.what();
     }
 }
 } // namespace

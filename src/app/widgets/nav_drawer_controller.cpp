@@ -8,6 +8,7 @@
 #include "app/utils/utils.h"
 #include "app/widgets/screens.h"
 #include "platform/state/bound_task.h"
+#include "app/domain/log_categories.h"
 
 #include <QDebug>
 
@@ -28,7 +29,7 @@ QCoro::Task<QList<StageEntry>> readStages(StageType type)
             co_return co_await model.getCompanySaleStages();
         co_return co_await model.getCompanyPurchaseStages();
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The company's stages cannot be read:" << error.what();
+        qCWarning(lcApp).noquote() << "The company's stages cannot be read:" << error.what();
     }
     co_return QList<StageEntry>{};
 }

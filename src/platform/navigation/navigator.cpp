@@ -1,6 +1,7 @@
 #include "navigator.h"
 
 #include "platform/state/registry.h"
+#include "platform/core/log_categories.h"
 
 #include <QDebug>
 
@@ -10,10 +11,10 @@ namespace {
 // Used while no window has installed its own: headless runs log what the user would be told.
 class LoggedPrompts : public UserPrompts {
 public:
-    void showMessage(const QString& message) override { qInfo().noquote() << "message:" << message; }
+    void showMessage(const QString& message) override { qCInfo(lcNavigation).noquote() << "message:" << message; }
     void confirm(const QString& title, const QString&, std::function<void(bool)>) override
     {
-        qInfo().noquote() << "question left unanswered:" << title;
+        qCInfo(lcNavigation).noquote() << "question left unanswered:" << title;
     }
 };
 } // namespace
@@ -44,7 +45,7 @@ bool Navigator::toNamed(const QString& name)
 {
     const std::optional<QString> target = m_routes.resolve(name);
     if (!target) {
-        qWarning().noquote() << "No route" << name;
+        qCWarning(lcNavigation).noquote() << "No route" << name;
         return false;
     }
     const RouteDefinition* route = m_routes.find(*target);
@@ -75,7 +76,7 @@ void Navigator::replaceTop(const std::function<QObject*()>& build, const QString
 bool Navigator::replaceNamed(const QString& name)
 {
     if (!m_routes.resolve(name)) {
-        qWarning().noquote() << "No route" << name;
+        qCWarning(lcNavigation).noquote() << "No route" << name;
         return false;
     }
     if (!m_stack.isEmpty())

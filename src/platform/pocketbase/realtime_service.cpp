@@ -1,4 +1,5 @@
 #include "realtime_service.h"
+#include "platform/core/log_categories.h"
 
 #include <QCoroSignal>
 #include <QCoroTimer>
@@ -119,7 +120,7 @@ void RealtimeService::handleEvent(const QString& name, const QByteArray& data)
             try {
                 co_await self->submitSubscriptions();
             } catch (const std::exception& error) {
-                qWarning().noquote() << "Realtime subscriptions were refused:" << error.what();
+                qCWarning(lcRealtime).noquote() << "Realtime subscriptions were refused:" << error.what();
                 co_return;
             }
             self->m_everConnected = true;
@@ -139,7 +140,7 @@ void RealtimeService::handleEvent(const QString& name, const QByteArray& data)
         try {
             (*it)(event);
         } catch (const std::exception& error) {
-            qWarning().noquote() << "A realtime handler of" << name << "failed:" << error.what();
+            qCWarning(lcRealtime).noquote() << "A realtime handler of" << name << "failed:" << error.what();
         }
     }
 }

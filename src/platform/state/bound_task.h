@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QDebug>
+#include <QLoggingCategory>
 #include <QObject>
 #include <QPointer>
 
@@ -43,10 +44,12 @@ struct PassError {
     void operator()(const std::exception&) const { throw; }
 };
 
-// An error handler that only logs, for work whose failure leaves the screen as it was.
+// An error handler that only logs, for work whose failure leaves the screen as it was; the
+// message goes to the area of the work that failed.
 struct LogError {
+    QMessageLogger::CategoryFunction category;
     const char* what;
-    void operator()(const std::exception& error) const { qWarning().noquote() << what << error.what(); }
+    void operator()(const std::exception& error) const { qCWarning(category).noquote() << what << error.what(); }
 };
 
 namespace detail {

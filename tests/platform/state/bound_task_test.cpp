@@ -2,10 +2,12 @@
 
 #include "fixtures/await.h"
 
+#include <QLoggingCategory>
 #include <QObject>
 #include <gtest/gtest.h>
 
 #include <coroutine>
+#include <ostream>
 #include <stdexcept>
 
 namespace {
@@ -46,6 +48,24 @@ QCoro::Task<int> answer(Reply& reply, int value)
 QCoro::Task<void> done(Reply& reply)
 {
     co_await reply.wait();
+}
+
+Q_LOGGING_CATEGORY(lcLoads, "tarn.test.loads")
+
+struct Logged {
+    QString category;
+    QString text;
+    bool operator==(const Logged&) const = default;
+    friend void PrintTo(const Logged& message, std::ostream* out)
+    {
+        *out << message.category.toStdString() << ": " << message.text.toStdString();
+    }
+};
+
+QList<Logged>& logged()
+{
+    static QList<Logged> messages;
+    return messages;
 }
 
 struct Controller {
@@ -113,6 +133,33 @@ TEST(BoundTask, AnErrorReachesItsHandlerOrTheCallerOnlyWhileTheOwnerExists)
         EXPECT_NO_THROW(await(std::move(running)));
         EXPECT_FALSE(handled) << "nobody is left to tell";
     }
+}
+
+TEST(BoundTask, AFailureOnlyLoggedGoesToTheAreaItNames)
+{
+    const auto failLogged = [] {
+        Reply reply;
+        QObject widget;
+        logged().clear();
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
+                logged() << Logged{QString::fromLatin1(context.category), text};
+            });
+        QCoro::Task<void> running = rx::runThenCallback(
+            done(reply), &widget, [] {}, rx::LogError{lcLoads, "load:"});
+        reply.fail();
+        await(std::move(running));
+        qInstallMessageHandler(previous);
+    };
+    failLogged();
+    const QList<Logged> expected{{QStringLiteral("tarn.test.loads"), QStringLiteral("load: refused")}};
+    EXPECT_EQ(logged(), expected);
+
+    // Switched off, the area says nothing.
+    QLoggingCategory::setFilterRules(QStringLiteral("tarn.test.loads.warning=false"));
+    failLogged();
+    QLoggingCategory::setFilterRules({});
+    EXPECT_TRUE(logged().isEmpty());
 }
 
 TEST(BoundTask, OnlyTheNewestLoadApplies)

@@ -2,6 +2,7 @@
 
 #include "app/database/models/preference_db.h"
 #include "app/domain/date_time_text.h"
+#include "app/domain/log_categories.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -95,7 +96,7 @@ QCoro::Task<std::optional<DispatchPref>> DispatchPref::fromPref()
             co_await PreferenceDB::instance().getString(Preferences::unsavedDispatchBatch);
         co_return text ? fromJsonString(*text) : std::nullopt;
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The unsaved dispatch form cannot be read:" << error.what();
+        qCWarning(lcDatabase).noquote() << "The unsaved dispatch form cannot be read:" << error.what();
         co_return std::nullopt;
     }
 }

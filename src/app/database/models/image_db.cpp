@@ -1,6 +1,7 @@
 #include "image_db.h"
 
 #include "app/database/models/table_access.h"
+#include "app/domain/log_categories.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -20,7 +21,7 @@ QCoro::Task<void> deliver(QPointer<ImageWatch> watch, QString productId)
         if (watch)
             Q_EMIT watch->images(images);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The images of" << productId << "could not be read:" << error.what();
+        qCWarning(lcDatabase).noquote() << "The images of" << productId << "could not be read:" << error.what();
     }
 }
 
@@ -90,7 +91,7 @@ QCoro::Task<bool> ImageDB::isImageExist(QString url)
     try {
         co_return co_await Images::exists(clause, binds);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "Whether the image" << url << "is stored could not be read:" << error.what();
+        qCWarning(lcDatabase).noquote() << "Whether the image" << url << "is stored could not be read:" << error.what();
     }
     co_return false;
 }

@@ -4,6 +4,7 @@
 #include "app/database/models/status_row_order.h"
 #include "app/database/models/table_access.h"
 #include "app/database/sync_state.h"
+#include "app/domain/log_categories.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -184,7 +185,7 @@ QCoro::Task<bool> InventoryStatusDB::bulkUpsertInventoryStatus(QList<Row> rows)
     try {
         co_await storeInventoryStatusFromServer(rows);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "Status rows from the server were not stored:" << error.what();
+        qCWarning(lcDatabase).noquote() << "Status rows from the server were not stored:" << error.what();
         co_return false;
     }
     co_return true;

@@ -5,6 +5,7 @@
 #include "app/database/models/specification_db.h"
 #include "app/database/models/table_access.h"
 #include "app/domain/record_codes.h"
+#include "app/domain/log_categories.h"
 
 #include <QDebug>
 
@@ -156,7 +157,7 @@ QCoro::Task<int> ProductDB::upsertProduct(product_info row)
     try {
         co_return int(co_await writeProduct(row));
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The product" << row.id << "was not stored:" << error.what();
+        qCWarning(lcDatabase).noquote() << "The product" << row.id << "was not stored:" << error.what();
     }
     co_return -1;
 }

@@ -5,6 +5,7 @@
 #include "app/database/inventory_app_database.h"
 #include "app/database/models/status_row_order.h"
 #include "app/domain/inventory_records/piece_arrays.h"
+#include "app/domain/log_categories.h"
 
 #include <QDebug>
 
@@ -106,7 +107,7 @@ std::optional<QList<StockRow>> stockRows(sql::Connection& c, const QString& filt
     try {
         rows = c.query(stockSql(filter), QVariantList{cutoffArray(cutoffs)} + binds);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The stock statistics could not be computed:" << error.what();
+        qCWarning(lcDatabase).noquote() << "The stock statistics could not be computed:" << error.what();
         return std::nullopt;
     }
     QList<StockRow> result;

@@ -8,6 +8,7 @@
 #include "app/modules/clients/controllers/client_texts.h"
 #include "app/utils/user_access.h"
 #include "app/widgets/get_views.h"
+#include "app/domain/log_categories.h"
 
 #include <QDebug>
 
@@ -30,7 +31,7 @@ QCoro::Task<void> deleteAndTell(QString clientId)
         if (co_await ClientsController::deleteClient(clientId) == ClientsController::DeleteOutcome::hasTransactions)
             GetViews::showSnackBar(ClientTexts::hasTransactions);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The client was not deleted:" << error.what();
+        qCWarning(lcClients).noquote() << "The client was not deleted:" << error.what();
     }
 }
 
@@ -70,7 +71,7 @@ QCoro::Task<void> ClientsController::loadClient()
             clients.assign(std::move(loaded));
             isLoading.set(false);
         },
-        rx::LogError{"The clients cannot be read:"});
+        rx::LogError{lcClients, "The clients cannot be read:"});
 }
 
 QList<client_info> ClientsController::filteredClients(const QList<client_info>& list, const QString& term)
@@ -147,7 +148,7 @@ void ClientsController::pushClients()
         try {
             co_await sync.syncClients();
         } catch (const std::exception& error) {
-            qInfo().noquote() << "The clients were not pushed:" << error.what();
+            qCInfo(lcSync).noquote() << "The clients were not pushed:" << error.what();
         }
     }(SyncService::instance());
 }

@@ -6,6 +6,7 @@
 #include "app/widgets/form_line_edit.h"
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_dialog.h"
+#include "app/domain/log_categories.h"
 
 #include <QApplication>
 #include <coroutine>
@@ -51,7 +52,7 @@ QCoro::Task<std::optional<client_info>> AddClient::getDialog(std::optional<QStri
         try {
             stored = co_await ClientDB::instance().getClientById(*clientId);
         } catch (const std::exception& error) {
-            qWarning().noquote() << "The client cannot be read:" << error.what();
+            qCWarning(lcClients).noquote() << "The client cannot be read:" << error.what();
         }
         if (stored)
             editor->form.fill(*stored);
@@ -112,7 +113,7 @@ QCoro::Task<void> AddClient::_saveClient()
     try {
         written = co_await form.save(m_clientId, m_type);
     } catch (const std::exception& error) {
-        qInfo().noquote() << "The client was not saved:" << error.what();
+        qCInfo(lcClients).noquote() << "The client was not saved:" << error.what();
     }
     if (written) {
         *saved = written;

@@ -7,6 +7,7 @@
 #include "app/database/models/product_db.h"
 #include "app/domain/unit_of_measures.h"
 #include "platform/state/bound_task.h"
+#include "app/domain/log_categories.h"
 
 #include <QDebug>
 
@@ -180,7 +181,7 @@ QCoro::Task<void> DashboardController::loadDashboardTiles()
             (sale ? salesTiles : purchaseTiles).assign(tiles);
             (sale ? purchaseTiles : salesTiles).clear();
         },
-        rx::LogError{"The dashboard's tiles cannot be loaded:"});
+        rx::LogError{lcApp, "The dashboard's tiles cannot be loaded:"});
 }
 
 QCoro::Task<void> DashboardController::getSalesProducts()
@@ -204,7 +205,7 @@ QCoro::Task<void> DashboardController::loadTable(ProductType type)
                 sortRows(table.rows, mine.sortColumn(), mine.ascending());
             mine.table.set(table);
         },
-        rx::LogError{"The dashboard's products cannot be loaded:"});
+        rx::LogError{lcApp, "The dashboard's products cannot be loaded:"});
 }
 
 void DashboardController::sortProductSales(int column, bool ascending)

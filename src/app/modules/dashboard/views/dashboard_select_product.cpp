@@ -2,6 +2,7 @@
 
 #include "app/modules/dashboard/controllers/dashboard_controller.h"
 #include "platform/state/bound_task.h"
+#include "app/domain/log_categories.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -50,7 +51,7 @@ void DashboardSelectProduct::openPicker()
             dialog->search()->setFocus();
             Q_EMIT pickerShown(dialog);
         },
-        rx::LogError{"The products cannot be read:"});
+        rx::LogError{lcApp, "The products cannot be read:"});
 }
 
 ProductPickerDialog::ProductPickerDialog(QList<product_info> products,

@@ -11,6 +11,7 @@
 #include "app/widgets/screens.h"
 #include "platform/state/bound_task.h"
 #include "platform/state/registry.h"
+#include "app/domain/log_categories.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -151,7 +152,7 @@ void DashboardView::onTileTapped(const StageTile& tile)
             dialog->open();
             Q_EMIT batchListShown(dialog);
         },
-        rx::LogError{"The batch list cannot be read:"});
+        rx::LogError{lcApp, "The batch list cannot be read:"});
 }
 
 void DashboardView::resizeEvent(QResizeEvent* event)

@@ -2,6 +2,7 @@
 
 #include "app/utils/utils.h"
 #include "platform/state/bound_task.h"
+#include "app/domain/log_categories.h"
 
 void HomeController::onReady()
 {
@@ -17,5 +18,5 @@ QCoro::Task<void> HomeController::loadCompanyName()
             if (name.isString())
                 companyName.set(name.toString());
         },
-        rx::LogError{"The company record cannot be read:"});
+        rx::LogError{lcApp, "The company record cannot be read:"});
 }

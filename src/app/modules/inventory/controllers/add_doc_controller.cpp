@@ -18,6 +18,7 @@
 #include "platform/state/bound_task.h"
 #include "app/connection/sync_service.h"
 #include "app/database/unsynced_limit.h"
+#include "app/domain/log_categories.h"
 
 #include <QCoreApplication>
 
@@ -64,7 +65,7 @@ AddDocController::AddDocController(GenerateDocMode mode_, DocTypes docType_, std
     // The push runs on its own; its failures are the sync service's to report.
     startInventoryPush = [] {
         (void)rx::runThenCallback(
-            SyncService::instance().syncInventory(), rx::Owner(qApp), [] {}, rx::LogError{"inventory push:"});
+            SyncService::instance().syncInventory(), rx::Owner(qApp), [] {}, rx::LogError{lcSync, "inventory push:"});
     };
 }
 
@@ -92,7 +93,7 @@ QCoro::Task<void> AddDocController::load()
             pickBoMNow.set(!co_await InventoryStages().isStagePresent(Stages::saleStaging));
     } catch (const std::exception& error) {
         // A half-filled form would look complete: say so instead.
-        qWarning().noquote() << "add document load:" << error.what();
+        qCWarning(lcInventory).noquote() << "add document load:" << error.what();
         showMessage(QStringLiteral("Could not load the form\nPlease close it and try again"));
         co_return;
     }
@@ -151,7 +152,7 @@ QCoro::Task<void> AddDocController::loadOldDocument()
         linesChanged();
         headerRevision.set(headerRevision() + 1);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "add document edit load:" << error.what();
+        qCWarning(lcInventory).noquote() << "add document edit load:" << error.what();
         showMessage(QStringLiteral("Could not load the document\nPlease close it and try again"));
     }
 }
@@ -423,7 +424,7 @@ QCoro::Task<void> AddDocController::submitNew()
     try {
         prepared = co_await DocumentManager().prepareInvetoryWithDocument(documentData());
     } catch (const std::exception& error) {
-        qWarning().noquote() << "prepare document:" << error.what();
+        qCWarning(lcInventory).noquote() << "prepare document:" << error.what();
         showMessage(QStringLiteral("Failed to save document"));
         co_return;
     }
@@ -451,7 +452,7 @@ QCoro::Task<void> AddDocController::saveDocument(inventory_doc_info doc, QList<I
     try {
         saved = co_await InventoryDB::instance().addDocument(doc, items);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "save document:" << error.what();
+        qCWarning(lcInventory).noquote() << "save document:" << error.what();
     }
     if (!saved) {
         showMessage(QStringLiteral("Failed to save document"));

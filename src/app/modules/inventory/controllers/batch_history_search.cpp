@@ -1,6 +1,7 @@
 #include "batch_history_search.h"
 
 #include "app/database/models/inventory_db.h"
+#include "app/domain/log_categories.h"
 
 #include <QDebug>
 #include <QStringList>
@@ -29,7 +30,7 @@ QCoro::Task<Outcome> search(QString batchNumber)
     try {
         outcome.history = co_await InventoryDB::instance().getBatchStatusHistory(batchNumber);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The history of batch" << batchNumber << "cannot be read:" << error.what();
+        qCWarning(lcInventory).noquote() << "The history of batch" << batchNumber << "cannot be read:" << error.what();
         outcome.readable = false;
         co_return outcome;
     }

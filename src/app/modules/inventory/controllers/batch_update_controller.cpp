@@ -8,6 +8,7 @@
 #include "app/domain/inventory_records/piece_arrays.h"
 #include "app/domain/inventory_records/piece_code.h"
 #include "platform/navigation/navigator.h"
+#include "app/domain/log_categories.h"
 
 #include <QMap>
 
@@ -51,7 +52,7 @@ QCoro::Task<void> BatchUpdateController::start()
     try {
         co_await populateToStages();
     } catch (const std::exception& error) {
-        qWarning().noquote() << "batch update departments:" << error.what();
+        qCWarning(lcInventory).noquote() << "batch update departments:" << error.what();
     }
     pieceSelectMode.set(all);
     co_await populateBatchItems();
@@ -94,7 +95,7 @@ QCoro::Task<void> BatchUpdateController::populateBatchItems()
     try {
         found = co_await InventoryDB::instance().getLatestInventoriesWithStatus(*args.batchNo);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "batch update preload:" << error.what();
+        qCWarning(lcInventory).noquote() << "batch update preload:" << error.what();
         showMessage(Texts::lookupFailed);
         co_return;
     }
@@ -113,7 +114,7 @@ QCoro::Task<void> BatchUpdateController::showQtyHint(QString code)
     try {
         co_await lookUp(code);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "batch update lookup:" << error.what();
+        qCWarning(lcInventory).noquote() << "batch update lookup:" << error.what();
         showMessage(Texts::lookupFailed);
         scannerDone(true);
     }
@@ -243,7 +244,7 @@ QCoro::Task<void> BatchUpdateController::onStageSelected(qsizetype index, Stages
         else
             setTarget(now, stage, std::move(chosen), false);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "bill of material:" << error.what();
+        qCWarning(lcInventory).noquote() << "bill of material:" << error.what();
         showMessage(Texts::lookupFailed);
     }
 }
@@ -292,7 +293,7 @@ QCoro::Task<void> BatchUpdateController::updateAllStages(Stages stage)
             row.targetStageName = nameOf(stage);
         }
     } catch (const std::exception& error) {
-        qWarning().noquote() << "bill of material:" << error.what();
+        qCWarning(lcInventory).noquote() << "bill of material:" << error.what();
         showMessage(Texts::lookupFailed);
         co_return;
     }
@@ -321,7 +322,7 @@ QCoro::Task<void> BatchUpdateController::onUpdate()
     try {
         co_await InventoryStatusDB().addInventoryStatus(prepared->statuses);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "write batch update:" << error.what();
+        qCWarning(lcInventory).noquote() << "write batch update:" << error.what();
         showMessage(Texts::saveFailed);
         co_return;
     }

@@ -9,6 +9,7 @@
 #include "app/domain/inventory_records/piece_arrays.h"
 #include "platform/core/ordered_entries.h"
 #include "platform/state/bound_task.h"
+#include "app/domain/log_categories.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -69,7 +70,7 @@ QCoro::Task<void> deleteDocument(QString docId)
     // goes with the next push.
     (void)rx::runThenCallback(
         SyncService::instance().syncInventory(), rx::Owner(QCoreApplication::instance()), [] {},
-        rx::LogError{"The inventory push after a delete failed:"});
+        rx::LogError{lcSync, "The inventory push after a delete failed:"});
 }
 
 std::optional<Stages> stageLeftBehind(DocTypes type)
@@ -96,7 +97,8 @@ QCoro::Task<BatchSeqList> piecesLeftBehind(inventory_doc_info document)
         auto work = [&](sql::Connection& c) { return collectPieces(c, details, *stage); };
         co_return co_await InventoryAppDatabase::instance().run(work);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The pieces of deleted document" << document.id << "cannot be checked:" << error.what();
+        qCWarning(lcInventory).noquote() << "The pieces of deleted document" << document.id
+                                         << "cannot be checked:" << error.what();
         co_return BatchSeqList();
     }
 }

@@ -4,6 +4,8 @@
 #include "app/utils/document_manager.h"
 #include "platform/navigation/navigator.h"
 
+#include "app/domain/log_categories.h"
+
 #include <QDebug>
 
 namespace DocumentHeaderUpdate {
@@ -24,7 +26,7 @@ QCoro::Task<void> run(QString docId, DocumentData data, rx::Owner owner, QString
     try {
         prepared = co_await engine.prepareUpdateInvetoryWithDocument(docId, data);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "prepare document edit:" << error.what();
+        qCWarning(lcInventory).noquote() << "prepare document edit:" << error.what();
         prepared.message = failed;
     }
     if (!owner.alive())
@@ -47,7 +49,7 @@ QCoro::Task<void> run(QString docId, DocumentData data, rx::Owner owner, QString
                         show(failed);
                 },
                 [owner, failed](const std::exception& error) {
-                    qWarning().noquote() << "update document:" << error.what();
+                    qCWarning(lcInventory).noquote() << "update document:" << error.what();
                     if (owner.alive())
                         show(failed);
                 });

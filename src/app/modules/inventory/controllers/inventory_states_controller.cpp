@@ -16,6 +16,7 @@
 #include "app/utils/utils.h"
 #include "platform/navigation/navigator.h"
 #include "platform/state/bound_task.h"
+#include "app/domain/log_categories.h"
 
 #include <QCoreApplication>
 
@@ -69,7 +70,7 @@ QCoro::Task<void> InventoryStatesController::start()
     try {
         co_await loadValues();
     } catch (const std::exception& error) {
-        qWarning().noquote() << "stage move load:" << error.what();
+        qCWarning(lcInventory).noquote() << "stage move load:" << error.what();
     }
     loadBatchSeqs();
     co_await loadEditDoc();
@@ -86,7 +87,7 @@ QCoro::Task<void> InventoryStatesController::checkTarget()
             co_return;
         }
     } catch (const std::exception& error) {
-        qWarning().noquote() << "stage move departments:" << error.what();
+        qCWarning(lcInventory).noquote() << "stage move departments:" << error.what();
     }
     closeScreen();
     showMessage(enumName(args.target) + Texts::departmentMissing);
@@ -168,7 +169,7 @@ QCoro::Task<void> InventoryStatesController::loadEditDoc()
         }
         rows.assign(shown);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "stage move document:" << error.what();
+        qCWarning(lcInventory).noquote() << "stage move document:" << error.what();
         showMessage(QStringLiteral("Could not load the document\nPlease close it and try again"));
     }
 }
@@ -200,7 +201,7 @@ QCoro::Task<void> InventoryStatesController::restore(DispatchPref entry)
         try {
             client = co_await ClientDB::instance().getClientById(*entry.client);
         } catch (const std::exception& error) {
-            qWarning().noquote() << "restore customer:" << error.what();
+            qCWarning(lcInventory).noquote() << "restore customer:" << error.what();
             client.reset();
         }
         clientName.set(client ? client->name : QString());
@@ -228,7 +229,7 @@ QCoro::Task<void> InventoryStatesController::handleCode(QString code)
     try {
         keep = co_await addBatchToList(code);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "piece lookup:" << error.what();
+        qCWarning(lcInventory).noquote() << "piece lookup:" << error.what();
         showMessage(Texts::lookupFailed);
         keep = true;
     }
@@ -384,7 +385,7 @@ void InventoryStatesController::saveCurrentDispatchBatchStatus()
     entry.note = note;
     (void)rx::runThenCallback(
         PreferenceDB::instance().putString(Preferences::unsavedDispatchBatch, entry.toJsonString()), rx::Owner(qApp),
-        [] {}, rx::LogError{"unsaved dispatch:"});
+        [] {}, rx::LogError{lcInventory, "unsaved dispatch:"});
 }
 
 QCoro::Task<void> InventoryStatesController::save()
@@ -430,7 +431,7 @@ QCoro::Task<void> InventoryStatesController::onSave()
     try {
         written = co_await writeMove(std::move(*prepared));
     } catch (const std::exception& error) {
-        qWarning().noquote() << "write stage move:" << error.what();
+        qCWarning(lcInventory).noquote() << "write stage move:" << error.what();
     }
     // Nothing was written: the screen, its rows and the unsaved entry stay for another try.
     if (!written) {
@@ -441,7 +442,7 @@ QCoro::Task<void> InventoryStatesController::onSave()
     startInventoryPush();
     (void)rx::runThenCallback(
         PreferenceDB::instance().putString(Preferences::unsavedDispatchBatch, cleared), rx::Owner(qApp), [] {},
-        rx::LogError{"unsaved dispatch:"});
+        rx::LogError{lcInventory, "unsaved dispatch:"});
     showMessage(Texts::saved);
 }
 

@@ -8,6 +8,7 @@
 #include "app/domain/inventory_stage_manager.h"
 #include "platform/navigation/navigator.h"
 #include "platform/state/bound_task.h"
+#include "app/domain/log_categories.h"
 
 #include <QCoreApplication>
 
@@ -81,7 +82,7 @@ void ManualProductEntryModel::setAutoSelect(bool on)
     autoSelect.set(on);
     (void)rx::runThenCallback(
         PreferenceDB::instance().putBoolean(Preferences::isAutoBatchSelect, on), rx::Owner(qApp), [] {},
-        rx::LogError{"auto batch select:"});
+        rx::LogError{lcInventory, "auto batch select:"});
 }
 
 bool ManualProductEntryModel::isListed(const QString& batchNo, int piece) const

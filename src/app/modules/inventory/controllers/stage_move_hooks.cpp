@@ -3,6 +3,7 @@
 #include "app/connection/sync_service.h"
 #include "app/database/unsynced_limit.h"
 #include "platform/state/bound_task.h"
+#include "app/domain/log_categories.h"
 
 #include <QCoreApplication>
 
@@ -11,7 +12,7 @@ StageMoveHooks::StageMoveHooks()
       // The push runs on its own; its failures are the sync service's to report.
       startInventoryPush([] {
           (void)rx::runThenCallback(
-              SyncService::instance().syncInventory(), rx::Owner(qApp), [] {}, rx::LogError{"inventory push:"});
+              SyncService::instance().syncInventory(), rx::Owner(qApp), [] {}, rx::LogError{lcSync, "inventory push:"});
       }),
       mayWriteStatuses([] { return UnsyncedLimit::mayWrite(UnsyncedRows::statuses); }),
       askBillOfMaterialBatches(

@@ -6,6 +6,7 @@
 #include "app/utils/user_access.h"
 #include "platform/core/clock.h"
 #include "platform/navigation/navigator.h"
+#include "app/domain/log_categories.h"
 
 namespace StageMoveSave {
 
@@ -41,7 +42,7 @@ QCoro::Task<std::optional<StockUpdateResponse>> prepare(StockUpdateData move,
     try {
         prepared = co_await engine.prepareInventoryForStockUpdate(std::move(move));
     } catch (const std::exception& error) {
-        qWarning().noquote() << "prepare stage move:" << error.what();
+        qCWarning(lcInventory).noquote() << "prepare stage move:" << error.what();
         showMessage(StageMoveTexts::saveFailed);
         co_return std::nullopt;
     }

@@ -3,6 +3,7 @@
 #include "app/connection/sync_service.h"
 #include "app/database/inventory_app_database.h"
 #include "app/utils/document_assembly.h"
+#include "app/domain/log_categories.h"
 
 #include <QDebug>
 
@@ -92,7 +93,7 @@ QCoro::Task<void> ViewInventoryController::loadDocuments()
             isLoading.set(false);
         },
         [this](const std::exception& error) {
-            qWarning().noquote() << "The documents cannot be read:" << error.what();
+            qCWarning(lcInventory).noquote() << "The documents cannot be read:" << error.what();
             isLoading.set(false);
         });
 }

@@ -15,6 +15,7 @@
 #include "platform/core/clock.h"
 #include "platform/navigation/navigator.h"
 #include "platform/state/bound_task.h"
+#include "app/domain/log_categories.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -511,7 +512,7 @@ QWidget* AddDoc::lineCard(qsizetype index)
                     if (controller->lines[i].id == lineId)
                         controller->setBatchSpecifications(i, *rows);
             },
-            rx::LogError{"batch maker:"});
+            rx::LogError{lcInventory, "batch maker:"});
     });
     row->addWidget(batch);
 
@@ -641,7 +642,7 @@ void AddDoc::submit()
     if (!passes)
         return;
     (void)rx::runThenCallback(
-        m_controller->onSubmit(), rx::Owner(m_controller), [] {}, rx::LogError{"submit document:"});
+        m_controller->onSubmit(), rx::Owner(m_controller), [] {}, rx::LogError{lcInventory, "submit document:"});
 }
 
 void AddDoc::showEvent(QShowEvent* event)
@@ -657,7 +658,7 @@ void AddDoc::showEvent(QShowEvent* event)
             self->m_date->field()->setFocus(Qt::OtherFocusReason);
     });
     (void)rx::runThenCallback(
-        m_controller->load(), rx::Owner(m_controller), [] {}, rx::LogError{"add document load:"});
+        m_controller->load(), rx::Owner(m_controller), [] {}, rx::LogError{lcInventory, "add document load:"});
 }
 
 void AddDoc::resizeEvent(QResizeEvent* event)

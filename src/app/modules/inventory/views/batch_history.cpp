@@ -6,6 +6,7 @@
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_dialog.h"
 #include "platform/state/bound_task.h"
+#include "app/domain/log_categories.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -246,8 +247,9 @@ QCoro::Task<void> BatchHistory::nameStages()
                 if (label->property("stage").toInt() == stage)
                     label->setText(name);
         };
-        QCoro::Task<void> naming = rx::runThenCallback(names.getStageName(Stages(stage)), rx::Owner(m_content),
-                                                       std::move(show), rx::LogError{"A stage name cannot be read:"});
+        QCoro::Task<void> naming =
+            rx::runThenCallback(names.getStageName(Stages(stage)), rx::Owner(m_content), std::move(show),
+                                rx::LogError{lcInventory, "A stage name cannot be read:"});
         co_await std::move(naming);
     }
 }

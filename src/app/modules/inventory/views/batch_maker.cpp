@@ -8,6 +8,7 @@
 #include "app/widgets/hk_dialog.h"
 #include "app/widgets/pick_list_dialog.h"
 #include "platform/state/bound_task.h"
+#include "app/domain/log_categories.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -180,10 +181,10 @@ void BatchMaker::deleteSchemaBtn(qsizetype index)
                     if (yes)
                         (void)rx::runThenCallback(
                             BatchSpecificationschemaDB::instance().markBatchSpecificationSchemaDeleted(id),
-                            rx::Owner(qApp), [] {}, rx::LogError{"delete schema:"});
+                            rx::Owner(qApp), [] {}, rx::LogError{lcInventory, "delete schema:"});
                 });
         },
-        rx::LogError{"schema in use:"});
+        rx::LogError{lcInventory, "schema in use:"});
 }
 
 PickListDialog* BatchMaker::openSelectBatchSpec()
@@ -232,7 +233,7 @@ QCoro::Task<void> BatchMaker::addSchema(QPointer<PickListDialog> picker)
     getBatchSpecs();
     (void)rx::runThenCallback(
         BatchSpecificationschemaDB::instance().upsertBatchSpecificationSchema(schema), rx::Owner(qApp), [](qint64) {},
-        rx::LogError{"store schema:"});
+        rx::LogError{lcInventory, "store schema:"});
     if (picker)
         picker->refresh();
 }

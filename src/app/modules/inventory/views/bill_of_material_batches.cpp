@@ -4,6 +4,7 @@
 #include "app/domain/extensions.h"
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_dialog.h"
+#include "app/domain/log_categories.h"
 
 #include <QApplication>
 #include <QCoroSignal>
@@ -24,7 +25,7 @@ QCoro::Task<std::optional<QList<BillOfMaterialItemForUI>>> ask(QPointer<QWidget>
         selection =
             std::make_shared<BillOfMaterialSelection>(co_await BillOfMaterialSelection::load(product, date, pieces));
     } catch (const std::exception& error) {
-        qWarning().noquote() << "bill of material:" << error.what();
+        qCWarning(lcInventory).noquote() << "bill of material:" << error.what();
         co_return std::nullopt;
     }
     auto* body = new QWidget();

@@ -15,6 +15,7 @@
 #include "platform/navigation/navigator.h"
 #include "platform/widgets/row_table_model.h"
 #include "platform/widgets/row_table_view.h"
+#include "app/domain/log_categories.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -253,7 +254,7 @@ QCoro::Task<void> deleteConfirmed(inventory_doc_info document, QPointer<QDialog>
     try {
         co_await DocumentDeletion::deleteDocument(document.id);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "Document" << document.id << "was not deleted:" << error.what();
+        qCWarning(lcInventory).noquote() << "Document" << document.id << "was not deleted:" << error.what();
         GetViews::showSnackBar(DocumentDeletion::failed);
         co_return;
     }
@@ -269,7 +270,8 @@ QCoro::Task<void> deleteInventory(ReportInfo info, QPointer<QDialog> dialog)
     try {
         used = co_await DocumentDeletion::isUsedAsBillOfMaterial(info.doc.id);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The batches of document" << info.doc.id << "cannot be checked:" << error.what();
+        qCWarning(lcInventory).noquote() << "The batches of document" << info.doc.id
+                                         << "cannot be checked:" << error.what();
         GetViews::showSnackBar(DocumentDeletion::failed);
         co_return;
     }
@@ -341,7 +343,7 @@ QCoro::Task<HkDialog*> getDialog(QString docId)
         if (co_await InventoryDB::instance().getInventoryDoc(docId))
             info = co_await Utils::getDocumentReportData(docId);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "Document" << docId << "cannot be read:" << error.what();
+        qCWarning(lcInventory).noquote() << "Document" << docId << "cannot be read:" << error.what();
     }
     if (!info) {
         GetViews::showSnackBar(notFound);

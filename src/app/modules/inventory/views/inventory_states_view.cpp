@@ -12,6 +12,7 @@
 #include "platform/state/bound_task.h"
 #include "platform/widgets/row_table_model.h"
 #include "platform/widgets/row_table_view.h"
+#include "app/domain/log_categories.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -274,7 +275,7 @@ void InventoryStatesView::pickCustomer()
         try {
             customers = co_await ClientDB::instance().getClientsByType(ClientType::customer);
         } catch (const std::exception& error) {
-            qWarning().noquote() << "customers:" << error.what();
+            qCWarning(lcInventory).noquote() << "customers:" << error.what();
         }
         if (!self)
             co_return;

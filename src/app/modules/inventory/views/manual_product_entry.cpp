@@ -3,6 +3,7 @@
 #include "app/modules/inventory/controllers/manual_product_entry_model.h"
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_dialog.h"
+#include "app/domain/log_categories.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -145,7 +146,7 @@ void ManualProductEntry::openSelectProductDialog()
         try {
             co_await model->prepare();
         } catch (const std::exception& error) {
-            qWarning().noquote() << "select product:" << error.what();
+            qCWarning(lcInventory).noquote() << "select product:" << error.what();
             GetViews::showSnackBar(QStringLiteral("Could not load the products\nPlease try again"));
             co_return;
         }

@@ -7,6 +7,7 @@
 #include "app/utils/user_access.h"
 #include "app/widgets/pick_list_dialog.h"
 #include "platform/state/bound_task.h"
+#include "app/domain/log_categories.h"
 
 #include <QKeyEvent>
 #include <QPointer>
@@ -44,7 +45,8 @@ QCoro::Task<void> ClientPickerField::selectClientDialog()
 {
     return rx::runThenCallback(
         ClientDB::instance().getClientsByType(m_type), rx::Owner(this),
-        [this](QList<client_info> clients) { open(std::move(clients)); }, rx::LogError{"clients for picker:"});
+        [this](QList<client_info> clients) { open(std::move(clients)); },
+        rx::LogError{lcInventory, "clients for picker:"});
 }
 
 void ClientPickerField::moveFocusOn()

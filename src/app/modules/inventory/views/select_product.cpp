@@ -6,6 +6,7 @@
 #include "app/utils/user_access.h"
 #include "app/widgets/pick_list_dialog.h"
 #include "platform/state/bound_task.h"
+#include "app/domain/log_categories.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -52,7 +53,7 @@ PickListDialog* SelectProroduct::selectProductDialog()
                     if (*picker)
                         (*picker)->refresh();
                 },
-                rx::LogError{"product line:"});
+                rx::LogError{lcInventory, "product line:"});
         },
         mayCreate ? QStringLiteral("Add New Product") : QString(),
         [self, picker] {

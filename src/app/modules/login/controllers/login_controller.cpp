@@ -15,6 +15,7 @@
 #include "platform/sql/sql_error.h"
 #include "platform/state/bound_task.h"
 #include "platform/updater/app_updater.h"
+#include "app/domain/log_categories.h"
 
 #include <QDebug>
 
@@ -35,7 +36,7 @@ QCoro::Task<void> checkQuietly(updater::AppUpdater& updater)
     try {
         co_await updater.checkForUpdatesInBackground();
     } catch (const std::exception& error) {
-        qInfo().noquote() << "The update check failed:" << error.what();
+        qCInfo(lcApp).noquote() << "The update check failed:" << error.what();
     }
 }
 
@@ -87,7 +88,7 @@ QCoro::Task<void> LoginController::startUpdater()
     // The updater belongs to this controller: it must not be touched once the route is gone.
     return rx::runThenCallback(
         m_updater->setFeedURL(updateFeedUrl()), weak_from_this(), [this] { return checkQuietly(*m_updater); },
-        [](const std::exception& error) { qInfo().noquote() << "The update check failed:" << error.what(); });
+        [](const std::exception& error) { qCInfo(lcApp).noquote() << "The update check failed:" << error.what(); });
 }
 
 QCoro::Task<void> LoginController::login()
@@ -169,7 +170,7 @@ QCoro::Task<bool> LoginController::resendVerification(QString identity)
         co_await PocketBaseService::instance().pb().collection(QStringLiteral("users")).requestVerification(identity);
     } catch (const std::exception& error) {
         // Silent for the user: the dialog stays for another try.
-        qInfo().noquote() << "The verification e-mail was not sent:" << error.what();
+        qCInfo(lcAuth).noquote() << "The verification e-mail was not sent:" << error.what();
         co_return false;
     }
     GetViews::showSnackBar(QStringLiteral("Verification email sent"));

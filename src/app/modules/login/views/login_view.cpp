@@ -9,6 +9,7 @@
 #include "app/widgets/plain_app_bar.h"
 #include "platform/navigation/navigator.h"
 #include "platform/state/registry.h"
+#include "app/domain/log_categories.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -29,7 +30,7 @@ QCoro::Task<void> restore(QPointer<LoginView> view)
         restored = co_await AuthManager().checkIsLogIn();
     } catch (const std::exception& error) {
         // An unreadable stored sign-in: the form lets the user sign in again.
-        qWarning().noquote() << "The stored sign-in cannot be restored:" << error.what();
+        qCWarning(lcAuth).noquote() << "The stored sign-in cannot be restored:" << error.what();
     }
     if (restored) {
         nav::Navigator::instance().offAllNamed(AppRoutes::dashboard);

@@ -4,6 +4,7 @@
 #include "app/utils/user_access.h"
 #include "app/utils/utils.h"
 #include "platform/navigation/navigator.h"
+#include "app/domain/log_categories.h"
 
 #include <QDebug>
 
@@ -45,7 +46,7 @@ QCoro::Task<std::optional<category_info>> AddCategoryForm::save()
     try {
         co_await CategoryDB::instance().upsertCategory(category);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The category was not saved:" << error.what();
+        qCWarning(lcProducts).noquote() << "The category was not saved:" << error.what();
         nav::Navigator::instance().prompts().showMessage(QStringLiteral("Category could not be saved\n")
                                                          + QString::fromUtf8(error.what()));
         co_return std::nullopt;

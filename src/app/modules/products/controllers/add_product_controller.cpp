@@ -12,6 +12,7 @@
 #include "app/utils/utils.h"
 #include "platform/navigation/navigator.h"
 #include "platform/sql/sql_error.h"
+#include "app/domain/log_categories.h"
 
 #include <QDebug>
 #include <QFile>
@@ -29,7 +30,7 @@ void startLogged(QCoro::Task<void> task, const char* what)
         try {
             co_await std::move(task);
         } catch (const std::exception& error) {
-            qWarning().noquote() << what << error.what();
+            qCWarning(lcProducts).noquote() << what << error.what();
         }
     }(std::move(task), what);
 }
@@ -136,7 +137,7 @@ QCoro::Task<void> AddProductController::populateProductSpec()
         QJsonParseError error{};
         const QJsonDocument document = QJsonDocument::fromJson(stored->toUtf8(), &error);
         if (!document.isArray()) {
-            qWarning().noquote() << "The default specification names are no JSON array:" << *stored;
+            qCWarning(lcProducts).noquote() << "The default specification names are no JSON array:" << *stored;
         } else {
             for (const QJsonValue& element : document.array())
                 rows.append(std::make_shared<SpecsDispay>(Utils::generateRandomString(),
@@ -597,7 +598,7 @@ QCoro::Task<bool> AddProductController::saveProduct(std::optional<QString> produ
         co_await ProductDB::instance().productTransaction(product, specifications, lines, removedSpecificationIds,
                                                           removedLineIds, images, removedImageIds);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The product was not saved:" << error.what();
+        qCWarning(lcProducts).noquote() << "The product was not saved:" << error.what();
         showMessage(QStringLiteral("Product could not be saved\n") + saveFailureReason(error));
         co_return false;
     }

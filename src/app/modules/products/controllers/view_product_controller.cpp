@@ -14,6 +14,7 @@
 #include "app/utils/utils.h"
 #include "app/widgets/get_views.h"
 #include "platform/state/registry.h"
+#include "app/domain/log_categories.h"
 
 #include <QDebug>
 #include <QLocale>
@@ -65,7 +66,7 @@ void startLogged(QCoro::Task<void> task, const char* what)
         try {
             co_await std::move(running);
         } catch (const std::exception& error) {
-            qInfo().noquote() << failure << error.what();
+            qCInfo(lcProducts).noquote() << failure << error.what();
         }
     }(std::move(task), what);
 }
@@ -118,7 +119,7 @@ QCoro::Task<void> ViewProductController::loadProducts()
             products.assign(std::move(loaded));
             isLoading.set(false);
         },
-        rx::LogError{"The products cannot be read:"});
+        rx::LogError{lcProducts, "The products cannot be read:"});
 }
 
 QCoro::Task<void> ViewProductController::loadCategoryNames()
@@ -132,7 +133,7 @@ QCoro::Task<void> ViewProductController::loadCategoryNames()
                 names.insert(category.id, category.name);
             categoryNames.set(names);
         },
-        rx::LogError{"The categories cannot be read:"});
+        rx::LogError{lcProducts, "The categories cannot be read:"});
 }
 
 QString ViewProductController::categoryCell(const product_info& product) const
@@ -298,7 +299,7 @@ QCoro::Task<void> ViewProductController::onProductSelected(product_info product)
         if (auto self = current())
             self->productSpecifications.assign(std::move(specifications));
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The product's details cannot be read:" << error.what();
+        qCWarning(lcProducts).noquote() << "The product's details cannot be read:" << error.what();
     }
 }
 
@@ -342,7 +343,7 @@ QCoro::Task<void> ViewProductController::onViewInventory()
     QCoro::Task<QList<InventoryHistoryItem>> read = InventoryDB::instance().getInventoryHistory(selectedProductId);
     return m_historyLoad.run(
         std::move(read), [this](QList<InventoryHistoryItem> rows) { inventoryHistory.assign(std::move(rows)); },
-        rx::LogError{"The product's batches cannot be read:"});
+        rx::LogError{lcProducts, "The product's batches cannot be read:"});
 }
 
 void ViewProductController::onClickDeleteProduct(product_info product, std::function<void()> closeDetails)
@@ -357,7 +358,7 @@ void ViewProductController::onClickDeleteProduct(product_info product, std::func
                     QCoro::Task<bool> check = isInUse(chosen.id);
                     inUse = co_await std::move(check);
                 } catch (const std::exception& error) {
-                    qWarning().noquote() << "Whether the product is in use cannot be read:" << error.what();
+                    qCWarning(lcProducts).noquote() << "Whether the product is in use cannot be read:" << error.what();
                     GetViews::showSnackBar(ProductRegisterTexts::deleteFailed);
                     co_return;
                 }
@@ -386,7 +387,7 @@ QCoro::Task<void> ViewProductController::deleteProductAndImages(product_info pro
         QCoro::Task<void> remove = ProductDB::instance().deleteProductTransaction(product.id);
         co_await std::move(remove);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The product was not deleted:" << error.what();
+        qCWarning(lcProducts).noquote() << "The product was not deleted:" << error.what();
         GetViews::showSnackBar(ProductRegisterTexts::deleteFailed);
         co_return;
     }

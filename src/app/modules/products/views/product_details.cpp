@@ -12,6 +12,7 @@
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_dialog.h"
 #include "platform/navigation/navigator.h"
+#include "app/domain/log_categories.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -176,7 +177,7 @@ void withStoredProduct(const QString& productId, std::function<void(const produc
             if (product)
                 next(*product);
         } catch (const std::exception& error) {
-            qWarning().noquote() << "The product cannot be read:" << error.what();
+            qCWarning(lcProducts).noquote() << "The product cannot be read:" << error.what();
         }
     }(productId, std::move(then));
 }

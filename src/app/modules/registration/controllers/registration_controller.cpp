@@ -8,6 +8,7 @@
 #include "platform/navigation/navigator.h"
 #include "platform/pocketbase/record_service.h"
 #include "platform/state/bound_task.h"
+#include "app/domain/log_categories.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -165,7 +166,7 @@ QCoro::Task<void> RegistrationController::register_()
             isLoading.set(false);
         },
         [this](const std::exception& error) {
-            qInfo().noquote() << "The sign-up failed:" << error.what();
+            qCInfo(lcAuth).noquote() << "The sign-up failed:" << error.what();
             if (const std::optional<QString> message = ServerErrorMessage::firstFieldMessage(error))
                 GetViews::showSnackBar(*message);
             isLoading.set(false);

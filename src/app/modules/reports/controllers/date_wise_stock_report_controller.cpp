@@ -6,6 +6,7 @@
 #include "app/modules/reports/controllers/report_texts.h"
 #include "app/modules/reports/controllers/stock_columns.h"
 #include "app/modules/reports/controllers/stock_computation.h"
+#include "app/domain/log_categories.h"
 
 #include <QDebug>
 
@@ -61,7 +62,7 @@ QCoro::Task<void> DateWiseStockReportController::loadData()
             isLoading.set(false);
             return fetchStockReport();
         },
-        rx::LogError{"The date stock report settings cannot be read:"});
+        rx::LogError{lcReports, "The date stock report settings cannot be read:"});
 }
 
 QCoro::Task<void> DateWiseStockReportController::fetchStockReport()
@@ -92,7 +93,7 @@ QCoro::Task<void> DateWiseStockReportController::setHideZeros(bool on)
         QCoro::Task<void> storing = PreferenceDB::instance().putBoolean(Preferences::isRemoveZeroInStockReport, on);
         co_await std::move(storing);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The zero choice was not stored:" << error.what();
+        qCWarning(lcReports).noquote() << "The zero choice was not stored:" << error.what();
     }
     QCoro::Task<void> reloading = loadData();
     co_await std::move(reloading);

@@ -9,6 +9,7 @@
 #include "app/modules/reports/controllers/stock_columns.h"
 #include "app/modules/reports/controllers/stock_computation.h"
 #include "platform/core/clock.h"
+#include "app/domain/log_categories.h"
 
 #include <QDebug>
 
@@ -83,7 +84,7 @@ QCoro::Task<void> ProductStockReportController::loadProducts()
             return fetchStockReport();
         },
         [this](const std::exception& error) {
-            qWarning().noquote() << "The stock report columns cannot be read:" << error.what();
+            qCWarning(lcReports).noquote() << "The stock report columns cannot be read:" << error.what();
             isLoading.set(false);
         });
 }
@@ -105,7 +106,7 @@ QCoro::Task<void> ProductStockReportController::fetchStockReport()
             isLoading.set(false);
         },
         [this](const std::exception& error) {
-            qWarning().noquote() << "The product stock register cannot be computed:" << error.what();
+            qCWarning(lcReports).noquote() << "The product stock register cannot be computed:" << error.what();
             isLoading.set(false);
         });
 }

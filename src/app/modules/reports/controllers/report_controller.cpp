@@ -12,6 +12,7 @@
 #include "app/domain/unit_of_measures.h"
 #include "app/utils/utils.h"
 #include "platform/core/clock.h"
+#include "app/domain/log_categories.h"
 
 #include <QDebug>
 
@@ -98,7 +99,7 @@ QCoro::Task<void> ReportController::start()
             products.assign(QList<product_info>{allProducts()} + lists.products);
             return getData();
         },
-        rx::LogError{"The clients and products of the register cannot be read:"});
+        rx::LogError{lcReports, "The clients and products of the register cannot be read:"});
 }
 
 void ReportController::selectClient(const client_info& client)
@@ -140,7 +141,7 @@ QCoro::Task<void> ReportController::getData()
             isLoading.set(false);
         },
         [this](const std::exception& error) {
-            qWarning().noquote() << "The challan register cannot be read:" << error.what();
+            qCWarning(lcReports).noquote() << "The challan register cannot be read:" << error.what();
             isLoading.set(false);
         });
 }

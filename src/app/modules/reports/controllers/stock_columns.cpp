@@ -1,6 +1,7 @@
 #include "stock_columns.h"
 
 #include "app/database/models/preference_db.h"
+#include "app/domain/log_categories.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -42,6 +43,6 @@ QCoro::Task<void> StockColumns::store(QList<StageEntry> columns)
             Preferences::stockReportColumns, QString::fromUtf8(QJsonDocument(indices).toJson(QJsonDocument::Compact)));
         co_await std::move(writing);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The stock report columns were not stored:" << error.what();
+        qCWarning(lcReports).noquote() << "The stock report columns were not stored:" << error.what();
     }
 }

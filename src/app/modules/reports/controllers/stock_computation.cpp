@@ -4,6 +4,7 @@
 #include "app/domain/constants.h"
 #include "app/domain/extensions.h"
 #include "app/domain/inventory_records/piece_arrays.h"
+#include "app/domain/log_categories.h"
 
 #include <QDebug>
 
@@ -375,7 +376,8 @@ QCoro::Task<QList<ReportProductTotal>> StockComputation::registerRows(QList<prod
                 const ProductStockFigures report = compute(product, histories.value(product.id), period, columns, true);
                 rows.append(registerRow(product, report));
             } catch (const std::exception& error) {
-                qWarning().noquote() << "The stock of" << product.code << "cannot be computed:" << error.what();
+                qCWarning(lcReports).noquote()
+                    << "The stock of" << product.code << "cannot be computed:" << error.what();
             }
         }
         return rows;
@@ -396,7 +398,7 @@ QCoro::Task<ProductStockFigures> StockComputation::getStockReport(QDateTime star
                 StockHistory::read(c, {product.id}, period.start(), period.closingCutoff());
             return compute(product, histories.value(product.id), period, columns, hideZeros);
         } catch (const std::exception& error) {
-            qWarning().noquote() << "The stock of" << product.code << "cannot be computed:" << error.what();
+            qCWarning(lcReports).noquote() << "The stock of" << product.code << "cannot be computed:" << error.what();
             return ProductStockFigures{};
         }
     };

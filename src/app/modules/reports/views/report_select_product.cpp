@@ -3,6 +3,7 @@
 #include "app/database/models/product_db.h"
 #include "app/widgets/pick_list_dialog.h"
 #include "platform/state/bound_task.h"
+#include "app/domain/log_categories.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -40,7 +41,7 @@ QCoro::Task<void> ReportSelectProduct::selectProductDialog()
     return rx::runThenCallback(
         ProductDB::instance().getAllProducts(), rx::Owner(this),
         [this](QList<product_info> products) { openPicker(std::move(products)); },
-        rx::LogError{"The products to pick from cannot be read:"});
+        rx::LogError{lcReports, "The products to pick from cannot be read:"});
 }
 
 PickListDialog* ReportSelectProduct::openPicker(QList<product_info> products)

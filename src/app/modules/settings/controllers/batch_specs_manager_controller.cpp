@@ -5,6 +5,7 @@
 #include "app/database/models/batch_specificationschema_db.h"
 #include "app/database/row_events.h"
 #include "app/modules/settings/controllers/settings_access.h"
+#include "app/domain/log_categories.h"
 
 #include <QDebug>
 
@@ -53,7 +54,7 @@ void BatchSpecsManagerController::setSwitch(bool AutoBatchSpecs::*field, bool on
         try {
             co_await AutoBatchSpecs::saveAutoBatchSpecsPref(written);
         } catch (const std::exception& error) {
-            qWarning().noquote() << "autoBatchSpecs cannot be written:" << error.what();
+            qCWarning(lcSettings).noquote() << "autoBatchSpecs cannot be written:" << error.what();
         }
     }(specs);
 }

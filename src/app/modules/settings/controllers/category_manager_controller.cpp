@@ -7,6 +7,7 @@
 #include "app/database/row_events.h"
 #include "app/modules/settings/controllers/settings_access.h"
 #include "app/widgets/get_views.h"
+#include "app/domain/log_categories.h"
 
 #include <QDebug>
 
@@ -70,7 +71,7 @@ void CategoryManagerController::deleteCategory(const QString& id)
         try {
             co_await CategoryDB::instance().markCategoryDeleted(deleted);
         } catch (const std::exception& error) {
-            qWarning().noquote() << "The category cannot be deleted:" << error.what();
+            qCWarning(lcSettings).noquote() << "The category cannot be deleted:" << error.what();
             GetViews::showSnackBar(QStringLiteral("The category could not be deleted"));
             // It is still stored: show it again.
             if (shown && !alive.expired())

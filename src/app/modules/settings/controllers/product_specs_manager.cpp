@@ -3,6 +3,7 @@
 #include "app/database/inventory_app_database.h"
 #include "app/database/models/preference_db.h"
 #include "platform/navigation/navigator.h"
+#include "app/domain/log_categories.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -48,7 +49,7 @@ QCoro::Task<void> ProductSpecsManager::start()
             const std::optional<QString> stored = co_await PreferenceDB::instance().getString(keyOf(type));
             names(type).set(stored ? parseNames(*stored) : QStringList());
         } catch (const std::exception& error) {
-            qWarning().noquote() << "The default specification names cannot be read:" << error.what();
+            qCWarning(lcSettings).noquote() << "The default specification names cannot be read:" << error.what();
         }
     }
     for (ProductType type : {ProductType::sales, ProductType::purchase})
@@ -99,7 +100,7 @@ bool ProductSpecsManager::onSubmit()
         try {
             co_await PreferenceDB::instance().putString(key, value);
         } catch (const std::exception& error) {
-            qWarning().noquote() << "The default specification names were not stored:" << error.what();
+            qCWarning(lcSettings).noquote() << "The default specification names were not stored:" << error.what();
         }
     }(keyOf(type), encodeNames(list));
     syncState(type).set(1);

@@ -1,6 +1,7 @@
 #include "settings_controller.h"
 
 #include "app/database/models/preference_db.h"
+#include "app/domain/log_categories.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -44,6 +45,6 @@ QCoro::Task<void> SettingsController::readPrinter()
             throw std::invalid_argument("selectedPrinter is no JSON object");
         alive->printer.set(printerFromJson(document.object()));
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The default printer cannot be read:" << error.what();
+        qCWarning(lcPrint).noquote() << "The default printer cannot be read:" << error.what();
     }
 }

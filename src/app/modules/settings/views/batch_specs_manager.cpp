@@ -7,6 +7,7 @@
 #include "app/modules/settings/views/sync_state_icon.h"
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_dialog.h"
+#include "app/domain/log_categories.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -169,7 +170,7 @@ QCoro::Task<void> BatchSpecsManager::addSchema()
     try {
         co_await m_controller->addSchema(*result);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The batch specification cannot be stored:" << error.what();
+        qCWarning(lcSettings).noquote() << "The batch specification cannot be stored:" << error.what();
     }
 }
 
@@ -180,7 +181,7 @@ QCoro::Task<void> BatchSpecsManager::editSchema(batch_specification_schema_info 
     try {
         options = BatchSpecsForm::optionsFromJson(row.option);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "A schema with unreadable options:" << error.what();
+        qCWarning(lcSettings).noquote() << "A schema with unreadable options:" << error.what();
         co_return;
     }
     const bool used = co_await m_controller->isUsed(row.id);
@@ -196,7 +197,7 @@ QCoro::Task<void> BatchSpecsManager::editSchema(batch_specification_schema_info 
     try {
         co_await m_controller->editSchema(*result);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The batch specification cannot be stored:" << error.what();
+        qCWarning(lcSettings).noquote() << "The batch specification cannot be stored:" << error.what();
     }
 }
 
@@ -214,7 +215,7 @@ void BatchSpecsManager::confirmDelete(const QString& id)
                     if (refused)
                         GetViews::showSnackBar(*refused);
                 } catch (const std::exception& error) {
-                    qWarning().noquote() << "The batch specification cannot be deleted:" << error.what();
+                    qCWarning(lcSettings).noquote() << "The batch specification cannot be deleted:" << error.what();
                 }
             }(self, id);
         });

@@ -7,6 +7,7 @@
 #include "app/modules/settings/views/sync_state_icon.h"
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_dialog.h"
+#include "app/domain/log_categories.h"
 
 #include <QApplication>
 #include <QCoroSignal>
@@ -107,7 +108,7 @@ QCoro::Task<void> CategoryManager::_onCategoryDelete(category_info category)
     try {
         refused = co_await m_controller->checkDeletable(category.id);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The category's use cannot be checked:" << error.what();
+        qCWarning(lcSettings).noquote() << "The category's use cannot be checked:" << error.what();
         co_return;
     }
     if (!self)

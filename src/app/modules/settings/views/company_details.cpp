@@ -12,6 +12,7 @@
 #include "app/widgets/hk_dialog.h"
 #include "platform/navigation/navigator.h"
 #include "platform/pocketbase/record_service.h"
+#include "app/domain/log_categories.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -52,7 +53,7 @@ QCoro::Task<void> storeInBackground(Preferences key, QString value)
     try {
         co_await PreferenceDB::instance().putString(key, value);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The preference" << enumName(key) << "cannot be written:" << error.what();
+        qCWarning(lcSettings).noquote() << "The preference" << enumName(key) << "cannot be written:" << error.what();
     }
 }
 
@@ -67,7 +68,7 @@ QCoro::Task<void> linkCachedUser(QString companyId)
         user.insert(QStringLiteral("company_id"), companyId);
         co_await PreferenceDB::instance().putString(Preferences::userData, jsonText(user));
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The cached user cannot be linked to the company:" << error.what();
+        qCWarning(lcSettings).noquote() << "The cached user cannot be linked to the company:" << error.what();
     }
 }
 
@@ -107,7 +108,7 @@ void CompanyDetails::fillFrom(const QJsonObject& cached)
     try {
         company = Company::fromMap(cached);
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The cached company cannot be read:" << error.what();
+        qCWarning(lcSettings).noquote() << "The cached company cannot be read:" << error.what();
         return;
     }
     companyId = company.id;
@@ -132,7 +133,7 @@ QCoro::Task<void> CompanyDetails::getDialog(bool update)
         try {
             cached = co_await Utils::getCompanyData();
         } catch (const std::exception& error) {
-            qWarning().noquote() << "The cached company cannot be read:" << error.what();
+            qCWarning(lcSettings).noquote() << "The cached company cannot be read:" << error.what();
         }
         if (!self)
             co_return;
@@ -392,7 +393,7 @@ QCoro::Task<void> CompanyDetails::updateCompany()
 
 void CompanyDetails::showFailure(const std::exception& error)
 {
-    qWarning().noquote() << "The company cannot be saved:" << error.what();
+    qCWarning(lcSettings).noquote() << "The company cannot be saved:" << error.what();
     GetViews::showSnackBar(ServerErrorMessage::firstFieldMessage(error).value_or(ServerErrorMessage::forError(error)));
 }
 
@@ -410,7 +411,7 @@ QCoro::Task<void> CompanyDetails::downloadCompany(std::optional<pb::RecordModel>
             co_await records(QStringLiteral("company_info")).update(record->id, noFields, files);
             co_await Utils::saveCompanyLogo(bytes);
         } catch (const std::exception& error) {
-            qWarning().noquote() << "The company logo was not uploaded:" << error.what();
+            qCWarning(lcSettings).noquote() << "The company logo was not uploaded:" << error.what();
         }
         co_return;
     }
@@ -422,7 +423,7 @@ QCoro::Task<void> CompanyDetails::downloadCompany(std::optional<pb::RecordModel>
         co_await records(QStringLiteral("company_info")).update(record->id, removal);
         co_await Utils::deleteCompanyLogo();
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The company logo was not removed:" << error.what();
+        qCWarning(lcSettings).noquote() << "The company logo was not removed:" << error.what();
         if (self) {
             GetViews::showSnackBar(QStringLiteral("Error while updating company logo"));
             isSaving.set(false);

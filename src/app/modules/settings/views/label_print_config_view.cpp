@@ -6,6 +6,7 @@
 #include "app/widgets/hk_dialog.h"
 #include "app/widgets/label_capture.h"
 #include "app/widgets/get_views.h"
+#include "app/domain/log_categories.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -209,7 +210,7 @@ namespace {
 QCoro::Task<void> capturePreview(LabelContent label, QPointer<QWidget> context)
 {
     const QByteArray png = co_await captureLabel(label);
-    qDebug().noquote() << "capturedImage:";
+    qCDebug(lcPrint).noquote() << "capturedImage:";
     if (!png.isEmpty())
         co_await showCapturedWidget(context, png);
 }

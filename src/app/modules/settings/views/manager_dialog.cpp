@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QCoroSignal>
+#include "app/domain/log_categories.h"
+
 #include <QDebug>
 #include <QLabel>
 #include <QPushButton>
@@ -48,7 +50,7 @@ QCoro::Task<void> showUntilClosed(QPointer<HkDialog> dialog, QWidget* focus)
 
 void loadFailed(const QString& what, const std::exception& error)
 {
-    qWarning().noquote() << what << "cannot be read:" << error.what();
+    qCWarning(lcSettings).noquote() << what << "cannot be read:" << error.what();
     GetViews::showSnackBar(what + QStringLiteral(" cannot be read"));
 }
 

@@ -6,6 +6,7 @@
 #include "app/widgets/form_line_edit.h"
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_dialog.h"
+#include "app/domain/log_categories.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -259,7 +260,7 @@ QCoro::Task<void> StageManagerView::onSave()
             co_return;
         }
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The departments cannot be saved:" << error.what();
+        qCWarning(lcSettings).noquote() << "The departments cannot be saved:" << error.what();
         co_return;
     }
     if (m_dialog)

@@ -5,6 +5,7 @@
 #include "app/connection/sync_service.h"
 #include "app/widgets/get_views.h"
 #include "platform/state/bound_task.h"
+#include "app/domain/log_categories.h"
 
 #include <QDebug>
 
@@ -16,7 +17,7 @@ QCoro::Task<std::optional<QList<UserInfo>>> listUsers()
     try {
         co_return co_await SyncService::instance().getUsers();
     } catch (const std::exception& error) {
-        qInfo().noquote() << "The users cannot be listed:" << error.what();
+        qCInfo(lcAuth).noquote() << "The users cannot be listed:" << error.what();
     }
     co_return std::nullopt;
 }
@@ -33,7 +34,7 @@ QCoro::Task<void> followUsers(std::weak_ptr<UsersController> alive)
         auto& collection = PocketBaseService::instance().pb().collection(QStringLiteral("users"));
         co_await collection.subscribe(QStringLiteral("*"), onEvent);
     } catch (const std::exception& error) {
-        qInfo().noquote() << "The users' events cannot be followed:" << error.what();
+        qCInfo(lcAuth).noquote() << "The users' events cannot be followed:" << error.what();
     }
 }
 
@@ -76,7 +77,7 @@ void UsersController::applyEvent(const pb::RealtimeEvent& event)
     try {
         user = UserInfo::fromJson(event.record->id, event.record->toJson());
     } catch (const std::exception& error) {
-        qInfo().noquote() << "A users event that is no user:" << error.what();
+        qCInfo(lcAuth).noquote() << "A users event that is no user:" << error.what();
         return;
     }
     if (event.action == QStringLiteral("create")) {

@@ -7,6 +7,7 @@
 #include "app/widgets/form_line_edit.h"
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_dialog.h"
+#include "app/domain/log_categories.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -133,7 +134,7 @@ QCoro::Task<void> CreateUserDialog::getDialog(std::optional<UserInfo> edited)
     try {
         built = co_await matrixRows();
     } catch (const std::exception& error) {
-        qWarning().noquote() << "The company's stages cannot be read:" << error.what();
+        qCWarning(lcAuth).noquote() << "The company's stages cannot be read:" << error.what();
     }
     if (!self)
         co_return;
@@ -255,7 +256,7 @@ QCoro::Task<void> CreateUserDialog::updateUser()
             co_await SyncService::instance().updateUser(personName, contact, lowerName, id, access);
         }
     } catch (const std::exception& error) {
-        qInfo().noquote() << "The user was not saved:" << error.what();
+        qCInfo(lcAuth).noquote() << "The user was not saved:" << error.what();
         if (!self)
             co_return;
         // The list keeps the stored values until the server's update event.
