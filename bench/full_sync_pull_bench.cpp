@@ -11,6 +11,7 @@
 #include "app/database/inventory_app_database.h"
 #include "app/database/on_db_listener.h"
 #include "app/database/models/preferences.h"
+#include "platform/core/local_zone.h"
 #include "platform/core/named_enum.h"
 #include "fixtures/await.h"
 #include "fixtures/pocketbase_server.h"
@@ -213,6 +214,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tarn"));
+    LocalZone::readOnce(); // as the application starts
     const Sizes sizes = sizesFrom(argc, argv);
     for (const bool distinct : {true, false})
         runCase(sizes, distinct);

@@ -9,6 +9,7 @@
 #include "app/database/models/table_access.h"
 #include "app/database/schema/tables.h"
 #include "platform/core/blocking_wait.h"
+#include "platform/core/local_zone.h"
 #include "platform/sql/database.h"
 
 #include <sqlite3.h>
@@ -221,6 +222,7 @@ Times engineRun(const QString& path, bool keyed, const QList<Row>& rows)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    LocalZone::readOnce(); // as the application starts
     int count =
         qEnvironmentVariableIsSet("TARN_BENCH_ROWS") ? qEnvironmentVariableIntValue("TARN_BENCH_ROWS") : 100'000;
     if (argc > 1)

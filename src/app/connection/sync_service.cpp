@@ -268,9 +268,9 @@ QCoro::Task<pb::RecordPage> fetchPage(QString collection, QString filter, QStrin
         .getFirstPage(filter, QStringLiteral("updated,id"), SyncService::pullPageSize, fields);
 }
 
-PullBookmark bookmarkOf(const pb::RecordModel& record)
+PullBookmark bookmarkOf(const QJsonObject& record)
 {
-    return {record.updated, record.id};
+    return {record.value(QStringLiteral("updated")).toString(), record.value(QStringLiteral("id")).toString()};
 }
 
 } // namespace
@@ -278,64 +278,95 @@ PullBookmark bookmarkOf(const pb::RecordModel& record)
 // Walks the records after the bookmark in the server's order of `updated` and id, always the
 // first page of the records after the last one fetched, so no page number grows and no record is
 // passed over or fetched twice within a pull. The next page is asked for as soon as a page has
-// come, so the server answers while this one is stored. A page is stored in one transaction with
-// the bookmark moved to its last record, held back behind the server's clock (never the
-// device's) so that the next pull fetches again what was saved on the server while this one ran.
-// An interrupted pull resumes behind its last stored page; a row waiting for upload is never
-// replaced by a record fetched again (the stores keep it).
+// come, and a page is readied (converted off the UI thread) while the one before it is written,
+// so the server, the conversion and the store work side by side. Pages are written one after
+// the other, each in one transaction with the bookmark moved to its last record, held back
+// behind the server's clock (never the device's) so that the next pull fetches again what was
+// saved on the server while this one ran. A failed page stops the pull with no later page
+// written; an interrupted pull resumes behind its last stored page; a row waiting for upload is
+// never replaced by a record fetched again (the stores keep it).
 QCoro::Task<void> SyncService::pullAfterBookmark(QString collection, Preferences key, QString condition, QString fields,
-                                                 PageStore store)
+                                                 SyncLoops::PagePrepare prepare)
 {
     const std::optional<QString> text = co_await PreferenceDB::instance().getString(key);
+    // Where the stored bookmark stands once the pages handed to the store are written.
     PullBookmark stored = PullBookmark::fromText(text.value_or(QString()));
     PullCursor cursor(stored);
     QDateTime serverNow;
     const QString terms = (condition.isEmpty() ? QString() : QStringLiteral(" && ") + condition) + ownCompanyTerm();
     QCoro::Task<pb::RecordPage> next = fetchPage(collection, cursor.filter() + terms, fields);
-    for (;;) {
-        const pb::RecordPage page = co_await std::move(next);
-        const int count = int(page.items.size());
-        const PullBookmark before = cursor.bookmark();
-        const bool more = cursor.advance(count, page.perPage, count ? bookmarkOf(page.items.first()) : before,
-                                         count ? bookmarkOf(page.items.last()) : before);
-        // A server that ignores the filter would hand out the same page for ever.
-        if (count && !cursor.bookmark().isAfter(before))
-            throw std::runtime_error("The pull of " + collection.toStdString() + " does not move on");
-        if (more)
-            next = fetchPage(collection, cursor.filter() + terms, fields);
-        if (!count) {
+    // The write of the page before, awaited before the next write starts and before the pull ends.
+    std::optional<QCoro::Task<void>> writing;
+    std::exception_ptr failure;
+    try {
+        for (;;) {
+            const pb::RecordPage page = co_await std::move(next);
+            const int count = int(page.items.size());
+            const PullBookmark before = cursor.bookmark();
+            const bool more = cursor.advance(count, page.perPage, count ? bookmarkOf(page.items.first()) : before,
+                                             count ? bookmarkOf(page.items.last()) : before);
+            // A server that ignores the filter would hand out the same page for ever.
+            if (count && !cursor.bookmark().isAfter(before))
+                throw std::runtime_error("The pull of " + collection.toStdString() + " does not move on");
             if (more)
-                continue;
-            break;
+                next = fetchPage(collection, cursor.filter() + terms, fields);
+            if (!count) {
+                if (more)
+                    continue;
+                break;
+            }
+            if (page.serverTime.isValid())
+                serverNow = page.serverTime;
+            std::optional<PullBookmark> moved;
+            if (serverNow.isValid() && cursor.bookmark().heldBackBehind(serverNow) != stored)
+                moved = cursor.bookmark().heldBackBehind(serverNow);
+            QCoro::Task<SyncLoops::PageWrite> preparing = prepare(page.items);
+            if (writing) {
+                QCoro::Task<void> previous = std::move(*writing);
+                writing.reset();
+                co_await std::move(previous);
+            }
+            const SyncLoops::PageWrite write = co_await std::move(preparing);
+            writing = writePage(write, key, moved);
+            if (moved)
+                stored = *moved;
+            if (!more)
+                break;
         }
-        QList<QJsonObject> flat;
-        flat.reserve(page.items.size());
-        for (const pb::RecordModel& record : page.items)
-            flat << record.toJson();
-        if (page.serverTime.isValid())
-            serverNow = page.serverTime;
-        std::optional<PullBookmark> moved;
-        if (serverNow.isValid() && cursor.bookmark().heldBackBehind(serverNow) != stored)
-            moved = cursor.bookmark().heldBackBehind(serverNow);
-        SyncLoops::PageEnd end;
-        if (moved) {
-            const QString movedText = moved->toText();
-            end = [key, movedText](sql::Connection& c) { PreferenceDB::putString(c, key, movedText); };
-        }
-        m_skipped += co_await store(flat, end);
-        if (moved) {
-            stored = *moved;
-            PreferenceDB::announceString(key, stored.toText());
-        }
-        if (!more)
-            break;
+    } catch (...) {
+        failure = std::current_exception();
     }
+    if (writing) {
+        QCoro::Task<void> last = std::move(*writing);
+        writing.reset();
+        // The first failure is the one to report; a later page was never written.
+        try {
+            co_await std::move(last);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> SyncService::writePage(SyncLoops::PageWrite write, Preferences key, std::optional<PullBookmark> moved)
+{
+    SyncLoops::PageEnd end;
+    if (moved) {
+        const QString movedText = moved->toText();
+        end = [key, movedText](sql::Connection& c) { PreferenceDB::putString(c, key, movedText); };
+    }
+    m_skipped += co_await write(end);
+    if (moved)
+        PreferenceDB::announceString(key, moved->toText());
 }
 
 QCoro::Task<void> SyncService::pullTable(QString collection)
 {
     const SyncedTable& table = tableOf(collection);
-    co_await pullAfterBookmark(collection, *table.timeKey, QString(), QString(), table.storePage);
+    co_await pullAfterBookmark(collection, *table.timeKey, QString(), QString(), table.preparePage);
     if (table.afterPull)
         co_await table.afterPull();
 }
@@ -366,9 +397,9 @@ QCoro::Task<void> SyncService::pullDeletions(QString collection)
     const SyncedTable& table = tableOf(collection);
     const QString fields = table.wholeRecordsOnDeletion ? QString() : QStringLiteral("id,updated");
     const auto remove = table.remove;
-    co_await pullAfterBookmark(
-        collection, *table.deleteKey, QStringLiteral("isdeleted = true"), fields,
+    const SyncLoops::PagePrepare prepare = SyncLoops::storedAsIs(
         [remove](QList<QJsonObject> records, SyncLoops::PageEnd end) { return removeAll(remove, records, end); });
+    co_await pullAfterBookmark(collection, *table.deleteKey, QStringLiteral("isdeleted = true"), fields, prepare);
 }
 
 // ---- preferences --------------------------------------------------------------------------
@@ -401,9 +432,10 @@ QCoro::Task<QString> sendPreference(preference_info row)
 
 QCoro::Task<void> SyncService::_getPreferences()
 {
-    co_await pullAfterBookmark(
-        sql::collectionOf<preference_info>(), Preferences::lastSyncPreference, QString(), QString(),
+    const SyncLoops::PagePrepare prepare = SyncLoops::storedAsIs(
         [](QList<QJsonObject> records, SyncLoops::PageEnd end) { return applyPreferences(records, end); });
+    co_await pullAfterBookmark(sql::collectionOf<preference_info>(), Preferences::lastSyncPreference, QString(),
+                               QString(), prepare);
 }
 
 QCoro::Task<void> SyncService::_syncPreferences()

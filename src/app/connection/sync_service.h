@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/connection/on_sync_service_listener.h"
+#include "app/connection/pull_bookmark.h"
+#include "app/connection/pull_page.h"
 #include "app/database/models/preferences.h"
 #include "app/database/schema/tables.h"
 #include "app/utils/account/user_info.h"
@@ -108,14 +110,14 @@ private:
     QCoro::Task<void> _getPreferences();
     QCoro::Task<void> _syncPreferences();
 
-    // Stores one pulled page of flat records and runs the bookmark's step with it; gives the
-    // number of records skipped.
-    using PageStore = std::function<QCoro::Task<int>(QList<QJsonObject>, std::function<void(sql::Connection&)>)>;
     // The one pull loop: the records of `collection` after the bookmark under `key` that also
     // meet `condition` (none when empty), page by page, each page stored before the bookmark
     // moves behind it.
     QCoro::Task<void> pullAfterBookmark(QString collection, Preferences key, QString condition, QString fields,
-                                        PageStore store);
+                                        SyncLoops::PagePrepare prepare);
+    // One readied page's write with its bookmark's step; `moved` is where the stored bookmark
+    // then stands (none when it stays).
+    QCoro::Task<void> writePage(SyncLoops::PageWrite write, Preferences key, std::optional<PullBookmark> moved);
     // Per table: the paged pull, the deletion pull and the push over its descriptor.
     QCoro::Task<void> pullTable(QString collection);
     QCoro::Task<void> pullDeletions(QString collection);

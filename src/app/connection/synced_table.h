@@ -2,6 +2,7 @@
 
 #include "app/connection/incoming_record_check.h"
 #include "app/connection/pull_order.h"
+#include "app/connection/pull_page.h"
 #include "app/connection/server_conversions.h"
 #include "app/database/models/preferences.h"
 #include "app/database/models/table_access.h"
@@ -9,17 +10,17 @@
 #include "platform/pocketbase/client_exception.h"
 #include "platform/pocketbase/record_model.h"
 
+#include <QCoroFuture>
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QStringList>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 #include <functional>
 #include <optional>
 
 namespace SyncLoops {
-// What a pull writes with a stored page: its bookmark.
-using PageEnd = std::function<void(sql::Connection&)>;
 // Runs `end` as a write of its own, for a page stored without one transaction.
 QCoro::Task<void> endApart(PageEnd end);
 } // namespace SyncLoops
@@ -39,12 +40,10 @@ struct SyncedTable {
     // be read, or with pb::UnexpectedAnswer when something other than the server answers.
     std::function<QCoro::Task<void>()> push;
     std::function<QCoro::Task<bool>()> hasPending;
-    // Stores one pulled page (flat records): soft-deleted records remove their rows, the others
-    // are converted, checked and written in one batch (a row waiting for upload stays). Gives
-    // the number of records skipped because they do not convert, break a stored format or are
-    // refused by the store; any other failure fails the page. `end` (the bookmark) runs on the
-    // worker once the page is stored, inside the page's own transaction where it has one.
-    std::function<QCoro::Task<int>(QList<QJsonObject>, SyncLoops::PageEnd)> storePage;
+    // Readies one pulled page (flat records): the records are converted and checked apart, and
+    // its write removes the soft-deleted records' rows and writes the others in one batch (a row
+    // waiting for upload stays), with the bookmark in the same transaction.
+    SyncLoops::PagePrepare preparePage;
     // One server record as a realtime event brings it: removal when deleted, else the single
     // upsert. Fails when it does not convert or is refused.
     std::function<QCoro::Task<void>(QJsonObject)> apply;
@@ -204,24 +203,51 @@ QCoro::Task<bool> storeOne(TableOps<R> ops, QString collection, R row)
     co_return false;
 }
 
+// What a pulled page comes to: the rows to write, the ids of the records deleted on the server,
+// and how many records did not convert.
 template <sql::Record R>
-QCoro::Task<int> storeRecords(TableOps<R> ops, QString collection, QList<QJsonObject> records, PageEnd end)
-{
-    int skipped = 0;
+struct DecodedPage {
     QList<R> rows;
     QStringList removed;
-    for (const QJsonObject& record : std::as_const(records)) {
-        const QString id = record.value(QStringLiteral("id")).toString();
+    int skipped = 0;
+};
+
+// Touches nothing but its arguments and the tables' fixed descriptions, so it may run on any
+// thread.
+template <sql::Record R>
+DecodedPage<R> decodePage(const QString& collection, const QList<QJsonObject>& records)
+{
+    DecodedPage<R> page;
+    page.rows.reserve(records.size());
+    for (const QJsonObject& record : records) {
         if (isDeleted(record)) {
-            removed << id;
+            page.removed << record.value(QStringLiteral("id")).toString();
             continue;
         }
         if (std::optional<R> row = convert<R>(collection, record))
-            rows << *row;
+            page.rows << std::move(*row);
         else
-            ++skipped;
+            ++page.skipped;
     }
-    for (const QString& id : std::as_const(removed))
+    return page;
+}
+
+// A page's conversion takes about as long as its write; off the UI thread it runs while the page
+// before it is written and the UI thread takes the next page from the network.
+template <sql::Record R>
+QCoro::Task<DecodedPage<R>> decodeApart(QString collection, QList<QJsonObject> records)
+{
+    QFuture<DecodedPage<R>> decoding =
+        QtConcurrent::run([collection, records] { return decodePage<R>(collection, records); });
+    co_return co_await decoding;
+}
+
+template <sql::Record R>
+QCoro::Task<int> writeDecoded(TableOps<R> ops, QString collection, DecodedPage<R> decoded, PageEnd end)
+{
+    int skipped = decoded.skipped;
+    const QList<R>& rows = decoded.rows;
+    for (const QString& id : std::as_const(decoded.removed))
         co_await ops.remove(id);
     if (rows.isEmpty()) {
         co_await endApart(end);
@@ -252,6 +278,16 @@ QCoro::Task<int> storeRecords(TableOps<R> ops, QString collection, QList<QJsonOb
     }
     co_await endApart(end);
     co_return skipped;
+}
+
+template <sql::Record R>
+QCoro::Task<PageWrite> prepareRecords(TableOps<R> ops, QString collection, QList<QJsonObject> records)
+{
+    DecodedPage<R> decoded = co_await decodeApart<R>(collection, std::move(records));
+    PageWrite write = [ops, collection, decoded](PageEnd end) {
+        return writeDecoded<R>(ops, collection, decoded, end);
+    };
+    co_return write;
 }
 
 } // namespace SyncLoops
@@ -287,8 +323,8 @@ SyncedTable describeTable(std::optional<Preferences> timeKey, std::optional<Pref
     table.refersTo = PullOrder::referencedTables(constraints);
     table.push = [ops, collection] { return SyncLoops::pushRows<R>(ops, collection); };
     table.hasPending = [ops] { return SyncLoops::hasPendingRows<R>(ops); };
-    table.storePage = [ops, collection](QList<QJsonObject> records, SyncLoops::PageEnd end) {
-        return SyncLoops::storeRecords<R>(ops, collection, records, end);
+    table.preparePage = [ops, collection](QList<QJsonObject> records) {
+        return SyncLoops::prepareRecords<R>(ops, collection, records);
     };
     table.apply = [ops](QJsonObject record) { return SyncLoops::applyRecord<R>(ops, record); };
     table.remove = ops.remove;

@@ -82,9 +82,9 @@ SyncedTable describeProducts()
     products.upsertMany = [](QList<product_info> rows) { return ProductDB::instance().storeProductsFromServer(rows); };
 
     SyncedTable table = describeTable(P::lastSyncProduct, P::lastSyncDeleteProduct, products);
-    table.storePage = [products](QList<QJsonObject> records, SyncLoops::PageEnd end) {
+    table.preparePage = SyncLoops::storedAsIs([products](QList<QJsonObject> records, SyncLoops::PageEnd end) {
         return storeProducts(products, records, end);
-    };
+    });
     table.push = [products] { return pushProducts(products); };
     table.hasPending = [products] { return productsPending(products); };
     table.afterPull = [] { return ProductImages::download(); };
@@ -191,6 +191,21 @@ bool isRecordRefusal(std::exception_ptr error)
     } catch (...) {
         return false;
     }
+}
+
+namespace {
+
+QCoro::Task<PageWrite> asIs(PageStore store, QList<QJsonObject> records)
+{
+    PageWrite write = [store, records](PageEnd end) { return store(records, end); };
+    co_return write;
+}
+
+} // namespace
+
+PagePrepare storedAsIs(PageStore store)
+{
+    return [store](QList<QJsonObject> records) { return asIs(store, records); };
 }
 
 QCoro::Task<void> endApart(PageEnd end)

@@ -55,15 +55,17 @@ RecordPage RecordPage::fromAnswer(const QUrl& url, const Answer& answer)
         throw notAPage("no page size");
     if (!items.isArray())
         throw notAPage("no list of records");
+    const QJsonArray records = items.toArray();
     RecordPage result;
+    result.items.reserve(records.size());
     result.perPage = perPage.toInt();
     result.serverTime = answer.date;
-    for (const QJsonValue& item : items.toArray()) {
+    for (const QJsonValue& item : records) {
         const QJsonObject record = item.toObject();
         if (!item.isObject() || !record.value(QStringLiteral("id")).isString()
             || !record.value(QStringLiteral("updated")).isString())
             throw notAPage("a record without its id and time");
-        result.items << RecordModel::fromJson(record);
+        result.items << record;
     }
     return result;
 }

@@ -11,9 +11,12 @@ struct RealtimeEvent {
 using RealtimeCallback = std::function<void(const RealtimeEvent&)>;
 
 // The first page of a list request asked without totals: its records, the page size the server
-// applied (it caps what was asked) and the server's clock when it answered.
+// applied (it caps what was asked) and the server's clock when it answered. The records stay in
+// the flat form the server sends (system fields beside the data fields, as RecordModel::toJson
+// gives them): a pull reads a few fields of each, and splitting every record into a model only
+// to join it again cost more than the rest of a page's handling.
 struct RecordPage {
-    QList<RecordModel> items;
+    QList<QJsonObject> items;
     int perPage = 0;
     QDateTime serverTime;
 

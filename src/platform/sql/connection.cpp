@@ -192,25 +192,31 @@ std::shared_ptr<const QStringList> Connection::columnNames(sqlite3_stmt* stateme
 
 QList<SqlRow> Connection::query(const QString& sql, const QVariantList& binds)
 {
+    QList<SqlRow> rows;
+    queryEach(sql, binds, [&rows](const SqlRow& row) { rows.append(row); });
+    return rows;
+}
+
+void Connection::queryEach(const QString& sql, const QVariantList& binds,
+                           const std::function<void(const SqlRow&)>& take)
+{
     sqlite3_stmt* statement = prepare(sql);
     StatementReset reset{statement};
     bindAll(statement, binds, sql);
 
     const int count = sqlite3_column_count(statement);
-    const std::shared_ptr<const QStringList> columns = columnNames(statement);
-
-    QList<SqlRow> rows;
+    SqlRow row(columnNames(statement), QVariantList(count));
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        QVariantList values;
-        values.reserve(count);
+        // A row the caller kept shares the values: the next one gets a list of its own.
+        if (!row.m_values.isDetached())
+            row.m_values = QVariantList(count);
         for (int i = 0; i < count; ++i)
-            values.append(columnValue(statement, i));
-        rows.append(SqlRow(columns, std::move(values)));
+            row.m_values[i] = columnValue(statement, i);
+        take(row);
     }
     if (rc != SQLITE_DONE)
         fail(sql, rc);
-    return rows;
 }
 
 QVariant Connection::queryValue(const QString& sql, const QVariantList& binds)

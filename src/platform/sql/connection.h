@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QVariantList>
+#include <functional>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -32,6 +33,10 @@ public:
     // Runs several statements without parameters (schema scripts, pragmas).
     void executeScript(const QString& sql);
     QList<SqlRow> query(const QString& sql, const QVariantList& binds = {});
+    // The same, each row handed to `take` as it is read instead of all rows kept: a large read
+    // builds its records without first holding every row's values. The row passed is valid
+    // during the call; a copy of it may be kept.
+    void queryEach(const QString& sql, const QVariantList& binds, const std::function<void(const SqlRow&)>& take);
     // The first column of the first row, or an invalid QVariant when there is no row.
     QVariant queryValue(const QString& sql, const QVariantList& binds = {});
 
@@ -106,10 +111,8 @@ public:
     QList<R> select(const QString& clause = {}, const QVariantList& binds = {})
     {
         QList<R> records;
-        const QList<SqlRow> rows = query(selectSql(tableInfo<R>(), clause), binds);
-        records.reserve(rows.size());
-        for (const SqlRow& row : rows)
-            records.append(fromRow<R>(row));
+        queryEach(selectSql(tableInfo<R>(), clause), binds,
+                  [&records](const SqlRow& row) { records.append(fromRow<R>(row)); });
         return records;
     }
     // Exactly one row, else an error.

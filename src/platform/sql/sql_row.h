@@ -25,6 +25,7 @@ public:
     QStringList columns() const { return m_columns ? *m_columns : QStringList{}; }
 
 private:
+    friend class Connection; // reads rows into one SqlRow, its values replaced row by row
     int indexOf(QStringView column) const;
     int indexOf(QLatin1StringView column) const;
 

@@ -327,7 +327,8 @@ TEST(RecordPage, AnAnswerThatIsNoListPageFails)
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const pb::RecordPage good = pb::RecordPage::fromAnswer(url, {pageOf(500, QJsonArray{record}), now});
     ASSERT_EQ(good.items.size(), 1);
-    EXPECT_EQ(good.items.first().updated, record.value(QStringLiteral("updated")).toString());
+    EXPECT_EQ(good.items.first().value(QStringLiteral("updated")).toString(),
+              record.value(QStringLiteral("updated")).toString());
     EXPECT_EQ(good.perPage, 500);
     EXPECT_EQ(good.serverTime, now);
 }

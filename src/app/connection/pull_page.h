@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+
+#include <functional>
+
+namespace sql {
+class Connection;
+}
+
+// The steps a pull takes with one page of records.
+namespace SyncLoops {
+// What a pull writes with a stored page: its bookmark.
+using PageEnd = std::function<void(sql::Connection&)>;
+// A pulled page made ready to store: stores it, then runs `end` on the worker (inside the page's
+// own transaction where it has one); gives the number of records skipped because they do not
+// convert, break a stored format or are refused by the store. Any other failure fails the page.
+using PageWrite = std::function<QCoro::Task<int>(PageEnd)>;
+using PageStore = std::function<QCoro::Task<int>(QList<QJsonObject>, PageEnd)>;
+// Readies a pulled page (flat records) for its write. The pull readies a page while the one
+// before it is written, so what converts runs off the UI thread and touches no stored row.
+using PagePrepare = std::function<QCoro::Task<PageWrite>(QList<QJsonObject>)>;
+// The preparation of a page that is stored as it comes.
+PagePrepare storedAsIs(PageStore store);
+} // namespace SyncLoops
