@@ -54,8 +54,9 @@ TEST_F(BatchMakerRowsTest, OpeningKeepsTheLinesRowsAddsTheDefaultsAndOffersTheRe
         if (row.name == "Colour") {
             EXPECT_EQ(row.options, (QStringList{"Red", "Blue"}));
         }
-        if (row.name != "Grade")
+        if (row.name != "Grade") {
             EXPECT_TRUE(row.selected && row.text.isEmpty() && !row.chosenValue);
+        }
     }
 }
 
