@@ -18,17 +18,6 @@
 #include "app/modules/users/views/users.h"
 #include "app/routes/access_middleware.h"
 #include "app/domain/app_routes.h"
-#include "app/widgets/titled_page.h"
-
-namespace {
-
-// The screens of the modules still to come show their title.
-std::function<QObject*()> titled(const QString& title)
-{
-    return [title] { return new TitledPage(title); };
-}
-
-} // namespace
 
 nav::RouteTable AppPages::routes()
 {

@@ -32,9 +32,9 @@ BarcodeSymbol::BarcodeSymbol(const QString& code, bool qr, double width, double 
     symbol->output_options |= BARCODE_QUIET_ZONES;
     if (qr)
         symbol->option_1 = 1; // error correction level L
-    const QByteArray data = code.toUtf8();
+    const QByteArray utf8 = code.toUtf8();
     const int result = ZBarcode_Encode_and_Buffer_Vector(
-        symbol.get(), reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()), 0);
+        symbol.get(), reinterpret_cast<const unsigned char*>(utf8.constData()), int(utf8.size()), 0);
     if (result >= ZINT_ERROR || !symbol->vector || symbol->vector->width <= 0) {
         qCWarning(lcPrint).noquote() << "No symbol for" << code << ":" << symbol->errtxt;
     } else {

@@ -230,9 +230,9 @@ QCoro::Task<void> GetViews::printerDevicesDialog(PrinterResult onResult, std::op
     });
     dialog->adjustSize();
     if (parent) {
-        const QWidget* window = parent->window();
+        const QWidget* topLevel = parent->window();
         QRect frame = dialog->frameGeometry();
-        frame.moveCenter(window->mapToGlobal(window->rect().center()));
+        frame.moveCenter(topLevel->mapToGlobal(topLevel->rect().center()));
         dialog->move(frame.topLeft());
     }
     dialog->show();

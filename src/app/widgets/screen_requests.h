@@ -11,7 +11,8 @@
 
 // The screens that one part of the application opens and another provides, each a request type
 // holding the parameters it opens with (see Screens::open). Until its module installs an opener,
-// a request shows its placeholder: a page, or a dialog, with its title.
+// a request shows its placeholder: a page, or a dialog, with its title. Every parameter has a
+// default, so that a request names only the leading ones it needs.
 struct Placeholder {
     QString title;
     bool dialog = false;
@@ -43,7 +44,7 @@ struct ClientEditorRequest {
 struct AddDocumentRequest {
     DocTypes docType = DocTypes::internal;
     GenerateDocMode mode = GenerateDocMode::bulk;
-    QString editDocumentId;
+    QString editDocumentId = {};
     bool operator==(const AddDocumentRequest&) const = default;
     Placeholder placeholder() const
     {
@@ -62,9 +63,9 @@ using BatchSeqList = QList<std::pair<QString, QList<int>>>;
 struct StageMoveRequest {
     StageType type = StageType::sales;
     Stages target = Stages::none;
-    QList<Stages> fromStages;
-    QString editDocumentId;
-    BatchSeqList batchSeqList;
+    QList<Stages> fromStages = {};
+    QString editDocumentId = {};
+    BatchSeqList batchSeqList = {};
     bool operator==(const StageMoveRequest&) const = default;
     Placeholder placeholder() const { return {QStringLiteral("Move Stock to ") + StageName::displayName(target)}; }
 };
@@ -73,9 +74,9 @@ struct StageMoveRequest {
 // pieces at that stage; with `batchSeqList`, with those pieces (at the from-stage).
 struct BatchUpdateRequest {
     StageType type = StageType::sales;
-    QString batchNo;
-    std::optional<Stages> fromStage;
-    BatchSeqList batchSeqList;
+    QString batchNo = {};
+    std::optional<Stages> fromStage = {};
+    BatchSeqList batchSeqList = {};
     bool operator==(const BatchUpdateRequest&) const = default;
     Placeholder placeholder() const { return {QStringLiteral("Update Inventory Batch")}; }
 };

@@ -168,10 +168,12 @@ TEST(PullCursor, WalksABlockOfOneMomentByIdAndEndsOnlyAfterTheMomentIsDone)
         SCOPED_TRACE(step.next);
         const bool more = cursor.advance(step.count, 3, step.first, step.last);
         EXPECT_EQ(more, *step.next != 0);
-        if (more)
+        if (more) {
             EXPECT_EQ(cursor.filter(), QLatin1String(step.next));
-        if (step.count)
+        }
+        if (step.count) {
             EXPECT_EQ(cursor.bookmark(), step.last);
+        }
     }
     // An empty answer to the first request ends the pull where it stood.
     PullCursor empty(PullBookmark::first());

@@ -29,8 +29,9 @@ TEST(SyncState, MarkDeletedRemovesNeverUploadedRowsAndFlagsTheRest)
         const auto state = await(db.run(
             [&](sql::Connection& c) { return c.selectSingleOrNull<client_info>(QStringLiteral("id = ?"), {id}); }));
         EXPECT_EQ(state.has_value(), k.rowRemains) << id.toStdString();
-        if (state)
+        if (state) {
             EXPECT_EQ(state->action, enumIndex(ActionTypes::delete_)) << id.toStdString();
+        }
     }
     EXPECT_EQ(await(db.run([](sql::Connection& c) {
                   return SyncState::markDeleted<client_info>(c, QStringLiteral("missing"));

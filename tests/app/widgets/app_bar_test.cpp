@@ -202,9 +202,10 @@ TEST_F(AppBarTest, TheHomeScreenAsTheOwnerSeesIt)
         EXPECT_TRUE(everyGlyphDrawn(label->text(), label->font())) << label->text().toStdString();
     }
     for (QAbstractButton* button : window.findChildren<QAbstractButton*>())
-        if (button->isVisible())
+        if (button->isVisible()) {
             EXPECT_TRUE(everyGlyphDrawn(button->text(), button->font()))
                 << (button->text() + button->toolTip()).toStdString();
+        }
 
     auto* title = appBar()->findChild<QLabel*>(QStringLiteral("title"));
     ASSERT_NE(title, nullptr);

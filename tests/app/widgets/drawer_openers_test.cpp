@@ -120,7 +120,7 @@ TEST_F(DrawerOpenersTest, EveryEntryOpensThroughItsOpenerWithItsParameters)
         QString group;
         QString title;
         std::optional<Opened> opens; // none: a route
-        QString route;
+        QString route = {};
     };
     const QList<Case> cases{
         {{}, "Dashboard", {}, AppRoutes::dashboard},

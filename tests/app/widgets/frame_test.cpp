@@ -185,7 +185,8 @@ TEST_F(FrameTest, TheConfirmationAnswersAndEscapeClosesItWithoutAnAnswer)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(answer, c.answer) << c.press;
         EXPECT_TRUE(!alive || !alive->isVisible()) << c.press;
-        if (c.answer)
+        if (c.answer) {
             EXPECT_FALSE(openWhenAnswered) << "the dialog is closed before its answer runs";
+        }
     }
 }

@@ -74,7 +74,7 @@ TEST_F(RegistryTest, TagsKeepCopiesApartAndHaveFiveOrFifteenCharacters)
     EXPECT_NE(a, b);
     EXPECT_EQ(registry.find<Probe>(QStringLiteral("abcde"))->name(), QStringLiteral("a"));
     EXPECT_FALSE(registry.isRegistered<Probe>());
-    for (const QString tag : {QStringLiteral("abcd"), QStringLiteral("abcdef"), QStringLiteral("abcdefghij1234")})
+    for (const QString& tag : {QStringLiteral("abcd"), QStringLiteral("abcdef"), QStringLiteral("abcdefghij1234")})
         EXPECT_THROW(registry.put(std::make_shared<Probe>(log, tag), tag), std::invalid_argument) << tag.toStdString();
 }
 

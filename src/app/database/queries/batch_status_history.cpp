@@ -4,9 +4,9 @@
 
 #include <stdexcept>
 
-InventoryWithListStatus::InventoryWithListStatus(inventory_info inventory, product_info product,
-                                                 QList<inventory_status_info> statusList)
-    : inventory(std::move(inventory)), statusList(std::move(statusList)), product(std::move(product))
+InventoryWithListStatus::InventoryWithListStatus(inventory_info batch, product_info batchProduct,
+                                                 QList<inventory_status_info> rows)
+    : inventory(std::move(batch)), statusList(std::move(rows)), product(std::move(batchProduct))
 {
     populateStatusList();
 }

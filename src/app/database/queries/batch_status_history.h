@@ -13,7 +13,7 @@ struct InventoryWithListStatus {
     // Builds the timeline from `statusList`, whose first row is every piece's starting state.
     // An empty list, or a later row with more pieces than the first, fails with
     // std::invalid_argument.
-    InventoryWithListStatus(inventory_info inventory, product_info product, QList<inventory_status_info> statusList);
+    InventoryWithListStatus(inventory_info batch, product_info batchProduct, QList<inventory_status_info> rows);
 
     inventory_info inventory;
     QList<inventory_status_info> statusList;

@@ -6,13 +6,13 @@
 #include <optional>
 
 struct batch_specification_info {
-    QString id;
-    QString value;
+    QString id = {};
+    QString value = {};
     int action = 0;
     bool selected = false;
-    std::optional<int> order;
-    QString inventoryId;
-    QString schemaId;
+    std::optional<int> order = {};
+    QString inventoryId = {};
+    QString schemaId = {};
 
     bool operator==(const batch_specification_info&) const = default;
     QString toString() const;

@@ -6,9 +6,9 @@
 #include <optional>
 
 struct batch_specification_schema_info {
-    QString id;
-    QString name;
-    QString option;
+    QString id = {};
+    QString name = {};
+    QString option = {};
     int type = 0;
     int action = 0;
     int productType = 0;

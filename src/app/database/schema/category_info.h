@@ -6,8 +6,8 @@
 #include <optional>
 
 struct category_info {
-    QString id;
-    QString name;
+    QString id = {};
+    QString name = {};
     int productType = 0;
     int action = 0;
 

@@ -6,18 +6,18 @@
 #include <optional>
 
 struct client_info {
-    QString id;
-    QString name;
+    QString id = {};
+    QString name = {};
     int type = 0;
     int action = 0;
-    std::optional<QString> addr1;
-    std::optional<QString> addr2;
-    std::optional<QString> city;
-    std::optional<QString> state;
-    std::optional<QString> pin;
-    std::optional<QString> phone;
-    std::optional<QString> email;
-    std::optional<QString> gstin;
+    std::optional<QString> addr1 = {};
+    std::optional<QString> addr2 = {};
+    std::optional<QString> city = {};
+    std::optional<QString> state = {};
+    std::optional<QString> pin = {};
+    std::optional<QString> phone = {};
+    std::optional<QString> email = {};
+    std::optional<QString> gstin = {};
 
     bool operator==(const client_info&) const = default;
     QString toString() const;

@@ -7,11 +7,11 @@
 #include <optional>
 
 struct image_info {
-    QString id;
-    std::optional<QByteArray> imageBlob;
-    std::optional<QString> imageUrl;
+    QString id = {};
+    std::optional<QByteArray> imageBlob = {};
+    std::optional<QString> imageUrl = {};
     int action = 0;
-    QString productId;
+    QString productId = {};
 
     bool operator==(const image_info&) const = default;
     QString toString() const;

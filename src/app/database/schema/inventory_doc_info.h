@@ -7,16 +7,16 @@
 #include <optional>
 
 struct inventory_doc_info {
-    QString id;
-    QDateTime inventoryDate;
+    QString id = {};
+    QDateTime inventoryDate = {};
     int type = 0;
-    QString dcNo;
-    std::optional<QString> invoiceNo;
-    std::optional<QString> poNo;
-    std::optional<QString> details;
-    std::optional<QString> extras;
+    QString dcNo = {};
+    std::optional<QString> invoiceNo = {};
+    std::optional<QString> poNo = {};
+    std::optional<QString> details = {};
+    std::optional<QString> extras = {};
     int action = 0;
-    std::optional<QString> clientId;
+    std::optional<QString> clientId = {};
 
     bool operator==(const inventory_doc_info&) const = default;
     QString toString() const;

@@ -6,11 +6,11 @@
 #include <optional>
 
 struct inventory_info {
-    QString id;
-    QString batchNo;
+    QString id = {};
+    QString batchNo = {};
     int action = 0;
-    QString productId;
-    QString inventoryDocId;
+    QString productId = {};
+    QString inventoryDocId = {};
 
     bool operator==(const inventory_info&) const = default;
     QString toString() const;

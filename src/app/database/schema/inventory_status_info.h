@@ -7,16 +7,16 @@
 #include <optional>
 
 struct inventory_status_info {
-    QString id;
-    QString statesMap;
+    QString id = {};
+    QString statesMap = {};
     int unit = 0;
-    QString unitValue;
+    QString unitValue = {};
     double used = 0.0;
-    QString note;
-    QDateTime date;
+    QString note = {};
+    QDateTime date = {};
     int action = 0;
-    QString inventoryId;
-    QString parentStatusId;
+    QString inventoryId = {};
+    QString parentStatusId = {};
 
     bool operator==(const inventory_status_info&) const = default;
     QString toString() const;

@@ -6,9 +6,9 @@
 #include <optional>
 
 struct preference_info {
-    QString key;
-    std::optional<QString> value;
-    std::optional<QString> id;
+    QString key = {};
+    std::optional<QString> value = {};
+    std::optional<QString> id = {};
     int action = 0;
 
     bool operator==(const preference_info&) const = default;

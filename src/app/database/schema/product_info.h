@@ -7,18 +7,18 @@
 #include <optional>
 
 struct product_info {
-    QString id;
-    QString name;
-    QString code;
-    std::optional<QString> description;
+    QString id = {};
+    QString name = {};
+    QString code = {};
+    std::optional<QString> description = {};
     bool enabled = false;
     int type = 0;
     int pkgMultiplier = 0;
     int baseUnit = 0;
     int action = 0;
-    QDateTime productDate;
-    std::optional<QString> extras;
-    std::optional<QString> categoryId;
+    QDateTime productDate = {};
+    std::optional<QString> extras = {};
+    std::optional<QString> categoryId = {};
 
     bool operator==(const product_info&) const = default;
     QString toString() const;

@@ -6,12 +6,12 @@
 #include <optional>
 
 struct product_schema_info {
-    QString id;
+    QString id = {};
     double quantity = 0.0;
     int unit = 0;
     int action = 0;
-    QString saleProduct;
-    QString purchaseProduct;
+    QString saleProduct = {};
+    QString purchaseProduct = {};
 
     bool operator==(const product_schema_info&) const = default;
     QString toString() const;

@@ -6,11 +6,11 @@
 #include <optional>
 
 struct specification_info {
-    QString id;
-    QString field;
-    QString value;
+    QString id = {};
+    QString field = {};
+    QString value = {};
     int action = 0;
-    QString productId;
+    QString productId = {};
 
     bool operator==(const specification_info&) const = default;
     QString toString() const;

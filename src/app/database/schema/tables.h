@@ -1,6 +1,7 @@
 #pragma once
 
-// Every table of the database, in the order the schema creates them.
+// Every table of the database, in the order the schema creates them. Every column of a row type
+// has a default, so that a row can be written with only its leading columns.
 #include "batch_specification_info.h"
 #include "batch_specification_schema_info.h"
 #include "category_info.h"

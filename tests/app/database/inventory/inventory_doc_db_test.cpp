@@ -49,8 +49,9 @@ TEST_F(Documents, MarkDeletedRemovesNeverUploadedDocumentsAndFlagsTheRest)
         await(docs.markDocStatusDeleted(id));
         const auto after = stored<inventory_doc_info>(id);
         ASSERT_EQ(after.has_value(), k.remains) << id.toStdString();
-        if (after)
+        if (after) {
             EXPECT_EQ(after->action, enumIndex(ActionTypes::delete_));
+        }
         EXPECT_EQ(heard(),
                   (QList<InventoryHeard>{{ListenerTables::inventory_doc_info, id, ListenerEvents::delete_,
                                           k.heardWithRow ? row.toString() : QStringLiteral("none")}}))

@@ -117,8 +117,9 @@ TEST_F(StatusRows, MarkDeletedRemovesNeverUploadedRowsAndFlagsTheRest)
         EXPECT_EQ(await(statusDb.markInventoryStatusDeleted(id)), 1);
         const auto row = stored<inventory_status_info>(id);
         ASSERT_EQ(row.has_value(), k.remains) << id.toStdString();
-        if (row)
+        if (row) {
             EXPECT_EQ(row->action, enumIndex(ActionTypes::delete_));
+        }
     }
     EXPECT_EQ(await(statusDb.markInventoryStatusDeleted("missing")), 0);
     EXPECT_TRUE(heard().isEmpty());

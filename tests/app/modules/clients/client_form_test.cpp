@@ -43,10 +43,11 @@ TEST(ClientFormChecks, EmailIsOptionalButMustBeAnAddressWhenGiven)
     for (const EmailCase& c : cases) {
         SCOPED_TRACE(c.text);
         const auto answer = ClientForm::emailValidation(QString::fromUtf8(c.text));
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_EQ(answer, std::nullopt);
-        else
+        } else {
             EXPECT_EQ(answer, QStringLiteral("Please enter a valid email"));
+        }
     }
 }
 

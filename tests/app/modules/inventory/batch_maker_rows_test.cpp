@@ -51,10 +51,12 @@ TEST_F(BatchMakerRowsTest, OpeningKeepsTheLinesRowsAddsTheDefaultsAndOffersTheRe
     EXPECT_FALSE(rows.rows[0].selected);
     EXPECT_TRUE(rows.offered.isEmpty());
     for (const CustomBatchOption& row : rows.rows) {
-        if (row.name == "Colour")
+        if (row.name == "Colour") {
             EXPECT_EQ(row.options, (QStringList{"Red", "Blue"}));
-        if (row.name != "Grade")
+        }
+        if (row.name != "Grade") {
             EXPECT_TRUE(row.selected && row.text.isEmpty() && !row.chosenValue);
+        }
     }
 }
 

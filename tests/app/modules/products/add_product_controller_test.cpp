@@ -274,8 +274,9 @@ TEST_F(AddProductControllerTest, TheSaveWaitsWhileTwentySixProductRowsWaitForUpl
         EXPECT_EQ(save(*c), saves) << waiting;
         EXPECT_EQ(limitShown, saves ? 0 : 1);
         EXPECT_EQ(rows<product_info>(store, QStringLiteral("\"name\" = 'Gate'")).size(), saves ? 1 : 0);
-        if (!saves)
+        if (!saves) {
             EXPECT_EQ(c->name.text(), QStringLiteral("Gate")) << "the input stays for a save after a sync";
+        }
         rx::Registry::instance().reset();
     }
 }

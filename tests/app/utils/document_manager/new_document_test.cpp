@@ -36,8 +36,9 @@ TEST_F(NewDocument, InwardPiecesStartInPurchaseStagingWhenTheCompanyHasIt)
         ASSERT_EQ(response.items.size(), 1);
         ASSERT_TRUE(await(InventoryDB::instance().addDocument(*response.doc, response.items)));
 
-        const inventory_doc_info doc =
-            run([&](sql::Connection& c) { return c.selectSingle<inventory_doc_info>("id = ?", {response.doc->id}); });
+        const inventory_doc_info doc = run([&](sql::Connection& store) {
+            return store.selectSingle<inventory_doc_info>("id = ?", {response.doc->id});
+        });
         EXPECT_EQ(doc.extras, R"({"vehicle_no":"  KA-01 "})") << "stored untrimmed";
         EXPECT_EQ(doc.action, enumIndex(ActionTypes::create));
         const QList<inventory_status_info> rows = historyOf("line-R-" + c.states);

@@ -65,11 +65,11 @@ DashboardView::DashboardView(QWidget* parent)
         (sales ? m_controller->isSalesSortAscending : m_controller->isPurchaseSortAscending).listen(this, show);
         (sales ? m_controller->isSalesSorted : m_controller->isPurchaseSorted).listen(this, show);
         ProductsTableView* table = sales ? m_salesTable : m_purchaseTable;
-        connect(table, &nav::RowTableView::sortAsked, this, [this, sales](int column, Qt::SortOrder order) {
+        connect(table, &nav::RowTableView::sortAsked, this, [this, sales](int sortColumn, Qt::SortOrder order) {
             if (sales)
-                m_controller->sortProductSales(column, order == Qt::AscendingOrder);
+                m_controller->sortProductSales(sortColumn, order == Qt::AscendingOrder);
             else
-                m_controller->sortProductPurchase(column, order == Qt::AscendingOrder);
+                m_controller->sortProductPurchase(sortColumn, order == Qt::AscendingOrder);
         });
         connect(table, &nav::RowTableView::rowActivated, this,
                 [](const QString& id) { Screens::open(ProductDetailsRequest{id}); });

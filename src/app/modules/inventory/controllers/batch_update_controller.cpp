@@ -203,14 +203,14 @@ void BatchUpdateController::removeRow(qsizetype index)
 void BatchUpdateController::setTarget(qsizetype index, Stages stage,
                                       std::optional<QList<BillOfMaterialItemForUI>> lines, bool keepLines)
 {
-    QList<StockActionRowData> all = rows.values();
-    if (index < 0 || index >= all.size())
+    QList<StockActionRowData> updated = rows.values();
+    if (index < 0 || index >= updated.size())
         return;
-    all[index].targetStage = stage;
-    all[index].targetStageName = nameOf(stage);
+    updated[index].targetStage = stage;
+    updated[index].targetStageName = nameOf(stage);
     if (!keepLines)
-        all[index].billOfMaterials = std::move(lines);
-    rows.assign(all);
+        updated[index].billOfMaterials = std::move(lines);
+    rows.assign(updated);
 }
 
 bool BatchUpdateController::canChoose(const StockActionRowData& row, Stages stage) const
@@ -253,17 +253,17 @@ QCoro::Task<void> BatchUpdateController::updateAllStages(Stages stage)
 {
     auto self = shared_from_this();
     moveAllStage.set(stage);
-    QList<StockActionRowData> all = rows.values();
+    QList<StockActionRowData> updated = rows.values();
     // One answer serves a batch, so it is asked for the pieces of that batch that it produces.
-    const auto producedOf = [&all](const QString& batchNo) {
-        return double(std::count_if(all.cbegin(), all.cend(), [&](const StockActionRowData& r) {
+    const auto producedOf = [&updated](const QString& batchNo) {
+        return double(std::count_if(updated.cbegin(), updated.cend(), [&](const StockActionRowData& r) {
             return r.batchNo == batchNo && r.currentStage == Stages::saleStaging;
         }));
     };
     QMap<QString, bool> productHasLines;
     QMap<QString, QList<BillOfMaterialItemForUI>> answerByBatch;
     try {
-        for (StockActionRowData& row : all) {
+        for (StockActionRowData& row : updated) {
             if (!row.billOfMaterials && InventoryStages::bomStages.contains(stage)
                 && row.currentStage == Stages::saleStaging) {
                 if (!productHasLines.contains(row.product.id)) {
@@ -297,7 +297,7 @@ QCoro::Task<void> BatchUpdateController::updateAllStages(Stages stage)
         showMessage(Texts::lookupFailed);
         co_return;
     }
-    rows.assign(all);
+    rows.assign(updated);
 }
 
 QCoro::Task<void> BatchUpdateController::onUpdate()

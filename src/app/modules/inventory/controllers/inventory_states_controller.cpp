@@ -104,15 +104,15 @@ QCoro::Task<void> InventoryStatesController::loadValues()
 
 void InventoryStatesController::loadBatchSeqs()
 {
-    QStringList codes;
+    QStringList listed;
     for (const auto& [batchNo, pieces] : args.batchSeqList) {
         for (int piece : pieces) {
             const QString code = pieceCode(batchNo, piece);
-            if (!codes.contains(code))
-                codes << code;
+            if (!listed.contains(code))
+                listed << code;
         }
     }
-    for (const QString& code : codes)
+    for (const QString& code : listed)
         addCode(code);
 }
 

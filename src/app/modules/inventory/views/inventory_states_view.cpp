@@ -267,8 +267,8 @@ void InventoryStatesView::showHeader()
 
 void InventoryStatesView::pickCustomer()
 {
-    const std::weak_ptr<InventoryStatesController> weak = m_controller;
-    QPointer<InventoryStatesView> self = this;
+    const std::weak_ptr<InventoryStatesController> owner = m_controller;
+    QPointer<InventoryStatesView> view = this;
     auto running = [](std::weak_ptr<InventoryStatesController> weak,
                       QPointer<InventoryStatesView> self) -> QCoro::Task<void> {
         QList<client_info> customers;
@@ -306,7 +306,7 @@ void InventoryStatesView::pickCustomer()
         created->open();
         created->search()->setFocus();
     };
-    (void)running(weak, self);
+    (void)running(owner, view);
 }
 
 bool InventoryStatesView::eventFilter(QObject* watched, QEvent* event)

@@ -119,9 +119,9 @@ InventoryView::InventoryView(QWidget* parent)
         if (const auto alive = controller.lock())
             alive->setDocTypeFilter(m_kind->itemData(index).toInt());
     });
-    connect(m_table, &nav::RowTableView::sortAsked, this, [controller](int column, Qt::SortOrder order) {
+    connect(m_table, &nav::RowTableView::sortAsked, this, [controller](int sortColumn, Qt::SortOrder order) {
         if (const auto alive = controller.lock())
-            alive->sortInventory(column, order == Qt::AscendingOrder);
+            alive->sortInventory(sortColumn, order == Qt::AscendingOrder);
     });
     connect(m_table, &nav::RowTableView::rowActivated, this,
             [](const QString& id) { DocumentDetailsDialog::getDialog(id); });

@@ -139,8 +139,8 @@ ManualProductEntry::ManualProductEntry(const rx::RxList<StockActionRowData>& row
 
 void ManualProductEntry::openSelectProductDialog()
 {
-    auto model = std::make_shared<ManualProductEntryModel>(m_rows, m_onCode);
-    QPointer<ManualProductEntry> self = this;
+    auto entryModel = std::make_shared<ManualProductEntryModel>(m_rows, m_onCode);
+    QPointer<ManualProductEntry> entry = this;
     auto opening = [](std::shared_ptr<ManualProductEntryModel> model,
                       QPointer<ManualProductEntry> self) -> QCoro::Task<void> {
         try {
@@ -153,5 +153,5 @@ void ManualProductEntry::openSelectProductDialog()
         if (self)
             showDialog(self, model);
     };
-    (void)opening(model, self);
+    (void)opening(entryModel, entry);
 }

@@ -94,16 +94,16 @@ void ClientPickerField::open(QList<client_info> clients)
         [shown, choose](int index) { choose(shown->at(index), true); },
         mayCreate ? (supplier ? QStringLiteral("Add New Supplier") : QStringLiteral("Add New customer")) : QString(),
         [type = m_type, listed, picker, choose] {
-            [](ClientType type, std::shared_ptr<QList<client_info>> listed,
-               std::shared_ptr<QPointer<PickListDialog>> picker,
-               std::function<void(const client_info&, bool)> choose) -> QCoro::Task<void> {
-                const std::optional<client_info> added = co_await AddClient::getDialog(std::nullopt, type);
+            [](ClientType addedType, std::shared_ptr<QList<client_info>> shownList,
+               std::shared_ptr<QPointer<PickListDialog>> list,
+               std::function<void(const client_info&, bool)> onPicked) -> QCoro::Task<void> {
+                const std::optional<client_info> added = co_await AddClient::getDialog(std::nullopt, addedType);
                 if (!added)
                     co_return;
-                listed->append(*added);
-                if (*picker)
-                    (*picker)->refresh();
-                choose(*added, false);
+                shownList->append(*added);
+                if (*list)
+                    (*list)->refresh();
+                onPicked(*added, false);
             }(type, listed, picker, choose);
         },
         window());

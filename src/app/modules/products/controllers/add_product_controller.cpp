@@ -26,11 +26,11 @@ namespace {
 // Runs a load that nobody waits for; its failure is written to the console.
 void startLogged(QCoro::Task<void> task, const char* what)
 {
-    [](QCoro::Task<void> task, const char* what) -> QCoro::Task<void> {
+    [](QCoro::Task<void> load, const char* context) -> QCoro::Task<void> {
         try {
-            co_await std::move(task);
+            co_await std::move(load);
         } catch (const std::exception& error) {
-            qCWarning(lcProducts).noquote() << what << error.what();
+            qCWarning(lcProducts).noquote() << context << error.what();
         }
     }(std::move(task), what);
 }
@@ -50,9 +50,9 @@ QString saveFailureReason(const std::exception& error)
 
 } // namespace
 
-AddProductController::AddProductController(std::optional<QString> copyProductId, std::optional<QString> productId,
-                                           std::optional<ProductType> type)
-    : productId(std::move(productId)), type(type), copyProductId(std::move(copyProductId))
+AddProductController::AddProductController(std::optional<QString> copyOf, std::optional<QString> editedId,
+                                           std::optional<ProductType> openedAs)
+    : productId(std::move(editedId)), type(openedAs), copyProductId(std::move(copyOf))
 {
     pkgQty.text.set(QStringLiteral("1"));
 }
@@ -62,18 +62,19 @@ void AddProductController::onInit()
     startLogged(loadProduct(productId, type), "The product editor cannot load:");
 }
 
-QCoro::Task<void> AddProductController::loadProduct(std::optional<QString> productId, std::optional<ProductType> type)
+QCoro::Task<void> AddProductController::loadProduct(std::optional<QString> editedId,
+                                                    std::optional<ProductType> openedAs)
 {
     const auto keep = shared_from_this();
-    if (!productId) {
-        if (type)
-            selectedType.set(*type);
+    if (!editedId) {
+        if (openedAs)
+            selectedType.set(*openedAs);
         const ProductType proposedFor = selectedType();
         const QString proposal = co_await ProductDB::instance().genrateProductCode(proposedFor);
         if (selectedType() == proposedFor)
             code.text.set(proposal);
     } else {
-        const std::optional<product_info> product = co_await ProductDB::instance().getProductsById(*productId);
+        const std::optional<product_info> product = co_await ProductDB::instance().getProductsById(*editedId);
         if (product) {
             name.text.set(product->name);
             description.text.set(product->description.value_or(QString()));
@@ -90,8 +91,8 @@ QCoro::Task<void> AddProductController::loadProduct(std::optional<QString> produ
                     onSelectCategory(*category);
             }
         }
-        startLogged(loadProductImage(*productId), "The product's images cannot be read:");
-        canEditBom.set(!co_await ProductDB::instance().isProductInUsed(*productId));
+        startLogged(loadProductImage(*editedId), "The product's images cannot be read:");
+        canEditBom.set(!co_await ProductDB::instance().isProductInUsed(*editedId));
     }
     if (selectedType() == ProductType::sales)
         startLogged(populateBillOfmaterial(), "The bill of material cannot be read:");
@@ -112,9 +113,9 @@ void AddProductController::onTypeChanged()
     selectedCategory.set(std::nullopt);
     const ProductType now = selectedType();
     startLogged(
-        [](std::shared_ptr<AddProductController> self, ProductType now) -> QCoro::Task<void> {
-            const QString proposal = co_await ProductDB::instance().genrateProductCode(now);
-            if (self->selectedType() == now)
+        [](std::shared_ptr<AddProductController> self, ProductType proposedFor) -> QCoro::Task<void> {
+            const QString proposal = co_await ProductDB::instance().genrateProductCode(proposedFor);
+            if (self->selectedType() == proposedFor)
                 self->code.text.set(proposal);
         }(shared_from_this(), now),
         "The product code cannot be proposed:");
@@ -219,10 +220,10 @@ QCoro::Task<void> AddProductController::appendBomRow(product_schema_info line, Q
     bomRows.append(row);
 }
 
-QCoro::Task<void> AddProductController::loadProductImage(QString productId)
+QCoro::Task<void> AddProductController::loadProductImage(QString ownerId)
 {
     const auto keep = shared_from_this();
-    const QList<image_info> stored = co_await ImageDB::instance().getImagesByProductId(productId);
+    const QList<image_info> stored = co_await ImageDB::instance().getImagesByProductId(ownerId);
     QList<std::shared_ptr<SelectedImageItem>> items;
     for (const image_info& image : stored) {
         if (!image.imageBlob || image.imageBlob->isEmpty())
@@ -448,7 +449,7 @@ bool AddProductController::maySave() const
                                                  ModuleKey::product);
 }
 
-void AddProductController::onClickSaveProducts(std::optional<QString> productId)
+void AddProductController::onClickSaveProducts(std::optional<QString> editedId)
 {
     baseUnitError.set(baseUnitValidation(selectedBaseUnit()));
     if (!rx::validateForm({&code, &name}) || baseUnitError())
@@ -475,15 +476,15 @@ void AddProductController::onClickSaveProducts(std::optional<QString> productId)
         showMessage(QStringLiteral("You don't have permission to save this product"));
         return;
     }
-    const QString question = productId ? QStringLiteral("Do you want to update this Product?")
-                                       : QStringLiteral("Do you want to save this Product?");
+    const QString question = editedId ? QStringLiteral("Do you want to update this Product?")
+                                      : QStringLiteral("Do you want to save this Product?");
     const std::weak_ptr<AddProductController> weak = weak_from_this();
-    nav::Navigator::instance().prompts().confirm(QStringLiteral("Product"), question, [weak, productId](bool yes) {
+    nav::Navigator::instance().prompts().confirm(QStringLiteral("Product"), question, [weak, editedId](bool yes) {
         if (const auto self = weak.lock(); self && yes)
             startLogged(
-                [](std::shared_ptr<AddProductController> self, std::optional<QString> id) -> QCoro::Task<void> {
-                    co_await self->saveProduct(id);
-                }(self, productId),
+                [](std::shared_ptr<AddProductController> editor, std::optional<QString> id) -> QCoro::Task<void> {
+                    co_await editor->saveProduct(id);
+                }(self, editedId),
                 "The product cannot be saved:");
     });
 }
@@ -502,7 +503,7 @@ QString AddProductController::quantityText(double quantity)
     return text;
 }
 
-QCoro::Task<bool> AddProductController::saveProduct(std::optional<QString> productId)
+QCoro::Task<bool> AddProductController::saveProduct(std::optional<QString> editedId)
 {
     const auto keep = shared_from_this();
     if (isSaving())
@@ -518,7 +519,7 @@ QCoro::Task<bool> AddProductController::saveProduct(std::optional<QString> produ
         showMessage(*problem);
         co_return false;
     }
-    const QString id = productId.value_or(Utils::generateRandomString());
+    const QString id = editedId.value_or(Utils::generateRandomString());
     const bool isSale = selectedType() == ProductType::sales;
     product_info product;
     product.id = id;
@@ -530,8 +531,8 @@ QCoro::Task<bool> AddProductController::saveProduct(std::optional<QString> produ
     product.pkgMultiplier = pkgQty.text().toInt();
     product.baseUnit = selectedBaseUnit().value_or(0);
     product.action =
-        enumIndex(!productId || loadedAction == ActionTypes::create ? ActionTypes::create : ActionTypes::update);
-    product.productDate = productId && m_loadedDate ? *m_loadedDate : QDateTime::currentDateTime();
+        enumIndex(!editedId || loadedAction == ActionTypes::create ? ActionTypes::create : ActionTypes::update);
+    product.productDate = editedId && m_loadedDate ? *m_loadedDate : QDateTime::currentDateTime();
     product.categoryId = selectedCategory() ? std::optional<QString>(selectedCategory()->id) : std::nullopt;
 
     const auto stateFor = [](const auto& stored, const QString& rowId) {
@@ -544,9 +545,8 @@ QCoro::Task<bool> AddProductController::saveProduct(std::optional<QString> produ
     QStringList removedLineIds;
     if (canEditBom() && isSale) {
         QHash<QString, product_schema_info> stored;
-        if (productId) {
-            for (const product_schema_info& line :
-                 co_await ProductSchemaDB::instance().watchProductSchema(*productId)) {
+        if (editedId) {
+            for (const product_schema_info& line : co_await ProductSchemaDB::instance().watchProductSchema(*editedId)) {
                 stored.insert(line.id, line);
                 removedLineIds.append(line.id);
             }
@@ -564,9 +564,9 @@ QCoro::Task<bool> AddProductController::saveProduct(std::optional<QString> produ
     QList<specification_info> specifications;
     QStringList removedSpecificationIds;
     QHash<QString, specification_info> storedSpecifications;
-    if (productId) {
+    if (editedId) {
         for (const specification_info& specification :
-             co_await SpecificationDB::instance().watchSpecifications(*productId)) {
+             co_await SpecificationDB::instance().watchSpecifications(*editedId)) {
             storedSpecifications.insert(specification.id, specification);
             removedSpecificationIds.append(specification.id);
         }

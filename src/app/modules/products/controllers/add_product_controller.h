@@ -30,8 +30,8 @@ public:
         QStringLiteral("You can't change Bill of Materials\nThis Product already used in some inventory");
 
     // Loading starts when the registry starts the controller.
-    AddProductController(std::optional<QString> copyProductId, std::optional<QString> productId,
-                         std::optional<ProductType> type);
+    AddProductController(std::optional<QString> copyOf, std::optional<QString> editedId,
+                         std::optional<ProductType> openedAs);
 
     const std::optional<QString> productId;
     const std::optional<ProductType> type;
@@ -68,12 +68,12 @@ public:
     // Asks for an image file to add; none when the user cancelled. The screen sets it.
     using ImageChooser = std::function<std::optional<QString>()>;
 
-    QCoro::Task<void> loadProduct(std::optional<QString> productId, std::optional<ProductType> type);
+    QCoro::Task<void> loadProduct(std::optional<QString> editedId, std::optional<ProductType> openedAs);
     QCoro::Task<void> loadCopyProduct();
     QCoro::Task<void> populateProductSpec();
     QCoro::Task<void> populateCategories();
     QCoro::Task<void> populateBillOfmaterial();
-    QCoro::Task<void> loadProductImage(QString productId);
+    QCoro::Task<void> loadProductImage(QString ownerId);
 
     void onSelectCategory(const category_info& category);
     void onBomProductSelect(const std::optional<product_info>& product);
@@ -96,9 +96,9 @@ public:
     static std::optional<QString> baseUnitValidation(std::optional<int> unit);
 
     // Save or Update: checks the input, asks for confirmation, then saves.
-    void onClickSaveProducts(std::optional<QString> productId);
+    void onClickSaveProducts(std::optional<QString> editedId);
     // Writes everything; false (with the user told why) when nothing was written.
-    QCoro::Task<bool> saveProduct(std::optional<QString> productId);
+    QCoro::Task<bool> saveProduct(std::optional<QString> editedId);
     void clearProducts();
 
     // Whether the signed-in user may save this editor's product (create for a new product and

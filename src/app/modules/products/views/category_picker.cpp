@@ -105,18 +105,18 @@ PickListDialog* CategoryPicker::openSelectCategoryDialog()
         mayCreate ? QStringLiteral("New Category") : QString(),
         [controller, onSelected, dialog] {
             QPointer<PickListDialog> picker = *dialog;
-            [](std::shared_ptr<AddProductController> controller, QPointer<PickListDialog> picker,
-               std::function<void(const category_info&, QDialog*)> onSelected) -> QCoro::Task<void> {
+            [](std::shared_ptr<AddProductController> editor, QPointer<PickListDialog> list,
+               std::function<void(const category_info&, QDialog*)> onPicked) -> QCoro::Task<void> {
                 const std::optional<category_info> category =
-                    co_await AddCategoryDialog::getDialog(controller->selectedType(), picker);
+                    co_await AddCategoryDialog::getDialog(editor->selectedType(), list);
                 // A category of the other type is stored but neither listed nor chosen here.
-                if (!category || category->productType != enumIndex(controller->selectedType()))
+                if (!category || category->productType != enumIndex(editor->selectedType()))
                     co_return;
-                controller->categories.append(*category);
-                if (picker)
-                    onSelected(*category, picker);
+                editor->categories.append(*category);
+                if (list)
+                    onPicked(*category, list);
                 else
-                    controller->onSelectCategory(*category);
+                    editor->onSelectCategory(*category);
             }(controller, picker, onSelected);
         },
         window());

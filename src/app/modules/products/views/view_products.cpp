@@ -117,9 +117,9 @@ ViewProducts::ViewProducts(QWidget* parent)
         if (const auto alive = controller.lock())
             ProductEditor::openNew(alive->registerType());
     });
-    connect(m_table, &nav::RowTableView::sortAsked, this, [controller](int column, Qt::SortOrder order) {
+    connect(m_table, &nav::RowTableView::sortAsked, this, [controller](int sortColumn, Qt::SortOrder order) {
         if (const auto alive = controller.lock())
-            alive->sortProducts(column, order == Qt::AscendingOrder);
+            alive->sortProducts(sortColumn, order == Qt::AscendingOrder);
     });
     connect(m_table, &nav::RowTableView::rowActivated, this,
             [](const QString& id) { ProductDetails::productDetailsDialog(id); });

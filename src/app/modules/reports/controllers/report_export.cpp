@@ -17,7 +17,7 @@ ReportExport::Outcome writeNow(const QString& path, const QByteArray& bytes, boo
         return ReportExport::Outcome::exists;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return ReportExport::Outcome::failed;
+        return ReportExport::Outcome::notWritten;
     return ReportExport::Outcome::written;
 }
 
@@ -32,7 +32,7 @@ QCoro::Task<void> writeAndTell(QString folder, QString fileName, QString text, b
     const ReportExport::Outcome outcome = co_await std::move(writing);
     if (outcome == ReportExport::Outcome::written) {
         tell(ReportExport::exported);
-    } else if (outcome == ReportExport::Outcome::failed) {
+    } else if (outcome == ReportExport::Outcome::notWritten) {
         tell(ReportExport::failed);
     } else {
         nav::Navigator::instance().prompts().confirm(

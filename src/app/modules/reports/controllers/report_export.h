@@ -15,7 +15,7 @@ inline const QString failed =
 inline const QString replaceTitle = QStringLiteral("File already exists");
 QString replaceQuestion(const QString& fileName);
 
-enum class Outcome { written, exists, failed };
+enum class Outcome { written, exists, notWritten };
 
 // The downloads folder, "" when there is none.
 QString downloadsFolder();

@@ -201,8 +201,8 @@ QCoro::Task<void> CompanyDetails::getDialog(bool update)
     column->addWidget(logo, 0, Qt::AlignHCenter);
 
     auto* grid = new QGridLayout();
-    const auto field = [body](rx::FormField& state, const QString& label) {
-        return new FormLineEdit(state, label, body);
+    const auto field = [body](rx::FormField& input, const QString& label) {
+        return new FormLineEdit(input, label, body);
     };
     // Made in the order of the form, which is the order Tab and Enter follow.
     FormLineEdit* name = field(companyName, QStringLiteral("Company Name"));
