@@ -17,9 +17,12 @@ local_server_start() {
     --publicDir="$root/server/public" --automigrate=false >>"$data/server.log" 2>&1) &
   local_server_pid=$!
   trap 'kill "$local_server_pid" 2>/dev/null || true' EXIT
+  # A first start runs every migration, which takes a while on a busy machine; a server that
+  # exits (a port in use) ends the wait at once.
   local ready=""
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 600); do
     curl -fs "$url/api/health" >/dev/null 2>&1 && { ready=1; break; }
+    kill -0 "$local_server_pid" 2>/dev/null || break
     sleep 0.1
   done
   [ -n "$ready" ] || { echo "The local record server did not start; see $data/server.log" >&2; return 1; }

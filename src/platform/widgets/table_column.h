@@ -42,7 +42,7 @@ struct TableColumn {
     std::function<QString(const Row&)> richText = {};
     // A cell of several figures: each row's values in boxes side by side under these headings,
     // which the header shows on a second row. The text still serves search, sort and reading back.
-    QStringList boxHeadings;
+    QStringList boxHeadings = {};
     std::function<QStringList(const Row&)> boxes = {};
 };
 

@@ -125,9 +125,10 @@ TEST(ImageWatchStream, EveryWriteDeliversAFreshListToEveryOpenWatch)
 
     // A cancelled watch hears nothing more, also of a read already under way.
     await(images.setImageAction("b1", ActionTypes::none));
+    const qsizetype heardBeforeCancel = b.lists.size(); // the read that write started may have answered
     watchB.reset();
     await(images.setImageAction("a2", ActionTypes::none));
     store.settle();
     EXPECT_EQ(a.lists.size(), 6);
-    EXPECT_EQ(b.lists.size(), 4);
+    EXPECT_EQ(b.lists.size(), heardBeforeCancel);
 }

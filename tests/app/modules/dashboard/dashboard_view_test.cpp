@@ -230,7 +230,7 @@ TEST_F(DashboardViewTest, APickedProductShowsItsTilesAndATileListsItsBatches)
     ASSERT_TRUE(view);
     pick(QStringLiteral("fra"));
     EXPECT_EQ(view->picker()->text(), QStringLiteral("Frame"));
-    QTest::qWaitFor([&] { return window.focusWidget() == view->picker(); });
+    (void)QTest::qWaitFor([&] { return window.focusWidget() == view->picker(); });
     EXPECT_EQ(window.focusWidget(), view->picker()) << "the picker takes the focus back";
     ASSERT_EQ(view->tileGroups().size(), 1);
     EXPECT_EQ(view->tileGroups().at(0)->title(), QStringLiteral("Sales"));

@@ -560,10 +560,10 @@ TEST_F(AddDocScreenTest, TheTimePickerStartsAtThePresentAndSetsTheHourAndMinuteO
     time->click();
     QDialog* picker = dialog(QStringLiteral("Select time"));
     ASSERT_TRUE(picker);
-    auto* clock = picker->findChild<QTimeEdit*>();
-    ASSERT_TRUE(clock);
-    EXPECT_EQ(clock->time(), QTime(12, 0));
-    clock->setFocus();
+    auto* timeEdit = picker->findChild<QTimeEdit*>();
+    ASSERT_TRUE(timeEdit);
+    EXPECT_EQ(timeEdit->time(), QTime(12, 0));
+    timeEdit->setFocus();
     press(Qt::Key_Up); // the hour: one o'clock in the afternoon
     press(Qt::Key_Return); // OK
     settle();

@@ -18,23 +18,27 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace {
+
+QList<nav::TableColumn<UserInfo>> userColumns()
+{
+    nav::TableColumn<UserInfo> actions{QStringLiteral("Actions"), [](const UserInfo&) { return QString(); }};
+    actions.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    return {{QStringLiteral("Name"), [](const UserInfo& u) { return u.name; }},
+            {QStringLiteral("Username"), [](const UserInfo& u) { return u.username; }},
+            {QStringLiteral("Phone Number"), [](const UserInfo& u) { return u.contactNo; }},
+            actions};
+}
+
+} // namespace
+
 Users::Users(QWidget* parent)
     : QWidget(parent),
       m_controller(rx::Registry::instance().find<UsersController>()),
       m_states(new QStackedLayout),
       m_failed(new QLabel(QStringLiteral("Please connect to internet"))),
       m_rows(new nav::RowTableModel<UserInfo>(
-          {{QStringLiteral("Name"), [](const UserInfo& u) { return u.name; }},
-           {QStringLiteral("Username"), [](const UserInfo& u) { return u.username; }},
-           {QStringLiteral("Phone Number"), [](const UserInfo& u) { return u.contactNo; }},
-           {QStringLiteral("Actions"),
-            [](const UserInfo&) { return QString(); },
-            {},
-            {},
-            {},
-            {},
-            Qt::AlignRight | Qt::AlignVCenter}},
-          [](const UserInfo& u) { return u.id; }, this)),
+          userColumns(), [](const UserInfo& u) { return u.id; }, this)),
       m_table(new nav::RowTableView()),
       m_create(new QPushButton(QStringLiteral("Create New User")))
 {
