@@ -102,6 +102,12 @@ void GetViews::install(nav::PageHost* pageHost)
     Q_UNUSED(syncMessages);
 }
 
+QWidget* GetViews::frontWindow()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal ? modal : QApplication::activeWindow();
+}
+
 void GetViews::showSnackBar(const QString& message)
 {
     const QString route = nav::Navigator::instance().currentRoute();

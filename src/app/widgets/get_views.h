@@ -28,6 +28,9 @@ public:
     // On the sign-in and registration screens a pop-up bar at the top; elsewhere the app bar's
     // message row.
     static void showSnackBar(const QString& message);
+    // The window a dialog opens over: the modal dialog on top when there is one, else the
+    // active window.
+    static QWidget* frontWindow();
     // The yes/no question; returns as soon as it is shown. "Yes" and "No" close it, then answer;
     // Escape closes it without an answer; a click outside does nothing.
     static QDialog* confirmationDialog(const QString& title, const QString& message,

@@ -5,7 +5,6 @@
 #include "app/widgets/titled_page.h"
 #include "platform/navigation/navigator.h"
 
-#include <QApplication>
 #include <QCoroSignal>
 #include <QLabel>
 #include <QPushButton>
@@ -37,8 +36,7 @@ SettingsOpeners::AddCategoryOpener& addCategory()
 HkDialog* placeholderDialog(const QString& title)
 {
     auto* close = GetViews::dialogButton(QStringLiteral("Close"), true);
-    QWidget* parent =
-        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    QWidget* parent = GetViews::frontWindow();
     auto* dialog = new HkDialog(title, new QLabel(title), {close}, 500, 600, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);

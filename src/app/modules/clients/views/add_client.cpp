@@ -8,7 +8,6 @@
 #include "app/widgets/hk_dialog.h"
 #include "app/domain/log_categories.h"
 
-#include <QApplication>
 #include <coroutine>
 #include <QDebug>
 #include <QLabel>
@@ -90,8 +89,7 @@ void AddClient::build()
 
     auto* cancel = GetViews::dialogButton(QStringLiteral("Cancel"), true);
     auto* save = GetViews::dialogButton(QStringLiteral("Save"), false);
-    QWidget* parent =
-        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    QWidget* parent = GetViews::frontWindow();
     m_dialog = new HkDialog(ClientTexts::editorTitle(m_type), body, {cancel, save}, 500, 600, parent);
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
     setParent(m_dialog);

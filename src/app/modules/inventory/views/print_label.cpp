@@ -8,7 +8,6 @@
 #include "app/widgets/get_views.h"
 #include "app/widgets/label_print_services.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -38,7 +37,7 @@ PrintLabel::PrintLabel(QDialog* dialog) : QObject(dialog), m_dialog(dialog)
 QDialog* PrintLabel::printBarcode(QWidget* parent, std::optional<QString> batchNumberIn)
 {
     if (!parent)
-        parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+        parent = GetViews::frontWindow();
     auto* dialog = new QDialog(parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(QStringLiteral("Print Label"));

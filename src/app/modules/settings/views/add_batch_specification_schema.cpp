@@ -91,8 +91,7 @@ AddBatchSpecificationSchema::getDialog(std::optional<BatchSpecsPref> edited, Pro
         addOption();
     });
     connect(save, &QPushButton::clicked, this, [this] { _saveFieldNames(); });
-    QWidget* parent =
-        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    QWidget* parent = GetViews::frontWindow();
     m_dialog = new HkDialog(QStringLiteral("Add Batch Specifications"), body, {cancel, save}, 500, 600, parent);
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(cancel, &QPushButton::clicked, this, [this] {

@@ -14,7 +14,6 @@
 #include "platform/pocketbase/record_service.h"
 #include "app/domain/log_categories.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDebug>
 #include <QFile>
@@ -248,8 +247,7 @@ QCoro::Task<void> CompanyDetails::getDialog(bool update)
     isSaving.listen(save, showSaving);
     showSaving();
 
-    QWidget* parent =
-        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    QWidget* parent = GetViews::frontWindow();
     m_dialog = new HkDialog(update ? QStringLiteral("Company Updation") : QStringLiteral("Company Registration"), body,
                             {cancel, save}, 500, 600, parent);
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);

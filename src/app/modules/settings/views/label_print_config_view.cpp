@@ -78,8 +78,7 @@ QCoro::Task<void> LabelPrintConfigView::getDialog()
     auto* cancel = GetViews::dialogButton(QStringLiteral("Cancel"), true);
     auto* preview = GetViews::dialogButton(QStringLiteral("Preview Label"), false);
     auto* saveButton = GetViews::dialogButton(QStringLiteral("Save"), false);
-    QWidget* parent =
-        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    QWidget* parent = GetViews::frontWindow();
     m_dialog =
         new HkDialog(QStringLiteral("Label Print Config"), scroll, {cancel, preview, saveButton}, 500, 600, parent);
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);

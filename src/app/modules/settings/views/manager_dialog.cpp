@@ -4,7 +4,6 @@
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_dialog.h"
 
-#include <QApplication>
 #include <QCoroSignal>
 #include "app/domain/log_categories.h"
 
@@ -31,8 +30,7 @@ HkDialog* create(const QString& title, QWidget* body, QPushButton* close, const 
     QList<QWidget*> buttons{close};
     for (QPushButton* action : actions)
         buttons << action;
-    QWidget* parent =
-        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    QWidget* parent = GetViews::frontWindow();
     auto* dialog = new HkDialog(title, body, buttons, 500, 600, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
