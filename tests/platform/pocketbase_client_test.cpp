@@ -1,4 +1,5 @@
 #include "fixtures/await.h"
+#include "fixtures/eventually.h"
 #include "fixtures/pocketbase_server.h"
 #include "platform/pocketbase/realtime_service.h"
 
@@ -39,15 +40,6 @@ void createItems(PocketBaseServer& server)
                   {QStringLiteral("viewRule"), QString()},
                   {QStringLiteral("createRule"), QString()},
                   {QStringLiteral("updateRule"), QString()}});
-}
-
-// Waits (on the event loop) until `done` holds or about five seconds have passed.
-template <class F>
-bool eventually(F done)
-{
-    for (int i = 0; i < 100 && !done(); ++i)
-        await([]() -> QCoro::Task<void> { co_await QCoro::sleepFor(std::chrono::milliseconds(50)); }());
-    return done();
 }
 
 } // namespace

@@ -258,7 +258,8 @@ TEST(ServerCollections, ADeletedUserKeepsOnlyTheSightOfTheirOwnRecord)
     ownerHeard.clear();
     server.admin("PATCH", workerPath, {{QStringLiteral("name"), QStringLiteral("Worker 1")}});
     ASSERT_TRUE(eventually([&] { return workerHeard.count(worker.id) == 2; }));
-    EXPECT_FALSE(eventually([&] { return !ownerHeard.isEmpty(); })) << "no other user's event reaches a deleted owner";
+    EXPECT_FALSE(eventually([&] { return !ownerHeard.isEmpty(); }, std::chrono::seconds(5)))
+        << "no other user's event reaches a deleted owner";
 
     EXPECT_THROW(await(users.create(userBody(QStringLiteral("worker3"), owner.companyId))), ClientException);
     EXPECT_THROW(await(users.update(removed.id, {{QStringLiteral("isdeleted"), false}})), ClientException)

@@ -2,6 +2,7 @@
 #include "app/connection/server_db_sync.h"
 #include "app/connection/sync_service.h"
 #include "fixtures/await.h"
+#include "fixtures/eventually.h"
 #include "fixtures/encrypted_store.h"
 #include "fixtures/pocketbase_server.h"
 #include "fixtures/recording_listener.h"
@@ -13,15 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Waits on the event loop until `done` holds or about ten seconds have passed.
-template <class F>
-bool eventually(F done)
-{
-    for (int i = 0; i < 200 && !done(); ++i)
-        await([]() -> QCoro::Task<void> { co_await QCoro::sleepFor(std::chrono::milliseconds(50)); }());
-    return done();
-}
 
 int upserts(const QList<Heard>& log, const QString& id)
 {
