@@ -37,6 +37,8 @@ TEST_F(SignInWithABadKey, TheKeysOwnMessageIsShownAndNothingChangesOnDisk)
     form(); // the restore has opened the store with the key that made it
     ASSERT_TRUE(QFile::exists(databaseFile()));
     const QString appFolder = folder.appDataFolder();
+    // Closed first, so the folder is seen at rest and not with a write of the restore under way.
+    InventoryAppDatabase::resetInstance();
     const auto before = folderContents(appFolder);
 
     struct Case {
