@@ -160,6 +160,9 @@ Times engineRun(const QString& path, bool keyed, const QList<Row>& rows)
         check(
             sqlite3_exec(db, (QByteArray("PRAGMA key = \"") + benchKey + "\";").constData(), nullptr, nullptr, nullptr),
             db);
+    // The page cache the store sets at every open.
+    const QByteArray cache = "PRAGMA cache_size = -" + QByteArray::number(schema::pageCacheKiB) + ";";
+    check(sqlite3_exec(db, cache.constData(), nullptr, nullptr, nullptr), db);
     check(sqlite3_exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr), db);
 
     QElapsedTimer timer;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "parameters.h"
+#include "result_row.h"
 #include "sql_error.h"
 
 #include <QByteArray>
@@ -33,7 +35,8 @@ struct ColumnSpec {
     bool requiredOnInsert() const { return !nullable && !defaultSql; }
 };
 
-// Conversion of one field type to and from its SQL value, text form and JSON form.
+// Conversion of one field type to and from its SQL value (as a QVariant, or bound and read by
+// type), text form and JSON form.
 template <class T>
 struct ValueTraits;
 
@@ -42,6 +45,8 @@ struct ValueTraits<QString> {
     static constexpr ColumnType type = ColumnType::Text;
     static QVariant toSql(const QString& v) { return v; }
     static QString fromSql(const QVariant& v) { return v.toString(); }
+    static void bind(Parameters& p, int i, const QString& v) { p.text(i, v); }
+    static QString read(const ResultRow& r, int i) { return r.text(i); }
     static QString text(const QString& v) { return v; }
     static QJsonValue json(const QString& v) { return v; }
 };
@@ -51,6 +56,8 @@ struct ValueTraits<int> {
     static constexpr ColumnType type = ColumnType::Integer;
     static QVariant toSql(int v) { return qint64(v); }
     static int fromSql(const QVariant& v) { return int(v.toLongLong()); }
+    static void bind(Parameters& p, int i, int v) { p.integer(i, v); }
+    static int read(const ResultRow& r, int i) { return int(r.integer(i)); }
     static QString text(int v) { return QString::number(v); }
     static QJsonValue json(int v) { return v; }
 };
@@ -60,6 +67,8 @@ struct ValueTraits<qint64> {
     static constexpr ColumnType type = ColumnType::Integer;
     static QVariant toSql(qint64 v) { return v; }
     static qint64 fromSql(const QVariant& v) { return v.toLongLong(); }
+    static void bind(Parameters& p, int i, qint64 v) { p.integer(i, v); }
+    static qint64 read(const ResultRow& r, int i) { return r.integer(i); }
     static QString text(qint64 v) { return QString::number(v); }
     static QJsonValue json(qint64 v) { return v; }
 };
@@ -72,6 +81,8 @@ struct ValueTraits<double> {
     static constexpr ColumnType type = ColumnType::Real;
     static QVariant toSql(double v) { return v; }
     static double fromSql(const QVariant& v) { return v.toDouble(); }
+    static void bind(Parameters& p, int i, double v) { p.real(i, v); }
+    static double read(const ResultRow& r, int i) { return r.real(i); }
     static QString text(double v) { return doubleText(v); }
     static QJsonValue json(double v) { return v; }
 };
@@ -81,6 +92,8 @@ struct ValueTraits<bool> {
     static constexpr ColumnType type = ColumnType::Boolean;
     static QVariant toSql(bool v) { return qint64(v ? 1 : 0); }
     static bool fromSql(const QVariant& v) { return v.toLongLong() != 0; }
+    static void bind(Parameters& p, int i, bool v) { p.integer(i, v ? 1 : 0); }
+    static bool read(const ResultRow& r, int i) { return r.integer(i) != 0; }
     static QString text(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
     static QJsonValue json(bool v) { return v; }
 };
@@ -92,6 +105,8 @@ struct ValueTraits<QDateTime> {
     static constexpr ColumnType type = ColumnType::DateTime;
     static QVariant toSql(const QDateTime& v) { return qint64(v.toMSecsSinceEpoch() / 1000); }
     static QDateTime fromSql(const QVariant& v) { return QDateTime::fromSecsSinceEpoch(v.toLongLong()); }
+    static void bind(Parameters& p, int i, const QDateTime& v) { p.integer(i, v.toMSecsSinceEpoch() / 1000); }
+    static QDateTime read(const ResultRow& r, int i) { return QDateTime::fromSecsSinceEpoch(r.integer(i)); }
     static QString text(const QDateTime& v) { return v.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")); }
     static QJsonValue json(const QDateTime& v) { return double(v.toMSecsSinceEpoch()); }
 };
@@ -101,6 +116,8 @@ struct ValueTraits<QByteArray> {
     static constexpr ColumnType type = ColumnType::Blob;
     static QVariant toSql(const QByteArray& v) { return v; }
     static QByteArray fromSql(const QVariant& v) { return v.toByteArray(); }
+    static void bind(Parameters& p, int i, const QByteArray& v) { p.blob(i, v); }
+    static QByteArray read(const ResultRow& r, int i) { return r.blob(i); }
     static QString text(const QByteArray& v);
     static QJsonValue json(const QByteArray& v);
 };
@@ -171,6 +188,19 @@ struct Column {
         }
     }
 
+    // Binds the field to parameter `index`; an empty optional as NULL.
+    void bind(Parameters& p, int index, const R& record) const
+    {
+        const T& v = record.*member;
+        if constexpr (optional) {
+            if (v)
+                ValueTraits<typename IsOptional<T>::Inner>::bind(p, index, *v);
+            else
+                p.null(index);
+        } else {
+            ValueTraits<T>::bind(p, index, v);
+        }
+    }
     bool isEmpty(const R& record) const
     {
         if constexpr (optional)
@@ -186,12 +216,27 @@ struct Column {
             record.*member = v.isValid() ? std::optional<Inner>(ValueTraits<Inner>::fromSql(v)) : std::nullopt;
         } else {
             if (!v.isValid())
-                throw SqlError(
-                    QStringLiteral("Column %1 holds NULL but requires a value").arg(QLatin1String(spec.name)));
+                refuseNull();
             record.*member = ValueTraits<T>::fromSql(v);
         }
     }
-
+    // The same from column `index` of a result row.
+    void read(R& record, const ResultRow& row, int index) const
+    {
+        if constexpr (optional) {
+            using Inner = typename IsOptional<T>::Inner;
+            record.*member =
+                row.isNull(index) ? std::nullopt : std::optional<Inner>(ValueTraits<Inner>::read(row, index));
+        } else {
+            if (row.isNull(index))
+                refuseNull();
+            record.*member = ValueTraits<T>::read(row, index);
+        }
+    }
+    [[noreturn]] void refuseNull() const
+    {
+        throw SqlError(QStringLiteral("Column %1 holds NULL but requires a value").arg(QLatin1String(spec.name)));
+    }
     QString text(const R& record) const
     {
         const T& v = record.*member;

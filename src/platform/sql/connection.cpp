@@ -18,25 +18,6 @@ struct StatementReset {
     }
 };
 
-QVariant columnValue(sqlite3_stmt* statement, int i)
-{
-    switch (sqlite3_column_type(statement, i)) {
-    case SQLITE_INTEGER:
-        return qint64(sqlite3_column_int64(statement, i));
-    case SQLITE_FLOAT:
-        return sqlite3_column_double(statement, i);
-    case SQLITE_TEXT:
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, i)),
-                                 sqlite3_column_bytes(statement, i));
-    case SQLITE_BLOB: {
-        const void* data = sqlite3_column_blob(statement, i);
-        return QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(statement, i));
-    }
-    default:
-        return {};
-    }
-}
-
 } // namespace
 
 Connection::Connection(sqlite3* handle) : m_db(handle)
@@ -74,8 +55,11 @@ sqlite3_stmt* Connection::prepare(const QString& sql)
 void Connection::bindAll(sqlite3_stmt* statement, const QVariantList& binds, const QString& sql)
 {
     expectParameters(statement, binds.size(), sql);
+    Parameters parameters(statement, m_texts);
     for (int i = 0; i < binds.size(); ++i)
-        bind(statement, i + 1, binds.at(i), sql);
+        parameters.value(i + 1, binds.at(i));
+    if (parameters.result() != SQLITE_OK)
+        fail(sql, parameters.result());
 }
 
 void Connection::expectParameters(sqlite3_stmt* statement, qsizetype count, const QString& sql)
@@ -86,56 +70,6 @@ void Connection::expectParameters(sqlite3_stmt* statement, qsizetype count, cons
                            .arg(count)
                            .arg(sql));
     }
-}
-
-void Connection::bind(sqlite3_stmt* statement, int index, const QVariant& v, const QString& sql)
-{
-    int rc = SQLITE_OK;
-    if (!v.isValid() || v.isNull()) {
-        rc = sqlite3_bind_null(statement, index);
-    } else {
-        switch (v.typeId()) {
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Long:
-        case QMetaType::Short:
-            rc = sqlite3_bind_int64(statement, index, v.toLongLong());
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            rc = sqlite3_bind_double(statement, index, v.toDouble());
-            break;
-        case QMetaType::QByteArray: {
-            // The engine reads the bytes in place; the variant outlives the statement's step.
-            const QByteArray& bytes = *static_cast<const QByteArray*>(v.constData());
-            rc = sqlite3_bind_blob64(statement, index, bytes.isNull() ? "" : bytes.constData(),
-                                     sqlite3_uint64(bytes.size()), SQLITE_STATIC);
-            break;
-        }
-        case QMetaType::QString:
-            rc = bindText(statement, index, *static_cast<const QString*>(v.constData()));
-            break;
-        default:
-            rc = bindText(statement, index, v.toString());
-        }
-    }
-    if (rc != SQLITE_OK)
-        fail(sql, rc);
-}
-
-int Connection::bindText(sqlite3_stmt* statement, int index, const QString& text)
-{
-    // The UTF-8 bytes stay in the parameter's own buffer until the statement is next bound, so
-    // the engine reads them in place instead of copying them once more.
-    if (m_texts.size() < std::size_t(index))
-        m_texts.resize(std::size_t(index));
-    QByteArray& bytes = m_texts[std::size_t(index) - 1];
-    bytes = text.toUtf8();
-    return sqlite3_bind_text64(statement, index, bytes.isNull() ? "" : bytes.constData(), sqlite3_uint64(bytes.size()),
-                               SQLITE_STATIC, SQLITE_UTF8);
 }
 
 int Connection::execute(const QString& sql, const QVariantList& binds)
@@ -197,26 +131,34 @@ QList<SqlRow> Connection::query(const QString& sql, const QVariantList& binds)
     return rows;
 }
 
-void Connection::queryEach(const QString& sql, const QVariantList& binds,
-                           const std::function<void(const SqlRow&)>& take)
+void Connection::readEach(const QString& sql, const QVariantList& binds,
+                          const std::function<void(const ResultRow&)>& take)
 {
     sqlite3_stmt* statement = prepare(sql);
     StatementReset reset{statement};
     bindAll(statement, binds, sql);
-
-    const int count = sqlite3_column_count(statement);
-    SqlRow row(columnNames(statement), QVariantList(count));
+    const ResultRow row(statement, columnNames(statement));
     int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        // A row the caller kept shares the values: the next one gets a list of its own.
-        if (!row.m_values.isDetached())
-            row.m_values = QVariantList(count);
-        for (int i = 0; i < count; ++i)
-            row.m_values[i] = columnValue(statement, i);
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
         take(row);
-    }
     if (rc != SQLITE_DONE)
         fail(sql, rc);
+}
+
+void Connection::queryEach(const QString& sql, const QVariantList& binds,
+                           const std::function<void(const SqlRow&)>& take)
+{
+    SqlRow values;
+    readEach(sql, binds, [&](const ResultRow& row) {
+        // A row the caller kept shares the values: the next one gets a list of its own.
+        if (!values.m_columns)
+            values.m_columns = row.sharedColumns();
+        if (values.m_values.size() != row.size() || !values.m_values.isDetached())
+            values.m_values = QVariantList(row.size());
+        for (int i = 0; i < row.size(); ++i)
+            values.m_values[i] = row.value(i);
+        take(values);
+    });
 }
 
 QVariant Connection::queryValue(const QString& sql, const QVariantList& binds)
@@ -229,7 +171,7 @@ QVariant Connection::queryValue(const QString& sql, const QVariantList& binds)
     QVariant first;
     int rc = sqlite3_step(statement);
     if (rc == SQLITE_ROW && sqlite3_column_count(statement) > 0)
-        first = columnValue(statement, 0);
+        first = ResultRow(statement, nullptr).value(0);
     while (rc == SQLITE_ROW)
         rc = sqlite3_step(statement);
     if (rc != SQLITE_DONE)
@@ -245,26 +187,27 @@ QString Connection::selectSql(const TableInfo& table, const QString& clause)
     return sql;
 }
 
-QString Connection::insertSql(const TableInfo& table, const ColumnValues& values, OnConflict conflict) const
+QString Connection::insertSql(const TableInfo& table, const QStringList& columns, OnConflict conflict) const
 {
-    QStringList columns;
+    QStringList quotedColumns;
     QStringList placeholders;
-    for (const ColumnValue& v : values) {
-        columns << quoted(v.column);
+    for (const QString& column : columns) {
+        quotedColumns << quoted(column);
         placeholders << QStringLiteral("?");
     }
     QString sql =
         conflict == OnConflict::Replace ? QLatin1String("INSERT OR REPLACE INTO ") : QLatin1String("INSERT INTO ");
     sql += quoted(table.name);
-    sql += columns.isEmpty() ? QStringLiteral(" DEFAULT VALUES")
-                             : QStringLiteral(" (%1) VALUES (%2)")
-                                   .arg(columns.join(QLatin1String(", ")), placeholders.join(QLatin1String(", ")));
+    sql += columns.isEmpty()
+        ? QStringLiteral(" DEFAULT VALUES")
+        : QStringLiteral(" (%1) VALUES (%2)")
+              .arg(quotedColumns.join(QLatin1String(", ")), placeholders.join(QLatin1String(", ")));
     if (conflict == OnConflict::Update) {
         const QString key = table.primaryKey();
         QStringList assignments;
-        for (const ColumnValue& v : values) {
-            if (v.column != key)
-                assignments << QStringLiteral("%1 = excluded.%1").arg(quoted(v.column));
+        for (const QString& column : columns) {
+            if (column != key)
+                assignments << QStringLiteral("%1 = excluded.%1").arg(quoted(column));
         }
         sql += QStringLiteral(" ON CONFLICT(%1) DO ").arg(quoted(key));
         sql += assignments.isEmpty() ? QStringLiteral("NOTHING")
@@ -273,20 +216,48 @@ QString Connection::insertSql(const TableInfo& table, const ColumnValues& values
     return sql;
 }
 
+Connection::Insert& Connection::insertStatement(const TableInfo& table, quint64 written, OnConflict conflict,
+                                                const std::function<QStringList()>& columns)
+{
+    auto [entry, isNew] = m_inserts.try_emplace({&table, written, conflict});
+    Insert& insert = entry->second;
+    if (isNew)
+        insert.sql = insertSql(table, columns(), conflict);
+    if (!insert.statement)
+        insert.statement = prepare(insert.sql);
+    return insert;
+}
+
 void Connection::writeValues(const TableInfo& table, const ColumnValues& values, OnConflict conflict)
 {
     const quint64 written = table.validateIntegrity(values, WriteKind::Insert);
     // Values come in column order from records and companions, so the written set names the text.
-    auto [entry, isNew] = m_inserts.try_emplace({&table, written, conflict});
-    Insert& insert = entry->second;
-    if (isNew)
-        insert.sql = insertSql(table, values, conflict);
-    if (!insert.statement)
-        insert.statement = prepare(insert.sql);
+    Insert& insert = insertStatement(table, written, conflict, [&values] {
+        QStringList columns;
+        for (const ColumnValue& v : values)
+            columns << v.column;
+        return columns;
+    });
     StatementReset reset{insert.statement};
     expectParameters(insert.statement, values.size(), insert.sql);
+    Parameters parameters(insert.statement, m_texts);
     for (int i = 0; i < values.size(); ++i)
-        bind(insert.statement, i + 1, values.at(i).value, insert.sql);
+        parameters.value(i + 1, values.at(i).value);
+    if (parameters.result() != SQLITE_OK)
+        fail(insert.sql, parameters.result());
+    run(insert.statement, insert.sql);
+}
+
+void Connection::writeWhole(const TableInfo& table, OnConflict conflict,
+                            const std::function<void(Parameters&)>& bindRow)
+{
+    const quint64 every = (quint64(1) << table.columns.size()) - 1;
+    Insert& insert = insertStatement(table, every, conflict, [&table] { return table.columnNames; });
+    StatementReset reset{insert.statement};
+    Parameters parameters(insert.statement, m_texts);
+    bindRow(parameters);
+    if (parameters.result() != SQLITE_OK)
+        fail(insert.sql, parameters.result());
     run(insert.statement, insert.sql);
 }
 

@@ -33,6 +33,8 @@ public:
     // Runs several statements without parameters (schema scripts, pragmas).
     void executeScript(const QString& sql);
     QList<SqlRow> query(const QString& sql, const QVariantList& binds = {});
+    // Each row handed to `take` as the engine holds it, read by type (the path of record reads).
+    void readEach(const QString& sql, const QVariantList& binds, const std::function<void(const ResultRow&)>& take);
     // The same, each row handed to `take` as it is read instead of all rows kept: a large read
     // builds its records without first holding every row's values. The row passed is valid
     // during the call; a copy of it may be kept.
@@ -89,6 +91,18 @@ public:
     {
         writeValues(tableInfo<R>(), companion.values(), OnConflict::Update);
     }
+    // On a conflict of the primary key, overwrites every column of the stored row with the
+    // record's, an empty optional field as NULL (what upserting Companion::of(record) does), each
+    // field bound from its member: the path of bulk writes.
+    template <Record R>
+    void upsertWhole(const R& record)
+    {
+        validateWhole(record);
+        writeWhole(tableInfo<R>(), OnConflict::Update, [&record](Parameters& p) {
+            int index = 1;
+            Schema<R>::table.forEachColumn([&](const auto& c) { c.bind(p, index++, record); });
+        });
+    }
     // On a conflict of the primary key, replaces the whole stored row; empty fields become NULL.
     template <Record R>
     void insertOrReplace(const R& record)
@@ -111,8 +125,9 @@ public:
     QList<R> select(const QString& clause = {}, const QVariantList& binds = {})
     {
         QList<R> records;
-        queryEach(selectSql(tableInfo<R>(), clause), binds,
-                  [&records](const SqlRow& row) { records.append(fromRow<R>(row)); });
+        RecordReader<R> reader;
+        readEach(selectSql(tableInfo<R>(), clause), binds,
+                 [&](const ResultRow& row) { records.append(reader.read(row)); });
         return records;
     }
     // Exactly one row, else an error.
@@ -146,9 +161,6 @@ private:
     sqlite3_stmt* prepare(const QString& sql);
     void bindAll(sqlite3_stmt* statement, const QVariantList& binds, const QString& sql);
     void expectParameters(sqlite3_stmt* statement, qsizetype count, const QString& sql);
-    // Binds by the value's type: integers, reals and blobs as such, NULL as NULL, all else as text.
-    void bind(sqlite3_stmt* statement, int index, const QVariant& value, const QString& sql);
-    int bindText(sqlite3_stmt* statement, int index, const QString& text);
     // Steps a bound statement to its end; returns the number of rows it changed.
     int run(sqlite3_stmt* statement, const QString& sql);
     [[noreturn]] void fail(const QString& context, int code) const;
@@ -157,7 +169,14 @@ private:
     void commit();
     void rollback();
 
-    QString insertSql(const TableInfo& table, const ColumnValues& values, OnConflict conflict) const;
+    QString insertSql(const TableInfo& table, const QStringList& columns, OnConflict conflict) const;
+    struct Insert;
+    // The cached INSERT of the columns in `written` (a bit per column position); `columns` names
+    // them when it is first built.
+    Insert& insertStatement(const TableInfo& table, quint64 written, OnConflict conflict,
+                            const std::function<QStringList()>& columns);
+    // Runs the INSERT of every column of the table with the parameters `bindRow` sets.
+    void writeWhole(const TableInfo& table, OnConflict conflict, const std::function<void(Parameters&)>& bindRow);
     // The result's column names, shared by its rows and kept per statement while they match.
     std::shared_ptr<const QStringList> columnNames(sqlite3_stmt* statement);
 
@@ -170,7 +189,7 @@ private:
         sqlite3_stmt* statement = nullptr;
     };
     std::map<std::tuple<const TableInfo*, quint64, OnConflict>, Insert> m_inserts;
-    // The UTF-8 bytes of each bound text parameter, kept until the statement is bound again.
+    // The UTF-8 bytes of each bound text parameter, kept until the parameter is bound again.
     std::vector<QByteArray> m_texts;
     int m_depth = 0;
 };

@@ -6,6 +6,8 @@
 #include <QHashFunctions>
 #include <QJsonObject>
 #include <QStringList>
+#include <array>
+#include <optional>
 #include <tuple>
 
 namespace sql {
@@ -113,6 +115,46 @@ R fromRow(const SqlRow& row, QStringView prefix = {})
         c.fromSql(record, row.value(name));
     });
     return record;
+}
+
+// Reads records from the rows of one statement whose columns include the table's, each field
+// straight from its column. The columns are found by name once, at the first row.
+template <Record R>
+class RecordReader {
+public:
+    R read(const ResultRow& row)
+    {
+        if (!m_places) {
+            m_places.emplace();
+            int place = 0;
+            Schema<R>::table.forEachColumn([&](const auto& c) {
+                (*m_places)[std::size_t(place)] = row.indexOf(QLatin1StringView(c.spec.name), place);
+                ++place;
+            });
+        }
+        R record{};
+        std::size_t place = 0;
+        Schema<R>::table.forEachColumn([&](const auto& c) { c.read(record, row, (*m_places)[place++]); });
+        return record;
+    }
+
+private:
+    std::optional<std::array<int, Schema<R>::table.columnCount>> m_places;
+};
+
+// The integrity check (TableInfo::validateIntegrity) of a write of every column of `record`:
+// every column is present and only optional fields, whose columns take NULL, can be empty, so
+// what is left to check is the length of each field that has a limit.
+template <Record R>
+void validateWhole(const R& record)
+{
+    QStringList problems;
+    Schema<R>::table.forEachColumn([&](const auto& c) {
+        if (c.spec.hasLengthCheck() && !c.isEmpty(record))
+            TableInfo::checkLength(c.spec, c.toSql(record).toString().size(), problems);
+    });
+    if (!problems.isEmpty())
+        tableInfo<R>().refuse(problems);
 }
 
 // "category_info(id: x, name: y, ...)"; empty values print as null.

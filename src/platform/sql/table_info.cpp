@@ -116,16 +116,8 @@ quint64 TableInfo::validateIntegrity(const ColumnValues& values, WriteKind kind)
                 problems << QStringLiteral("%1: may not be empty").arg(v.column);
             continue;
         }
-        if (c->hasLengthCheck()) {
-            const qsizetype length = v.value.toString().size();
-            if (length < c->minLength || length > c->maxLength) {
-                problems << QStringLiteral("%1: must be %2 to %3 characters long, was %4")
-                                .arg(v.column)
-                                .arg(c->minLength)
-                                .arg(c->maxLength)
-                                .arg(length);
-            }
-        }
+        if (c->hasLengthCheck())
+            checkLength(*c, v.value.toString().size(), problems);
     }
     if (kind == WriteKind::Insert) {
         for (int i = 0; i < columns.size(); ++i) {
@@ -133,10 +125,25 @@ quint64 TableInfo::validateIntegrity(const ColumnValues& values, WriteKind kind)
                 problems << QStringLiteral("%1: is required").arg(QLatin1String(columns[i].name));
         }
     }
-    if (!problems.isEmpty()) {
-        throw InvalidDataError(QStringLiteral("Invalid data for %1: %2").arg(name, problems.join(QLatin1String("; "))));
-    }
+    if (!problems.isEmpty())
+        refuse(problems);
     return written;
+}
+
+void TableInfo::checkLength(const ColumnSpec& c, qsizetype length, QStringList& problems)
+{
+    if (length < c.minLength || length > c.maxLength) {
+        problems << QStringLiteral("%1: must be %2 to %3 characters long, was %4")
+                        .arg(QLatin1String(c.name))
+                        .arg(c.minLength)
+                        .arg(c.maxLength)
+                        .arg(length);
+    }
+}
+
+void TableInfo::refuse(const QStringList& problems) const
+{
+    throw InvalidDataError(QStringLiteral("Invalid data for %1: %2").arg(name, problems.join(QLatin1String("; "))));
 }
 
 } // namespace sql

@@ -37,6 +37,10 @@ struct TableInfo {
     // Values come in column order, each column at most once (as records and companions give
     // them). Returns the set of written columns as a bit mask of their positions.
     quint64 validateIntegrity(const ColumnValues& values, WriteKind kind) const;
+    // Adds to `problems` what is wrong with a value of `length` characters in `column`.
+    static void checkLength(const ColumnSpec& column, qsizetype length, QStringList& problems);
+    // Throws the InvalidDataError that lists `problems`.
+    [[noreturn]] void refuse(const QStringList& problems) const;
 };
 
 // Quotes an identifier for SQL ("order" is a keyword and a column name here).

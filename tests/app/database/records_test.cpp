@@ -114,6 +114,11 @@ TEST_F(Records, TheIntegrityCheckRefusesBadWritesNamingTheColumn)
                       QStringLiteral("1"));
          },
          "name"},
+        {"whole write of 51",
+         [](sql::Connection& c) {
+             c.upsertWhole(category_info{"c1", QString(51, QLatin1Char('x')), 0, 1});
+         },
+         "name"},
         {"value of 51",
          [](sql::Connection& c) {
              c.insert(specification_info{"s1", "Grade", QString(51, QLatin1Char('v')), 1, "p1"});

@@ -15,6 +15,7 @@ struct gauge_info {
     QDateTime measured;
     std::optional<QString> note;
     QByteArray photo;
+    bool operator==(const gauge_info&) const = default;
 };
 
 } // namespace
@@ -122,4 +123,38 @@ TEST_F(StoredTypes, RecordsAndCompanionsStoreEveryColumnInItsOwnClass)
     EXPECT_EQ(stored(c, QStringLiteral("note")), QStringLiteral("text 'ü'"));
     EXPECT_EQ(c.selectSingle<gauge_info>(QStringLiteral("id = ?"), {QStringLiteral("g1")}).measured,
               QDateTime::fromSecsSinceEpoch(1'700'000'000));
+}
+
+TEST_F(StoredTypes, AWholeWriteStoresWhatItsCompanionStoresAndReadsBackByColumnName)
+{
+    sql::Connection& c = **file;
+    // A file whose columns stand in another order than the record's (as after a column was
+    // added to an older file): reads find each column by its name.
+    c.executeScript(
+        QStringLiteral("DROP TABLE gauge_info; CREATE TABLE gauge_info (note TEXT NULL, photo BLOB, "
+                       "measured INTEGER, id TEXT PRIMARY KEY, enabled INTEGER, weight REAL, count INTEGER);"));
+    const QList<gauge_info> records{
+        {QStringLiteral("a"), 3, 1.0, true, QDateTime::fromSecsSinceEpoch(1'700'000'000), QStringLiteral("ü"),
+         QByteArray("\xff\0", 2)},
+        {QStringLiteral("b"), -1, 0.25, false, QDateTime::fromSecsSinceEpoch(0), std::nullopt, QByteArray()},
+    };
+    for (const gauge_info& record : records) {
+        gauge_info twin = record;
+        twin.id += QStringLiteral("-companion");
+        c.upsert(sql::Companion<gauge_info>::of(twin));
+        c.upsertWhole(record);
+        for (const QString& column : sql::tableInfo<gauge_info>().columnNames) {
+            if (column != QLatin1String("id")) {
+                EXPECT_EQ(stored(c, column, record.id), stored(c, column, twin.id)) << column.toStdString();
+            }
+        }
+        EXPECT_EQ(c.selectSingle<gauge_info>(QStringLiteral("id = ?"), {record.id}), record);
+    }
+
+    // Over a stored row every column is written: what the record leaves empty is cleared.
+    gauge_info emptied = records.at(1);
+    emptied.id = QStringLiteral("a");
+    c.upsertWhole(emptied);
+    EXPECT_EQ(stored(c, QStringLiteral("note"), QStringLiteral("a")), QStringLiteral("null NULL"));
+    EXPECT_EQ(c.select<gauge_info>(QStringLiteral("1 ORDER BY id")).size(), 4);
 }

@@ -90,7 +90,7 @@ struct TableAccess {
     static QCoro::Task<qint64> upsertWhole(R record)
     {
         return db().run([record](sql::Connection& c) {
-            c.upsert(sql::Companion<R>::of(record));
+            c.upsertWhole(record);
             return lastRowid(c);
         });
     }
@@ -114,10 +114,11 @@ struct TableAccess {
     static QList<R> storeFromServer(sql::Connection& c, const QList<R>& records)
     {
         QList<R> written;
+        written.reserve(records.size());
         for (const R& record : records) {
             if (SyncState::isPending<R>(c, record.id))
                 continue;
-            c.upsert(sql::Companion<R>::of(record));
+            c.upsertWhole(record);
             written << record;
         }
         return written;

@@ -3,7 +3,6 @@
 namespace schema {
 
 namespace {
-constexpr int pageCacheKiB = 32 * 1024;
 const QString statusDateIndex = QStringLiteral("CREATE INDEX status_date ON inventory_status_info (date)");
 } // namespace
 
@@ -35,8 +34,6 @@ void onCreate(sql::Connection& connection)
 
 void beforeOpen(sql::Connection& connection)
 {
-    // Every page read is decrypted; the default cache (about 2 MiB) is too small to hold a
-    // report's working set, so its pages would be read and decrypted again and again.
     connection.executeScript(QStringLiteral("PRAGMA cache_size = -%1;").arg(pageCacheKiB));
     // A one-batch statistic reads the batch's rows by date without scanning every status row.
     connection.execute(

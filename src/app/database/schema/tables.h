@@ -28,7 +28,10 @@ const QList<const sql::TableInfo*>& allSchemaEntities();
 inline constexpr int schemaVersion = 5;
 void onCreate(sql::Connection& connection);
 void onUpgrade(sql::Connection& connection, int from, int to);
-// Runs at every open: what a file of any version must have (indexes made since).
+// The page cache of a connection, in KiB: every page read is decrypted, so the cache holds a
+// report's working set instead of the engine's default of about 2 MiB.
+inline constexpr int pageCacheKiB = 32 * 1024;
+// Runs at every open: the page cache, and what a file of any version must have (indexes made since).
 void beforeOpen(sql::Connection& connection);
 
 } // namespace schema
