@@ -49,9 +49,14 @@ Connection& Database::open()
     sqlite3_busy_timeout(handle, m_options.busyTimeoutMs);
 
     if (!key.isEmpty()) {
-        // The key pragma must be the first statement on the connection. Keys are checked to be
-        // letters and digits only before they get here, so the quoting cannot be escaped.
-        connection->executeScript(QStringLiteral("PRAGMA key = \"%1\";").arg(key));
+        // Given to the engine before any statement, and through its call rather than a PRAGMA,
+        // so the key is never part of a statement's text that an error message could repeat.
+        const QByteArray secret = key.toUtf8();
+        const int keyed = sqlite3_key(handle, secret.constData(), int(secret.size()));
+        if (keyed != SQLITE_OK)
+            throw SqlError(
+                QStringLiteral("The database key cannot be applied: %1").arg(QString::fromUtf8(sqlite3_errstr(keyed))),
+                keyed);
     }
     try {
         connection->queryValue(QStringLiteral("SELECT count(*) FROM sqlite_master"));
