@@ -5,6 +5,7 @@
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -120,8 +121,12 @@ QCoro::Task<std::optional<AppcastItem>> AppUpdater::checkForUpdateInformation()
 {
     if (!m_feedUrl.isValid() || m_feedUrl.isEmpty())
         throw std::runtime_error("The updater has no feed address");
+    // Whoever started the check may be gone when the feed answers (a closed sign-in screen), so
+    // nothing of this updater is read after the request is sent.
+    const QUrl feed = m_feedUrl;
+    const QString current = m_currentVersion;
     QNetworkAccessManager network;
-    QNetworkRequest request(m_feedUrl);
+    QNetworkRequest request(feed);
     request.setTransferTimeout(transferTimeoutMs);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(network.get(request),
                                                                    [](QNetworkReply* r) { r->deleteLater(); });
@@ -129,17 +134,18 @@ QCoro::Task<std::optional<AppcastItem>> AppUpdater::checkForUpdateInformation()
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status != 200)
         throw std::runtime_error(QStringLiteral("The appcast %1 cannot be read (%2): %3")
-                                     .arg(m_feedUrl.toString())
+                                     .arg(feed.toString())
                                      .arg(status)
                                      .arg(reply->errorString())
                                      .toStdString());
-    co_return newestNewerThan(parseAppcast(reply->readAll()), m_currentVersion);
+    co_return newestNewerThan(parseAppcast(reply->readAll()), current);
 }
 
 QCoro::Task<void> AppUpdater::checkForUpdatesInBackground()
 {
+    const QPointer<AppUpdater> self(this);
     const std::optional<AppcastItem> found = co_await checkForUpdateInformation();
-    if (!found)
+    if (!found || !self)
         co_return;
     Q_EMIT updateFound(*found);
     nav::Navigator::instance().prompts().showMessage(messageFor(*found, m_currentVersion));

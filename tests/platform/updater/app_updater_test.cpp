@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <memory>
 #include <gtest/gtest.h>
 
 using updater::AppcastItem;
@@ -121,6 +122,18 @@ TEST_F(AppUpdaterServer, AMissingFeedFails)
     AppUpdater updater(QStringLiteral("1.0.0"));
     await(updater.setFeedURL(feed()));
     EXPECT_THROW(await(updater.checkForUpdateInformation()), std::runtime_error);
+}
+
+TEST_F(AppUpdaterServer, AnUpdaterGoneBeforeTheFeedAnswersIsNotTouched)
+{
+    publish(appcast({{QStringLiteral("1.0.1"), QStringLiteral("https://example.test/tarn-setup.exe")}}));
+    auto updater = std::make_unique<AppUpdater>(QStringLiteral("1.0.0"));
+    await(updater->setFeedURL(feed()));
+    QSignalSpy found(updater.get(), &AppUpdater::updateFound);
+    QCoro::Task<void> check = updater->checkForUpdatesInBackground();
+    updater.reset();
+    await(std::move(check));
+    EXPECT_EQ(found.size(), 0);
 }
 
 TEST(AppUpdaterProject, TheProjectsOwnAppcastOffersNothingNewerThanThisBuild)
