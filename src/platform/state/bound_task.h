@@ -119,6 +119,14 @@ QCoro::Task<void> runThenCallback(QCoro::Task<T> task, Owner owner, Then then, O
         std::move(task), [owner = std::move(owner)] { return owner.alive(); }, std::move(then), std::move(onError));
 }
 
+// Starts work that touches no screen and that nobody waits for; a failure is only logged.
+template <class T>
+void runLogged(QCoro::Task<T> task, LogError onError)
+{
+    (void)detail::continueWhen(
+        std::move(task), [] { return true; }, [] {}, std::move(onError));
+}
+
 // One kind of load of one owner, kept as a member of that owner: the result of a load is
 // applied only if no later load of this kind has started meanwhile and the member (so its
 // owner) still exists. Overlapping loads therefore end with the newest one's result.

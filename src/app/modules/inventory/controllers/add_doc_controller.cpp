@@ -64,8 +64,7 @@ AddDocController::AddDocController(GenerateDocMode mode_, DocTypes docType_, std
     mayWriteBatches = [] { return UnsyncedLimit::mayWrite(UnsyncedRows::batches); };
     // The push runs on its own; its failures are the sync service's to report.
     startInventoryPush = [] {
-        (void)rx::runThenCallback(
-            SyncService::instance().syncInventory(), rx::Owner(qApp), [] {}, rx::LogError{lcSync, "inventory push:"});
+        rx::runLogged(SyncService::instance().syncInventory(), rx::LogError{lcSync, "inventory push:"});
     };
 }
 

@@ -68,9 +68,8 @@ QCoro::Task<void> deleteDocument(QString docId)
     co_await InventoryDB::instance().markDeleteDocumentTransaction(docId);
     // Not awaited; the sync service tells of its own failures, and a row it could not send
     // goes with the next push.
-    (void)rx::runThenCallback(
-        SyncService::instance().syncInventory(), rx::Owner(QCoreApplication::instance()), [] {},
-        rx::LogError{lcSync, "The inventory push after a delete failed:"});
+    rx::runLogged(SyncService::instance().syncInventory(),
+                  rx::LogError{lcSync, "The inventory push after a delete failed:"});
 }
 
 std::optional<Stages> stageLeftBehind(DocTypes type)

@@ -383,9 +383,8 @@ void InventoryStatesController::saveCurrentDispatchBatchStatus()
     entry.poNo = poNo;
     entry.vehicleNo = vehicleNo;
     entry.note = note;
-    (void)rx::runThenCallback(
-        PreferenceDB::instance().putString(Preferences::unsavedDispatchBatch, entry.toJsonString()), rx::Owner(qApp),
-        [] {}, rx::LogError{lcInventory, "unsaved dispatch:"});
+    rx::runLogged(PreferenceDB::instance().putString(Preferences::unsavedDispatchBatch, entry.toJsonString()),
+                  rx::LogError{lcInventory, "unsaved dispatch:"});
 }
 
 QCoro::Task<void> InventoryStatesController::save()
@@ -440,9 +439,8 @@ QCoro::Task<void> InventoryStatesController::onSave()
     }
     closeScreen();
     startInventoryPush();
-    (void)rx::runThenCallback(
-        PreferenceDB::instance().putString(Preferences::unsavedDispatchBatch, cleared), rx::Owner(qApp), [] {},
-        rx::LogError{lcInventory, "unsaved dispatch:"});
+    rx::runLogged(PreferenceDB::instance().putString(Preferences::unsavedDispatchBatch, cleared),
+                  rx::LogError{lcInventory, "unsaved dispatch:"});
     showMessage(Texts::saved);
 }
 

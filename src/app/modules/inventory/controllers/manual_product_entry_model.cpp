@@ -80,9 +80,8 @@ QList<DashboardBatchItemByStage> ManualProductEntryModel::shownBatches(const QSt
 void ManualProductEntryModel::setAutoSelect(bool on)
 {
     autoSelect.set(on);
-    (void)rx::runThenCallback(
-        PreferenceDB::instance().putBoolean(Preferences::isAutoBatchSelect, on), rx::Owner(qApp), [] {},
-        rx::LogError{lcInventory, "auto batch select:"});
+    rx::runLogged(PreferenceDB::instance().putBoolean(Preferences::isAutoBatchSelect, on),
+                  rx::LogError{lcInventory, "auto batch select:"});
 }
 
 bool ManualProductEntryModel::isListed(const QString& batchNo, int piece) const

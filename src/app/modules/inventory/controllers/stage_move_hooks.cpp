@@ -11,8 +11,7 @@ StageMoveHooks::StageMoveHooks()
     : closeScreen([] {}),
       // The push runs on its own; its failures are the sync service's to report.
       startInventoryPush([] {
-          (void)rx::runThenCallback(
-              SyncService::instance().syncInventory(), rx::Owner(qApp), [] {}, rx::LogError{lcSync, "inventory push:"});
+          rx::runLogged(SyncService::instance().syncInventory(), rx::LogError{lcSync, "inventory push:"});
       }),
       mayWriteStatuses([] { return UnsyncedLimit::mayWrite(UnsyncedRows::statuses); }),
       askBillOfMaterialBatches(

@@ -179,9 +179,8 @@ void BatchMaker::deleteSchemaBtn(qsizetype index)
             GetViews::confirmationDialog(
                 QStringLiteral("Delete schema"), QStringLiteral("Do you want to delete this schema?"), [id](bool yes) {
                     if (yes)
-                        (void)rx::runThenCallback(
-                            BatchSpecificationschemaDB::instance().markBatchSpecificationSchemaDeleted(id),
-                            rx::Owner(qApp), [] {}, rx::LogError{lcInventory, "delete schema:"});
+                        rx::runLogged(BatchSpecificationschemaDB::instance().markBatchSpecificationSchemaDeleted(id),
+                                      rx::LogError{lcInventory, "delete schema:"});
                 });
         },
         rx::LogError{lcInventory, "schema in use:"});
@@ -231,9 +230,8 @@ QCoro::Task<void> BatchMaker::addSchema(QPointer<PickListDialog> picker)
         co_return;
     const batch_specification_schema_info schema = m_rows.addNewSchema(*described);
     getBatchSpecs();
-    (void)rx::runThenCallback(
-        BatchSpecificationschemaDB::instance().upsertBatchSpecificationSchema(schema), rx::Owner(qApp), [](qint64) {},
-        rx::LogError{lcInventory, "store schema:"});
+    rx::runLogged(BatchSpecificationschemaDB::instance().upsertBatchSpecificationSchema(schema),
+                  rx::LogError{lcInventory, "store schema:"});
     if (picker)
         picker->refresh();
 }

@@ -11,6 +11,7 @@
 #include "app/utils/user_access.h"
 #include "app/utils/utils.h"
 #include "platform/navigation/navigator.h"
+#include "platform/state/bound_task.h"
 #include "platform/sql/sql_error.h"
 #include "app/domain/log_categories.h"
 
@@ -22,18 +23,6 @@
 #include <QLocale>
 
 namespace {
-
-// Runs a load that nobody waits for; its failure is written to the console.
-void startLogged(QCoro::Task<void> task, const char* what)
-{
-    [](QCoro::Task<void> load, const char* context) -> QCoro::Task<void> {
-        try {
-            co_await std::move(load);
-        } catch (const std::exception& error) {
-            qCWarning(lcProducts).noquote() << context << error.what();
-        }
-    }(std::move(task), what);
-}
 
 Preferences defaultSpecsKey(ProductType type)
 {
@@ -59,7 +48,7 @@ AddProductController::AddProductController(std::optional<QString> copyOf, std::o
 
 void AddProductController::onInit()
 {
-    startLogged(loadProduct(productId, type), "The product editor cannot load:");
+    rx::runLogged(loadProduct(productId, type), rx::LogError{lcProducts, "The product editor cannot load:"});
 }
 
 QCoro::Task<void> AddProductController::loadProduct(std::optional<QString> editedId,
@@ -91,16 +80,16 @@ QCoro::Task<void> AddProductController::loadProduct(std::optional<QString> edite
                     onSelectCategory(*category);
             }
         }
-        startLogged(loadProductImage(*editedId), "The product's images cannot be read:");
+        rx::runLogged(loadProductImage(*editedId), rx::LogError{lcProducts, "The product's images cannot be read:"});
         canEditBom.set(!co_await ProductDB::instance().isProductInUsed(*editedId));
     }
     if (selectedType() == ProductType::sales)
-        startLogged(populateBillOfmaterial(), "The bill of material cannot be read:");
-    startLogged(populateCategories(), "The categories cannot be read:");
-    startLogged(populateProductSpec(), "The specifications cannot be read:");
+        rx::runLogged(populateBillOfmaterial(), rx::LogError{lcProducts, "The bill of material cannot be read:"});
+    rx::runLogged(populateCategories(), rx::LogError{lcProducts, "The categories cannot be read:"});
+    rx::runLogged(populateProductSpec(), rx::LogError{lcProducts, "The specifications cannot be read:"});
     selectedType.listen(&m_context, [this] { onTypeChanged(); });
     m_reactsToType = true;
-    startLogged(loadCopyProduct(), "The product to copy cannot be read:");
+    rx::runLogged(loadCopyProduct(), rx::LogError{lcProducts, "The product to copy cannot be read:"});
 }
 
 void AddProductController::onTypeChanged()
@@ -108,19 +97,19 @@ void AddProductController::onTypeChanged()
     if (!m_reactsToType)
         return;
     specEntries.clear();
-    startLogged(populateProductSpec(), "The specifications cannot be read:");
+    rx::runLogged(populateProductSpec(), rx::LogError{lcProducts, "The specifications cannot be read:"});
     categoryText.set(QString());
     selectedCategory.set(std::nullopt);
     const ProductType now = selectedType();
-    startLogged(
+    rx::runLogged(
         [](std::shared_ptr<AddProductController> self, ProductType proposedFor) -> QCoro::Task<void> {
             const QString proposal = co_await ProductDB::instance().genrateProductCode(proposedFor);
             if (self->selectedType() == proposedFor)
                 self->code.text.set(proposal);
         }(shared_from_this(), now),
-        "The product code cannot be proposed:");
+        rx::LogError{lcProducts, "The product code cannot be proposed:"});
     if (now == ProductType::sales)
-        startLogged(populateBillOfmaterial(), "The bill of material cannot be read:");
+        rx::runLogged(populateBillOfmaterial(), rx::LogError{lcProducts, "The bill of material cannot be read:"});
     else
         bomRows.clear();
 }
@@ -193,7 +182,7 @@ QCoro::Task<void> AddProductController::populateBillOfmaterial()
         co_await ProductSchemaDB::instance().watchProductSchema(productId.value_or(QString()));
     for (const product_schema_info& line : lines) {
         if (!bomRowFor(line.purchaseProduct) && !m_removedComponents.contains(line.purchaseProduct))
-            startLogged(appendBomRow(line, line.id), "A component cannot be read:");
+            rx::runLogged(appendBomRow(line, line.id), rx::LogError{lcProducts, "A component cannot be read:"});
     }
 }
 
@@ -269,7 +258,8 @@ QCoro::Task<void> AddProductController::loadCopyProduct()
     const QList<product_schema_info> lines = co_await ProductSchemaDB::instance().watchProductSchema(source->id);
     for (const product_schema_info& line : lines) {
         if (!bomRowFor(line.purchaseProduct))
-            startLogged(appendBomRow(line, Utils::generateRandomString()), "A component cannot be read:");
+            rx::runLogged(appendBomRow(line, Utils::generateRandomString()),
+                          rx::LogError{lcProducts, "A component cannot be read:"});
     }
 }
 
@@ -481,11 +471,11 @@ void AddProductController::onClickSaveProducts(std::optional<QString> editedId)
     const std::weak_ptr<AddProductController> weak = weak_from_this();
     nav::Navigator::instance().prompts().confirm(QStringLiteral("Product"), question, [weak, editedId](bool yes) {
         if (const auto self = weak.lock(); self && yes)
-            startLogged(
+            rx::runLogged(
                 [](std::shared_ptr<AddProductController> editor, std::optional<QString> id) -> QCoro::Task<void> {
                     co_await editor->saveProduct(id);
                 }(self, editedId),
-                "The product cannot be saved:");
+                rx::LogError{lcProducts, "The product cannot be saved:"});
     });
 }
 
@@ -606,7 +596,7 @@ QCoro::Task<bool> AddProductController::saveProduct(std::optional<QString> edite
         lastSavedSalesProduct = product;
     else
         lastSavedPurchaseProduct = product;
-    startLogged(SyncService::instance().syncProduct(), "The product push failed:");
+    rx::runLogged(SyncService::instance().syncProduct(), rx::LogError{lcProducts, "The product push failed:"});
     clearProducts();
     isSaved.set(true);
     co_return true;

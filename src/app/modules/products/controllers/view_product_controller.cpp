@@ -60,17 +60,6 @@ struct ShownIn {
     }
 };
 
-void startLogged(QCoro::Task<void> task, const char* what)
-{
-    [](QCoro::Task<void> running, const char* failure) -> QCoro::Task<void> {
-        try {
-            co_await std::move(running);
-        } catch (const std::exception& error) {
-            qCInfo(lcProducts).noquote() << failure << error.what();
-        }
-    }(std::move(task), what);
-}
-
 } // namespace
 
 std::shared_ptr<ViewProductController> ViewProductController::shared()
@@ -280,7 +269,8 @@ QCoro::Task<void> ViewProductController::onProductSelected(product_info product)
             co_return;
 
         if (auto self = current())
-            startLogged(self->fillBillOfMaterial(product.id, selection), "The bill of material cannot be read:");
+            rx::runLogged(self->fillBillOfMaterial(product.id, selection),
+                          rx::LogError{lcProducts, "The bill of material cannot be read:"});
 
         const InventoryStages inventoryStages;
         QCoro::Task<QList<StageEntry>> readStages =
@@ -392,5 +382,5 @@ QCoro::Task<void> ViewProductController::deleteProductAndImages(product_info pro
         co_return;
     }
     // Not awaited; a row whose upload fails keeps its state for the next push.
-    startLogged(SyncService::instance().syncProduct(), "The product push failed:");
+    rx::runLogged(SyncService::instance().syncProduct(), rx::LogError{lcProducts, "The product push failed:"});
 }
