@@ -90,10 +90,12 @@ struct ValueTraits<double> {
 template <>
 struct ValueTraits<bool> {
     static constexpr ColumnType type = ColumnType::Boolean;
-    static QVariant toSql(bool v) { return qint64(v ? 1 : 0); }
-    static bool fromSql(const QVariant& v) { return v.toLongLong() != 0; }
-    static void bind(Parameters& p, int i, bool v) { p.integer(i, v ? 1 : 0); }
-    static bool read(const ResultRow& r, int i) { return r.integer(i) != 0; }
+    static qint64 stored(bool v) { return v ? 1 : 0; }
+    static bool fromStored(qint64 v) { return v != 0; }
+    static QVariant toSql(bool v) { return stored(v); }
+    static bool fromSql(const QVariant& v) { return fromStored(v.toLongLong()); }
+    static void bind(Parameters& p, int i, bool v) { p.integer(i, stored(v)); }
+    static bool read(const ResultRow& r, int i) { return fromStored(r.integer(i)); }
     static QString text(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
     static QJsonValue json(bool v) { return v; }
 };
@@ -103,10 +105,12 @@ struct ValueTraits<bool> {
 template <>
 struct ValueTraits<QDateTime> {
     static constexpr ColumnType type = ColumnType::DateTime;
-    static QVariant toSql(const QDateTime& v) { return qint64(v.toMSecsSinceEpoch() / 1000); }
-    static QDateTime fromSql(const QVariant& v) { return QDateTime::fromSecsSinceEpoch(v.toLongLong()); }
-    static void bind(Parameters& p, int i, const QDateTime& v) { p.integer(i, v.toMSecsSinceEpoch() / 1000); }
-    static QDateTime read(const ResultRow& r, int i) { return QDateTime::fromSecsSinceEpoch(r.integer(i)); }
+    static qint64 stored(const QDateTime& v) { return v.toMSecsSinceEpoch() / 1000; }
+    static QDateTime fromStored(qint64 v) { return QDateTime::fromSecsSinceEpoch(v); }
+    static QVariant toSql(const QDateTime& v) { return stored(v); }
+    static QDateTime fromSql(const QVariant& v) { return fromStored(v.toLongLong()); }
+    static void bind(Parameters& p, int i, const QDateTime& v) { p.integer(i, stored(v)); }
+    static QDateTime read(const ResultRow& r, int i) { return fromStored(r.integer(i)); }
     static QString text(const QDateTime& v) { return v.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")); }
     static QJsonValue json(const QDateTime& v) { return double(v.toMSecsSinceEpoch()); }
 };

@@ -55,9 +55,16 @@ sqlite3_stmt* Connection::prepare(const QString& sql)
 void Connection::bindAll(sqlite3_stmt* statement, const QVariantList& binds, const QString& sql)
 {
     expectParameters(statement, binds.size(), sql);
+    bindWith(statement, sql, [&binds](Parameters& p) {
+        for (int i = 0; i < binds.size(); ++i)
+            p.value(i + 1, binds.at(i));
+    });
+}
+
+void Connection::bindWith(sqlite3_stmt* statement, const QString& sql, const std::function<void(Parameters&)>& bind)
+{
     Parameters parameters(statement, m_texts);
-    for (int i = 0; i < binds.size(); ++i)
-        parameters.value(i + 1, binds.at(i));
+    bind(parameters);
     if (parameters.result() != SQLITE_OK)
         fail(sql, parameters.result());
 }
@@ -240,11 +247,10 @@ void Connection::writeValues(const TableInfo& table, const ColumnValues& values,
     });
     StatementReset reset{insert.statement};
     expectParameters(insert.statement, values.size(), insert.sql);
-    Parameters parameters(insert.statement, m_texts);
-    for (int i = 0; i < values.size(); ++i)
-        parameters.value(i + 1, values.at(i).value);
-    if (parameters.result() != SQLITE_OK)
-        fail(insert.sql, parameters.result());
+    bindWith(insert.statement, insert.sql, [&values](Parameters& p) {
+        for (int i = 0; i < values.size(); ++i)
+            p.value(i + 1, values.at(i).value);
+    });
     run(insert.statement, insert.sql);
 }
 
@@ -254,10 +260,7 @@ void Connection::writeWhole(const TableInfo& table, OnConflict conflict,
     const quint64 every = (quint64(1) << table.columns.size()) - 1;
     Insert& insert = insertStatement(table, every, conflict, [&table] { return table.columnNames; });
     StatementReset reset{insert.statement};
-    Parameters parameters(insert.statement, m_texts);
-    bindRow(parameters);
-    if (parameters.result() != SQLITE_OK)
-        fail(insert.sql, parameters.result());
+    bindWith(insert.statement, insert.sql, bindRow);
     run(insert.statement, insert.sql);
 }
 

@@ -160,6 +160,8 @@ private:
     static QString selectSql(const TableInfo& table, const QString& clause);
     sqlite3_stmt* prepare(const QString& sql);
     void bindAll(sqlite3_stmt* statement, const QVariantList& binds, const QString& sql);
+    // Sets the statement's parameters through `bind`; a value the engine refuses fails the call.
+    void bindWith(sqlite3_stmt* statement, const QString& sql, const std::function<void(Parameters&)>& bind);
     void expectParameters(sqlite3_stmt* statement, qsizetype count, const QString& sql);
     // Steps a bound statement to its end; returns the number of rows it changed.
     int run(sqlite3_stmt* statement, const QString& sql);

@@ -35,8 +35,9 @@ double ResultRow::real(int index) const
 
 QString ResultRow::text(int index) const
 {
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, index)),
-                             sqlite3_column_bytes(m_statement, index));
+    // The text first, then its size: asking for the text is what converts a value into it.
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, index));
+    return QString::fromUtf8(bytes, sqlite3_column_bytes(m_statement, index));
 }
 
 QByteArray ResultRow::blob(int index) const
