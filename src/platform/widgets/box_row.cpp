@@ -1,5 +1,6 @@
 #include "box_row.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 namespace nav {
@@ -25,6 +26,15 @@ void paint(QPainter& painter, const QRect& area, const QStringList& texts)
         painter.drawText(box, Qt::AlignCenter, texts.at(i));
     }
     painter.restore();
+}
+
+int minimumWidth(const QFontMetrics& metrics, const QStringList& texts)
+{
+    int widest = 0;
+    for (const QString& text : texts)
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            widest = qMax(widest, metrics.horizontalAdvance(line));
+    return int(texts.size()) * (widest + 16);
 }
 
 } // namespace BoxRow

@@ -3,6 +3,7 @@
 #include <QRect>
 #include <QStringList>
 
+class QFontMetrics;
 class QPainter;
 
 namespace nav {
@@ -12,6 +13,9 @@ namespace nav {
 namespace BoxRow {
 
 void paint(QPainter& painter, const QRect& area, const QStringList& texts);
+// The width at which every text shows whole: each box as wide as the widest line of any text,
+// with room around it.
+int minimumWidth(const QFontMetrics& metrics, const QStringList& texts);
 
 } // namespace BoxRow
 

@@ -52,15 +52,8 @@ QSize BoxedHeaderView::sizeHint() const
 QSize BoxedHeaderView::sectionSizeFromContents(int logicalIndex) const
 {
     QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
-    const QStringList boxes = boxesOf(logicalIndex);
-    if (!boxes.isEmpty()) {
-        const QFontMetrics metrics(boxFont());
-        int widest = 0;
-        for (const QString& box : boxes)
-            for (const QString& line : box.split(QLatin1Char('\n')))
-                widest = qMax(widest, metrics.horizontalAdvance(line));
-        size.setWidth(qMax(size.width(), int(boxes.size()) * (widest + 16)));
-    }
+    if (const QStringList boxes = boxesOf(logicalIndex); !boxes.isEmpty())
+        size.setWidth(qMax(size.width(), BoxRow::minimumWidth(QFontMetrics(boxFont()), boxes)));
     return size;
 }
 

@@ -120,10 +120,7 @@ QSize RowCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     if (const QStringList boxes = index.data(TableRoles::boxes).toStringList(); !boxes.isEmpty()) {
         const QFontMetrics metrics(option.font);
-        int widest = 0;
-        for (const QString& box : boxes)
-            widest = qMax(widest, metrics.horizontalAdvance(box));
-        size.setWidth(qMax(size.width(), int(boxes.size()) * (widest + 4 * cellMargin) + 2 * cellMargin));
+        size.setWidth(qMax(size.width(), BoxRow::minimumWidth(metrics, boxes) + 2 * cellMargin));
         size.setHeight(qMax(size.height(), metrics.height() + 4 * cellMargin));
     } else if (!richTextOf(index).isEmpty()) {
         QTextDocument document;
