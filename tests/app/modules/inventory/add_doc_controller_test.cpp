@@ -8,6 +8,7 @@
 #include "fixtures/material_store.h"
 #include "fixtures/pocketbase_server.h"
 #include "fixtures/server_accounts.h"
+#include "fixtures/user_input.h"
 #include "platform/pocketbase/record_service.h"
 #include "platform/core/clock.h"
 #include "platform/navigation/navigator.h"
@@ -232,6 +233,48 @@ TEST_F(AddDocControllerTest, ASingleProductionConsumesTheChosenMaterialAndOpensL
     ASSERT_EQ(resin.size(), 2);
     EXPECT_EQ(resin[1].statesMap, "[17,15,15]");
     EXPECT_EQ(resin[1].unitValue, "[0.0,2.0,3.0]");
+    EXPECT_DOUBLE_EQ(resin[1].used, 4.0);
+}
+
+// Two picks in quick succession while the store is busy: the second arrives before the first
+// line is built, and a single entry still ends with one line.
+TEST_F(AddDocControllerTest, TwoQuickPicksInSingleModeGiveOneLine)
+{
+    const auto controller = open(GenerateDocMode::single, DocTypes::internal);
+    const product_info tray = product("tray");
+    const product_info resin = product("resin");
+    {
+        UserInput::HeldWorker held;
+        (void)controller->onProductSelected(tray);
+        (void)controller->onProductSelected(resin);
+    }
+    store.settle();
+    UserInput::settle();
+    ASSERT_EQ(controller->lines.size(), 1);
+    EXPECT_EQ(controller->lines[0].productId, "tray");
+    EXPECT_EQ(prompts.messages.value(0), "You can only add one product. Please remove the existing product first.");
+}
+
+// Submit pressed again while the first one's preparation waits for the store: one confirmation,
+// one document, one consumption of the material.
+TEST_F(AddDocControllerTest, ASubmitRepeatedWhileTheFirstRunsWritesOnce)
+{
+    const auto controller = open(GenerateDocMode::single, DocTypes::internal);
+    await(controller->onProductSelected(product("tray")));
+    controller->setQuantity(0, "2");
+    controller->setBatchSpecifications(0, {{"s1", "T-1", 1, true, 0, controller->lines[0].id, "schema"}});
+    controller->setBillOfMaterialSelection(0, 0, controller->lines[0].billOfMaterials[0].availableBatches);
+    {
+        UserInput::HeldWorker held;
+        (void)controller->onSubmit();
+        (void)controller->onSubmit();
+    }
+    waitForClose();
+    UserInput::settle();
+    EXPECT_EQ(count("inventory_doc_info WHERE type = 2"), 1);
+    const auto resin = store.run(
+        [](sql::Connection& c) { return c.select<inventory_status_info>("inventory_id = 'r1' ORDER BY date, used"); });
+    ASSERT_EQ(resin.size(), 2);
     EXPECT_DOUBLE_EQ(resin[1].used, 4.0);
 }
 

@@ -176,10 +176,8 @@ QCoro::Task<void> AddDocController::onProductSelected(product_info product)
         linesChanged();
         co_return;
     }
-    if (mode() == GenerateDocMode::single && !lines.isEmpty()) {
-        showMessage(QStringLiteral("You can only add one product. Please remove the existing product first."));
+    if (refusedAsSecondProduct())
         co_return;
-    }
     co_await addProduct(std::move(product));
 }
 
@@ -201,8 +199,19 @@ QCoro::Task<void> AddDocController::addProduct(product_info product)
     // A second pick that arrived while this one was being built toggles nothing twice.
     if (std::any_of(lines.cbegin(), lines.cend(), [&](const DocProduct& l) { return l.productId == product.id; }))
         co_return;
+    // Nor may a pick of another product that arrived meanwhile add a second line to a single entry.
+    if (refusedAsSecondProduct())
+        co_return;
     lines.append(line);
     linesChanged();
+}
+
+bool AddDocController::refusedAsSecondProduct() const
+{
+    if (mode() != GenerateDocMode::single || lines.isEmpty())
+        return false;
+    showMessage(QStringLiteral("You can only add one product. Please remove the existing product first."));
+    return true;
 }
 
 void AddDocController::removeLine(qsizetype index)
@@ -396,13 +405,31 @@ QCoro::Task<void> AddDocController::onSubmit()
 {
     if (!validate().isEmpty())
         co_return;
-    if (isEdit())
-        co_await submitEdit();
-    else
-        co_await submitNew();
+    auto self = shared_from_this();
+    // Named, not temporaries: GCC 12 frees temporaries of a co_await expression twice.
+    if (isEdit()) {
+        auto edit = [self] { return self->submitEdit(); };
+        QCoro::Task<bool> running = submitting.run(std::move(edit));
+        co_await std::move(running);
+        co_return;
+    }
+    std::optional<DocumentResponse> prepared;
+    auto prepare = [self, &prepared]() -> QCoro::Task<void> { prepared = co_await self->prepareNew(); };
+    QCoro::Task<bool> running = submitting.run(std::move(prepare));
+    co_await std::move(running);
+    if (!prepared)
+        co_return;
+    // Asked once the preparation has ended: the write after "Yes" is a run of its own.
+    std::weak_ptr<AddDocController> weak = weak_from_this();
+    nav::Navigator::instance().prompts().confirm(
+        QStringLiteral("Document"), QStringLiteral("Do you want to create this document?"),
+        [weak, doc = *prepared->doc, items = prepared->items](bool yes) {
+            if (const auto controller = weak.lock(); controller && yes)
+                controller->submitting.run([controller, doc, items] { return controller->saveDocument(doc, items); });
+        });
 }
 
-QCoro::Task<void> AddDocController::submitNew()
+QCoro::Task<std::optional<DocumentResponse>> AddDocController::prepareNew()
 {
     auto self = shared_from_this();
     for (DocProduct& line : lines) {
@@ -415,7 +442,7 @@ QCoro::Task<void> AddDocController::submitNew()
             if (lines[i].batchNo == lines[j].batchNo) {
                 showMessage(QStringLiteral("Batch number ") + lines[i].batchNo
                             + QStringLiteral(" is used by two products"));
-                co_return;
+                co_return std::nullopt;
             }
         }
     }
@@ -425,23 +452,17 @@ QCoro::Task<void> AddDocController::submitNew()
     } catch (const std::exception& error) {
         qCWarning(lcInventory).noquote() << "prepare document:" << error.what();
         showMessage(QStringLiteral("Failed to save document"));
-        co_return;
+        co_return std::nullopt;
     }
     if (!prepared.success || !prepared.doc) {
         showMessage(prepared.message);
-        co_return;
+        co_return std::nullopt;
     }
     // Named, not a temporary inside the co_await: GCC 12 frees such a temporary twice.
     QCoro::Task<bool> allowed = mayWriteBatches();
     if (!co_await std::move(allowed))
-        co_return;
-    std::weak_ptr<AddDocController> weak = weak_from_this();
-    nav::Navigator::instance().prompts().confirm(QStringLiteral("Document"),
-                                                 QStringLiteral("Do you want to create this document?"),
-                                                 [weak, doc = *prepared.doc, items = prepared.items](bool yes) {
-                                                     if (const auto controller = weak.lock(); controller && yes)
-                                                         (void)controller->saveDocument(doc, items);
-                                                 });
+        co_return std::nullopt;
+    co_return prepared;
 }
 
 QCoro::Task<void> AddDocController::saveDocument(inventory_doc_info doc, QList<InventoryEntryItem> items)
