@@ -1,8 +1,10 @@
 #include "product_images.h"
 
 #include "app/connection/pocketbase_service.h"
+#include "app/connection/push_refusal.h"
 #include "app/connection/sync_service.h"
 #include "app/database/models/image_db.h"
+#include "app/database/models/product_db.h"
 #include "app/utils/utils.h"
 #include "platform/pocketbase/record_service.h"
 
@@ -90,7 +92,19 @@ QCoro::Task<void> download()
 QCoro::Task<void> push()
 {
     const QList<image_info> pending = co_await ImageDB::instance().getUnSyncedImage();
+    PushRefusals refusals(QStringLiteral("image_info"));
     for (const image_info& image : pending) {
+        // What the server is asked: the picture's state and product (its bytes never change),
+        // and whether the product is on the server yet: a picture refused while its product
+        // was not goes again once it is.
+        const ActionTypes productState = co_await ProductDB::instance()._getProductAction(image.productId);
+        const QJsonObject asked{{QStringLiteral("id"), image.id},
+                                {QStringLiteral("action"), image.action},
+                                {QStringLiteral("product"), image.productId},
+                                {QStringLiteral("productAction"), enumIndex(productState)}};
+        if (refusals.passOver(image.id, asked))
+            continue;
+        std::exception_ptr failure;
         try {
             const ActionTypes state = enumFromIndex<ActionTypes>(image.action);
             if (state == ActionTypes::create) {
@@ -102,12 +116,18 @@ QCoro::Task<void> push()
                     co_await removeFile(image);
                 co_await ImageDB::instance().deleteImageById(image.id);
             }
+            refusals.sent(image.id);
         } catch (const pb::UnexpectedAnswer&) {
             throw; // not the server answering: the pushes stop and the caller reports it
         } catch (const std::exception&) {
-            // Dropped on purpose: the image keeps its state and the next push tries again.
+            failure = std::current_exception();
         }
+        // Any failure but a refusal for good is dropped on purpose: the image keeps its state
+        // and the next push tries again.
+        if (failure)
+            refusals.note(image.id, asked, failure);
     }
+    refusals.tell();
 }
 
 } // namespace ProductImages

@@ -6,6 +6,7 @@
 #include "app/connection/pull_bookmark.h"
 #include "app/connection/pull_cursor.h"
 #include "app/connection/pull_order.h"
+#include "app/connection/push_refusal.h"
 #include "app/connection/server_conversions.h"
 #include "app/connection/server_error_message.h"
 #include "app/connection/sync_filter.h"
@@ -75,6 +76,7 @@ QCoro::Task<void> pushPreference(QString name, QString value)
 SyncService::SyncService()
 {
     PreferenceDB::instance().onSynchronisedWrite([](QString name, QString value) { pushPreference(name, value); });
+    connect(&RefusedPushes::instance(), &RefusedPushes::refused, this, &SyncService::userMessage);
 }
 
 SyncService& SyncService::instance()

@@ -3,6 +3,7 @@
 #include "app/connection/incoming_record_check.h"
 #include "app/connection/pull_order.h"
 #include "app/connection/pull_page.h"
+#include "app/connection/push_refusal.h"
 #include "app/connection/server_conversions.h"
 #include "app/database/models/preferences.h"
 #include "app/database/models/table_access.h"
@@ -64,6 +65,10 @@ struct TableOps {
     // through here as a list of one.
     std::function<QCoro::Task<void>(QList<R>)> upsertMany;
     bool sendsUpdates = true; // categories are never edited on the device, so never updated
+    // A refusal of the server this table settles itself (say, a number another device took
+    // first): given the row and the failure, true when settled. Asked before the refusal is taken
+    // as final (PushRefusal); none for most tables.
+    std::function<QCoro::Task<bool>(R, std::exception_ptr)> onRefused;
 
     // The table's shared access (TableAccess<R>): its pending rows, state none for a sent row,
     // removal by id and the write of server rows, none of them heard by listeners. A table whose
@@ -96,15 +101,23 @@ QCoro::Task<void> discard(QCoro::Task<T> task)
     co_await std::move(task);
 }
 
+// Sends every pending row. A row the server refuses for good (PushRefusal) is offered to the
+// table's own handler first, then remembered with the body refused and told to the user once per
+// push; it is sent again only once its body has changed. Other failures leave the row to the
+// next push.
 template <sql::Record R>
 QCoro::Task<void> pushRows(TableOps<R> ops, QString collection)
 {
     const QList<R> rows = co_await ops.pending();
+    PushRefusals refusals(collection);
     for (const R& row : rows) {
+        QJsonObject body;
+        std::exception_ptr failure;
         try {
             const ActionTypes state = enumFromIndex<ActionTypes>(row.action);
-            const QJsonObject body =
-                ServerRecord::toRecord(row, ServerRecord::signedInUserId(), state == ActionTypes::delete_);
+            body = ServerRecord::toRecord(row, ServerRecord::signedInUserId(), state == ActionTypes::delete_);
+            if (refusals.passOver(row.id, body))
+                continue;
             if (state == ActionTypes::create) {
                 co_await createRecord(collection, body);
             } else if (state == ActionTypes::update) {
@@ -113,20 +126,33 @@ QCoro::Task<void> pushRows(TableOps<R> ops, QString collection)
             } else if (state == ActionTypes::delete_) {
                 // The server keeps the record, marked deleted; the device forgets the row.
                 co_await updateRecord(collection, row.id, body);
+                refusals.sent(row.id);
                 co_await ops.remove(row.id);
                 continue;
             } else {
                 continue;
             }
+            refusals.sent(row.id);
             co_await ops.markSynced(row);
         } catch (const pb::UnexpectedAnswer&) {
             // Something other than the record server answered (a captive portal, a wrong proxy):
             // every further row would meet it too. The rows stay pending; the caller reports it.
             throw;
         } catch (const std::exception&) {
-            // Dropped on purpose: the row keeps its state and the next push sends it again.
+            failure = std::current_exception();
         }
+        if (!failure)
+            continue;
+        if (ops.onRefused) {
+            const bool settled = co_await ops.onRefused(row, failure);
+            if (settled)
+                continue;
+        }
+        // Any other failure is dropped on purpose: the row keeps its state and the next push
+        // sends it again.
+        refusals.note(row.id, body, failure);
     }
+    refusals.tell();
 }
 
 template <sql::Record R>

@@ -23,7 +23,8 @@ struct OneCompany {
     PocketBaseServer server;
     QString company = ServerAccounts::createCompany(server, QStringLiteral("Acme"));
     QString owner = ServerAccounts::createUser(server, QStringLiteral("owner1"), company, 0);
-    QString colleague = ServerAccounts::createUser(server, QStringLiteral("worker1"), company);
+    QString colleague =
+        ServerAccounts::createUser(server, QStringLiteral("worker1"), company, 4, ServerAccounts::everyRight);
 };
 
 product_info newProduct()

@@ -3,6 +3,7 @@
 #include "app/database/models/preference_db.h"
 #include "app/database/schema/tables.h"
 #include "app/modules/inventory/controllers/add_doc_controller.h"
+#include "app/domain/inventory_records/piece_arrays.h"
 #include "app/domain/unit_of_measures.h"
 #include "fixtures/encrypted_store.h"
 #include "fixtures/material_store.h"
@@ -349,6 +350,43 @@ TEST_F(AddDocControllerTest, TheFormsChecks)
                            "quantity:1=Please enter a quantity"}));
     await(controller->onSubmit());
     EXPECT_TRUE(prompts.messages.isEmpty()) << "the messages stand under the fields";
+}
+
+// A batch holds as many pieces as the server can keep in one status row; more are refused under
+// the quantity field, before the engine makes a piece array of that length.
+TEST_F(AddDocControllerTest, APieceCountABatchCannotHoldIsRefusedAtItsFieldAndTheLargestIsSaved)
+{
+    const auto controller = typedInward();
+    const QString tooMany = "quantity:0=Quantity should not be greater than 50000";
+    const QList<QPair<QString, QStringList>> cases{
+        {"50000", {}},
+        {"50001", {tooMany}},
+        {"700000", {tooMany}},
+        {"2147483647", {tooMany}},
+        {"99999999999999999999", {tooMany}},
+    };
+    for (const auto& [typed, expected] : cases) {
+        controller->setQuantity(0, typed);
+        QStringList problems;
+        for (const auto& problem : controller->validate())
+            problems << problem.field + "=" + problem.message;
+        EXPECT_EQ(problems, expected) << typed.toStdString();
+    }
+
+    controller->setQuantity(0, "2147483647");
+    await(controller->onSubmit());
+    store.settle();
+    EXPECT_TRUE(prompts.questions.isEmpty());
+    EXPECT_EQ(count("inventory_info"), 1);
+
+    controller->setQuantity(0, "50000");
+    await(controller->onSubmit());
+    waitForClose();
+    const auto largest = store.run([](sql::Connection& c) {
+        return c.select<inventory_status_info>("length(states_map) = ?", {PieceArrays::maxPieces * 3 + 1});
+    });
+    ASSERT_EQ(largest.size(), 1) << "[15,15,...]: three characters a piece";
+    EXPECT_EQ(PieceArrays::unitValueFromJson(largest[0].unitValue).size(), PieceArrays::maxPieces);
 }
 
 TEST_F(AddDocControllerTest, TheHeaderOfAnInwardDocumentIsEdited)

@@ -8,6 +8,7 @@
 #include "app/database/models/preference_db.h"
 #include "app/database/models/product_db.h"
 #include "app/utils/document_manager.h"
+#include "app/utils/document_messages.h"
 #include "app/domain/extensions.h"
 #include "app/domain/inventory_stage_manager.h"
 #include "app/domain/inventory_records/doc_extras.h"
@@ -362,6 +363,22 @@ std::optional<QString> AddDocController::dateProblem(const QString& text)
     return std::nullopt;
 }
 
+namespace {
+
+// A whole number of pieces above what a batch holds, one too long for any number among them.
+bool exceedsBatch(const QString& quantity)
+{
+    const QString digits = quantity.trimmed();
+    bool whole = false;
+    const qlonglong count = digits.toLongLong(&whole);
+    if (whole)
+        return count > PieceArrays::maxPieces;
+    return !digits.isEmpty()
+        && std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+} // namespace
+
 QList<AddDocController::FieldProblem> AddDocController::validate() const
 {
     QList<FieldProblem> problems;
@@ -372,6 +389,8 @@ QList<AddDocController::FieldProblem> AddDocController::validate() const
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (lines[i].qty.isEmpty())
             problems.append({QStringLiteral("quantity:%1").arg(i), QStringLiteral("Please enter a quantity")});
+        else if (exceedsBatch(lines[i].qty))
+            problems.append({QStringLiteral("quantity:%1").arg(i), DocumentMessages::quantityAboveMax});
         if (lines[i].measure.isEmpty()) {
             problems.append({QStringLiteral("measure:%1").arg(i), QStringLiteral("Please enter a value")});
         } else if (!isEdit()) {
