@@ -64,6 +64,12 @@ struct TableOps {
     // through here as a list of one.
     std::function<QCoro::Task<void>(QList<R>)> upsertMany;
     bool sendsUpdates = true; // categories are never edited on the device, so never updated
+    // For rows whose number names one record of the company (UniqueNumbers): a create the server
+    // refused gives the row a free number when its number was the reason (the row as it now
+    // stands; none for any other refusal), and a pulled row the store refused makes this
+    // device's own row holding its number yield it (true when one did).
+    std::function<QCoro::Task<std::optional<R>>(R, std::exception_ptr)> renumberRefused;
+    std::function<QCoro::Task<bool>(R)> yieldNumber;
 
     // The table's shared access (TableAccess<R>): its pending rows, state none for a sent row,
     // removal by id and the write of server rows, none of them heard by listeners. A table whose
@@ -96,6 +102,33 @@ QCoro::Task<void> discard(QCoro::Task<T> task)
     co_await std::move(task);
 }
 
+// Creates the record of a new row. A row whose number the server finds taken takes a free one
+// and is sent again; gives the row as it was last sent.
+template <sql::Record R>
+QCoro::Task<R> createNumbered(TableOps<R> ops, QString collection, R row, QJsonObject body)
+{
+    constexpr int maxRenumbering = 5;
+    for (int attempt = 0;; ++attempt) {
+        // Every task is named before it is awaited: GCC 12 frees a temporary one twice.
+        std::exception_ptr refused;
+        try {
+            QCoro::Task<void> create = createRecord(collection, body);
+            co_await std::move(create);
+            co_return row;
+        } catch (...) {
+            refused = std::current_exception();
+        }
+        if (!ops.renumberRefused || attempt >= maxRenumbering)
+            std::rethrow_exception(refused);
+        QCoro::Task<std::optional<R>> renumbering = ops.renumberRefused(row, refused);
+        const std::optional<R> renumbered = co_await std::move(renumbering);
+        if (!renumbered)
+            std::rethrow_exception(refused);
+        row = *renumbered;
+        body = ServerRecord::toRecord(row, ServerRecord::signedInUserId(), false);
+    }
+}
+
 template <sql::Record R>
 QCoro::Task<void> pushRows(TableOps<R> ops, QString collection)
 {
@@ -105,8 +138,9 @@ QCoro::Task<void> pushRows(TableOps<R> ops, QString collection)
             const ActionTypes state = enumFromIndex<ActionTypes>(row.action);
             const QJsonObject body =
                 ServerRecord::toRecord(row, ServerRecord::signedInUserId(), state == ActionTypes::delete_);
+            R sent = row;
             if (state == ActionTypes::create) {
-                co_await createRecord(collection, body);
+                sent = co_await createNumbered<R>(ops, collection, row, body);
             } else if (state == ActionTypes::update) {
                 if (ops.sendsUpdates)
                     co_await updateRecord(collection, row.id, body);
@@ -118,7 +152,7 @@ QCoro::Task<void> pushRows(TableOps<R> ops, QString collection)
             } else {
                 continue;
             }
-            co_await ops.markSynced(row);
+            co_await ops.markSynced(sent);
         } catch (const pb::UnexpectedAnswer&) {
             // Something other than the record server answered (a captive portal, a wrong proxy):
             // every further row would meet it too. The rows stay pending; the caller reports it.
@@ -193,7 +227,18 @@ template <sql::Record R>
 QCoro::Task<bool> storeOne(TableOps<R> ops, QString collection, R row)
 {
     const QList<R> rows{row};
-    const WriteOutcome outcome = co_await tryWrite<R>(ops, rows);
+    QCoro::Task<WriteOutcome> write = tryWrite<R>(ops, rows);
+    WriteOutcome outcome = co_await std::move(write);
+    if (outcome.error && isRecordRefusal(outcome.error) && ops.yieldNumber) {
+        // The number it holds may be one this device gave its own new row meanwhile. (Tasks are
+        // named before they are awaited: GCC 12 frees a temporary one twice.)
+        QCoro::Task<bool> yielding = ops.yieldNumber(row);
+        const bool yielded = co_await std::move(yielding);
+        if (yielded) {
+            QCoro::Task<WriteOutcome> again = tryWrite<R>(ops, rows);
+            outcome = co_await std::move(again);
+        }
+    }
     const std::exception_ptr error = outcome.error;
     if (!error)
         co_return true;

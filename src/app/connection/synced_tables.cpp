@@ -17,6 +17,7 @@
 
 #include "app/connection/pocketbase_service.h"
 #include "app/connection/product_images.h"
+#include "app/connection/unique_numbers.h"
 #include "platform/pocketbase/record_service.h"
 #include "app/domain/log_categories.h"
 
@@ -28,6 +29,30 @@ using P = Preferences;
 namespace {
 
 const QString& productCollection = sql::collectionOf<product_info>();
+
+template <sql::Record R>
+QCoro::Task<std::optional<R>> renumberIfTaken(UniqueNumbers::Numbered table, QString R::*number, R row,
+                                              std::exception_ptr error)
+{
+    if (!UniqueNumbers::isTaken(error, table))
+        co_return std::nullopt;
+    QCoro::Task<std::optional<QString>> renumbering = UniqueNumbers::renumber(table, row.id, row.*number);
+    const std::optional<QString> renumbered = co_await std::move(renumbering);
+    if (!renumbered)
+        co_return std::nullopt;
+    row.*number = *renumbered;
+    co_return row;
+}
+
+// The table's `number` names one record of the company (UniqueNumbers).
+template <sql::Record R>
+void keepNumbersUnique(TableOps<R>& ops, const UniqueNumbers::Numbered& table, QString R::*number)
+{
+    ops.renumberRefused = [table, number](R row, std::exception_ptr error) {
+        return renumberIfTaken<R>(table, number, row, error);
+    };
+    ops.yieldNumber = [table, number](R row) { return UniqueNumbers::yieldTo(table, row.*number, row.id); };
+}
 
 // Products are stored one by one, each followed by its images. A product the store refuses
 // (its code is used here already) is skipped with its images.
@@ -80,6 +105,7 @@ SyncedTable describeProducts()
     // Server rows reach the product listeners; the images go with the products.
     TableOps<product_info> products = TableOps<product_info>::shared();
     products.upsertMany = [](QList<product_info> rows) { return ProductDB::instance().storeProductsFromServer(rows); };
+    keepNumbersUnique(products, UniqueNumbers::products(), &product_info::code);
 
     SyncedTable table = describeTable(P::lastSyncProduct, P::lastSyncDeleteProduct, products);
     table.preparePage = SyncLoops::storedAsIs([products](QList<QJsonObject> records, SyncLoops::PageEnd end) {
@@ -128,6 +154,7 @@ QList<SyncedTable> declareTables()
 
     TableOps<inventory_info> batches = TableOps<inventory_info>::shared();
     batches.upsertMany = [](QList<inventory_info> rows) { return InventoryDB::instance().bulkUpsertInventory(rows); };
+    keepNumbersUnique(batches, UniqueNumbers::batches(), &inventory_info::batchNo);
 
     TableOps<inventory_status_info> statuses = TableOps<inventory_status_info>::shared();
     statuses.upsertMany = [](QList<inventory_status_info> rows) {
