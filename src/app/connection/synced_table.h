@@ -5,6 +5,7 @@
 #include "app/connection/pull_page.h"
 #include "app/connection/server_conversions.h"
 #include "app/database/models/preferences.h"
+#include "app/database/models/server_seen.h"
 #include "app/database/models/table_access.h"
 #include "app/domain/constants.h"
 #include "platform/pocketbase/client_exception.h"
@@ -93,8 +94,14 @@ QCoro::Task<void> applyPreference(QJsonObject record);
 // The record-service calls, out of line so that the templates below stay small. A create the
 // server refuses because the id exists already (an earlier create arrived but its answer was
 // lost) becomes an update of that record; the server's rules keep it to our own company's.
+// Each records the answer's `updated` as the copy of the record this device has seen.
 QCoro::Task<void> createRecord(QString collection, QJsonObject body);
 QCoro::Task<void> updateRecord(QString collection, QString id, QJsonObject body);
+
+// Of the pulled records (id -> the server's `updated`), those whose copy the server changed since
+// this device last saw it replace their pending rows of `table`: this clears the pending state.
+QCoro::Task<void> releaseChanged(QString collection, QString table, ServerSeen::Stamps stamps);
+QCoro::Task<void> recordSeen(QString collection, ServerSeen::Stamps stamps);
 
 template <class T>
 QCoro::Task<void> discard(QCoro::Task<T> task)
@@ -253,6 +260,7 @@ QCoro::Task<bool> storeOne(TableOps<R> ops, QString collection, R row)
 template <sql::Record R>
 struct DecodedPage {
     QList<R> rows;
+    ServerSeen::Stamps stamps; // of the rows
     QStringList removed;
     int skipped = 0;
 };
@@ -269,9 +277,10 @@ DecodedPage<R> decodePage(const QString& collection, const QList<QJsonObject>& r
             page.removed << record.value(QStringLiteral("id")).toString();
             continue;
         }
-        if (std::optional<R> row = convert<R>(collection, record))
+        if (std::optional<R> row = convert<R>(collection, record)) {
+            page.stamps.insert(row->id, record.value(QStringLiteral("updated")).toString());
             page.rows << std::move(*row);
-        else
+        } else
             ++page.skipped;
     }
     return page;
@@ -298,6 +307,14 @@ QCoro::Task<int> writeDecoded(TableOps<R> ops, QString collection, DecodedPage<R
         co_await endApart(end);
         co_return skipped;
     }
+    QCoro::Task<void> releasing = releaseChanged(collection, sql::tableInfo<R>().name, decoded.stamps);
+    co_await std::move(releasing);
+    // What was stored is what this device has now seen of those records.
+    end = [end, collection, stamps = decoded.stamps](sql::Connection& c) {
+        ServerSeen::record(c, collection, stamps);
+        if (end)
+            end(c);
+    };
 
     // The rows' write takes `end` into its transaction as it starts; a write that did not take it
     // leaves it to be run apart.

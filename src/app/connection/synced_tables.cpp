@@ -69,6 +69,10 @@ QCoro::Task<int> storeProducts(TableOps<product_info> ops, QList<QJsonObject> re
             ++skipped;
             continue;
         }
+        const ServerSeen::Stamps stamp{{row->id, record.value(QStringLiteral("updated")).toString()}};
+        QCoro::Task<void> releasing =
+            SyncLoops::releaseChanged(productCollection, sql::tableInfo<product_info>().name, stamp);
+        co_await std::move(releasing);
         // A product waiting for upload keeps its row and its images until it has been pushed.
         const ActionTypes state = co_await ProductDB::instance()._getProductAction(row->id);
         if (state != ActionTypes::none)
@@ -78,6 +82,8 @@ QCoro::Task<int> storeProducts(TableOps<product_info> ops, QList<QJsonObject> re
             ++skipped;
             continue;
         }
+        QCoro::Task<void> recording = SyncLoops::recordSeen(productCollection, stamp);
+        co_await std::move(recording);
         co_await ProductImages::storeRecordImages(record);
     }
     co_await SyncLoops::endApart(end);
@@ -263,21 +269,49 @@ bool isTakenId(const pb::ClientException& error)
 QCoro::Task<void> createRecord(QString collection, QJsonObject body)
 {
     auto& records = PocketBaseService::instance().pb().collection(collection);
+    const QString id = body.value(QStringLiteral("id")).toString();
     bool taken = false;
+    pb::RecordModel stored;
     try {
-        co_await records.create(body);
+        stored = co_await records.create(body);
     } catch (const pb::ClientException& error) {
         if (!isTakenId(error))
             throw;
         taken = true;
     }
     if (taken)
-        co_await records.update(body.value(QStringLiteral("id")).toString(), body);
+        stored = co_await records.update(id, body);
+    const ServerSeen::Stamps stamp{{id, stored.updated}};
+    QCoro::Task<void> recording = recordSeen(collection, stamp);
+    co_await std::move(recording);
 }
 
 QCoro::Task<void> updateRecord(QString collection, QString id, QJsonObject body)
 {
-    co_await PocketBaseService::instance().pb().collection(collection).update(id, body);
+    QCoro::Task<pb::RecordModel> updating = PocketBaseService::instance().pb().collection(collection).update(id, body);
+    const pb::RecordModel stored = co_await std::move(updating);
+    const ServerSeen::Stamps stamp{{id, stored.updated}};
+    QCoro::Task<void> recording = recordSeen(collection, stamp);
+    co_await std::move(recording);
+}
+
+QCoro::Task<void> releaseChanged(QString collection, QString table, ServerSeen::Stamps stamps)
+{
+    QCoro::Task<QStringList> releasing =
+        InventoryAppDatabase::instance().run([collection, table, stamps](sql::Connection& c) {
+            return ServerSeen::releaseChanged(c, collection, table, stamps);
+        });
+    const QStringList released = co_await std::move(releasing);
+    for (const QString& id : released)
+        qCInfo(lcSync).noquote() << "The server's newer copy of" << collection << id
+                                 << "replaces the change waiting here";
+}
+
+QCoro::Task<void> recordSeen(QString collection, ServerSeen::Stamps stamps)
+{
+    QCoro::Task<void> recording = InventoryAppDatabase::instance().run(
+        [collection, stamps](sql::Connection& c) { ServerSeen::record(c, collection, stamps); });
+    co_await std::move(recording);
 }
 
 } // namespace SyncLoops
