@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -42,6 +43,9 @@ inventory_doc_info documentNumbered(const QString& number, DocTypes type)
         else
             await(InventoryDB::instance().addDispatchOrReturnEntry(documentNumbered(number, DocTypes::outward), {},
                                                                    number));
+        // Tells the test that saves are under way.
+        std::fputs("saved\n", stdout);
+        std::fflush(stdout);
     }
 }
 
@@ -65,8 +69,13 @@ TEST(DocNumberAfterKill, NoNumberIsProposedTwiceAcrossKilledSaves)
         worker.start(QCoreApplication::applicationFilePath(),
                      {QStringLiteral("--gtest_filter=DocNumberAfterKill.NoNumberIsProposedTwiceAcrossKilledSaves")});
         ASSERT_TRUE(worker.waitForStarted());
-        // Past the store's opening, then a random point among the saves.
-        worker.waitForFinished(400 + int(QRandomGenerator::global()->bounded(400)));
+        // Once its saves are under way (the store opens first, slowly on a busy machine), at a
+        // random point among them.
+        QByteArray said;
+        while (!said.contains("saved") && worker.waitForReadyRead(30000))
+            said += worker.readAllStandardOutput();
+        ASSERT_TRUE(said.contains("saved")) << "the worker saved nothing";
+        worker.waitForFinished(int(QRandomGenerator::global()->bounded(300)));
         ASSERT_EQ(worker.state(), QProcess::Running) << "the worker ended by itself";
         ::kill(pid_t(worker.processId()), SIGKILL);
         worker.waitForFinished();
