@@ -467,6 +467,23 @@ QCoro::Task<void> SyncService::setPreference(QString name, QString value, std::o
     co_await PreferenceDB::instance().setPreferenceSynced(row.key, row.value, id);
 }
 
+QCoro::Task<void> SyncService::refreshPreferences(QList<Preferences> keys)
+{
+    if (isOffline() || !PocketBaseService::instance().pb().authStore().model())
+        co_return;
+    auto& collection = records(sql::collectionOf<preference_info>());
+    for (Preferences key : std::as_const(keys)) {
+        // (Tasks are named before they are awaited: GCC 12 frees a temporary one twice.)
+        QCoro::Task<pb::RecordPage> asking = collection.getFirstPage(
+            SyncFilter::equals(QStringLiteral("key"), enumName(key)), QStringLiteral("-updated"), 1);
+        const pb::RecordPage page = co_await std::move(asking);
+        if (page.items.isEmpty())
+            continue;
+        QCoro::Task<void> applying = SyncLoops::applyPreference(page.items.first());
+        co_await std::move(applying);
+    }
+}
+
 // ---- pushes -------------------------------------------------------------------------------
 
 QCoro::Task<void> SyncService::pushTable(QString collection)

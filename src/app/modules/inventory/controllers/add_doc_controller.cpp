@@ -489,7 +489,9 @@ QCoro::Task<void> AddDocController::saveDocument(inventory_doc_info doc, QList<I
     auto self = shared_from_this();
     bool saved = false;
     try {
-        saved = co_await InventoryDB::instance().addDocument(doc, items);
+        // The typed number becomes the last document number in the document's own transaction.
+        QCoro::Task<bool> writing = InventoryDB::instance().addDocument(doc, items, docNumber);
+        saved = co_await std::move(writing);
     } catch (const std::exception& error) {
         qCWarning(lcInventory).noquote() << "save document:" << error.what();
     }
@@ -497,7 +499,6 @@ QCoro::Task<void> AddDocController::saveDocument(inventory_doc_info doc, QList<I
         showMessage(QStringLiteral("Failed to save document"));
         co_return;
     }
-    co_await PreferenceDB::instance().putString(Preferences::lastDocNumber, docNumber);
     closeScreen();
     if (mode() == GenerateDocMode::single && docType() == DocTypes::internal && !items.isEmpty())
         openPrintLabels(items.first().inventory.batchNo);

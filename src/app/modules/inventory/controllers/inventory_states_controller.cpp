@@ -487,10 +487,9 @@ QCoro::Task<bool> InventoryStatesController::writeMove(StockUpdateResponse prepa
     document.action = enumIndex(ActionTypes::create);
     if (client)
         document.clientId = client->id;
-    if (!co_await InventoryDB::instance().addDispatchOrReturnEntry(document, prepared.statuses))
-        co_return false;
-    co_await PreferenceDB::instance().putString(Preferences::lastDocNumber, docNo);
-    co_return true;
+    // The number becomes the last document number in the document's own transaction.
+    QCoro::Task<bool> writing = InventoryDB::instance().addDispatchOrReturnEntry(document, prepared.statuses, docNo);
+    co_return co_await std::move(writing);
 }
 
 QCoro::Task<void> InventoryStatesController::saveEdit()
