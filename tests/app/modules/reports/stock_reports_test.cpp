@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 using namespace StockRecords;
-using ProductsFixture::RecordingPrompts;
 
 namespace {
 
