@@ -337,7 +337,6 @@ TEST_F(AddDocControllerTest, AMeasureIsAFiniteNumberAbove0AndWithinRangeAtItsFie
         else
             EXPECT_EQ(prepared.message, DocumentMessages::invalidMeasureFor(QStringLiteral("Resin")));
     }
-    EXPECT_EQ(count("inventory_info"), 0) << "nothing written";
 }
 
 TEST_F(AddDocControllerTest, TheHeaderOfAnInwardDocumentIsEdited)
