@@ -18,5 +18,9 @@ void check(const R&)
 void check(const inventory_status_info& row);
 // `details` and `extras`, when present, in their JSON forms.
 void check(const inventory_doc_info& row);
+// A shared preference whose readers decode it: the departments (a list fit for its family),
+// the label configuration and the automatic batch specifications in their stored forms. A
+// value that fails keeps the stored one, which every screen can still read.
+void check(const preference_info& row);
 
 } // namespace IncomingRecordCheck

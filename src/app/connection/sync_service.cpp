@@ -386,10 +386,14 @@ QCoro::Task<int> removeAll(std::function<QCoro::Task<void>(QString)> remove, QLi
 
 QCoro::Task<int> applyPreferences(QList<QJsonObject> records, SyncLoops::PageEnd end)
 {
-    for (const QJsonObject& record : std::as_const(records))
-        co_await SyncLoops::applyPreference(record);
+    int skipped = 0;
+    for (const QJsonObject& record : std::as_const(records)) {
+        const bool stored = co_await SyncLoops::applyPreference(record);
+        if (!stored)
+            ++skipped;
+    }
     co_await SyncLoops::endApart(end);
-    co_return 0;
+    co_return skipped;
 }
 
 } // namespace

@@ -88,9 +88,10 @@ bool isDeleted(const QJsonObject& record);
 bool isRecordRefusal(std::exception_ptr error);
 void logSkipped(const QString& collection, const QString& id, const char* why);
 
-// A pulled or realtime preference, taken only for the keys the devices share.
+// A pulled or realtime preference, taken only for the keys the devices share. False (logged)
+// when it was skipped: it does not convert or its value is not the key's stored form.
 bool isSynchronisedKey(const QString& key);
-QCoro::Task<void> applyPreference(QJsonObject record);
+QCoro::Task<bool> applyPreference(QJsonObject record);
 
 // The record-service calls, out of line so that the templates below stay small. A create the
 // server refuses because the id exists already (an earlier create arrived but its answer was

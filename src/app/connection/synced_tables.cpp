@@ -326,12 +326,14 @@ bool isSynchronisedKey(const QString& key)
     return false;
 }
 
-QCoro::Task<void> applyPreference(QJsonObject record)
+QCoro::Task<bool> applyPreference(QJsonObject record)
 {
-    const preference_info row = PreferenceInfoExtension::toPrefInfo(record);
-    if (!isSynchronisedKey(row.key))
-        co_return;
-    co_await PreferenceDB::instance().upsertPreference(row);
+    const std::optional<preference_info> row = convert<preference_info>(sql::collectionOf<preference_info>(), record);
+    if (!row)
+        co_return false;
+    if (isSynchronisedKey(row->key))
+        co_await PreferenceDB::instance().upsertPreference(*row);
+    co_return true;
 }
 
 } // namespace SyncLoops

@@ -179,6 +179,30 @@ QList<StageEntry> InventoryStages::stageEntriesFromJson(const std::optional<QStr
     return entries;
 }
 
+std::optional<QString> InventoryStages::companyListProblem(const QList<StageEntry>& entries, StageType type)
+{
+    const QList<Stages>& family = type == StageType::sales ? StageName::saleValues : StageName::purchaseValues;
+    QList<Stages> seen;
+    for (const StageEntry& entry : entries) {
+        if (!family.contains(entry.stage))
+            return QStringLiteral("\"%1\" (%2) is not a %3 stage")
+                .arg(entry.name, StageName::displayName(entry.stage),
+                     type == StageType::sales ? QStringLiteral("sale") : QStringLiteral("purchase"));
+        if (seen.contains(entry.stage))
+            return QStringLiteral("%1 is listed more than once").arg(StageName::displayName(entry.stage));
+        seen.append(entry.stage);
+    }
+    return std::nullopt;
+}
+
+QList<StageEntry> InventoryStages::companyListFromJson(const std::optional<QString>& json, StageType type)
+{
+    const QList<StageEntry> entries = stageEntriesFromJson(json);
+    if (const std::optional<QString> problem = companyListProblem(entries, type))
+        malformed(*problem);
+    return entries;
+}
+
 bool InventoryStages::hasStage(const QList<StageEntry>& entries, Stages stage)
 {
     return std::ranges::any_of(entries, [stage](const StageEntry& entry) { return entry.stage == stage; });

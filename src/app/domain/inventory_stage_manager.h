@@ -132,6 +132,11 @@ public:
     // index) and a text "name"; other keys are ignored. None gives an empty list. Anything else
     // fails with std::invalid_argument.
     static QList<StageEntry> stageEntriesFromJson(const std::optional<QString>& json);
+    // What makes a list unfit to be the company's list of `type`: a stage of the other family
+    // (or none), or a stage listed twice; none when the list is fit.
+    static std::optional<QString> companyListProblem(const QList<StageEntry>& entries, StageType type);
+    // stageEntriesFromJson, and a list fit for `type`; anything else fails with std::invalid_argument.
+    static QList<StageEntry> companyListFromJson(const std::optional<QString>& json, StageType type);
     static bool hasStage(const QList<StageEntry>& entries, Stages stage);
     static QString stageNameIn(const QList<StageEntry>& sale, const QList<StageEntry>& purchase, Stages stage);
 };

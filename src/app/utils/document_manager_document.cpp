@@ -58,10 +58,10 @@ DocumentResponse prepareRows(sql::Connection& c, const DocumentData& data, Stage
     const UnitConverter units;
     QList<double> measures;
     for (const DocProduct& line : data.products) {
-        bool ok = false;
-        const double measure = line.measure.toDouble(&ok);
-        if (!ok || !std::isfinite(measure))
+        const std::optional<double> typed = DocProduct::measureRule.read(line.measure);
+        if (!typed)
             return refused(DocumentMessages::invalidMeasureFor(line.productName));
+        const double measure = *typed;
         const double stored = PieceArrays::roundMeasure(units.convertToDefaultUnit(line.baseUnit, line.unit, measure));
         if (measure != 0.0 && stored == 0.0) {
             const QString unitName =

@@ -12,6 +12,7 @@
 #include <QDebug>
 #include <QImage>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -103,6 +104,11 @@ QString LabelManager::printerProblemMessage(const QString& problem)
     return QStringLiteral("Labels cannot be printed: %1\nChoose a printer that is ready and try again.").arg(problem);
 }
 
+QString LabelManager::unprintableCodeMessage(const QString& batchNo, const QString& problem)
+{
+    return QStringLiteral("The labels of batch %1 cannot be printed: %2.\nNothing was printed.").arg(batchNo, problem);
+}
+
 QString LabelManager::failedJobsMessage(int failed, int total, const QString& problem)
 {
     return QStringLiteral("%1 of %2 labels were not printed: %3\nCheck the printer and print them again.")
@@ -186,6 +192,17 @@ QCoro::Task<LabelPrintSummary> LabelManager::printBatchSticker(QString batchNo, 
     const std::optional<Company> company = co_await Company::fromPref();
     const std::optional<QString> companyName = company ? std::optional<QString>(company->companyName) : std::nullopt;
 
+    const auto makeLabel = [companyName, config, batch = *batch, productSpecs, batchSpecs](int index) {
+        return LabelContent::make(companyName, config, batch, index, productSpecs, batchSpecs,
+                                  QDateTime::currentDateTime());
+    };
+    // The highest piece number gives the longest code: when its label prints readably, all do.
+    const int longest = *std::max_element(indices.cbegin(), indices.cend());
+    if (const QString problem = services.codeProblem(makeLabel(longest)); !problem.isEmpty()) {
+        services.showMessage(unprintableCodeMessage(batchNo, problem));
+        co_return {};
+    }
+
     if (const QString problem = services.printerProblem(*printer); !problem.isEmpty()) {
         services.showMessage(printerProblemMessage(problem));
         co_return {};
@@ -195,10 +212,7 @@ QCoro::Task<LabelPrintSummary> LabelManager::printBatchSticker(QString batchNo, 
     run->services = services;
     run->printer = *printer;
     run->indices = indices;
-    run->makeLabel = [companyName, config, batch = *batch, productSpecs, batchSpecs](int index) {
-        return LabelContent::make(companyName, config, batch, index, productSpecs, batchSpecs,
-                                  QDateTime::currentDateTime());
-    };
+    run->makeLabel = makeLabel;
     std::vector<QCoro::Task<void>> workers;
     for (qsizetype i = 0; i < std::min<qsizetype>(maxCapturesAtOnce, indices.size()); ++i)
         workers.push_back(printWorker(run));

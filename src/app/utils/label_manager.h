@@ -34,6 +34,8 @@ struct LabelPrintServices {
     std::function<QCoro::Task<void>(PrinterResult)> pickPrinter;
     // Why a job cannot be sent to the printer now (gone, not accepting), or "" when it can.
     std::function<QString(const POSPrinter&)> printerProblem;
+    // Why the label's code would print unreadable or not at all, or "" when it prints well.
+    std::function<QString(const LabelContent&)> codeProblem;
     // The label laid out and captured as PNG; empty when the capture failed.
     std::function<QCoro::Task<QByteArray>(LabelContent)> capture;
     // Sends a job straight to the printer, without a dialog.
@@ -60,7 +62,8 @@ public:
     // Prints the labels of the batch: every piece when `pieces` is none, else the given piece
     // numbers (from 1, in order, repeats printed again). Completes when every job has been
     // handed to the printing service. A piece number outside the batch shows its message, calls
-    // `onError` once and prints nothing; jobs that could not be sent are told to the user.
+    // `onError` once and prints nothing; so does a code that the configured symbol cannot carry
+    // readably (told with the batch and the reason). Jobs that could not be sent are told to the user.
     QCoro::Task<LabelPrintSummary> printBatchSticker(QString batchNo, std::optional<QList<int>> pieces,
                                                      std::function<void()> onError);
 
@@ -72,6 +75,7 @@ public:
     static inline const QString outOfIndexMessage = QStringLiteral("Batch number is out of index");
     static inline const QString noDeviceMessage = QStringLiteral("No devices selected");
     static QString printerProblemMessage(const QString& problem);
+    static QString unprintableCodeMessage(const QString& batchNo, const QString& problem);
     static QString failedJobsMessage(int failed, int total, const QString& problem);
 
 private:

@@ -17,8 +17,8 @@ namespace {
 using Value = OrderedJson::Value;
 
 // Sane limits of the sizes (millimetres, label pixels, milliseconds).
-constexpr int minSideMm = 10;
-constexpr int maxSideMm = 300;
+constexpr int minSideMm = LabelPrintConfig::minSideMm;
+constexpr int maxSideMm = LabelPrintConfig::maxSideMm;
 constexpr int minWaitMs = 50;
 constexpr int maxWaitMs = 900;
 constexpr double minFont = 4.0;

@@ -42,6 +42,9 @@ struct LabelPrintConfig {
     bool companyName = true;
     int processTime = 100;
 
+    // The label sizes that can be laid out, captured and printed, in whole millimetres.
+    static constexpr int minSideMm = 10;
+    static constexpr int maxSideMm = 300;
     // Label pixels per millimetre, and image pixels per label pixel of a capture.
     static constexpr int labelScale = 5;
     static constexpr double captureRatio = 1.5;

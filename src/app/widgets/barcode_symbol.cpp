@@ -1,5 +1,6 @@
 #include "barcode_symbol.h"
 #include "app/domain/log_categories.h"
+#include "app/utils/label_print_config.h"
 
 #include <QDebug>
 #include <QFontMetrics>
@@ -7,6 +8,7 @@
 
 #include <zint.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -20,28 +22,83 @@ QFont boldFont(double pixelSize)
     return font;
 }
 
-} // namespace
+using Symbol = std::unique_ptr<zint_symbol, decltype(&ZBarcode_Delete)>;
 
-BarcodeSymbol::BarcodeSymbol(const QString& code, bool qr, double width, double textSize, QWidget* parent)
-    : QWidget(parent), m_code(code), m_qr(qr), m_width(width), m_textSize(textSize)
+struct Encoded {
+    Symbol symbol{nullptr, &ZBarcode_Delete};
+    int result = 0;
+
+    bool ok() const { return result < ZINT_ERROR && symbol->vector && symbol->vector->width > 0; }
+};
+
+Encoded encode(const QString& code, bool qr)
 {
-    std::unique_ptr<zint_symbol, decltype(&ZBarcode_Delete)> symbol(ZBarcode_Create(), &ZBarcode_Delete);
+    Encoded encoded;
+    encoded.symbol = Symbol(ZBarcode_Create(), &ZBarcode_Delete);
+    zint_symbol* symbol = encoded.symbol.get();
     symbol->symbology = qr ? BARCODE_QRCODE : BARCODE_CODE128;
     symbol->input_mode = UNICODE_MODE;
     symbol->show_hrt = 0; // the text is drawn below in the label's own font
     symbol->output_options |= BARCODE_QUIET_ZONES;
-    if (qr)
+    if (qr) {
         symbol->option_1 = 1; // error correction level L
+        // A reader takes text beyond ASCII as UTF-8 only when the symbol says so.
+        const bool ascii = std::all_of(code.cbegin(), code.cend(), [](QChar c) { return c.unicode() < 0x80; });
+        if (!ascii)
+            symbol->eci = 26;
+    }
     const QByteArray utf8 = code.toUtf8();
-    const int result = ZBarcode_Encode_and_Buffer_Vector(
-        symbol.get(), reinterpret_cast<const unsigned char*>(utf8.constData()), int(utf8.size()), 0);
-    if (result >= ZINT_ERROR || !symbol->vector || symbol->vector->width <= 0) {
-        qCWarning(lcPrint).noquote() << "No symbol for" << code << ":" << symbol->errtxt;
+    encoded.result = ZBarcode_Encode_and_Buffer_Vector(symbol, reinterpret_cast<const unsigned char*>(utf8.constData()),
+                                                       int(utf8.size()), 0);
+    return encoded;
+}
+
+// The narrowest bar of the symbol is one module.
+double moduleWidth(const zint_vector& vector)
+{
+    double narrowest = vector.width;
+    for (const zint_vector_rect* rect = vector.rectangles; rect; rect = rect->next)
+        narrowest = std::min(narrowest, double(rect->width));
+    return narrowest;
+}
+
+} // namespace
+
+QString BarcodeSymbol::problem(const QString& code, bool qr, double width)
+{
+    const Encoded encoded = encode(code, qr);
+    if (!encoded.ok()) {
+        if (encoded.result == ZINT_ERROR_INVALID_DATA)
+            return qr ? QStringLiteral("it holds characters a QR code cannot encode")
+                      : QStringLiteral("it holds characters a Code 128 barcode cannot encode; use QR, or a number "
+                                       "of letters, digits and signs without accents");
+        if (encoded.result == ZINT_ERROR_TOO_LONG)
+            return qr ? QStringLiteral("it is longer than a QR code can hold; use a shorter number")
+                      : QStringLiteral("it is longer than a Code 128 barcode can hold; use QR, or a shorter number");
+        return QStringLiteral("no barcode can be made of it");
+    }
+    const zint_vector& vector = *encoded.symbol->vector;
+    const double pixels = moduleWidth(vector) * width / vector.width * LabelPrintConfig::captureRatio;
+    if (pixels < minModulePixels)
+        return QStringLiteral("it is too long for a barcode %1 mm wide to be read; use a wider barcode%2, or a "
+                              "shorter number")
+            .arg(width / LabelPrintConfig::labelScale)
+            .arg(qr ? QString() : QStringLiteral(", QR"));
+    return {};
+}
+
+BarcodeSymbol::BarcodeSymbol(const QString& code, bool qr, double width, double textSize, QWidget* parent)
+    : QWidget(parent), m_code(code), m_qr(qr), m_width(width), m_textSize(textSize)
+{
+    const Encoded encoded = encode(code, qr);
+    if (!encoded.ok()) {
+        qCWarning(lcPrint).noquote() << "No symbol for" << code << ":" << encoded.symbol->errtxt;
     } else {
-        const double scale = width / symbol->vector->width;
-        for (const zint_vector_rect* rect = symbol->vector->rectangles; rect; rect = rect->next)
+        const zint_vector& vector = *encoded.symbol->vector;
+        const double scale = width / vector.width;
+        for (const zint_vector_rect* rect = vector.rectangles; rect; rect = rect->next)
             m_modules.emplace_back(rect->x * scale, rect->y * scale, rect->width * scale, rect->height * scale);
-        m_symbolHeight = symbol->vector->height * scale;
+        m_symbolHeight = vector.height * scale;
         m_encoded = true;
     }
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -17,8 +17,19 @@ public:
 
     BarcodeSymbol(const QString& code, bool qr, double width, double textSize, QWidget* parent = nullptr);
 
+    // Image pixels a module needs at least, at the capture's pixel ratio, for a reader to tell the
+    // bars apart (a Code 128 bar drawn 1.3 pixels wide is misread) and for a thermal printer's dots.
+    static constexpr double minModulePixels = 1.6;
+
+    // Why the code cannot be drawn `width` label pixels wide so that a reader decodes it: a text
+    // the symbology cannot hold (Code 128 holds Latin-1 only, and a limited length), or modules
+    // narrower than minModulePixels. "" when it can.
+    static QString problem(const QString& code, bool qr, double width);
+
     // False when zint refused the code (a text no symbol can hold); the widget then stays empty.
     bool encoded() const { return m_encoded; }
+    // The height of the bars or squares alone, without the text, in label pixels.
+    double symbolHeight() const { return m_symbolHeight; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

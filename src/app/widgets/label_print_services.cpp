@@ -2,6 +2,7 @@
 
 #include "app/widgets/get_views.h"
 #include "app/widgets/label_capture.h"
+#include "app/widgets/label_view.h"
 #include "app/widgets/system_printers.h"
 
 LabelPrintServices labelPrintServices()
@@ -11,6 +12,7 @@ LabelPrintServices labelPrintServices()
         return GetViews::printerDevicesDialog(std::move(onResult));
     };
     services.printerProblem = &printerProblem;
+    services.codeProblem = &labelCodeProblem;
     services.capture = [](LabelContent content) { return captureLabel(content); };
     services.print = &printPdfDirect;
     services.showMessage = &GetViews::showSnackBar;

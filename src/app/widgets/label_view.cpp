@@ -7,6 +7,9 @@
 #include <QGridLayout>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
+
+#include <algorithm>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
@@ -208,4 +211,37 @@ LabelView* genrateLabel(const std::optional<QString>& companyName, const LabelPr
 {
     return new LabelView(LabelContent::make(companyName, config, batch, pieceIndex, productSpecs, batchSpecs,
                                             QDateTime::currentDateTime()));
+}
+
+QString labelCodeProblem(const LabelContent& content)
+{
+    const LabelPrintConfig& config = content.config;
+    if (QString problem = BarcodeSymbol::problem(content.code, content.qrCode(), config.barcodeWidth);
+        !problem.isEmpty())
+        return problem;
+    LabelView view(content);
+    const auto* symbol = view.findChild<BarcodeSymbol*>();
+    if (!symbol)
+        return {};
+    QWidget* card = symbol->parentWidget();
+    // Laid out as the capture lays it out, outside any window.
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.setFixedSize(config.width * LabelPrintConfig::labelScale, config.height * LabelPrintConfig::labelScale);
+    view.show();
+    for (QLayout* layout : {view.layout(), card->layout()})
+        layout->activate();
+    // A symbol the layout had to narrow, or that reaches past its card, is cut off on the label. The
+    // bars of a Code 128 symbol read along any line across them, so half their height will do; a
+    // QR code must be whole.
+    const QRect placed = symbol->geometry();
+    const double neededHeight = content.qrCode() ? symbol->sizeHint().height() : symbol->symbolHeight() / 2.0;
+    const QRect inside = card->rect().intersected(placed);
+    if (placed.width() < symbol->sizeHint().width() || inside.width() < placed.width()
+        || std::min(placed.height(), inside.height()) < neededHeight)
+        return QStringLiteral("a barcode %1 mm wide does not fit on a label of %2 by %3 mm; use a narrower barcode "
+                              "or a larger label")
+            .arg(config.barcodeWidth / LabelPrintConfig::labelScale)
+            .arg(config.width)
+            .arg(config.height);
+    return {};
 }

@@ -30,3 +30,8 @@ LabelView* genrateLabel(const std::optional<QString>& companyName, const LabelPr
                         const InventoryWithProductAndStatus& batch, int pieceIndex,
                         const QList<specification_info>& productSpecs,
                         const QList<BatchSpecificationEntry>& batchSpecs);
+
+// Why the code of the label cannot be printed so that a reader decodes it: a text its symbology
+// cannot hold, a symbol too narrow for the code (BarcodeSymbol::problem), or a symbol that does
+// not fit whole on the label as laid out. "" when it can, and for a format that prints no code.
+QString labelCodeProblem(const LabelContent& content);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "number_check.h"
 #include "observable.h"
 
 #include <QList>
@@ -28,6 +29,17 @@ struct FormField {
         return !error().has_value();
     }
 };
+
+// The validator of a number field: `emptyMessage` for an empty text, the rule's message for
+// any other text the rule refuses.
+inline FormField::Validator numberValidator(NumberRule rule, QString emptyMessage)
+{
+    return [rule = std::move(rule), emptyMessage = std::move(emptyMessage)](const QString& text) {
+        if (text.trimmed().isEmpty())
+            return std::optional<QString>(emptyMessage);
+        return rule.problem(text);
+    };
+}
 
 // A form validated when it is submitted: every field shows its message, not only the first.
 inline bool validateForm(const QList<FormField*>& fields)

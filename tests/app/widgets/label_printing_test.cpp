@@ -1,4 +1,6 @@
 #include "app/database/models/preference_db.h"
+#include "app/modules/settings/views/label_print_config_view.h"
+#include "app/widgets/hk_dialog.h"
 #include "app/utils/label_manager.h"
 #include "app/widgets/label_capture.h"
 #include "app/widgets/label_print_services.h"
@@ -228,6 +230,123 @@ TEST_F(LabelPrintingTest, WithoutAStoredPrinterThePickerOpensAndThePickedOnePrin
     EXPECT_EQ(POSPrinter::fromJsonText(*await(PreferenceDB::instance().getString(Preferences::selectedPrinter))),
               *testPrinter);
     EXPECT_EQ(readPrintedJob(record->jobIds.first()).code, pieceCode(batchNo, 3));
+}
+
+TEST_F(LabelPrintingTest, ANumberTheSymbolCannotCarryIsRefusedNamingTheBatchAndNothingPrints)
+{
+    storePrinter();
+    struct Case {
+        QString batchNo;
+        int barcodeType;
+        double barcodeWidth;
+        QString reason; // the start of the reason in the message
+    };
+    const QString unencodable = QStringLiteral("it holds characters a Code 128 barcode cannot encode");
+    const QList<Case> cases{
+        {QStringLiteral("Zł-7"), int(IBarcodeType::code128), 250.0, unencodable},
+        {QStringLiteral("批次7"), int(IBarcodeType::code128), 250.0, unencodable},
+        {QString(70, QLatin1Char('A')), int(IBarcodeType::code128), 450.0,
+         QStringLiteral("it is longer than a Code 128 barcode can hold")},
+        // Holds in Code 128, but its bars would be too thin to read at 50 mm.
+        {QStringLiteral("ABCDEFGHIJKLMNOPQRSTU"), int(IBarcodeType::code128), 250.0,
+         QStringLiteral("it is too long for a barcode 50 mm wide to be read")},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.batchNo.toStdString());
+        LabelBatch::renumber(store, each.batchNo);
+        LabelPrintConfig config;
+        config.processTime = 50;
+        config.barcodeType = each.barcodeType;
+        config.barcodeWidth = each.barcodeWidth;
+        storeConfig(config);
+        record->messages.clear();
+        batchNo = each.batchNo;
+        EXPECT_EQ(print(std::nullopt).sent, 0);
+        ASSERT_EQ(record->messages.size(), 1);
+        EXPECT_TRUE(record->messages[0].startsWith(
+            QStringLiteral("The labels of batch %1 cannot be printed: %2").arg(each.batchNo, each.reason)))
+            << record->messages[0].toStdString();
+    }
+    EXPECT_EQ(record->captures, 0);
+    EXPECT_TRUE(record->jobIds.isEmpty());
+
+    // The same numbers as QR codes print, and read back as they are.
+    for (const QString& number : {QStringLiteral("Zł-7"), QStringLiteral("批次7"), QString(70, QLatin1Char('A'))}) {
+        SCOPED_TRACE(number.toStdString());
+        LabelBatch::renumber(store, number);
+        batchNo = number;
+        LabelPrintConfig config;
+        config.processTime = 50;
+        config.barcodeType = int(IBarcodeType::qr);
+        storeConfig(config);
+        record->jobIds.clear();
+        record->messages.clear();
+        EXPECT_EQ(print(QList<int>{6}).sent, 1);
+        EXPECT_TRUE(record->messages.isEmpty()) << record->messages.join('|').toStdString();
+        ASSERT_EQ(record->jobIds.size(), 1);
+        EXPECT_EQ(readPrintedJob(record->jobIds.first()).code, pieceCode(number, 6));
+    }
+}
+
+TEST_F(LabelPrintingTest, EveryBarcodeWidthTheConfigurationOffersReadsBackFromThePrintedPdf)
+{
+    storePrinter();
+    // The configuration's own sample number, for which the widths are offered.
+    batchNo = QStringLiteral("ABCD125XY");
+    LabelBatch::renumber(store, batchNo);
+    struct Shape {
+        int barcodeType;
+        int labelFormat;
+        int width;
+        int height;
+    };
+    const int code128 = int(IBarcodeType::code128), qr = int(IBarcodeType::qr);
+    const int horizontal = int(LabelFormat::horizontal), tabular = int(LabelFormat::tabular);
+    const QList<Shape> shapes{
+        {code128, horizontal, 100, 150}, {qr, horizontal, 100, 150},    {code128, tabular, 100, 150},
+        {qr, tabular, 100, 150},         {code128, horizontal, 60, 40}, {qr, horizontal, 60, 60},
+        {code128, horizontal, 300, 300}, {qr, horizontal, 300, 300},    {code128, horizontal, 10, 10},
+    };
+    int printed = 0;
+    for (const Shape& shape : shapes) {
+        LabelPrintConfig config;
+        config.processTime = 50;
+        config.productname = true;
+        config.barcodeType = shape.barcodeType;
+        config.labelFormat = shape.labelFormat;
+        config.width = shape.width;
+        config.height = shape.height;
+        const QList<int> widths = LabelPrintConfigView::barcodeWidths(config);
+        SCOPED_TRACE(QStringLiteral("type %1 format %2, %3 x %4 mm, widths %5")
+                         .arg(shape.barcodeType)
+                         .arg(shape.labelFormat)
+                         .arg(shape.width)
+                         .arg(shape.height)
+                         .arg(QVariant::fromValue(widths).toStringList().join(QLatin1Char(',')))
+                         .toStdString());
+        if (shape.barcodeType == code128) {
+            EXPECT_FALSE(widths.contains(100) || widths.contains(150)) << "bars too thin to read";
+        }
+        if (shape.width <= 100) {
+            EXPECT_FALSE(widths.contains(500)) << "wider than the label";
+        }
+        if (shape.width == 10) {
+            EXPECT_TRUE(widths.isEmpty());
+        }
+        for (int width : widths) {
+            config.barcodeWidth = width;
+            storeConfig(config);
+            record->jobIds.clear();
+            record->messages.clear();
+            EXPECT_EQ(print(QList<int>{2}).sent, 1) << width;
+            EXPECT_TRUE(record->messages.isEmpty()) << width << record->messages.join('|').toStdString();
+            ASSERT_EQ(record->jobIds.size(), 1);
+            EXPECT_EQ(readPrintedJob(record->jobIds.first()).code, QStringLiteral("ABCD125XY-2")) << width;
+            ++printed;
+        }
+    }
+    EXPECT_EQ(LabelPrintConfigView::barcodeWidths(LabelPrintConfig{}), (QList<int>{200, 250, 300, 350, 400, 450}));
+    EXPECT_GT(printed, 30);
 }
 
 // The label as the preview and the printer capture it, for people to look at.

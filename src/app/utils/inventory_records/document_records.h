@@ -7,6 +7,7 @@
 #include "app/domain/constants.h"
 #include "app/utils/inventory_records/bom_records.h"
 #include "app/database/models/inventory_entry_item.h"
+#include "platform/state/number_check.h"
 
 #include <QDateTime>
 #include <QList>
@@ -18,6 +19,10 @@
 
 // One product line of the add-document form.
 struct DocProduct {
+    // The measure of one piece, in the line's unit: the form's field and the engine both hold to it.
+    static inline const rx::NumberRule measureRule{
+        0.0, 1e9, true, false, QStringLiteral("Please enter a number greater than 0 and at most 1000000000")};
+
     QString id; // of the batch row to create, made when the line is added
     QString productCode;
     QString productName;

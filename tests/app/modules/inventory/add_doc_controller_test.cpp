@@ -4,6 +4,8 @@
 #include "app/database/schema/tables.h"
 #include "app/modules/inventory/controllers/add_doc_controller.h"
 #include "app/domain/inventory_records/piece_arrays.h"
+#include "app/utils/document_manager.h"
+#include "app/utils/document_messages.h"
 #include "app/domain/unit_of_measures.h"
 #include "fixtures/encrypted_store.h"
 #include "fixtures/material_store.h"
@@ -346,7 +348,7 @@ TEST_F(AddDocControllerTest, TheFormsChecks)
     for (const auto& problem : controller->validate())
         fields << problem.field + "=" + problem.message;
     EXPECT_EQ(fields,
-              (QStringList{"docNumber=Please enter a challan number", "measure:0=Please enter a number",
+              (QStringList{"docNumber=Please enter a challan number", "measure:0=" + DocProduct::measureRule.message,
                            "quantity:1=Please enter a quantity"}));
     await(controller->onSubmit());
     EXPECT_TRUE(prompts.messages.isEmpty()) << "the messages stand under the fields";
@@ -387,6 +389,35 @@ TEST_F(AddDocControllerTest, APieceCountABatchCannotHoldIsRefusedAtItsFieldAndTh
     });
     ASSERT_EQ(largest.size(), 1) << "[15,15,...]: three characters a piece";
     EXPECT_EQ(PieceArrays::unitValueFromJson(largest[0].unitValue).size(), PieceArrays::maxPieces);
+}
+
+TEST_F(AddDocControllerTest, AMeasureIsAFiniteNumberAbove0AndWithinRangeAtItsFieldAndInTheEngine)
+{
+    struct Case {
+        QString typed;
+        bool taken;
+    };
+    const QList<Case> cases{
+        {"1.5", true},         {" 2 ", true},  {"1000000000", true}, {"0", false},    {"-2", false},
+        {"-0.5", false},       {"NaN", false}, {"inf", false},       {"-inf", false}, {"1e308", false},
+        {"1000000001", false}, {"1,5", false}, {"abc", false},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.typed.toStdString());
+        const auto controller = typedInward();
+        controller->setMeasure(0, each.typed);
+        QStringList fields;
+        for (const auto& problem : controller->validate())
+            fields << problem.field + "=" + problem.message;
+        EXPECT_EQ(fields, each.taken ? QStringList() : QStringList{"measure:0=" + DocProduct::measureRule.message});
+        // The engine holds to the same rule, whoever hands it the lines.
+        const DocumentResponse prepared =
+            await(DocumentManager().prepareInvetoryWithDocument(controller->documentData()));
+        if (each.taken)
+            EXPECT_TRUE(prepared.success) << prepared.message.toStdString();
+        else
+            EXPECT_EQ(prepared.message, DocumentMessages::invalidMeasureFor(QStringLiteral("Resin")));
+    }
 }
 
 TEST_F(AddDocControllerTest, TheHeaderOfAnInwardDocumentIsEdited)

@@ -416,7 +416,7 @@ TEST_F(AddDocScreenTest, TheFormsMessagesStandUnderTheFields)
     screen->submitButton()->click();
     settle();
     EXPECT_EQ(screen->errorText(QStringLiteral("Doc Number")), QStringLiteral("Please enter a challan number"));
-    EXPECT_EQ(screen->errorText(QStringLiteral("Measure 0")), QStringLiteral("Please enter a number"));
+    EXPECT_EQ(screen->errorText(QStringLiteral("Measure 0")), DocProduct::measureRule.message);
     EXPECT_FALSE(ScreenDriver::dialog(QStringLiteral("Document")));
 }
 

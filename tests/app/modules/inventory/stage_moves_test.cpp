@@ -9,6 +9,7 @@
 #include "app/domain/inventory_records/piece_arrays.h"
 #include "app/domain/unit_of_measures.h"
 #include "fixtures/encrypted_store.h"
+#include "fixtures/recording_prompts.h"
 #include "fixtures/signed_in_user.h"
 #include "platform/core/clock.h"
 #include "platform/navigation/navigator.h"
@@ -23,21 +24,6 @@ QDateTime at(int day, int hour = 10)
 {
     return QDateTime(QDate(2024, 3, day), QTime(hour, 0));
 }
-
-class RecordingPrompts : public nav::UserPrompts {
-public:
-    RecordingPrompts() { nav::Navigator::instance().setPrompts(this); }
-    ~RecordingPrompts() override { nav::Navigator::instance().setPrompts(nullptr); }
-    void showMessage(const QString& message) override { messages << message; }
-    void confirm(const QString& title, const QString& message, std::function<void(bool)> onAnswer) override
-    {
-        questions << title + QStringLiteral(": ") + message;
-        onAnswer(answer);
-    }
-    bool answer = true;
-    QStringList messages;
-    QStringList questions;
-};
 
 // A keyed store at 10 March 2024 12:00: sale product Tray with batch T-1 (pieces in Finished
 // Goods, Finished Goods, Production, Staging) and T-2 (Finished Goods, Store), purchase
@@ -132,7 +118,7 @@ protected:
     Clock::Fixed clock{QDateTime(QDate(2024, 3, 10), QTime(12, 0))};
     EncryptedStore store;
     SignedInUser owner = SignedInUser::owner();
-    RecordingPrompts prompts;
+    RecordingPrompts prompts{QStringLiteral(": ")};
     int closed = 0;
     int pushes = 0;
 };
@@ -181,6 +167,14 @@ TEST_F(StageMovesTest, TwoQuickScansOfOneCodeListItOnce)
     scan(*controller, {"T-1-1", "T-1-1", "T-1-01"});
     EXPECT_EQ(codesOf(*controller), QStringList{"T-1-1"});
     EXPECT_EQ(prompts.messages, (QStringList{"Item already exist", "Item already exist"}));
+}
+
+TEST_F(StageMovesTest, AScannerSpaceOrTabAroundACodeIsNoPartOfIt)
+{
+    auto controller = open(dispatch());
+    scan(*controller, {" T-2-2", "T-2-1\t", " \t", "\tT-2-2 \r\n"});
+    EXPECT_EQ(codesOf(*controller), (QStringList{"T-2-2", "T-2-1"}));
+    EXPECT_EQ(prompts.messages, QStringList{"Item already exist"}) << "a blank scan does nothing";
 }
 
 TEST_F(StageMovesTest, ADispatchWritesOneOutwardDocumentAndClearsTheUnsavedEntry)
@@ -385,6 +379,15 @@ protected:
         return codes;
     }
 };
+
+TEST_F(BatchUpdateTest, AScannerSpaceOrTabAroundACodeIsNoPartOfIt)
+{
+    auto controller = openUpdate({StageType::sales, std::nullopt, {}, std::nullopt});
+    controller->pieceSelectMode.set(BatchUpdateController::one);
+    look(*controller, {"T-1-1\t", " T-1-2 "});
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('|').toStdString();
+    EXPECT_EQ(codesOf(*controller), (QStringList{"T-1-1", "T-1-2"}));
+}
 
 TEST_F(BatchUpdateTest, OneThenAllMoveWithTheRightSnapshots)
 {

@@ -324,8 +324,64 @@ TEST_F(AddProductControllerTest, InputProblemsStopTheSaveBeforeTheQuestion)
     c->bomRows.at(0)->quantity.text.set(QStringLiteral("."));
     c->bomRows.at(0)->unit.set(0);
     EXPECT_FALSE(save(*c));
-    EXPECT_EQ(prompts.messages.value(0), QStringLiteral("Please enter valid quantity for steel"));
+    EXPECT_EQ(c->bomRows.at(0)->quantity.error(), PurchaseProducts::quantityRule.message);
     EXPECT_TRUE(prompts.questions.isEmpty());
+}
+
+TEST_F(AddProductControllerTest, TypedNumbersAreCheckedAtTheirFieldsBeforeAnyWrite)
+{
+    store.run([](sql::Connection& c) { c.insert(product("steel", "P_001", ProductType::purchase)); });
+    struct Case {
+        QString package;
+        QString quantity;
+        bool saved;
+    };
+    const QList<Case> cases{
+        {"1", "NaN", false},
+        {"1", "-2", false},
+        {"1", "inf", false},
+        {"1", "1e308", false},
+        {"1", "1000000001", false},
+        {"1", "abc", false},
+        {"0", "2", false},
+        {"-1", "2", false},
+        {"2.5", "2", false},
+        {"1e3", "2", false},
+        {"1000001", "2", false},
+        {"NaN", "2", false},
+        {"1000000", "1000000000", true},
+        {" 12 ", "0.25", true},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE((each.package + " / " + each.quantity).toStdString());
+        auto c = open(store, std::nullopt, ProductType::sales);
+        fill(*c, QStringLiteral("Frame"));
+        c->pkgQty.text.set(each.package);
+        if (c->bomRows.isEmpty()) // a second pick of the component would remove its row
+            c->onBomProductSelect(c->bomCandidates.at(0));
+        ASSERT_EQ(c->bomRows.size(), 1);
+        c->bomRows.at(0)->quantity.text.set(each.quantity);
+        c->bomRows.at(0)->unit.set(2);
+        prompts.questions.clear();
+        EXPECT_EQ(save(*c), each.saved) << prompts.messages.join(';').toStdString();
+        if (each.saved) {
+            continue;
+        }
+        EXPECT_TRUE(prompts.questions.isEmpty()) << "refused before the question";
+        const bool packageBad = !AddProductController::pkgRule.read(each.package);
+        EXPECT_EQ(c->pkgQty.error(),
+                  packageBad ? std::optional<QString>(AddProductController::pkgRule.message) : std::nullopt);
+        if (!packageBad) {
+            EXPECT_EQ(c->bomRows.at(0)->quantity.error(), PurchaseProducts::quantityRule.message);
+        }
+    }
+    // Only accepted quantities and multipliers reached the store.
+    const QList<product_schema_info> lines = rows<product_schema_info>(store, QStringLiteral("1 = 1"));
+    ASSERT_FALSE(lines.isEmpty());
+    for (const product_schema_info& line : lines)
+        EXPECT_TRUE(line.quantity == 1e9 || line.quantity == 0.25) << line.quantity;
+    for (const product_info& saved : rows<product_info>(store, QStringLiteral("type = 1")))
+        EXPECT_TRUE(saved.pkgMultiplier == 12 || saved.pkgMultiplier == 1000000) << saved.pkgMultiplier;
 }
 
 TEST_F(AddProductControllerTest, AUserWithoutTheRightCannotSave)

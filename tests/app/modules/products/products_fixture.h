@@ -6,6 +6,7 @@
 #include "app/utils/user_access.h"
 #include "app/utils/utils.h"
 #include "fixtures/encrypted_store.h"
+#include "fixtures/recording_prompts.h"
 #include "platform/navigation/navigator.h"
 #include "platform/state/registry.h"
 
@@ -24,21 +25,6 @@ struct NoServer {
 };
 
 // Answers every question yes (or as told) and keeps the messages shown.
-class RecordingPrompts : public nav::UserPrompts {
-public:
-    RecordingPrompts() { nav::Navigator::instance().setPrompts(this); }
-    ~RecordingPrompts() override { nav::Navigator::instance().setPrompts(nullptr); }
-    void showMessage(const QString& message) override { messages << message; }
-    void confirm(const QString& title, const QString& message, std::function<void(bool)> onAnswer) override
-    {
-        questions << title + QLatin1Char('|') + message;
-        onAnswer(answer);
-    }
-    QStringList messages;
-    QStringList questions;
-    bool answer = true;
-};
-
 inline QString rid(const QString& name)
 {
     return name.toLower().leftJustified(15, QLatin1Char('0'), true);

@@ -1,5 +1,6 @@
 #include "app/database/models/preference_db.h"
 #include "app/modules/settings/views/label_print_config_view.h"
+#include "app/widgets/form_line_edit.h"
 #include "app/widgets/hk_dialog.h"
 #include "fixtures/await.h"
 #include "fixtures/encrypted_store.h"
@@ -93,7 +94,8 @@ TEST_F(LabelPrintConfigViewTest, WithNothingStoredTheFormShowsTheDefaults)
         EXPECT_EQ(control<QComboBox>(dialog, QString::fromLatin1(title))->currentText(), QString::fromLatin1(shown))
             << title;
     EXPECT_EQ(control<QComboBox>(dialog, QStringLiteral("Font Size"))->count(), 11);
-    EXPECT_EQ(control<QComboBox>(dialog, QStringLiteral("Barcode Width"))->count(), 9);
+    // The widths from 100 to 500 that a reader decodes on a Code 128 label of 100 mm.
+    EXPECT_EQ(control<QComboBox>(dialog, QStringLiteral("Barcode Width"))->count(), 6);
     EXPECT_EQ(control<QComboBox>(dialog, QStringLiteral("Batch No Font Size"))->count(), 16);
     EXPECT_EQ(control<QComboBox>(dialog, QStringLiteral("Label Process Time"))->count(), 10);
     saveScreenshot(*dialog, QStringLiteral("label_print_config"));
@@ -115,19 +117,29 @@ TEST_F(LabelPrintConfigViewTest, SaveStoresTheEditedConfigurationInItsStoredForm
     pick(dialog, QStringLiteral("Time Format"), QStringLiteral("dd-MMM-yyyy"));
     pick(dialog, QStringLiteral("Label Process Time"), QStringLiteral("50ms"));
     control<QPlainTextEdit>(dialog, QStringLiteral("Note"))->setPlainText(QStringLiteral("Fragile"));
-    // Deleting the digits one by one leaves the last whole number shown.
+    // An emptied size field shows its message, and "Save" stores nothing while it does.
     auto* width = control<QLineEdit>(dialog, QStringLiteral("Width(mm)"));
     width->setFocus();
     width->end(false);
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(width, Qt::Key_Backspace);
     EXPECT_EQ(width->text(), QString());
-    // Selecting the whole height and deleting it at once keeps it.
     auto* height = control<QLineEdit>(dialog, QStringLiteral("Height(mm)"));
     height->setFocus();
     height->selectAll();
     QTest::keyClick(height, Qt::Key_Delete);
     const QPointer<HkDialog> shown = dialog;
+    press(dialog, QStringLiteral("Save"));
+    store.settle();
+    ASSERT_TRUE(shown && shown->isVisible());
+    EXPECT_EQ(stored(), std::nullopt);
+    const auto messages = dialog->findChildren<FormLineEdit*>();
+    ASSERT_EQ(messages.size(), 2);
+    for (const FormLineEdit* side : messages)
+        EXPECT_EQ(side->errorText(), LabelPrintConfigView::sideMessage);
+    // Typed again: a width within range, the height as it was.
+    QTest::keyClicks(width, QStringLiteral("60"));
+    QTest::keyClicks(height, QStringLiteral("150"));
     press(dialog, QStringLiteral("Save"));
     store.settle();
     EXPECT_TRUE(!shown || !shown->isVisible()) << "a saved configuration closes its dialog";
@@ -136,8 +148,48 @@ TEST_F(LabelPrintConfigViewTest, SaveStoresTheEditedConfigurationInItsStoredForm
         QStringLiteral(
             R"({"productname":true,"productcode":false,"batchSpec":false,"productSpec":false,"note":"Fragile","barcodeType":1,)"
             R"("currentTime":false,"labelFormat":0,"packageQty":false,"timeformat":"dd-MMM-yyyy","fontSize":14.0,)"
-            R"("barcodeWidth":250.0,"tittleFontSize":20.0,"batchNoFontSize":20.0,"height":150,"width":1,"companyLogo":false,)"
+            R"("barcodeWidth":250.0,"tittleFontSize":20.0,"batchNoFontSize":20.0,"height":150,"width":60,"companyLogo":false,)"
             R"("companyName":true,"processTime":50})"));
+}
+
+TEST_F(LabelPrintConfigViewTest, ASizeOutsideWhatALabelCanBeShowsItsMessageAndKeepsTheLastGoodOne)
+{
+    HkDialog* dialog = open();
+    auto* width = control<QLineEdit>(dialog, QStringLiteral("Width(mm)"));
+    auto* field = dialog->findChildren<FormLineEdit*>().value(0);
+    ASSERT_NE(field, nullptr);
+    struct Case {
+        QString typed;
+        bool taken;
+    };
+    const QList<Case> cases{{"9", false}, {"10", true},           {"300", true}, {"301", false},
+                            {"0", false}, {"99999999999", false}, {"", false},   {"120", true}};
+    int expected = 100;
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.typed.toStdString());
+        width->setFocus();
+        width->selectAll();
+        QTest::keyClick(width, Qt::Key_Delete);
+        width->insert(each.typed); // pasted whole: typed key by key, "301" passes 30 on its way
+        if (each.taken)
+            expected = each.typed.toInt();
+        EXPECT_EQ(field->errorText(), each.taken ? QString() : LabelPrintConfigView::sideMessage);
+        const auto* view = dialog->findChild<LabelPrintConfigView*>();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->config().width, expected);
+    }
+    // On a label 10 mm wide no width is offered, and saving is refused with the reason.
+    width->selectAll();
+    QTest::keyClick(width, Qt::Key_Delete);
+    QTest::keyClicks(width, QStringLiteral("10"));
+    EXPECT_EQ(control<QComboBox>(dialog, QStringLiteral("Barcode Width"))->count(), 1) << "the chosen one, as itself";
+    auto* problem = dialog->findChild<QLabel*>(QStringLiteral("barcodeWidthProblem"));
+    ASSERT_NE(problem, nullptr);
+    EXPECT_TRUE(problem->text().startsWith(QStringLiteral("No barcode width suits this label")))
+        << problem->text().toStdString();
+    press(dialog, QStringLiteral("Save"));
+    store.settle();
+    EXPECT_EQ(stored(), std::nullopt);
 }
 
 TEST_F(LabelPrintConfigViewTest, AStoredObjectWithoutTitleSizesShowsTwelveAndAnUnreadableOneTheDefaults)

@@ -58,7 +58,7 @@ TEST_F(StageManagerTest, NothingStoredGivesEmptyGreenListsAndSaveWritesEmptyArra
     EXPECT_TRUE(manager.purchaseList.isEmpty());
     EXPECT_EQ(manager.saleIndicator(), 0);
     EXPECT_EQ(manager.purchaseIndicator(), 0);
-    EXPECT_TRUE(await(manager.save()));
+    EXPECT_EQ(await(manager.save()), std::nullopt);
     EXPECT_EQ(stored(Preferences::saleStages), QStringLiteral("[]"));
     EXPECT_EQ(stored(Preferences::purchaseStages), QStringLiteral("[]"));
 }
@@ -124,9 +124,71 @@ TEST_F(StageManagerTest, SaveKeepsADepartmentAddedElsewhereMeanwhile)
     (void)manager.chooseStage(Stages::saleProduction);
     manager.stageName.text.set(QStringLiteral("Shop"));
     ASSERT_EQ(manager.addDepartment(), std::nullopt);
-    EXPECT_TRUE(await(manager.save()));
+    EXPECT_EQ(await(manager.save()), std::nullopt);
     EXPECT_EQ(stored(Preferences::saleStages),
               QStringLiteral(R"([{"stage":4,"name":"FG"},{"stage":3,"name":"Shop"},{"stage":6,"name":"S1"}])"));
+}
+
+TEST_F(StageManagerTest, AStoredListThatCannotBeReadOpensEmptyAndSavingReplacesIt)
+{
+    SignedInUser owner = SignedInUser::owner();
+    const QString purchase = QStringLiteral(R"([{"stage":15,"name":"Stock"}])");
+    for (const QString& bad :
+         {QStringLiteral("not json"), QStringLiteral(R"({"stage":3,"name":"A"})"),
+          QStringLiteral(R"([{"stage":"3","name":"A"}])"), QStringLiteral(R"([{"stage":99,"name":"A"}])")}) {
+        SCOPED_TRACE(bad.toStdString());
+        await(PreferenceDB::instance().putString(Preferences::saleStages, bad));
+        await(PreferenceDB::instance().putString(Preferences::purchaseStages, purchase));
+        StageManagerController manager;
+        await(manager.load());
+        EXPECT_TRUE(manager.saleList.isEmpty());
+        EXPECT_EQ(manager.purchaseList.size(), 1);
+        ASSERT_TRUE(manager.unreadable.has_value());
+        EXPECT_TRUE(manager.unreadable->contains(QStringLiteral("sale departments")))
+            << manager.unreadable->toStdString();
+        (void)manager.chooseStage(Stages::saleProduction);
+        manager.stageName.text.set(QStringLiteral("Shop"));
+        ASSERT_EQ(manager.addDepartment(), std::nullopt);
+        EXPECT_EQ(await(manager.save()), std::nullopt);
+        EXPECT_EQ(stored(Preferences::saleStages), QStringLiteral(R"([{"stage":3,"name":"Shop"}])"));
+        EXPECT_EQ(stored(Preferences::purchaseStages), purchase);
+    }
+}
+
+TEST_F(StageManagerTest, AListWithAStageTwiceOrOneOfTheOtherFamilyIsRefusedAtSave)
+{
+    SignedInUser owner = SignedInUser::owner();
+    struct Case {
+        Preferences key;
+        QString stored;
+        QString refusal;
+        int atFault;
+    };
+    const QList<Case> cases{
+        {Preferences::saleStages, R"([{"stage":3,"name":"A"},{"stage":4,"name":"B"},{"stage":3,"name":"C"}])",
+         "Production is listed more than once: remove it and save again", 2},
+        {Preferences::saleStages, R"([{"stage":4,"name":"B"},{"stage":15,"name":"Stock"}])",
+         "\"Stock\" (Purchase Store) is not a sale stage: remove it and save again", 1},
+        {Preferences::purchaseStages, R"([{"stage":4,"name":"B"},{"stage":15,"name":"Stock"}])",
+         "\"B\" (Finish Good) is not a purchase stage: remove it and save again", 0},
+        {Preferences::purchaseStages, R"([{"stage":0,"name":"Nothing"}])",
+         "\"Nothing\" (None) is not a purchase stage: remove it and save again", 0},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.stored.toStdString());
+        await(PreferenceDB::instance().putString(Preferences::saleStages, QStringLiteral("[]")));
+        await(PreferenceDB::instance().putString(Preferences::purchaseStages, QStringLiteral("[]")));
+        await(PreferenceDB::instance().putString(each.key, each.stored));
+        StageManagerController manager;
+        await(manager.load());
+        EXPECT_EQ(manager.unreadable, std::nullopt) << "a readable list shows as it is";
+        EXPECT_EQ(await(manager.save()), each.refusal);
+        EXPECT_EQ(stored(each.key), each.stored) << "nothing written";
+        // Removing the entry at fault lets it save.
+        manager.selectedType.set(each.key == Preferences::saleStages ? StageType::sales : StageType::purchase);
+        manager.removeAt(each.atFault);
+        EXPECT_EQ(await(manager.save()), std::nullopt);
+    }
 }
 
 TEST_F(StageManagerTest, WithoutTheSettingsRightNothingIsWritten)
@@ -138,7 +200,7 @@ TEST_F(StageManagerTest, WithoutTheSettingsRightNothingIsWritten)
     (void)manager.chooseStage(Stages::saleProduction);
     manager.stageName.text.set(QStringLiteral("Shop"));
     (void)manager.addDepartment();
-    EXPECT_FALSE(await(manager.save()));
+    EXPECT_EQ(await(manager.save()), SettingsAccess::refusal);
     EXPECT_FALSE(stored(Preferences::saleStages).has_value());
 
     SignedInUser allowed(4, {{QStringLiteral("settings"), 4}});

@@ -394,10 +394,8 @@ QList<AddDocController::FieldProblem> AddDocController::validate() const
         if (lines[i].measure.isEmpty()) {
             problems.append({QStringLiteral("measure:%1").arg(i), QStringLiteral("Please enter a value")});
         } else if (!isEdit()) {
-            bool number = false;
-            (void)lines[i].measure.toDouble(&number);
-            if (!number)
-                problems.append({QStringLiteral("measure:%1").arg(i), QStringLiteral("Please enter a number")});
+            if (const std::optional<QString> problem = DocProduct::measureRule.problem(lines[i].measure))
+                problems.append({QStringLiteral("measure:%1").arg(i), *problem});
         }
     }
     return problems;

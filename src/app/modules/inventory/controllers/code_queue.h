@@ -23,9 +23,10 @@ public:
 
     rx::Rx<bool> busy{false};
 
+    // Some scanners send a space or tab before or after the code: it is no part of the code.
     void push(const QString& code)
     {
-        m_waiting.append(code);
+        m_waiting.append(code.trimmed());
         if (busy())
             return;
         busy.set(true);

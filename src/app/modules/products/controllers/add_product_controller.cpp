@@ -410,13 +410,7 @@ std::optional<QString> AddProductController::productCodeValidation(const QString
 
 std::optional<QString> AddProductController::pkgValidation(const QString& text)
 {
-    if (text.isEmpty())
-        return QStringLiteral("Please enter a package qty");
-    bool isInteger = false;
-    text.toInt(&isInteger);
-    if (!isInteger)
-        return QStringLiteral("Package multiplier must be a number");
-    return std::nullopt;
+    return rx::numberValidator(pkgRule, QStringLiteral("Please enter a package qty"))(text);
 }
 
 std::optional<QString> AddProductController::specificationNameValidation(const QString& text)
@@ -453,14 +447,6 @@ void AddProductController::onClickSaveProducts(std::optional<QString> editedId)
             valid = row->validate() && valid;
         if (!valid)
             return;
-        for (const auto& row : bomRows.values()) {
-            bool isNumber = false;
-            row->quantity.text().trimmed().toDouble(&isNumber);
-            if (!isNumber) {
-                showMessage(QStringLiteral("Please enter valid quantity for ") + row->name);
-                return;
-            }
-        }
     }
     if (!maySave()) {
         showMessage(QStringLiteral("You don't have permission to save this product"));
@@ -518,7 +504,7 @@ QCoro::Task<bool> AddProductController::saveProduct(std::optional<QString> edite
     product.description = description.text().trimmed();
     product.enabled = isEnabled();
     product.type = enumIndex(selectedType());
-    product.pkgMultiplier = pkgQty.text().toInt();
+    product.pkgMultiplier = int(pkgRule.read(pkgQty.text()).value_or(1));
     product.baseUnit = selectedBaseUnit().value_or(0);
     product.action =
         enumIndex(!editedId || loadedAction == ActionTypes::create ? ActionTypes::create : ActionTypes::update);
@@ -542,11 +528,17 @@ QCoro::Task<bool> AddProductController::saveProduct(std::optional<QString> edite
             }
         }
         for (const auto& row : bomRows.values()) {
-            const double quantity = row->quantity.text().trimmed().toDouble();
-            if (quantity <= 0)
-                continue;
+            // Checked again here: a line whose field went wrong after the check is never dropped.
+            const std::optional<double> quantity = PurchaseProducts::quantityRule.read(row->quantity.text());
+            if (!quantity) {
+                row->quantity.validate();
+                showMessage(PurchaseProducts::quantityRule.message);
+                co_return false;
+            }
+            if (*quantity == 0.0)
+                continue; // the stored line, if any, stays on the deletion list
             removedLineIds.removeAll(row->id);
-            lines.append(product_schema_info{row->id, quantity, row->unit().value_or(0),
+            lines.append(product_schema_info{row->id, *quantity, row->unit().value_or(0),
                                              enumIndex(stateFor(stored, row->id)), id, row->productId});
         }
     }

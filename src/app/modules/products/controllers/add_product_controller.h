@@ -92,6 +92,9 @@ public:
     static std::optional<QString> nameValidation(const QString& text);
     static std::optional<QString> productCodeValidation(const QString& text);
     static std::optional<QString> pkgValidation(const QString& text);
+    // The package multiplier: a whole count of pieces to a package.
+    static inline const rx::NumberRule pkgRule{
+        1.0, 1000000.0, false, true, QStringLiteral("Package multiplier must be a whole number from 1 to 1000000")};
     static std::optional<QString> specificationNameValidation(const QString& text);
     static std::optional<QString> baseUnitValidation(std::optional<int> unit);
 

@@ -22,18 +22,15 @@ struct SpecsDispay {
 
 // One bill-of-material row as the product editor and the product details show it.
 struct PurchaseProducts {
-    static std::optional<QString> quantityValidation(const QString& text)
-    {
-        if (text.isEmpty())
-            return QStringLiteral("Please enter a quantity");
-        return std::nullopt;
-    }
+    // The quantity of the material that one piece takes, in the row's unit; 0 removes the line.
+    static inline const rx::NumberRule quantityRule{
+        0.0, 1e9, false, false, QStringLiteral("Please enter a quantity from 0 to 1000000000 (0 removes the line)")};
 
     QString id;
     QString productId;
     QString name;
     QString code;
-    rx::FormField quantity{&PurchaseProducts::quantityValidation};
+    rx::FormField quantity{rx::numberValidator(quantityRule, QStringLiteral("Please enter a quantity"))};
     QString unitName;
     int baseUnit = 0;
     rx::Rx<std::optional<int>> unit;

@@ -8,6 +8,9 @@
 #include "app/modules/settings/controllers/settings_access.h"
 
 #include <QDebug>
+#include <QStringList>
+
+#include <stdexcept>
 
 StageManagerController::StageManagerController() : canWrite(SettingsAccess::canChangeCompanySettings())
 {
@@ -26,11 +29,28 @@ QCoro::Task<void> StageManagerController::load()
     m_listening = true;
     const std::weak_ptr<bool> alive = m_alive;
     try {
-        const InventoryStages stages;
-        const QList<StageEntry> sale = co_await stages.getCompanySaleStages();
-        const QList<StageEntry> purchase = co_await stages.getCompanyPurchaseStages();
+        const std::optional<QString> storedSale = co_await PreferenceDB::instance().getString(Preferences::saleStages);
+        const std::optional<QString> storedPurchase =
+            co_await PreferenceDB::instance().getString(Preferences::purchaseStages);
         if (alive.expired())
             co_return;
+        QStringList unreadableLists;
+        const auto readable = [&](const std::optional<QString>& stored, const QString& family) {
+            try {
+                return InventoryStages::stageEntriesFromJson(stored);
+            } catch (const std::invalid_argument& error) {
+                qCWarning(lcSettings).noquote()
+                    << "The stored" << family << "departments cannot be read:" << error.what();
+                unreadableLists.append(family);
+                return QList<StageEntry>();
+            }
+        };
+        const QList<StageEntry> sale = readable(storedSale, QStringLiteral("sale"));
+        const QList<StageEntry> purchase = readable(storedPurchase, QStringLiteral("purchase"));
+        if (!unreadableLists.isEmpty())
+            unreadable =
+                QStringLiteral("The stored %1 departments cannot be read. Add them again and save to replace them.")
+                    .arg(unreadableLists.join(QStringLiteral(" and ")));
         m_openedSale = sale;
         m_openedPurchase = purchase;
         saleList.assign(sale);
@@ -123,10 +143,24 @@ void StageManagerController::move(int from, int drop)
     list.assign(entries);
 }
 
-QCoro::Task<bool> StageManagerController::save()
+namespace {
+
+// The stored list as it stands, or `opened` when it cannot be read: the edited list then wins.
+QList<StageEntry> storedOr(const std::optional<QString>& stored, const QList<StageEntry>& opened)
+{
+    try {
+        return InventoryStages::stageEntriesFromJson(stored);
+    } catch (const std::invalid_argument&) {
+        return opened;
+    }
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> StageManagerController::save()
 {
     if (!canWrite)
-        co_return false;
+        co_return SettingsAccess::refusal;
     const std::weak_ptr<bool> alive = m_alive;
     // The merge meets what the server holds (a colleague's save not yet pulled), not only this
     // device's copy; offline it meets the copy.
@@ -138,15 +172,21 @@ QCoro::Task<bool> StageManagerController::save()
         qCWarning(lcSettings).noquote() << "departments: the server's lists could not be read:" << error.what();
     }
     if (alive.expired())
-        co_return false;
-    const InventoryStages stages;
-    const QList<StageEntry> storedSale = co_await stages.getCompanySaleStages();
-    const QList<StageEntry> storedPurchase = co_await stages.getCompanyPurchaseStages();
+        co_return QStringLiteral("The department manager was closed");
+    const std::optional<QString> storedSale = co_await PreferenceDB::instance().getString(Preferences::saleStages);
+    const std::optional<QString> storedPurchase =
+        co_await PreferenceDB::instance().getString(Preferences::purchaseStages);
     if (alive.expired())
-        co_return false;
-    const QList<StageEntry> sale = DepartmentLists::merge(m_openedSale, saleList.values(), storedSale);
-    const QList<StageEntry> purchase = DepartmentLists::merge(m_openedPurchase, purchaseList.values(), storedPurchase);
+        co_return QStringLiteral("The department manager was closed");
+    const QList<StageEntry> sale =
+        DepartmentLists::merge(m_openedSale, saleList.values(), storedOr(storedSale, m_openedSale));
+    const QList<StageEntry> purchase =
+        DepartmentLists::merge(m_openedPurchase, purchaseList.values(), storedOr(storedPurchase, m_openedPurchase));
+    for (const auto& [list, type] : {std::pair{&sale, StageType::sales}, std::pair{&purchase, StageType::purchase}}) {
+        if (const std::optional<QString> problem = InventoryStages::companyListProblem(*list, type))
+            co_return *problem + QStringLiteral(": remove it and save again");
+    }
     co_await PreferenceDB::instance().putString(Preferences::purchaseStages, DepartmentLists::toJson(purchase));
     co_await PreferenceDB::instance().putString(Preferences::saleStages, DepartmentLists::toJson(sale));
-    co_return true;
+    co_return std::nullopt;
 }

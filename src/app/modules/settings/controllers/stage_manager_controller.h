@@ -34,8 +34,11 @@ public:
     const bool canWrite;
 
     // Joins the database's listeners, then reads both lists and the sync signs. A stored list
-    // that cannot be read fails it (and the listener leaves again).
+    // that cannot be read opens empty and is named in `unreadable`, so that saving replaces it;
+    // a failing store fails the load (and the listener leaves again).
     QCoro::Task<void> load();
+    // "The sale departments cannot be read ..." after a load that met such a list; none else.
+    std::optional<QString> unreadable;
 
     rx::RxList<StageEntry>& listOf(StageType type) { return type == StageType::sales ? saleList : purchaseList; }
     const rx::RxList<StageEntry>& selectedList() const
@@ -52,9 +55,11 @@ public:
     // A drag from `from` to the drop position `drop` (0..size, as the list reports it).
     void move(int from, int drop);
 
-    // Writes purchaseStages, then saleStages, each merged with what is stored now. False when
-    // refused for want of the settings right; a failed write throws.
-    QCoro::Task<bool> save();
+    // Writes purchaseStages, then saleStages, each merged with what is stored now (a stored list
+    // that cannot be read counts as the one opened). Gives why nothing was written: the settings
+    // right is missing, or a list holds a stage twice or one of the other family. None when
+    // both were written; a failed write throws.
+    QCoro::Task<std::optional<QString>> save();
 
     QList<ListenerTables> listenTables() const override { return {ListenerTables::preference_info}; }
     void onDBUpdate(ListenerTables table, const QString& id, ListenerEvents event, const std::any& object) override;

@@ -4,7 +4,9 @@
 #include "app/utils/label_content.h"
 #include "app/widgets/hk_app_bar.h"
 #include "app/widgets/hk_dialog.h"
+#include "app/widgets/form_line_edit.h"
 #include "app/widgets/label_capture.h"
+#include "app/widgets/label_view.h"
 #include "app/widgets/get_views.h"
 #include "app/domain/log_categories.h"
 #include "platform/widgets/dialog_wait.h"
@@ -21,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -90,10 +93,74 @@ QCoro::Task<void> LabelPrintConfigView::getDialog()
     m_dialog->open();
 }
 
+QString LabelPrintConfigView::formProblem() const
+{
+    for (const rx::FormField* side : {&m_width, &m_height}) {
+        if (const std::optional<QString> problem = side->validator(side->text()))
+            return *problem;
+    }
+    if (!m_barcodeWidthProblem || m_barcodeWidthProblem->isHidden())
+        return {};
+    return m_barcodeWidthProblem->text();
+}
+
 void LabelPrintConfigView::save()
 {
+    // Nothing is stored that would print a label no reader can scan.
+    (void)rx::validateForm({&m_width, &m_height});
+    if (!formProblem().isEmpty())
+        return;
     PreferenceDB::instance().putString(Preferences::labelPrintConfig, config().toJsonText());
     m_dialog->accept();
+}
+
+QList<int> LabelPrintConfigView::barcodeWidths(const LabelPrintConfig& shown)
+{
+    QList<int> widths;
+    for (int width = 100; width <= 500; width += 50) {
+        LabelPrintConfig tried = shown;
+        tried.barcodeWidth = width;
+        if (labelCodeProblem(sampleLabel(tried)).isEmpty())
+            widths.append(width);
+    }
+    return widths;
+}
+
+void LabelPrintConfigView::refreshBarcodeWidths()
+{
+    const LabelPrintConfig& shown = config();
+    QList<int> offered = barcodeWidths(shown);
+    const bool chosenOffered =
+        offered.contains(int(shown.barcodeWidth)) && shown.barcodeWidth == int(shown.barcodeWidth);
+    QStringList texts;
+    for (int width : offered)
+        texts.append(QString::number(width));
+    // A chosen width that is none of them still shows, as itself, with the reason under it.
+    const QVariant current = shown.barcodeWidth == std::floor(shown.barcodeWidth) ? QVariant(int(shown.barcodeWidth))
+                                                                                  : QVariant(shown.barcodeWidth);
+    if (!chosenOffered)
+        texts.append(current.toString());
+    QStringList shownTexts;
+    for (int i = 0; i < m_barcodeWidth->count(); ++i)
+        shownTexts.append(m_barcodeWidth->itemText(i));
+    if (shownTexts != texts) {
+        const QSignalBlocker quiet(m_barcodeWidth);
+        m_barcodeWidth->clear();
+        for (int width : offered)
+            m_barcodeWidth->addItem(QString::number(width), width);
+        if (!chosenOffered)
+            m_barcodeWidth->addItem(current.toString(), current);
+    }
+    m_barcodeWidth->setCurrentIndex(chosenOffered ? int(offered.indexOf(int(shown.barcodeWidth)))
+                                                  : m_barcodeWidth->count() - 1);
+    QString problem;
+    if (!chosenOffered) {
+        const QString reason = labelCodeProblem(sampleLabel(shown));
+        problem = offered.isEmpty() ? QStringLiteral("No barcode width suits this label: %1").arg(reason)
+                                    : QStringLiteral("This barcode width does not suit this label: %1").arg(reason);
+    }
+    m_barcodeWidthProblem->setText(problem);
+    m_barcodeWidthProblem->setVisible(!problem.isEmpty());
 }
 
 QWidget* LabelPrintConfigView::buildForm()
@@ -109,20 +176,23 @@ QWidget* LabelPrintConfigView::buildForm()
         config.set(edited);
     };
 
-    const auto millimetres = [&](const QString& title, int value, int LabelPrintConfig::*field) {
-        auto* line = new QLineEdit(QString::number(value), form);
-        line->setObjectName(title);
-        line->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), line));
-        connect(line, &QLineEdit::textChanged, this, [edit, field](const QString& text) {
-            bool whole = false;
-            const int number = text.toInt(&whole);
-            if (whole)
-                edit([&](LabelPrintConfig& c) { c.*field = number; });
+    // A size the label cannot have shows the field's message and leaves the configuration as it was.
+    const auto millimetres = [&](const QString& title, rx::FormField& side, int value, int LabelPrintConfig::*field) {
+        side.text.set(QString::number(value));
+        auto* line = new FormLineEdit(side, QString(), form);
+        line->lineEdit()->setObjectName(title);
+        line->lineEdit()->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), line->lineEdit()));
+        side.text.listen(this, [edit, field, &side] {
+            if (!side.validate())
+                return;
+            const int number = int(*sideRule.read(side.text()));
+            edit([&](LabelPrintConfig& c) { c.*field = number; });
         });
         rows->addRow(title, line);
     };
-    millimetres(QStringLiteral("Width(mm)"), start.width, &LabelPrintConfig::width);
-    millimetres(QStringLiteral("Height(mm)"), start.height, &LabelPrintConfig::height);
+    millimetres(QStringLiteral("Width(mm)"), m_width, start.width, &LabelPrintConfig::width);
+    millimetres(QStringLiteral("Height(mm)"), m_height, start.height, &LabelPrintConfig::height);
 
     const auto toggle = [&](const QString& title, bool LabelPrintConfig::*field) {
         auto* box = new QCheckBox(form);
@@ -166,8 +236,14 @@ QWidget* LabelPrintConfigView::buildForm()
          start.timeformat, [](LabelPrintConfig& c, const QVariant& v) { c.timeformat = v.toString(); });
     pick(QStringLiteral("Font Size"), sizes(10, 30, 2), sizeValue(start.fontSize),
          realField(&LabelPrintConfig::fontSize));
-    pick(QStringLiteral("Barcode Width"), sizes(100, 500, 50), sizeValue(start.barcodeWidth),
+    pick(QStringLiteral("Barcode Width"), {}, sizeValue(start.barcodeWidth),
          realField(&LabelPrintConfig::barcodeWidth));
+    m_barcodeWidth = form->findChild<QComboBox*>(QStringLiteral("Barcode Width"));
+    m_barcodeWidthProblem = new QLabel(form);
+    m_barcodeWidthProblem->setObjectName(QStringLiteral("barcodeWidthProblem"));
+    m_barcodeWidthProblem->setStyleSheet(QStringLiteral("color: #d32f2f;"));
+    m_barcodeWidthProblem->setWordWrap(true);
+    rows->addRow(QString(), m_barcodeWidthProblem);
     pick(QStringLiteral("Tittle Font Size"), sizes(10, 30, 2), sizeValue(start.tittleFontSize),
          realField(&LabelPrintConfig::tittleFontSize));
     pick(QStringLiteral("Batch No Font Size"), sizes(10, 40, 2), sizeValue(start.batchNoFontSize),
@@ -184,6 +260,9 @@ QWidget* LabelPrintConfigView::buildForm()
         edit([&](LabelPrintConfig& c) { c.note = text; });
     });
     rows->addRow(QStringLiteral("Note"), note);
+    // Every change may change what suits the label: its size, the symbol, the lines above it.
+    refreshBarcodeWidths();
+    config.listen(this, [this] { refreshBarcodeWidths(); });
     return form;
 }
 

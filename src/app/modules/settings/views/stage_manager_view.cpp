@@ -99,6 +99,8 @@ QCoro::Task<void> StageManagerView::getDialog()
     m_dialog = ManagerDialog::create(QStringLiteral("Department Manager"), body(), close, {add, save});
     connect(add, &QPushButton::clicked, this, [this] { openAddDialog(); });
     connect(save, &QPushButton::clicked, this, [this] { onSave(); });
+    if (m_controller->unreadable)
+        GetViews::showSnackBar(*m_controller->unreadable);
     QCoro::Task<void> shown = ManagerDialog::showUntilClosed(m_dialog, m_list);
     co_await std::move(shown);
     if (self && m_addDialog)
@@ -252,11 +254,11 @@ QCoro::Task<void> StageManagerView::onSave()
 {
     QPointer<StageManagerView> self = this;
     try {
-        const bool saved = co_await m_controller->save();
+        const std::optional<QString> refused = co_await m_controller->save();
         if (!self)
             co_return;
-        if (!saved) {
-            GetViews::showSnackBar(SettingsAccess::refusal);
+        if (refused) {
+            GetViews::showSnackBar(*refused);
             co_return;
         }
     } catch (const std::exception& error) {
