@@ -483,7 +483,8 @@ QCoro::Task<void> SyncService::refreshPreferences(QList<Preferences> keys)
         const pb::RecordPage page = co_await std::move(asking);
         if (page.items.isEmpty())
             continue;
-        QCoro::Task<void> applying = SyncLoops::applyPreference(page.items.first());
+        // A value of the wrong shape is skipped here as in a pull: the stored one stays.
+        QCoro::Task<bool> applying = SyncLoops::applyPreference(page.items.first());
         co_await std::move(applying);
     }
 }
