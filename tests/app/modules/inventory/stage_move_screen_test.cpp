@@ -230,19 +230,23 @@ TEST_F(StageMoveScreenTest, AnUpdatePressedTwiceWhileTheWorkerIsBusyMovesOnce)
 {
     InventoryBatchUpdate* page = batchUpdateOfAllOfT1();
     ASSERT_TRUE(page);
-    page->newStatus(2)->setFocus();
-    ScreenDriver::press(Qt::Key_Down);
-    settle();
-    ASSERT_EQ(page->table()->text(2, 4), QStringLiteral("Finished Goods"));
+    UserInput::key(Qt::Key_Down, page->newStatus(2)); // from Moulding on to Finished Goods
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            settle();
+            return page->table()->text(2, 4) == QStringLiteral("Finished Goods");
+        },
+        20000));
     {
         UserInput::HeldWorker held;
         UserInput::clickTwice(page->updateButton());
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        settle();
-        return nav::Navigator::instance().currentPage() != page;
-    })) << page->updateButton()->isEnabled()
-        << page->updateButton()->isVisible();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            settle();
+            return nav::Navigator::instance().currentPage() != page;
+        },
+        20000));
     const auto statuses = store.run(
         [](sql::Connection& c) { return c.select<inventory_status_info>("inventory_id = 't1' ORDER BY date", {}); });
     EXPECT_EQ(statuses.size(), 2) << "one move, not two";

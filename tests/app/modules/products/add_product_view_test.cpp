@@ -287,8 +287,7 @@ TEST_F(AddProductViewTest, SaveWorksAgainAfterTheUnsyncedLimitsLater)
     });
     show(AddProductArgs{std::nullopt, std::nullopt, ProductType::sales, {}});
     UserInput::type(QStringLiteral("Frame"), editor->nameField()->lineEdit());
-    editor->baseUnitBox()->setFocus();
-    ScreenDriver::press(Qt::Key_Down);
+    UserInput::key(Qt::Key_Down, editor->baseUnitBox());
     ScreenDriver::click(editor->saveButton());
     QDialog* warning = ScreenDriver::waitForDialog(QStringLiteral("Maximum Unsynced Items Reached"), 5000);
     ASSERT_TRUE(warning) << prompts.messages.join(QLatin1Char(';')).toStdString();

@@ -11,6 +11,19 @@ std::optional<QString> orNone(const QString& text)
     return text.isEmpty() ? std::nullopt : std::optional(text);
 }
 
+// Named tasks, not temporaries in a condition: GCC 12 resumes those through a wrong handle.
+QCoro::Task<client_info> store(client_info client, bool existing)
+{
+    if (existing) {
+        QCoro::Task<ActionTypes> stored = ClientDB::instance().getClientActionType(client.id);
+        if (co_await std::move(stored) != ActionTypes::create)
+            client.action = int(ActionTypes::update);
+    }
+    QCoro::Task<qint64> writing = ClientDB::instance().upsertClient(client);
+    co_await std::move(writing);
+    co_return client;
+}
+
 } // namespace
 
 ClientForm::ClientForm() : name(&ClientForm::nameValidation), email(&ClientForm::emailValidation)
@@ -61,23 +74,6 @@ bool ClientForm::validate()
 {
     return rx::validateForm(fields());
 }
-
-namespace {
-
-// Named tasks, not temporaries in a condition: GCC 12 resumes those through a wrong handle.
-QCoro::Task<client_info> store(client_info client, bool existing)
-{
-    if (existing) {
-        QCoro::Task<ActionTypes> stored = ClientDB::instance().getClientActionType(client.id);
-        if (co_await std::move(stored) != ActionTypes::create)
-            client.action = int(ActionTypes::update);
-    }
-    QCoro::Task<qint64> writing = ClientDB::instance().upsertClient(client);
-    co_await std::move(writing);
-    co_return client;
-}
-
-} // namespace
 
 QCoro::Task<client_info> ClientForm::save(std::optional<QString> clientId, ClientType type) const
 {
