@@ -38,7 +38,8 @@ HkDialog::HkDialog(const QString& title, QWidget* body, const QList<QWidget*>& a
     auto* scroll = new BodyScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A body wider than the dialog can be (a narrow window) scrolls sideways, never cut off.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     if (body)
         scroll->setWidget(body);
     layout->addWidget(scroll, 1);

@@ -14,6 +14,7 @@
 #include "fixtures/app_screen.h"
 #include "fixtures/encrypted_store.h"
 #include "fixtures/screen_driver.h"
+#include "fixtures/layout_check.h"
 #include "fixtures/screenshot.h"
 #include "fixtures/signed_in_user.h"
 #include "platform/navigation/navigator.h"
@@ -107,6 +108,15 @@ TEST_F(StageMoveScreenTest, ADispatchTypedByKeyboardListsTheValidCodesAndSaves)
     QTest::keyClicks(page->field(QStringLiteral("Vehicle No")), QStringLiteral("mh12ab"));
     EXPECT_EQ(page->field(QStringLiteral("Vehicle No"))->text(), QStringLiteral("MH12AB"));
     saveScreenshot(window, QStringLiteral("stage_move_dispatch"));
+    // With its rows, at a laptop's and at the smallest size: the date and time readable, every
+    // column in reach, nothing cut off.
+    for (const QSize size : {QSize(1366, 768), QSize(800, 600)}) {
+        window.resize(size);
+        QTest::qWait(300); // the message of the last scan slides in
+        QCoreApplication::processEvents();
+        EXPECT_EQ(LayoutCheck::faults(&window, size), QStringList()) << size.width();
+        saveScreenshot(window, QStringLiteral("stage_move_dispatch_%1x%2").arg(size.width()).arg(size.height()));
+    }
 
     page->saveButton()->click();
     QDialog* question = ScreenDriver::waitForDialog(QStringLiteral("Inventory States"));
