@@ -1,5 +1,6 @@
 #include "app/modules/dashboard/dashboard_fixture.h"
 #include "app/routes/app_window.h"
+#include "app/widgets/app_theme.h"
 #include "app/widgets/hk_drawer_items.h"
 #include "app/widgets/hk_drawer_subitems.h"
 #include "app/widgets/hk_navigation_drawer.h"
@@ -44,6 +45,20 @@ QList<QDialog*> openDialogs()
 
 class ScreensFitTest : public ::testing::TestWithParam<QSize> {
 protected:
+    // The screens as the application shows them: with its theme, taken off again for the
+    // other tests of this process.
+    static void SetUpTestSuite()
+    {
+        kept = new QPalette(QApplication::palette());
+        AppTheme::apply(*qApp);
+    }
+    static void TearDownTestSuite()
+    {
+        qApp->setStyleSheet(QString());
+        QApplication::setPalette(*kept);
+        delete kept;
+    }
+    static inline QPalette* kept = nullptr;
     void SetUp() override { seed(store); }
     void TearDown() override
     {
