@@ -5,9 +5,9 @@
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_dialog.h"
 #include "app/domain/log_categories.h"
+#include "platform/widgets/dialog_wait.h"
 
 #include <QApplication>
-#include <QCoroSignal>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -77,7 +77,7 @@ QCoro::Task<std::optional<QList<BillOfMaterialItemForUI>>> ask(QPointer<QWidget>
         d->accept();
     });
     dialog->open();
-    const int answer = co_await qCoro(dialog.data(), &QDialog::finished);
+    const int answer = co_await nav::dialogFinished(dialog);
     if (dialog)
         dialog->deleteLater();
     // Escape closes it like "Cancel".
