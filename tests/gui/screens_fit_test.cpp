@@ -1,6 +1,6 @@
 #include "app/modules/dashboard/dashboard_fixture.h"
 #include "app/routes/app_window.h"
-#include "app/widgets/app_theme.h"
+#include "app/routes/screen_openers.h"
 #include "app/widgets/hk_drawer_items.h"
 #include "app/widgets/hk_drawer_subitems.h"
 #include "app/widgets/hk_navigation_drawer.h"
@@ -8,6 +8,7 @@
 #include "fixtures/layout_check.h"
 #include "fixtures/screenshot.h"
 #include "fixtures/signed_in_user.h"
+#include "fixtures/themed_app.h"
 #include "platform/navigation/navigator.h"
 
 #include <QApplication>
@@ -45,20 +46,19 @@ QList<QDialog*> openDialogs()
 
 class ScreensFitTest : public ::testing::TestWithParam<QSize> {
 protected:
-    // The screens as the application shows them: with its theme, taken off again for the
-    // other tests of this process.
+    // The screens as the application shows them: the real screen behind every entry (not the
+    // placeholder of a module not installed), with the theme.
     static void SetUpTestSuite()
     {
-        kept = new QPalette(QApplication::palette());
-        AppTheme::apply(*qApp);
+        installScreenOpeners();
+        theme = new ThemedApp;
     }
     static void TearDownTestSuite()
     {
-        qApp->setStyleSheet(QString());
-        QApplication::setPalette(*kept);
-        delete kept;
+        delete theme;
+        theme = nullptr;
     }
-    static inline QPalette* kept = nullptr;
+    static inline ThemedApp* theme = nullptr;
     void SetUp() override { seed(store); }
     void TearDown() override
     {

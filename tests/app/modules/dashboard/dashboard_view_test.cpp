@@ -11,6 +11,7 @@
 #include "dashboard_fixture.h"
 #include "fixtures/signed_in_user.h"
 #include "fixtures/layout_check.h"
+#include "fixtures/themed_app.h"
 #include "fixtures/screenshot.h"
 #include "platform/navigation/navigator.h"
 
@@ -283,6 +284,7 @@ TEST_F(DashboardViewTest, TheTilesAndTheBatchListCanBeReadWholeAt1366And800)
 {
     ASSERT_TRUE(view);
     pick(QStringLiteral("fra"));
+    const ThemedApp theme; // the batch list's black bars came from the theme
     for (const QSize size : {QSize(1366, 768), QSize(800, 600)}) {
         SCOPED_TRACE(size.width());
         window.resize(size);

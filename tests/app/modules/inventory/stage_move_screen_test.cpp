@@ -17,6 +17,7 @@
 #include "fixtures/encrypted_store.h"
 #include "fixtures/screen_driver.h"
 #include "fixtures/layout_check.h"
+#include "fixtures/themed_app.h"
 #include "fixtures/screenshot.h"
 #include "fixtures/signed_in_user.h"
 #include "fixtures/user_input.h"
@@ -134,6 +135,7 @@ TEST_F(StageMoveScreenTest, ADispatchTypedByKeyboardListsTheValidCodesAndSaves)
     // With its rows, at a laptop's and at the smallest size: the date and time readable, every
     // column in reach, nothing cut off.
     for (const QSize size : {QSize(1366, 768), QSize(800, 600)}) {
+        const ThemedApp theme; // the date and time buttons as the theme draws them
         window.resize(size);
         QTest::qWait(300); // the message of the last scan slides in
         QCoreApplication::processEvents();

@@ -24,6 +24,7 @@
 #include "fixtures/eventually.h"
 #include "fixtures/screen_driver.h"
 #include "fixtures/layout_check.h"
+#include "fixtures/themed_app.h"
 #include "fixtures/screenshot.h"
 #include "fixtures/signed_in_user.h"
 #include "platform/navigation/navigator.h"
@@ -341,6 +342,7 @@ TEST_F(ReportScreensTest, TheReportRouteShowsTheInwardRegisterWhoseCellsOpenThei
 // and the dialogs its links open fit the window and can be read whole.
 TEST_F(ReportScreensTest, TheRegisterAndTheDialogsOfItsCellsAreReachedWholeAt1366And800)
 {
+    const ThemedApp theme;
     for (const QSize size : {QSize(1366, 768), QSize(800, 600)}) {
         SCOPED_TRACE(size.width());
         window.resize(size);

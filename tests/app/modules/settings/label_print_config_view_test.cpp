@@ -4,6 +4,7 @@
 #include "fixtures/await.h"
 #include "fixtures/encrypted_store.h"
 #include "fixtures/layout_check.h"
+#include "fixtures/themed_app.h"
 #include "fixtures/printed_job.h"
 #include "fixtures/screen_driver.h"
 #include "fixtures/screenshot.h"
@@ -191,6 +192,7 @@ TEST_F(LabelPrintConfigViewTest, ThePreviewShowsTheSampleLabelOfTheUnsavedForm)
 
 TEST_F(LabelPrintConfigViewTest, ThePreviewCoversTheWindowAndScrollsToTheWholeLabel)
 {
+    const ThemedApp theme;
     for (const QSize size : {QSize(1366, 768), QSize(800, 600)}) {
         SCOPED_TRACE(size.width());
         window.resize(size);
