@@ -1,6 +1,10 @@
 #include "app/modules/dashboard/dashboard_fixture.h"
 #include "app/routes/app_window.h"
 #include "app/routes/screen_openers.h"
+#include "app/modules/settings/settings_openers.h"
+#include "app/modules/settings/views/add_batch_specification_schema.h"
+#include "app/widgets/hk_dialog.h"
+#include "app/widgets/screens.h"
 #include "app/widgets/hk_drawer_items.h"
 #include "app/widgets/hk_drawer_subitems.h"
 #include "app/widgets/hk_navigation_drawer.h"
@@ -15,6 +19,7 @@
 #include <QDialog>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -177,6 +182,56 @@ TEST_P(ScreensFitTest, EveryScreenOfTheDrawerAndTheRoutesCanBeReadAndReachedWhol
         nav::Navigator::instance().offAllNamed(route);
         expectFits(QStringLiteral("route") + route);
     }
+}
+
+// The dialogs a user meets on the way that no drawer entry opens by itself: the product picker of
+// a new batch, a product's details and its batches, a new category, a new batch specification.
+TEST_P(ScreensFitTest, TheDialogsOpenedOnTheWayCanBeReadAndReachedWhole)
+{
+    const QSize size = GetParam();
+    AppScreen::showDashboard(window, size.width(), size.height());
+    settle();
+
+    AppScreen::chooseInDrawer(QStringLiteral("Inventory Entry"), QStringLiteral("New Batch"));
+    settle();
+    QPushButton* pickProduct = nullptr;
+    for (QPushButton* button : window.findChildren<QPushButton*>())
+        if (button->isVisible() && button->text() == QStringLiteral("Select Product"))
+            pickProduct = button;
+    ASSERT_TRUE(pickProduct);
+    pickProduct->click();
+    expectFits(QStringLiteral("new_batch_product_picker"));
+
+    Screens::open(ProductDetailsRequest{rid("frame")});
+    settle();
+    QPushButton* inventory = nullptr;
+    for (QDialog* dialog : openDialogs())
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("View Inventory"))
+                inventory = button;
+    ASSERT_TRUE(inventory);
+    inventory->click();
+    expectFits(QStringLiteral("product_details"));
+
+    // Both are awaited by their callers; each ends when its dialog closes.
+    auto category = SettingsOpeners::openAddCategory(ProductType::sales);
+    expectFits(QStringLiteral("add_category"));
+    settle();
+    AddBatchSpecificationSchema schema;
+    auto specification = schema.getDialog(std::nullopt, ProductType::purchase);
+    settle();
+    // A switch shows one choice: the half that is ticked is the bold one.
+    for (QDialog* dialog : openDialogs())
+        for (QPushButton* half : dialog->findChildren<QPushButton*>(QStringLiteral("segment"))) {
+            const auto* label = half->findChild<QLabel*>();
+            ASSERT_TRUE(label);
+            EXPECT_EQ(label->text().startsWith(QStringLiteral("✓")), half->isChecked()) << label->text().toStdString();
+            EXPECT_EQ(label->font().bold(), half->isChecked()) << label->text().toStdString();
+        }
+    expectFits(QStringLiteral("add_batch_specification"));
+    settle();
+    EXPECT_TRUE(category.isReady());
+    EXPECT_TRUE(specification.isReady());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ScreensFitTest, ::testing::Values(QSize(1366, 768), QSize(800, 600)),
