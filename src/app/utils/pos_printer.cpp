@@ -55,3 +55,16 @@ QString POSPrinter::toJsonText() const
     return QStringLiteral("{\"deviceName\":%1,\"vendorId\":%2,\"productId\":%3}")
         .arg(OrderedJson::quote(deviceName), text(vendorId), text(productId));
 }
+
+QString POSPrinter::shownName() const
+{
+    return productId && !productId->isEmpty() ? *productId : deviceName;
+}
+
+QString POSPrinter::pickerLine() const
+{
+    const QString name = shownName();
+    return vendorId && !vendorId->isEmpty() && *vendorId != name
+        ? name + QStringLiteral(" (") + *vendorId + QLatin1Char(')')
+        : name;
+}

@@ -19,5 +19,10 @@ struct POSPrinter {
     static POSPrinter fromJsonText(const QString& text);
     // The JSON text with the keys in that order (the stored form of the preference selectedPrinter).
     QString toJsonText() const;
+    // How people know the printer: its queue's name, or its url when it has no name. Several
+    // queues may share one url (cups-pdf:/), never a name.
+    QString shownName() const;
+    // The line of the printer picker: the name, then the model where one is known.
+    QString pickerLine() const;
     bool operator==(const POSPrinter&) const = default;
 };

@@ -23,14 +23,28 @@ QString loadOpenSans()
     return family;
 }
 
+// Words are black by the palette; a rule giving every widget black words would also reach the
+// buttons that no rule below names, leaving black words on their black face.
+// A two-way switch (an outlined or #segment button that is checked) keeps its choice shown
+// when the focus is elsewhere: the focus only rings a button, the choice fills it; the halves
+// of a type switch take the switch's own size, not a lone button's.
+// A flat tool button has no face of its own: its words are read against the page behind it.
+// Words laid inside a button (a list's row, a stage tile, a switch's half) sit on a light face
+// of its own; unnamed, they would take the black button's white words.
 const char* styleSheet = R"(
-QWidget { color: black; }
 QPushButton { background: black; color: white; border: none; border-radius: 3px; min-width: 100px; min-height: 40px; padding: 0 12px; }
 QPushButton:hover { background: rgba(76, 175, 80, 102); }
 QPushButton:focus, QPushButton:pressed { background: #4caf50; }
 QPushButton[outlined=true] { background: white; color: black; border: 1px solid black; }
 QPushButton[outlined=true]:hover { background: rgba(76, 175, 80, 102); }
-QPushButton[outlined=true]:focus, QPushButton[outlined=true]:pressed { background: #4caf50; }
+QPushButton[outlined=true]:pressed { background: #4caf50; }
+QPushButton[outlined=true]:focus { border: 2px solid #4caf50; }
+QPushButton[outlined=true]:checked { background: #c8e6c9; font-weight: bold; }
+QPushButton[outlined=true]:checked:focus { background: #c8e6c9; border: 2px solid #4caf50; }
+QPushButton QLabel { color: black; }
+#TypeToggle QPushButton { min-width: 0; min-height: 0; padding: 0 4px; }
+QToolButton[autoRaise=true] { color: black; background: transparent; border: none; padding: 2px 4px; }
+QToolButton[autoRaise=true]:hover { background: rgba(76, 175, 80, 102); }
 QLineEdit, QComboBox, QDateEdit, QSpinBox, QDoubleSpinBox { border: 1px solid #9e9e9e; border-radius: 4px; padding: 4px 6px; font-size: 14px; background: white; }
 QLineEdit:focus, QComboBox:focus, QSpinBox:focus, QDoubleSpinBox:focus { border: 2px solid #4caf50; border-radius: 0; }
 #settingsBody { background: #eeeeee; }
@@ -45,6 +59,7 @@ QToolButton#deleteRow { color: #d32f2f; border: none; font-size: 16px; }
 QToolButton#AddImageButton { background: white; color: black; border: 1px dashed #9e9e9e; border-radius: 4px; }
 QToolButton#DeleteMark { background: transparent; color: #d32f2f; border: none; font-size: 14px; }
 QPushButton#segment { background: white; color: black; border: 1px solid black; min-width: 0; min-height: 28px; }
+QPushButton#segment:focus { border: 2px solid #4caf50; }
 QPushButton#segment:checked { background: #c8e6c9; font-weight: bold; }
 #readOnlyNotice { color: #d32f2f; }
 #fieldError { color: #d32f2f; }

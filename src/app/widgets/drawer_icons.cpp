@@ -20,7 +20,8 @@ QString DrawerIcons::glyph(const QString& materialName)
         {QStringLiteral("print"), QStringLiteral("▨")},
         {QStringLiteral("history"), QStringLiteral("↺")},
         {QStringLiteral("bar_chart"), QStringLiteral("▥")},
-        {QStringLiteral("document_scanner"), QStringLiteral("▯")},
+        // A register of pages; a bare rectangle reads as a glyph the font lacks.
+        {QStringLiteral("document_scanner"), QStringLiteral("☷")},
         {QStringLiteral("stacked_bar_chart"), QStringLiteral("▦")},
         {QStringLiteral("settings"), QStringLiteral("⚙")},
         // The stages' icons.

@@ -217,7 +217,7 @@ QCoro::Task<void> GetViews::printerDevicesDialog(PrinterResult onResult, std::op
     auto* list = new QListWidget(dialog);
     list->setObjectName(QStringLiteral("printers"));
     for (const POSPrinter& printer : listed)
-        list->addItem(printer.deviceName);
+        list->addItem(printer.pickerLine());
     const QSize window = parent ? parent->window()->size() : QSize(800, 600);
     if (window.width() > 600)
         list->setFixedSize(int(window.width() * 0.4), int(window.height() * 0.5));

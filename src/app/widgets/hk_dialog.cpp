@@ -3,6 +3,7 @@
 #include "platform/widgets/flow_layout.h"
 
 #include <QLabel>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -16,7 +17,10 @@ public:
     QSize sizeHint() const override
     {
         const int frame = 2 * frameWidth();
-        const QSize body = widget() ? widget()->sizeHint() : QSize();
+        // A body of a fixed or least size asks for that size, not for its layout's.
+        const QSize body = widget()
+            ? widget()->sizeHint().expandedTo(widget()->minimumSize()).boundedTo(widget()->maximumSize())
+            : QSize();
         return body.expandedTo(QSize(0, 0)) + QSize(frame + verticalScrollBar()->sizeHint().width(), frame);
     }
 };
@@ -38,7 +42,8 @@ HkDialog::HkDialog(const QString& title, QWidget* body, const QList<QWidget*>& a
     auto* scroll = new BodyScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A body wider than the dialog can be (a narrow window) scrolls sideways, never cut off.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     if (body)
         scroll->setWidget(body);
     layout->addWidget(scroll, 1);
@@ -51,6 +56,16 @@ HkDialog::HkDialog(const QString& title, QWidget* body, const QList<QWidget*>& a
 QString HkDialog::title() const
 {
     return m_title->text();
+}
+
+void HkDialog::setVisible(bool visible)
+{
+    if (visible && !isVisible() && !testAttribute(Qt::WA_Resized)) {
+        const QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
+        const QSize room = over ? over->size() : screen()->availableGeometry().size();
+        resize(sizeHint().expandedTo(minimumSizeHint()).boundedTo(maximumSize()).boundedTo(room));
+    }
+    QDialog::setVisible(visible);
 }
 
 void HkDialog::setTitle(const QString& title)

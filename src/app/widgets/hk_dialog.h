@@ -16,6 +16,9 @@ public:
     QString title() const;
     // For a dialog whose body switches between views.
     void setTitle(const QString& title);
+    // Opens at the size its title, body and actions ask for, within its maximum and the window
+    // it opens over, not the toolkit's two thirds of the screen.
+    void setVisible(bool visible) override;
 
 private:
     QLabel* m_title;

@@ -26,6 +26,7 @@ RegisterBar::RegisterBar(int maxSearchWidth, const QList<QPair<QString, int>>& s
         auto* segment = new QPushButton(label, toggle);
         segment->setCheckable(true);
         segment->setAutoDefault(false);
+        segment->setProperty("outlined", true);
         m_segments->addButton(segment, id);
         toggleRow->addWidget(segment);
     }
@@ -42,7 +43,9 @@ QPushButton* RegisterBar::segment(int id) const
 void RegisterBar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    QFont label = m_add->font();
-    label.setPointSize(window()->width() <= 600 ? 10 : QApplication::font().pointSize());
+    // The application's font is sized in pixels, so it has no point size to copy.
+    QFont label = QApplication::font();
+    if (window()->width() <= 600)
+        label.setPointSize(10);
     m_add->setFont(label);
 }

@@ -28,9 +28,11 @@ QLayoutItem* FlowLayout::takeAt(int index)
 
 QSize FlowLayout::minimumSize() const
 {
+    // An item is narrowed to the width it is given, down to its own minimum (a row of tiles
+    // wraps): the widest of those minimums is the least this row can be.
     QSize size;
     for (const QLayoutItem* item : m_items)
-        size = size.expandedTo(item->sizeHint());
+        size = size.expandedTo(item->minimumSize());
     const QMargins m = contentsMargins();
     return size + QSize(m.left() + m.right(), m.top() + m.bottom());
 }
@@ -63,10 +65,11 @@ int FlowLayout::arrange(const QRect& rect, bool place) const
     int y = area.y();
     int i = 0;
     const auto visible = [](const QLayoutItem* item) { return !item->isEmpty(); };
-    // An item wider than the area is narrowed to it (and grows taller when it wraps inside).
+    // An item wider than the area is narrowed to it, never below its minimum (and grows taller
+    // when it wraps inside).
     const auto sizeOf = [&area](const QLayoutItem* item) {
         const QSize hint = item->sizeHint();
-        const int width = qMin(hint.width(), qMax(1, area.width()));
+        const int width = qMax(item->minimumSize().width(), qMin(hint.width(), qMax(1, area.width())));
         return QSize(width, item->hasHeightForWidth() ? item->heightForWidth(width) : hint.height());
     };
     while (i < m_items.size()) {

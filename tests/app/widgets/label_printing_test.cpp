@@ -218,7 +218,7 @@ TEST_F(LabelPrintingTest, WithoutAStoredPrinterThePickerOpensAndThePickedOnePrin
     QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() != nullptr, 10000);
     auto* list = QApplication::activePopupWidget()->findChild<QListWidget*>(QStringLiteral("printers"));
     ASSERT_NE(list, nullptr);
-    const auto items = list->findItems(testPrinter->deviceName, Qt::MatchExactly);
+    const auto items = list->findItems(testPrinter->pickerLine(), Qt::MatchExactly);
     ASSERT_FALSE(items.isEmpty());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.first()).center());
     QTRY_VERIFY_WITH_TIMEOUT(request.isReady(), 10000);

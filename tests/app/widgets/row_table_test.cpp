@@ -1,4 +1,5 @@
 #include "app/widgets/sync_sign.h"
+#include "platform/widgets/column_fit.h"
 #include "platform/widgets/row_filter_proxy.h"
 #include "platform/widgets/row_table_model.h"
 #include "platform/widgets/row_table_view.h"
@@ -141,4 +142,57 @@ TEST(SyncSign, AWaitingChangeShowsAnotherSignThanASyncedRow)
         EXPECT_EQ(SyncSign::describe(waiting), QStringLiteral("Waiting for upload"));
     }
     EXPECT_EQ(SyncSign::describe(ActionTypes::none), QStringLiteral("Synced"));
+}
+
+namespace {
+
+struct Line {
+    QString id;
+    QString text;
+};
+
+} // namespace
+
+// The columns share a wide table's width, each at least as wide as its words; in a narrow table
+// they keep their words' width and the table scrolls sideways to the last one. A fixed column
+// keeps its width either way.
+TEST(ColumnFitTest, ColumnsShareTheWidthWhenTheyFitAndScrollToTheLastWhenNot)
+{
+    const QString longText = QStringLiteral("a long description of the batch that needs its room");
+    using C = nav::TableColumn<Line>;
+    nav::RowTableModel<Line> model(
+        {C{QStringLiteral("Sr"), [](const Line& l) { return l.id; }},
+         C{QStringLiteral("Description"), [](const Line& l) { return l.text; }},
+         C{QStringLiteral("Closing"), [](const Line&) { return QStringLiteral("1234.50 Kilogram"); }},
+         C{QStringLiteral("Batch"), [](const Line&) { return QStringLiteral("P_001350-XY"); }}},
+        [](const Line& l) { return l.id; });
+    model.setRows({{QStringLiteral("1"), longText}, {QStringLiteral("2"), QStringLiteral("short")}});
+    nav::RowTableView view;
+    view.setRowModel(&model);
+    view.horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+    view.horizontalHeader()->resizeSection(0, 50);
+    nav::fitColumnsOrScroll(&view);
+    view.show();
+    const QFontMetrics metrics(view.font());
+    QHeaderView* header = view.horizontalHeader();
+    for (const int width : {1200, 300, 1200}) {
+        SCOPED_TRACE(width);
+        view.resize(width, 200);
+        QTest::qWait(10);
+        QCoreApplication::processEvents();
+        const int shown = view.viewport()->width();
+        EXPECT_EQ(header->sectionSize(0), 50) << "the fixed column";
+        EXPECT_GE(header->sectionSize(1), metrics.horizontalAdvance(longText)) << "never squeezed";
+        EXPECT_GE(header->sectionSize(2), metrics.horizontalAdvance(QStringLiteral("1234.50 Kilogram")));
+        QScrollBar* across = view.horizontalScrollBar();
+        if (width == 1200) {
+            EXPECT_EQ(header->length(), shown) << "the whole width, shared";
+            EXPECT_EQ(across->maximum(), 0);
+        } else {
+            EXPECT_GT(header->length(), shown);
+            across->setValue(across->maximum());
+            EXPECT_LE(header->sectionViewportPosition(3) + header->sectionSize(3), shown) << "the last one reached";
+            across->setValue(0);
+        }
+    }
 }

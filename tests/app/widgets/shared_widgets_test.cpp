@@ -287,6 +287,9 @@ TEST_F(SharedWidgetsTest, ThePrinterPickerListsTheSystemPrintersAndStoresTheChos
     auto* list = dialog->findChild<QListWidget*>(QStringLiteral("printers"));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->count(), system.size());
+    for (int i = 0; i < list->count(); ++i)
+        EXPECT_TRUE(list->item(i)->text().startsWith(*system.at(i).productId))
+            << "each queue by its name, not its url: " << list->item(i)->text().toStdString();
     EXPECT_EQ(list->size(), QSize(400, 350)) << "40 % of the window's width, 50 % of its height";
     EXPECT_TRUE(labelTexts(dialog).contains(QStringLiteral("Select Device")));
     QTest::mouseClick(buttonNamed(dialog, QStringLiteral("Close")), Qt::LeftButton);
@@ -310,7 +313,9 @@ TEST_F(SharedWidgetsTest, ThePrinterPickerListsTheSystemPrintersAndStoresTheChos
     dialog = qobject_cast<QDialog*>(QApplication::activePopupWidget());
     ASSERT_NE(dialog, nullptr);
     list = dialog->findChild<QListWidget*>(QStringLiteral("printers"));
-    const auto items = list->findItems(QStringLiteral("cups-pdf:/"), Qt::MatchExactly);
+    const auto items = list->findItems(QLatin1String(CupsPrinter::queueName) + QStringLiteral(" (") + *pdf->vendorId
+                                           + QLatin1Char(')'),
+                                       Qt::MatchExactly);
     ASSERT_FALSE(items.isEmpty());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.first()).center());
     QTRY_VERIFY_WITH_TIMEOUT(chosen.isReady(), 5000);

@@ -10,6 +10,8 @@
 #include "app/widgets/screens.h"
 #include "dashboard_fixture.h"
 #include "fixtures/signed_in_user.h"
+#include "fixtures/layout_check.h"
+#include "fixtures/themed_app.h"
 #include "fixtures/screenshot.h"
 #include "platform/navigation/navigator.h"
 
@@ -274,6 +276,43 @@ TEST_F(DashboardViewTest, APickedProductShowsItsTilesAndATileListsItsBatches)
     pick(QStringLiteral("steel"));
     ASSERT_EQ(view->tileGroups().size(), 1);
     EXPECT_EQ(view->tileGroups().at(0)->title(), QStringLiteral("Purchases"));
+}
+
+// At either size: the corner tab leaves every tile whole, the batch list's entries are
+// readable rows, and nothing of the page or the list is out of reach.
+TEST_F(DashboardViewTest, TheTilesAndTheBatchListCanBeReadWholeAt1366And800)
+{
+    ASSERT_TRUE(view);
+    pick(QStringLiteral("fra"));
+    const ThemedApp theme; // the batch list's black bars came from the theme
+    for (const QSize size : {QSize(1366, 768), QSize(800, 600)}) {
+        SCOPED_TRACE(size.width());
+        window.resize(size);
+        QTest::qWait(20);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(view->tileGroups().size(), 1);
+        StageTileGroup* group = view->tileGroups().at(0);
+        auto* tab = group->findChild<QLabel*>(QStringLiteral("StageTileTab"));
+        ASSERT_TRUE(tab);
+        const QRegion covered = tab->mask().translated(tab->mapTo(group, QPoint(0, 0)));
+        for (const StageTileCard* card : group->cards())
+            EXPECT_TRUE(covered.intersected(QRect(card->mapTo(group, QPoint(0, 0)), card->size())).isEmpty())
+                << card->tile().stageName.toStdString() << " lies under the tab";
+        EXPECT_EQ(LayoutCheck::faults(&window, size), QStringList());
+        const QString suffix = QStringLiteral("_%1x%2").arg(size.width()).arg(size.height());
+        EXPECT_TRUE(saveScreenshot(window, QStringLiteral("dashboard_tiles") + suffix));
+
+        BatchListDialog* finished = tapTile(1);
+        ASSERT_TRUE(finished);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(LayoutCheck::unreadableButtons(finished), QStringList());
+        EXPECT_EQ(LayoutCheck::faults(finished, size), QStringList());
+        // The entries are rows of a light list, not dark bars.
+        for (QPushButton* entry : finished->entries())
+            EXPECT_GT(LayoutCheck::lightness(entry->palette().color(entry->backgroundRole()).rgb()), 200);
+        EXPECT_TRUE(saveScreenshot(*finished, QStringLiteral("dashboard_batch_list") + suffix));
+        finished->close();
+    }
 }
 
 TEST_F(DashboardViewTest, TheTablesStandSideBySideFrom1080Wide)

@@ -16,6 +16,8 @@
 #include "fixtures/app_screen.h"
 #include "fixtures/encrypted_store.h"
 #include "fixtures/screen_driver.h"
+#include "fixtures/layout_check.h"
+#include "fixtures/themed_app.h"
 #include "fixtures/screenshot.h"
 #include "fixtures/signed_in_user.h"
 #include "fixtures/user_input.h"
@@ -130,6 +132,16 @@ TEST_F(StageMoveScreenTest, ADispatchTypedByKeyboardListsTheValidCodesAndSaves)
     QTest::keyClicks(page->field(QStringLiteral("Vehicle No")), QStringLiteral("mh12ab"));
     EXPECT_EQ(page->field(QStringLiteral("Vehicle No"))->text(), QStringLiteral("MH12AB"));
     saveScreenshot(window, QStringLiteral("stage_move_dispatch"));
+    // With its rows, at a laptop's and at the smallest size: the date and time readable, every
+    // column in reach, nothing cut off.
+    for (const QSize size : {QSize(1366, 768), QSize(800, 600)}) {
+        const ThemedApp theme; // the date and time buttons as the theme draws them
+        window.resize(size);
+        QTest::qWait(300); // the message of the last scan slides in
+        QCoreApplication::processEvents();
+        EXPECT_EQ(LayoutCheck::faults(&window, size), QStringList()) << size.width();
+        saveScreenshot(window, QStringLiteral("stage_move_dispatch_%1x%2").arg(size.width()).arg(size.height()));
+    }
 
     page->saveButton()->click();
     QDialog* question = ScreenDriver::waitForDialog(QStringLiteral("Inventory States"));

@@ -23,6 +23,8 @@
 #include "fixtures/app_screen.h"
 #include "fixtures/eventually.h"
 #include "fixtures/screen_driver.h"
+#include "fixtures/layout_check.h"
+#include "fixtures/themed_app.h"
 #include "fixtures/screenshot.h"
 #include "fixtures/signed_in_user.h"
 #include "platform/navigation/navigator.h"
@@ -334,6 +336,49 @@ TEST_F(ReportScreensTest, TheReportRouteShowsTheInwardRegisterWhoseCellsOpenThei
                   + ReportTexts::day(page->controller()->reportRows.at(0).doc.inventoryDate).toUtf8()
                   + ",DC-1,Shah Timber,,Teak Plank,2,2.50,"
                   + ReportController::unitName(page->controller()->reportRows.at(0).items.at(0)).toUtf8() + ",5.00");
+}
+
+// On a laptop's and on the smallest window: every column of the register can be scrolled to,
+// and the dialogs its links open fit the window and can be read whole.
+TEST_F(ReportScreensTest, TheRegisterAndTheDialogsOfItsCellsAreReachedWholeAt1366And800)
+{
+    const ThemedApp theme;
+    for (const QSize size : {QSize(1366, 768), QSize(800, 600)}) {
+        SCOPED_TRACE(size.width());
+        window.resize(size);
+        nav::Navigator::instance().offAllNamed(AppRoutes::report);
+        auto* page = current<ReportView>();
+        ASSERT_TRUE(page);
+        nav::RowTableView* table = page->table();
+        ASSERT_TRUE(eventually([&] { return !page->controller()->isLoading() && table->rowCount() == 1; }));
+        QTest::qWait(20);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(LayoutCheck::faults(&window, size), QStringList());
+        // The last column, the batch, comes into view when scrolled to.
+        table->scrollTo(table->model()->index(0, ReportView::batch));
+        const QRect batch = table->visualRect(table->model()->index(0, ReportView::batch));
+        EXPECT_TRUE(table->viewport()->rect().contains(batch)) << batch.x() << "+" << batch.width();
+        const QString suffix = QStringLiteral("_%1x%2").arg(size.width()).arg(size.height());
+        saveScreenshot(window, QStringLiteral("challan_register") + suffix);
+        table->scrollTo(table->model()->index(0, 0));
+
+        for (const auto& [column, title] :
+             QList<std::pair<int, QString>>{{ReportView::challanNo, QStringLiteral("Document Details")},
+                                            {ReportView::items, QStringLiteral("Product Details")},
+                                            {ReportView::batch, QStringLiteral("Batch History")}}) {
+            table->scrollTo(table->model()->index(0, column));
+            QApplication::setActiveWindow(&window); // the dialogs size themselves by the active window
+            ASSERT_TRUE(clickLink(table, 0, column)) << title.toStdString();
+            QDialog* dialog = dialogOpened(title);
+            ASSERT_TRUE(dialog) << title.toStdString();
+            QTest::qWait(20);
+            settle();
+            EXPECT_EQ(LayoutCheck::faults(dialog, size), QStringList()) << title.toStdString();
+            saveScreenshot(*dialog, QString(title).replace(QLatin1Char(' '), QLatin1Char('_')).toLower() + suffix);
+            closeDialogs();
+            settle();
+        }
+    }
 }
 
 TEST_F(ReportScreensTest, TheOutwardRegisterListsCustomersAndExportsNoClientAsNA)

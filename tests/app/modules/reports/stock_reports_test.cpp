@@ -220,9 +220,20 @@ TEST_F(StockRegisterTest, AnExistingFileIsReplacedOnlyAfterAYesAndAFailedWriteSa
     EXPECT_TRUE(eventually([&] { return !prompts.messages.isEmpty(); }));
     EXPECT_EQ(prompts.messages, QStringList{ReportExport::failed});
 
-    // No downloads folder: nothing written, and said.
+    // A downloads folder named but not made yet, as on a new account: made, and written into.
     prompts.messages.clear();
     QDir(downloads).removeRecursively();
+    await(ReportExport::save(QStringLiteral("first.csv"), QStringLiteral("x")));
+    EXPECT_TRUE(eventually([&] { return !prompts.messages.isEmpty(); }));
+    EXPECT_EQ(prompts.messages, QStringList{ReportExport::exported});
+    EXPECT_EQ(readFile(downloads + QStringLiteral("/first.csv")), "x");
+
+    // A downloads folder that cannot be made (a file stands in its way): nothing written, and said.
+    prompts.messages.clear();
+    QDir(downloads).removeRecursively();
+    QFile standing(downloads);
+    ASSERT_TRUE(standing.open(QIODevice::WriteOnly));
+    standing.close();
     await(ReportExport::save(QStringLiteral("gone.csv"), QStringLiteral("x")));
     EXPECT_EQ(prompts.messages, QStringList{ReportExport::noFolder});
 }

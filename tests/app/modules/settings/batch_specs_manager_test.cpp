@@ -130,4 +130,32 @@ TEST(CategoryManagerTest, OnlyUnusedCategoriesAreDeletedAndNotificationsKeepTheL
     EXPECT_EQ(manager.shownCategories().size(), 1);
 }
 
+TEST(CategoryManagerTest, AnAddedCategoryIsListedOnceWhicheverComesFirstItsNotificationOrTheDialogsAnswer)
+{
+    EncryptedStore store;
+    SignedInUser owner = SignedInUser::owner();
+    CategoryManagerController manager;
+    await(manager.load());
+    const auto names = [&] {
+        QStringList out;
+        for (const category_info& c : manager.shownCategories())
+            out << c.name;
+        return out;
+    };
+
+    // The dialog stores the row, its notification arrives, then the dialog answers.
+    const category_info gears{QStringLiteral("gears0000000001"), QStringLiteral("Gears"), 1, 1};
+    await(CategoryDB::instance().upsertCategory(gears));
+    ASSERT_TRUE(eventually([&] { return names() == QStringList{QStringLiteral("Gears")}; }));
+    manager.appendAdded(gears);
+    EXPECT_EQ(names(), QStringList{QStringLiteral("Gears")});
+
+    // The answer first, the notification after: it replaces the appended entry.
+    const category_info axles{QStringLiteral("axles0000000001"), QStringLiteral("Axles"), 1, 1};
+    manager.appendAdded(axles);
+    await(CategoryDB::instance().upsertCategory(axles));
+    store.settle();
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Gears"), QStringLiteral("Axles")})) << "kept at the end";
+}
+
 } // namespace

@@ -4,6 +4,8 @@
 #include "app/widgets/hk_dialog.h"
 #include "fixtures/await.h"
 #include "fixtures/encrypted_store.h"
+#include "fixtures/layout_check.h"
+#include "fixtures/themed_app.h"
 #include "fixtures/printed_job.h"
 #include "fixtures/screen_driver.h"
 #include "fixtures/screenshot.h"
@@ -15,6 +17,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -236,6 +240,33 @@ TEST_F(LabelPrintConfigViewTest, ThePreviewShowsTheSampleLabelOfTheUnsavedForm)
     EXPECT_TRUE(dialog->isVisible()) << "the configuration stays open";
     store.settle();
     EXPECT_EQ(stored(), std::nullopt) << "a preview stores nothing";
+}
+
+TEST_F(LabelPrintConfigViewTest, ThePreviewCoversTheWindowAndScrollsToTheWholeLabel)
+{
+    const ThemedApp theme;
+    for (const QSize size : {QSize(1366, 768), QSize(800, 600)}) {
+        SCOPED_TRACE(size.width());
+        window.resize(size);
+        QApplication::setActiveWindow(&window); // the dialog opens over the active window
+        HkDialog* dialog = open();
+        press(dialog, QStringLiteral("Preview Label"));
+        QDialog* preview = ScreenDriver::waitForDialog(QStringLiteral("Label Preview"));
+        ASSERT_NE(preview, nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(preview->size(), size) << "the window's size, not the settings dialog's";
+        auto* scroll = preview->findChild<QScrollArea*>(QStringLiteral("capturedImageScroll"));
+        ASSERT_NE(scroll, nullptr);
+        // The 150 mm label is taller than either window: its foot is reached by scrolling.
+        QScrollBar* down = scroll->verticalScrollBar();
+        EXPECT_GT(down->maximum(), 0);
+        EXPECT_EQ(down->maximum() + scroll->viewport()->height(), scroll->widget()->height());
+        EXPECT_EQ(LayoutCheck::faults(preview, size), QStringList());
+        saveScreenshot(*preview, QStringLiteral("label_preview_%1x%2").arg(size.width()).arg(size.height()));
+        QTest::keyClick(preview, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!preview->isVisible(), 3000);
+        dialog->close();
+    }
 }
 
 } // namespace

@@ -119,7 +119,11 @@ TEST_F(SettingsViewTest, PrinterTileFollowsThePickerAndCloseKeepsIt)
     EXPECT_EQ(printer->subtitle(), QStringLiteral("ipp://desk"));
     rx::Registry::instance().find<SettingsController>()->selectPrinter(
         POSPrinter{QStringLiteral("ipp://label"), {}, {}});
-    EXPECT_EQ(printer->subtitle(), QStringLiteral("ipp://label"));
+    EXPECT_EQ(printer->subtitle(), QStringLiteral("ipp://label")) << "a printer without a name by its url";
+    // Two queues of cups-pdf share the url cups-pdf:/; the tile tells them by their names.
+    rx::Registry::instance().find<SettingsController>()->selectPrinter(
+        POSPrinter{QStringLiteral("cups-pdf:/"), QStringLiteral("Generic CUPS-PDF Printer"), QStringLiteral("Labels")});
+    EXPECT_EQ(printer->subtitle(), QStringLiteral("Labels"));
 }
 
 TEST_F(SettingsViewTest, AnUnreadableStoredPrinterShowsNone)

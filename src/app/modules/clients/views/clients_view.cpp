@@ -10,6 +10,7 @@
 #include "app/widgets/register_bar.h"
 #include "app/widgets/sync_sign.h"
 #include "platform/state/registry.h"
+#include "platform/widgets/column_fit.h"
 #include "platform/widgets/row_table_view.h"
 
 #include <QButtonGroup>
@@ -78,12 +79,11 @@ ClientsView::ClientsView(ClientType type, QWidget* parent)
     m_body->addWidget(loading);
     m_table->setObjectName(QStringLiteral("clientsTable"));
     m_table->setRowModel(m_rows);
-    m_table->setMinimumWidth(850);
     QHeaderView* header = m_table->horizontalHeader();
     QFont bold = header->font();
     bold.setBold(true);
     header->setFont(bold);
-    header->setSectionResizeMode(QHeaderView::Stretch);
+    nav::fitColumnsOrScroll(m_table);
     m_body->addWidget(m_table);
     column->addWidget(m_body, 1);
 

@@ -58,7 +58,10 @@ BatchListDialog::BatchListDialog(const std::optional<product_info>& product, con
         entry->setFlat(true);
         entry->setMinimumHeight(52);
         entry->setStyleSheet(
-            QStringLiteral("QPushButton { text-align: left; border: none; border-bottom: 1px solid #eeeeee; }"
+            // An entry is a row of a list, not one of the theme's black buttons.
+            QStringLiteral("QPushButton { background: white; color: black; text-align: left; border: none;"
+                           " border-bottom: 1px solid #eeeeee; }"
+                           "QPushButton:hover { background: #f5f5f5; }"
                            "QPushButton:focus { background: #e3f2fd; }"));
         auto* row = new QHBoxLayout(entry);
         row->setContentsMargins(12, 4, 12, 4);

@@ -32,7 +32,8 @@ DashboardView::DashboardView(QWidget* parent)
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tiles and tables wider than a small window scroll sideways rather than being cut off.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("DashboardContent"));
     content->setStyleSheet(QStringLiteral("#DashboardContent { background: #fafafa; }"));

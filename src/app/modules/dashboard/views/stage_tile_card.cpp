@@ -76,7 +76,9 @@ StageTileGroup::StageTileGroup(const QString& title, const QColor& tabColor, con
     box->setStyleSheet(
         QStringLiteral("#StageTileBox { border: 1px solid #bdbdbd; border-radius: 6px; background: #f5f5f5; }"));
     auto* flow = new nav::FlowLayout(box, 12);
-    flow->setContentsMargins(24, 48, 24, 16);
+    // The corner tab slants from 100 pixels down its left edge to 40 at its right: a tile whose
+    // corner sits 24 in starts below the slant there (100 - 24 * 60 / 100 = 86).
+    flow->setContentsMargins(24, 88, 24, 16);
     for (const StageTile& tile : tiles) {
         auto* card = new StageTileCard(tile, compact, box);
         connect(card, &QPushButton::clicked, this, [this, tile] { Q_EMIT tileTapped(tile); });

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPolygonF>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QHash>
 #include <QVBoxLayout>
@@ -235,6 +236,10 @@ QWidget* BatchHistory::timeLineItem(int index, const QList<QMap<int, QDateTime>>
     rowLayout->addStretch();
     scroll->setWidget(row);
     scroll->setFixedHeight(row->sizeHint().height() + 16);
+    // The piece's current stage is the last of its row: a row longer than the dialog opens
+    // scrolled to its end.
+    QScrollBar* across = scroll->horizontalScrollBar();
+    QObject::connect(across, &QScrollBar::rangeChanged, scroll, [across](int, int end) { across->setValue(end); });
     column->addWidget(scroll);
     auto* divider = new QFrame(block);
     divider->setFrameShape(QFrame::HLine);

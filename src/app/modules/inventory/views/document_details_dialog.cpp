@@ -14,6 +14,7 @@
 #include "app/widgets/screens.h"
 #include "platform/navigation/navigator.h"
 #include "platform/widgets/row_table_model.h"
+#include "platform/widgets/column_fit.h"
 #include "platform/widgets/row_table_view.h"
 #include "app/domain/log_categories.h"
 
@@ -185,12 +186,10 @@ nav::RowTableView* itemsTable(const ReportInfo& info, QWidget* parent)
     bold.setBold(true);
     head->setFont(bold);
     head->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    // At least 800 pixels of columns; a narrower dialog scrolls them sideways.
-    const int widths[] = {40, 100, 160, 130, 110, 220, 48};
-    for (int column = 0; column < int(std::size(widths)); ++column)
-        table->setColumnWidth(column, widths[column]);
-    head->setSectionResizeMode(bomColumn, QHeaderView::Stretch);
+    // Each column as wide as its cells (a bill of material's lines are long); a narrower dialog
+    // scrolls them sideways.
     head->setMinimumSectionSize(40);
+    nav::fitColumnsOrScroll(table);
 
     for (int r = 0; r < lines.size(); ++r) {
         const ReportProductItem& item = lines.at(r).item;

@@ -7,6 +7,7 @@
 #include "app/widgets/busy_button.h"
 #include "platform/navigation/navigator.h"
 #include "platform/widgets/row_table_model.h"
+#include "platform/widgets/column_fit.h"
 #include "platform/widgets/row_table_view.h"
 
 #include <QApplication>
@@ -116,14 +117,13 @@ InventoryBatchUpdate::InventoryBatchUpdate(BatchUpdateArgs args, QWidget* parent
     tableColumn->setContentsMargins(0, 0, 0, 0);
     m_table->setObjectName(QStringLiteral("batchUpdateTable"));
     m_table->setRowModel(m_rows);
-    m_table->setMinimumWidth(800);
     m_table->verticalHeader()->setDefaultSectionSize(60);
     QHeaderView* header = m_table->horizontalHeader();
-    header->setSectionResizeMode(QHeaderView::Stretch);
     for (int fixed : {0, removeColumn}) {
         header->setSectionResizeMode(fixed, QHeaderView::Fixed);
         header->resizeSection(fixed, 50);
     }
+    nav::fitColumnsOrScroll(m_table);
     tableColumn->addWidget(m_table, 1);
     auto* pager = new QHBoxLayout();
     pager->addStretch();

@@ -11,6 +11,7 @@
 #include "app/widgets/pick_list_dialog.h"
 #include "platform/navigation/navigator.h"
 #include "platform/state/bound_task.h"
+#include "platform/widgets/column_fit.h"
 #include "platform/widgets/row_table_model.h"
 #include "platform/widgets/row_table_view.h"
 #include "app/domain/log_categories.h"
@@ -164,16 +165,15 @@ InventoryStatesView::InventoryStatesView(StageMoveArgs args, QWidget* parent)
     m_table = new nav::RowTableView();
     m_table->setObjectName(QStringLiteral("stageMoveTable"));
     m_table->setRowModel(m_rows);
-    m_table->setMinimumWidth(800);
     QHeaderView* header = m_table->horizontalHeader();
     QFont bold = header->font();
     bold.setBold(true);
     header->setFont(bold);
-    header->setSectionResizeMode(QHeaderView::Stretch);
     header->setSectionResizeMode(0, QHeaderView::Fixed);
     header->resizeSection(0, 50);
     header->setSectionResizeMode(removeColumn, QHeaderView::Fixed);
     header->resizeSection(removeColumn, 50);
+    nav::fitColumnsOrScroll(m_table);
     const QScreen* screen = QGuiApplication::primaryScreen();
     m_table->setMinimumHeight(screen ? screen->availableGeometry().height() * 64 / 100 / 2 : 300);
     column->addWidget(m_table, 1);

@@ -61,7 +61,6 @@ void PrintLabel::build(const QString& batchNumber)
     auto* content = new QWidget(dialog);
     const QWidget* window = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
     const int windowWidth = window ? window->width() : 800;
-    content->setFixedWidth(windowWidth > 600 ? int(windowWidth * 0.3) : windowWidth);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
 
@@ -79,6 +78,7 @@ void PrintLabel::build(const QString& batchNumber)
         auto* segment = new QPushButton(text, content);
         segment->setCheckable(true);
         segment->setAutoDefault(false);
+        segment->setProperty("outlined", true);
         segment->setChecked(id == choice());
         group->addButton(segment, id);
         segments->addWidget(segment);
@@ -94,6 +94,8 @@ void PrintLabel::build(const QString& batchNumber)
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9,\\- ]*")), m_pieceNumbers));
     column->addWidget(piecesTitle);
     column->addWidget(m_pieceNumbers);
+    // At least that share of the window, and wider when the two choices need it for their words.
+    content->setMinimumWidth(windowWidth > 600 ? int(windowWidth * 0.3) : windowWidth);
     layout->addWidget(content);
 
     const auto showChoice = [this, group, piecesTitle] {

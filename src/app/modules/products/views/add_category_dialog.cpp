@@ -38,7 +38,8 @@ QCoro::Task<std::optional<category_info>> AddCategoryDialog::getDialog(ProductTy
     QWidget* window = parent ? parent->window() : QApplication::activeWindow();
     auto* content = new QWidget;
     const bool wide = window && window->width() > 600;
-    content->setFixedWidth(window ? (wide ? window->width() * 3 / 10 : window->width() - 48) : 360);
+    // Never narrower than the type toggle (250 pixels) and its margins.
+    content->setFixedWidth(window ? (wide ? qMax(window->width() * 3 / 10, 300) : window->width() - 48) : 360);
     auto* column = new QVBoxLayout(content);
     auto* toggle = new TypeToggle(form->type, wide, content);
     column->addWidget(toggle, 0, Qt::AlignHCenter);

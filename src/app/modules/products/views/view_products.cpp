@@ -10,6 +10,7 @@
 #include "app/widgets/hk_layout.h"
 #include "app/widgets/register_bar.h"
 #include "app/widgets/sync_sign.h"
+#include "platform/widgets/column_fit.h"
 #include "platform/widgets/row_table_view.h"
 
 #include <QButtonGroup>
@@ -86,7 +87,6 @@ ViewProducts::ViewProducts(QWidget* parent)
     m_table->setRowModel(m_rows);
     m_table->setSorting(nav::RowTableView::Sorting::byOwner);
     m_table->setItemDelegate(new ProductRowDelegate(m_thumbnails, m_table));
-    m_table->setMinimumWidth(800);
     m_table->setShowGrid(true);
     m_table->setWordWrap(false);
     m_table->verticalHeader()->setDefaultSectionSize(ProductRowDelegate::rowHeight);
@@ -94,9 +94,9 @@ ViewProducts::ViewProducts(QWidget* parent)
     QFont bold = header->font();
     bold.setBold(true);
     header->setFont(bold);
-    header->setSectionResizeMode(QHeaderView::Stretch);
     header->setSectionResizeMode(0, QHeaderView::Fixed);
     header->resizeSection(0, ProductRowDelegate::leadWidth);
+    nav::fitColumnsOrScroll(m_table);
     m_body->addWidget(m_table);
     column->addWidget(m_body, 1);
 

@@ -52,8 +52,9 @@ QString ReportExport::replaceQuestion(const QString& fileName)
 
 QString ReportExport::downloadsFolder()
 {
+    // A new account's desktop names the folder before anything has made it.
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+    return !folder.isEmpty() && QDir().mkpath(folder) ? folder : QString();
 }
 
 QString ReportExport::safeFileName(QString name)

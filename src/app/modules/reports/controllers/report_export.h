@@ -17,7 +17,8 @@ QString replaceQuestion(const QString& fileName);
 
 enum class Outcome { written, exists, notWritten };
 
-// The downloads folder, "" when there is none.
+// The downloads folder, made when the desktop names one that does not exist yet; "" when none
+// is named or it cannot be made.
 QString downloadsFolder();
 
 // A file name with the characters that would lead out of its folder replaced.

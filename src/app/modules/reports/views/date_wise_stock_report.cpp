@@ -90,7 +90,6 @@ DateWiseStockReport::DateWiseStockReport(std::optional<product_info> product, QD
 
     m_table->setObjectName(QStringLiteral("dateStockTable"));
     m_table->setRowModel(model);
-    m_table->setMinimumWidth(1200);
     ReportPageParts::boldHeader(m_table);
     QStackedWidget* body = ReportPageParts::busyOr(m_table);
     ReportPageParts::page(this, bar, body, QStringLiteral("Date Stock Report"));

@@ -12,6 +12,7 @@
 #include "platform/widgets/row_table_model.h"
 #include "platform/widgets/row_table_view.h"
 
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -150,8 +151,13 @@ ProductStockReport::ProductStockReport(QWidget* parent) : QWidget(parent), m_tab
         if (auto a = alive())
             a->setType(ProductType::sales);
     });
-    purchase->setCheckable(true);
-    sales->setCheckable(true);
+    // One of the two is always the chosen one: a tap on it keeps it chosen.
+    auto* types = new QButtonGroup(this);
+    for (QPushButton* segment : {purchase, sales}) {
+        segment->setCheckable(true);
+        segment->setProperty("outlined", true);
+        types->addButton(segment);
+    }
     bar->addWidget(purchase);
     bar->addWidget(sales);
     m_columns = button(QStringLiteral("Columns"), this, [this, alive] {
@@ -189,7 +195,6 @@ ProductStockReport::ProductStockReport(QWidget* parent) : QWidget(parent), m_tab
 
     m_table->setObjectName(QStringLiteral("productStockTable"));
     m_table->setRowModel(model);
-    m_table->setMinimumWidth(800);
     m_table->setSorting(nav::RowTableView::Sorting::byOwner);
     m_table->verticalHeader()->setDefaultSectionSize(44);
     ReportPageParts::boldHeader(m_table);
@@ -234,12 +239,6 @@ void ProductStockReport::showRows()
     auto* model = static_cast<nav::RowTableModel<ReportProductTotal>*>(m_model);
     model->setColumnsAndRows(registerColumns(m_controller->reportType(), m_controller->selectedColumns.values()),
                              m_controller->getFiltered());
-    // A stage column takes the width its three boxes need; the other columns share the rest.
-    QHeaderView* header = m_table->horizontalHeader();
-    for (int c = 0; c < model->columnCount(); ++c) {
-        const bool boxed = !model->headerData(c, Qt::Horizontal, nav::TableRoles::boxes).toStringList().isEmpty();
-        header->setSectionResizeMode(c, boxed ? QHeaderView::ResizeToContents : QHeaderView::Stretch);
-    }
     m_table->showSort(m_controller->sortColumn(),
                       m_controller->isSortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
     m_body->setCurrentIndex(m_controller->isLoading() ? 0 : m_controller->productTotals.isEmpty() ? 2 : 1);

@@ -2,6 +2,7 @@
 
 #include "app/widgets/busy_indicator.h"
 #include "app/widgets/hk_layout.h"
+#include "platform/widgets/column_fit.h"
 #include "platform/widgets/row_table_view.h"
 
 #include <QHeaderView>
@@ -47,7 +48,7 @@ void boldHeader(nav::RowTableView* table)
     QFont bold = table->horizontalHeader()->font();
     bold.setBold(true);
     table->horizontalHeader()->setFont(bold);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    nav::fitColumnsOrScroll(table);
 }
 
 } // namespace ReportPageParts

@@ -27,7 +27,7 @@ void page(QWidget* self, QLayout* bar, QWidget* body, const QString& title);
 // Index 0 the spinner, 1 `shown`, 2 `empty` when given.
 QStackedWidget* busyOr(QWidget* shown, QWidget* empty = nullptr);
 
-// A bold heading row whose columns share the width.
+// A bold heading row whose columns share the width while they fit, and scroll sideways when not.
 void boldHeader(nav::RowTableView* table);
 
 template <class Row>

@@ -183,7 +183,6 @@ ReportView::ReportView(DocTypes docType, QWidget* parent) : QWidget(parent), m_t
 
     m_table->setObjectName(QStringLiteral("challanTable"));
     m_table->setRowModel(model);
-    m_table->setMinimumWidth(1200);
     m_table->setSorting(nav::RowTableView::Sorting::byOwner);
     m_table->verticalHeader()->setDefaultSectionSize(75);
     ReportPageParts::boldHeader(m_table);

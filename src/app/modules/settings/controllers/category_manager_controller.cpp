@@ -43,7 +43,11 @@ QList<category_info> CategoryManagerController::shownCategories() const
 
 void CategoryManagerController::appendAdded(const category_info& category)
 {
-    categoryList.append(category);
+    // The store's notification of the new row usually comes while the dialog is still closing,
+    // before this: the row it listed is the one shown, not a second copy.
+    const QList<category_info>& listed = categoryList.values();
+    if (std::none_of(listed.begin(), listed.end(), [&](const category_info& c) { return c.id == category.id; }))
+        categoryList.append(category);
     SyncService::instance().syncCategory();
 }
 

@@ -25,7 +25,8 @@ public:
     QCoro::Task<void> load();
     // The categories of the shown type, in list order.
     QList<category_info> shownCategories() const;
-    // An added category (already stored): appended, then pushed.
+    // An added category (already stored): appended unless its row's notification already listed
+    // it, then pushed.
     void appendAdded(const category_info& category);
     // Refusal or none. Used: inUse. Else the caller asks, then runs deleteCategory.
     QCoro::Task<std::optional<QString>> checkDeletable(QString id);

@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -322,8 +323,16 @@ QCoro::Task<void> showCapturedWidget(QWidget* context, QByteArray png)
     picture->setObjectName(QStringLiteral("capturedImage"));
     picture->setPixmap(QPixmap::fromImage(image));
     picture->setAlignment(Qt::AlignCenter);
-    column->addWidget(picture, 1);
-    QWidget* window = parent ? parent->window() : nullptr;
+    // A label taller or wider than the window scrolls instead of stretching the preview.
+    auto* scroll = new QScrollArea(dialog);
+    scroll->setObjectName(QStringLiteral("capturedImageScroll"));
+    scroll->setAlignment(Qt::AlignCenter);
+    scroll->setWidget(picture);
+    column->addWidget(scroll, 1);
+    // The preview covers the application's window, not the settings dialog it is opened from.
+    QWidget* window = parent;
+    while (qobject_cast<QDialog*>(window) && window->parentWidget())
+        window = window->parentWidget()->window();
     if (window)
         dialog->setGeometry(window->geometry());
     dialog->open();

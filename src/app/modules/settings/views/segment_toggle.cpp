@@ -2,6 +2,8 @@
 
 #include "app/modules/settings/views/sync_state_icon.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -23,6 +25,7 @@ SegmentToggle::SegmentToggle(const QString& first, const QString& second, bool w
         inside->setContentsMargins(8, 0, 8, 0);
         auto* label = new QLabel(names[i], button);
         label->setObjectName(QStringLiteral("segmentLabel"));
+        label->setAlignment(Qt::AlignCenter);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         inside->addStretch();
         inside->addWidget(label);
@@ -51,13 +54,19 @@ void SegmentToggle::setSelected(int index)
         QPushButton* button = m_buttons[i];
         button->setChecked(i == index);
         auto* label = button->findChild<QLabel*>(QStringLiteral("segmentLabel"));
-        QFont font = label->font();
-        font.setPointSize(15);
-        font.setBold(i == index);
-        label->setFont(font);
+        // The weight is the label's own style: a font set on it gave way to the one it had when
+        // its button was first polished, leaving the first half bold whichever was chosen.
+        label->setStyleSheet(i == index ? QStringLiteral("font-size: 15pt; font-weight: bold;")
+                                        : QStringLiteral("font-size: 15pt;"));
         label->setText((i == index ? QStringLiteral("✓ ") : QString()) + button->accessibleName());
-        // A button's own size hint ignores the label laid inside it.
-        button->setMinimumWidth(button->layout()->sizeHint().width());
+        // A button's own size hint ignores the label laid inside it, and the theme sets the
+        // button's least width: the label keeps the room its words need when the half is
+        // chosen, ticked and bold, so either half always shows them whole.
+        QFont chosen = QApplication::font();
+        chosen.setPointSize(15);
+        chosen.setBold(true);
+        label->setMinimumWidth(QFontMetrics(chosen).horizontalAdvance(QStringLiteral("✓ ") + button->accessibleName())
+                               + 4);
     }
 }
 

@@ -173,7 +173,7 @@ void SettingsView::arrange()
 void SettingsView::showPrinter()
 {
     const std::optional<POSPrinter>& printer = m_controller->printer();
-    m_printer->setSubtitle(printer ? printer->deviceName : QStringLiteral("Select Default Printer"));
+    m_printer->setSubtitle(printer ? printer->shownName() : QStringLiteral("Select Default Printer"));
 }
 
 void SettingsView::_showPrinterDevices()
