@@ -5,6 +5,7 @@
 #include "app/modules/reports/views/column_select.h"
 #include "app/modules/reports/views/date_wise_stock_report.h"
 #include "app/modules/reports/views/report_page_parts.h"
+#include "app/domain/date_limits.h"
 #include "app/widgets/hk_date_picker.h"
 #include "platform/navigation/navigator.h"
 #include "platform/state/registry.h"
@@ -12,6 +13,7 @@
 #include "platform/widgets/row_table_model.h"
 #include "platform/widgets/row_table_view.h"
 
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -83,14 +85,9 @@ QList<nav::TableColumn<ReportProductTotal>> registerColumns(ProductType type, co
     return columns;
 }
 
-std::optional<QString> yearCheck(const QString& text)
+std::optional<QString> yearCheck(const QDateTime& date)
 {
-    const QDate day = QDate::fromString(text, QStringLiteral("dd-MM-yyyy"));
-    if (day.isValid() && QDateTime(day, QTime(0, 0)) > QDateTime(QDate(2030, 1, 1), QTime(0, 0)))
-        return QStringLiteral("Date cannot be in after 2030");
-    if (day.isValid() && day < QDate(2000, 1, 1))
-        return QStringLiteral("Date cannot be before 2000");
-    return std::nullopt;
+    return DateLimits::problem(date);
 }
 
 } // namespace
@@ -152,6 +149,11 @@ ProductStockReport::ProductStockReport(QWidget* parent) : QWidget(parent), m_tab
     });
     purchase->setCheckable(true);
     sales->setCheckable(true);
+    // One side is always chosen: tapping the chosen one keeps it.
+    auto* sides = new QButtonGroup(this);
+    sides->setExclusive(true);
+    sides->addButton(purchase);
+    sides->addButton(sales);
     bar->addWidget(purchase);
     bar->addWidget(sales);
     m_columns = button(QStringLiteral("Columns"), this, [this, alive] {
