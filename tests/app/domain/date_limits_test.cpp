@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(DateLimits, TheWholeMomentCountsSoTheFirstMinuteOf2030IsTooLate)
+TEST(DateLimits, TheTimeOfDayCountsToTheMinuteSoTheFirstMinuteOf2030IsTooLate)
 {
     struct Case {
         QDateTime value;
@@ -10,7 +10,7 @@ TEST(DateLimits, TheWholeMomentCountsSoTheFirstMinuteOf2030IsTooLate)
     };
     const QList<Case> cases{
         {QDateTime(QDate(2030, 1, 1), QTime(0, 0)), std::nullopt},
-        {QDateTime(QDate(2030, 1, 1), QTime(0, 0, 1)), DateLimits::afterMessage},
+        {QDateTime(QDate(2030, 1, 1), QTime(0, 0, 59)), std::nullopt}, // shown as 00:00
         {QDateTime(QDate(2030, 1, 1), QTime(0, 1)), DateLimits::afterMessage},
         {QDateTime(QDate(2031, 3, 15), QTime(0, 0)), DateLimits::afterMessage},
         {QDateTime(QDate(2000, 1, 1), QTime(0, 0)), std::nullopt},
