@@ -4,12 +4,14 @@
 #include "app/modules/inventory/stage_moves_openers.h"
 #include "app/modules/inventory/views/inventory_batch_update.h"
 #include "app/modules/inventory/views/inventory_states_view.h"
+#include "app/modules/inventory/views/select_client.h"
 #include "app/domain/app_routes.h"
 #include "app/domain/unit_of_measures.h"
 #include "app/routes/app_window.h"
 #include "app/widgets/hk_drawer_items.h"
 #include "app/widgets/hk_drawer_subitems.h"
 #include "app/widgets/hk_navigation_drawer.h"
+#include "app/widgets/pick_list_dialog.h"
 #include "app/widgets/screen_requests.h"
 #include "fixtures/app_screen.h"
 #include "fixtures/encrypted_store.h"
@@ -23,6 +25,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -121,6 +124,56 @@ TEST_F(StageMoveScreenTest, ADispatchTypedByKeyboardListsTheValidCodesAndSaves)
     const auto docs = store.run([](sql::Connection& c) { return c.select<inventory_doc_info>("type = 1", {}); });
     ASSERT_EQ(docs.size(), 1);
     EXPECT_EQ(docs[0].extras, QStringLiteral(R"({"vehicle_no":"MH12AB"})"));
+}
+
+TEST_F(StageMoveScreenTest, TheDispatchCustomerIsPickedByKeyboardFromTheSharedPicker)
+{
+    store.run([](sql::Connection& c) {
+        client_info asha{"k1", "Asha Homes", enumIndex(ClientType::customer), 0};
+        asha.city = QStringLiteral("Pune");
+        asha.gstin = QStringLiteral("27ABCDE1234F1Z5");
+        c.insert(asha);
+        c.insert(client_info{"k2", "Bolt Traders", enumIndex(ClientType::customer), 0});
+        c.insert(client_info{"k3", "Shah Timber", enumIndex(ClientType::supplier), 0});
+    });
+    choose(QStringLiteral("Inventory Entry"), QStringLiteral("Challan Dispatch(Outward)"));
+    auto* page = qobject_cast<InventoryStatesView*>(nav::Navigator::instance().currentPage());
+    ASSERT_TRUE(page);
+    settle();
+    SelectCustomer* field = page->customerField();
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("Select Customer"));
+    EXPECT_TRUE(field->isReadOnly());
+
+    PickListDialog* picker = nullptr;
+    QObject::connect(field, &ClientPickerField::pickerShown, page, [&](PickListDialog* shown) { picker = shown; });
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        settle();
+        return picker != nullptr;
+    }));
+    QApplication::setActiveWindow(picker);
+    EXPECT_EQ(picker->title(), QStringLiteral("Select Customer"));
+    EXPECT_EQ(picker->search()->placeholderText(), QStringLiteral("Search Client"));
+    ASSERT_TRUE(picker->createButton());
+    EXPECT_EQ(picker->createButton()->text(), QStringLiteral("Add New customer")) << "the owner may create";
+    ASSERT_EQ(picker->list()->count(), 2) << "customers only";
+    EXPECT_TRUE(picker->list()->item(0)->text().contains(QStringLiteral("27ABCDE1234F1Z5")))
+        << "the GSTIN under the name, not the city";
+    EXPECT_FALSE(picker->list()->item(0)->text().contains(QStringLiteral("Pune")));
+
+    QTest::keyClicks(picker->search(), QStringLiteral("  bolt "));
+    ASSERT_EQ(picker->list()->count(), 1) << "the search text is trimmed";
+    QTest::keyClick(picker->search(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(ScreenDriver::dialog(QStringLiteral("Select Customer")));
+    EXPECT_EQ(field->text(), QStringLiteral("Bolt Traders"));
+    ASSERT_TRUE(page->controller()->client);
+    EXPECT_EQ(page->controller()->client->id, QStringLiteral("k2"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != field; }))
+        << "the focus moves on from the field";
 }
 
 TEST_F(StageMoveScreenTest, ABatchUpdateWaitsForTheUploadAtTheLimitThenMovesThePieceAndCloses)
