@@ -86,6 +86,12 @@ QCoro::Task<void> SelectProroduct::addNewProduct(PickListDialog* pickerDialog)
         co_return;
     controller->catalogue.append(*saved);
     co_await controller->onProductSelected(*saved);
-    if (picker)
+    // Only a product that got its line closes the picker: single mode may refuse it, and the
+    // user then picks again from the list that now holds it.
+    const bool added = std::any_of(controller->lines.cbegin(), controller->lines.cend(),
+                                   [&](const DocProduct& line) { return line.productId == saved->id; });
+    if (picker && added)
         picker->accept();
+    else if (picker)
+        picker->refresh();
 }
