@@ -3,6 +3,7 @@
 #include "app/database/schema/tables.h"
 #include "app/modules/inventory/stage_moves_openers.h"
 #include "app/modules/inventory/views/inventory_batch_update.h"
+#include "app/modules/inventory/views/bom_batch_select.h"
 #include "app/modules/inventory/views/inventory_states_view.h"
 #include "app/modules/inventory/views/select_client.h"
 #include "app/domain/app_routes.h"
@@ -24,6 +25,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -174,6 +177,63 @@ TEST_F(StageMoveScreenTest, TheDispatchCustomerIsPickedByKeyboardFromTheSharedPi
     EXPECT_EQ(page->controller()->client->id, QStringLiteral("k2"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != field; }))
         << "the focus moves on from the field";
+}
+
+TEST_F(StageMoveScreenTest, AStagedPieceTakesItsMaterialThroughTheBatchSelectionCellByKeyboard)
+{
+    const int kg = enumIndex(UnitCategory::weight);
+    store.run([kg](sql::Connection& c) {
+        c.insert(product_info{"resin", "Resin", "P_001", std::nullopt, true, enumIndex(ProductType::purchase), 1, kg, 1,
+                              at(1), std::nullopt, std::nullopt});
+        c.insert(product_schema_info{"bom1", 2.0, 2, 0, "tray", "resin"});
+        for (const char* id : {"r1", "r2"}) {
+            const QString doc = QStringLiteral("doc-") + QLatin1String(id);
+            c.insert(inventory_doc_info{doc, at(1), enumIndex(DocTypes::inward), "IN-1", std::nullopt, std::nullopt,
+                                        std::nullopt, std::nullopt, 0, std::nullopt});
+            c.insert(inventory_info{id, QLatin1String(id) == "r1" ? "R-1" : "G-7", 0, "resin", doc});
+            c.insert(inventory_status_info{QLatin1String(id) + QStringLiteral("-0"), "[15,15]", 2, "[3.0,3.0]", 0, "",
+                                           at(1), 0, id, QLatin1String(id) + QStringLiteral("-0")});
+        }
+        c.insert(inventory_info{"s9", "S-9", 0, "tray", "doc-t"});
+        c.insert(inventory_status_info{"s9-0", "[1]", 0, "[1.0]", 0, "", at(2), 0, "s9", "s9-0"});
+    });
+    choose(QStringLiteral("Manage Stock (Sale)"), QStringLiteral("Moulding"));
+    auto* page = qobject_cast<InventoryStatesView*>(nav::Navigator::instance().currentPage());
+    ASSERT_TRUE(page);
+    settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == page->scanner(); }));
+    ScreenDriver::type(QStringLiteral("S-9-1"));
+    ScreenDriver::press(Qt::Key_Return);
+    QDialog* bom = ScreenDriver::waitForDialog(QStringLiteral("Bill of Material"), 5000);
+    ASSERT_TRUE(bom);
+    settle();
+    auto* cell = qobject_cast<BomBatchSelect*>(QApplication::focusWidget());
+    ASSERT_TRUE(cell) << "the first line's selection cell has the focus";
+    EXPECT_EQ(cell->text(), QStringLiteral("Select Batch"));
+
+    QTest::keyClick(cell, Qt::Key_Space);
+    QDialog* select = ScreenDriver::waitForDialog(QStringLiteral("Select Batch"), 5000);
+    ASSERT_TRUE(select);
+    settle();
+    ScreenDriver::type(QStringLiteral(" r-1 ")); // the search, trimmed, case ignored
+    ScreenDriver::press(Qt::Key_Down);
+    ScreenDriver::press(Qt::Key_Return);
+    settle();
+    ASSERT_TRUE(select->findChild<QLabel*>(QStringLiteral("Selected")));
+    EXPECT_EQ(select->findChild<QLabel*>(QStringLiteral("Selected"))->text(), QStringLiteral("Selected qty: 6.00"));
+    EXPECT_EQ(select->findChild<QLabel*>(QStringLiteral("Remaining"))->text(), QStringLiteral("Requirement met"));
+    ScreenDriver::press(Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(cell->text().contains(QStringLiteral("R-1")));
+    EXPECT_FALSE(cell->text().contains(QStringLiteral("G-7")));
+    QTest::mouseClick(ScreenDriver::button(bom, QStringLiteral("Save")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        settle();
+        return page->table()->rowCount() == 1;
+    }));
+    const std::optional<QList<BillOfMaterialItemForUI>>& chosen = page->controller()->rows.at(0).billOfMaterials;
+    ASSERT_TRUE(chosen && chosen->size() == 1);
+    EXPECT_EQ(chosen->at(0).selectedBatchNos, QStringList{QStringLiteral("R-1")});
 }
 
 TEST_F(StageMoveScreenTest, ABatchUpdateWaitsForTheUploadAtTheLimitThenMovesThePieceAndCloses)
