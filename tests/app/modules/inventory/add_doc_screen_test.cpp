@@ -361,6 +361,32 @@ TEST_F(AddDocScreenTest, ASingleProductionTakesMaterialBatchesAndOpensTheLabels)
               "[3,3]");
 }
 
+TEST_F(AddDocScreenTest, TheMaterialCellFollowsALaterChangeOfTheDocumentDate)
+{
+    AddDoc* screen = openFromDrawer(QStringLiteral("New Batch"));
+    ASSERT_TRUE(screen);
+    press(Qt::Key_Return);
+    ASSERT_EQ(focused(), screen->productButton());
+    press(Qt::Key_Return);
+    pickProducts({QStringLiteral("tray")});
+    ASSERT_EQ(screen->controller()->lines.size(), 1);
+    auto* cell = screen->linesArea()->findChild<BomBatchSelect*>();
+    ASSERT_TRUE(cell);
+    ASSERT_FALSE(cell->choice().available().isEmpty());
+    const BomBatchItem resin = cell->choice().available().first(); // brought in on 1 March
+    EXPECT_TRUE(cell->choice().isSelectable(resin));
+
+    // The document moved to the last day of February: the resin was not there yet.
+    screen->field(QStringLiteral("Date"))->setFocus();
+    screen->field(QStringLiteral("Date"))->selectAll();
+    press(Qt::Key_Backspace);
+    type(QStringLiteral("29022024"));
+    settle();
+    ASSERT_EQ(screen->controller()->date().date(), QDate(2024, 2, 29));
+    EXPECT_EQ(cell->choice().documentDate(), screen->controller()->date());
+    EXPECT_FALSE(cell->choice().isSelectable(resin));
+}
+
 TEST_F(AddDocScreenTest, AtTheUnsyncedLimitTheDialogShowsAndTheFormStays)
 {
     store.run([](sql::Connection& c) {

@@ -575,12 +575,19 @@ QWidget* AddDoc::lineCard(qsizetype index)
                             controller->setBillOfMaterialSelection(i, b, chosen);
                 },
                 item.selectedBatches, m_controller->date(), required, card);
+            // A later change of the document's date reaches the cell: it decides which batches
+            // are old enough to feed the production.
+            m_controller->date.listen(cell, [cell, controller] { cell->setDocumentDate(controller->date()); });
             stop(cell);
             entry->addWidget(cell);
             bom->addLayout(entry);
             needs.append({need, cell});
         }
         row->addLayout(bom);
+    } else {
+        // At most 75 high; a card with material lines grows with them so that every line's batch
+        // cell stays in view.
+        card->setMaximumHeight(75);
     }
     const auto showNeeds = [controller, lineId, needs] {
         const UnitConverter units;

@@ -20,6 +20,7 @@ public:
 
     const BomBatchChoice& choice() const { return m_choice; }
     void setRequired(double required) { m_choice.setRequired(required); }
+    void setDocumentDate(const QDateTime& date) { m_choice.setDocumentDate(date); }
     // Opens the dialog; it closes with "Done" (or Escape) and the choice stands as ticked.
     QDialog* openSelectBatchDialog();
 
