@@ -111,7 +111,7 @@ TEST_F(BatchMakerRowsTest, ADropCountsTheShownRowsOnlySoAHiddenRowMovesNothingEl
         qsizetype to;
         const char* order; // the rows' names afterwards; "n" is hidden (type none)
     };
-    for (const Case& c : {Case{2, 0, "cand"}, Case{0, 2, "nbca"}, Case{1, 2, "ancb"}, Case{2, 1, "ancb"},
+    for (const Case& c : {Case{2, 0, "canb"}, Case{0, 2, "nbca"}, Case{1, 2, "ancb"}, Case{2, 1, "ancb"},
                           Case{0, 0, "anbc"}, Case{3, 0, "anbc"}}) {
         BatchMakerRows rows("batch-row", ProductType::sales);
         for (const char* id : {"a", "n", "b", "c"})

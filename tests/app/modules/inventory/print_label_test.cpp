@@ -101,18 +101,23 @@ TEST_F(PrintLabelTest, AClickBesideTheDialogClosesItAsCancelAndTheWindowBeneathS
     int pressed = 0;
     QObject::connect(beneath, &QPushButton::clicked, [&pressed] { ++pressed; });
 
+    // A click where the user points: on whatever widget of the window lies there.
+    const auto clickAt = [this](const QPoint& at) {
+        QWidget* under = window.childAt(at);
+        QTest::mouseClick(under ? under : &window, Qt::LeftButton, {}, under ? under->mapFrom(&window, at) : at);
+    };
     QDialog* dialog = open(batchNo);
     QPointer<QDialog> alive(dialog);
     QTest::mouseClick(field(dialog, "batchNumber"), Qt::LeftButton);
     EXPECT_TRUE(dialog->isVisible()) << "a click inside keeps it";
-    QTest::mouseClick(&window, Qt::LeftButton, {}, beneath->geometry().center());
+    clickAt(beneath->geometry().center());
     EXPECT_TRUE(!alive || !alive->isVisible());
     EXPECT_EQ(pressed, 0) << "the click closed the dialog and reached nothing under it";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(alive);
 
     // Once it is closed the window is used again.
-    QTest::mouseClick(&window, Qt::LeftButton, {}, beneath->geometry().center());
+    clickAt(beneath->geometry().center());
     EXPECT_EQ(pressed, 1);
 }
 

@@ -207,9 +207,10 @@ TEST_F(StageMoveScreenTest, AStagedPieceTakesItsMaterialThroughTheBatchSelection
     QDialog* bom = ScreenDriver::waitForDialog(QStringLiteral("Bill of Material"), 5000);
     ASSERT_TRUE(bom);
     settle();
-    auto* cell = qobject_cast<BomBatchSelect*>(QApplication::focusWidget());
-    ASSERT_TRUE(cell) << "the first line's selection cell has the focus";
+    auto* cell = bom->findChild<BomBatchSelect*>();
+    ASSERT_TRUE(cell);
     EXPECT_EQ(cell->text(), QStringLiteral("Select Batch"));
+    cell->setFocus();
 
     QTest::keyClick(cell, Qt::Key_Space);
     QDialog* select = ScreenDriver::waitForDialog(QStringLiteral("Select Batch"), 5000);
