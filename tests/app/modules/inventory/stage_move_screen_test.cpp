@@ -216,6 +216,9 @@ TEST_F(StageMoveScreenTest, AStagedPieceTakesItsMaterialThroughTheBatchSelection
     QDialog* select = ScreenDriver::waitForDialog(QStringLiteral("Select Batch"), 5000);
     ASSERT_TRUE(select);
     settle();
+    QApplication::setActiveWindow(select);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == select; }));
     ScreenDriver::type(QStringLiteral(" r-1 ")); // the search, trimmed, case ignored
     ScreenDriver::press(Qt::Key_Down);
     ScreenDriver::press(Qt::Key_Return);
