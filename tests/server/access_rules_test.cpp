@@ -4,6 +4,10 @@
 #include "platform/pocketbase/record_service.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QMap>
+
+#include <memory>
 #include <gtest/gtest.h>
 
 using namespace pb;
@@ -356,4 +360,229 @@ TEST(ServerCollections, ARecordBelongsToItsWritersCompanyWhateverTheRequestSays)
     EXPECT_EQ(storedCompany(mine.id), first.companyId);
     EXPECT_TRUE(await(second.client->collection(QStringLiteral("client_info")).getFullList()).isEmpty());
     EXPECT_EQ(await(clients.getFullList()).size(), 2);
+}
+
+namespace {
+
+// The rights that allow one write: any of `bits` (create 1, update 4, delete 8) under `key`.
+struct Right {
+    const char* key;
+    int bits;
+};
+
+enum class Write { create, update, remove };
+
+struct WriteCase {
+    const char* collection;
+    Write write;
+    QList<Right> rights;
+    QJsonObject fields; // what the record carries besides its writer and deletion
+};
+
+const QStringList moduleKeys{QStringLiteral("product"),        QStringLiteral("inventory"),
+                             QStringLiteral("settings"),       QStringLiteral("dashboard"),
+                             QStringLiteral("client"),         QStringLiteral("stockupdate"),
+                             QStringLiteral("saleBulkUpdate"), QStringLiteral("purchaseBulkUpdate"),
+                             QStringLiteral("saleFG"),         QStringLiteral("purchaseStock")};
+
+// Every right of every module and stage but those the write asks for.
+QJsonObject allBut(const QList<Right>& rights)
+{
+    QJsonObject access;
+    for (const QString& key : moduleKeys)
+        access.insert(key, 15);
+    for (const Right& right : rights)
+        access.insert(QLatin1String(right.key), access.value(QLatin1String(right.key)).toInt() & ~right.bits);
+    return access;
+}
+
+// Each single right that allows the write, with the read right beside it.
+QList<QJsonObject> eachGrant(const QList<Right>& rights)
+{
+    QList<QJsonObject> grants;
+    for (const Right& right : rights)
+        for (int bit : {1, 4, 8})
+            if (right.bits & bit)
+                grants << QJsonObject{{QLatin1String(right.key), bit | 2}};
+    return grants;
+}
+
+const char* nameOf(Write write)
+{
+    return write == Write::create ? "create" : write == Write::update ? "update" : "delete";
+}
+
+// The owner's company with one signed-in user per rights map asked for.
+struct Staff {
+    Staff(PocketBaseServer& s, Owner o) : server(s), owner(std::move(o)) {}
+
+    PocketBaseServer& server;
+    Owner owner;
+    QMap<QString, std::shared_ptr<PocketBaseClient>> byRights;
+    int made = 0;
+
+    PocketBaseClient& with(const QJsonObject& access)
+    {
+        const QString key = QString::fromUtf8(QJsonDocument(access).toJson(QJsonDocument::Compact));
+        if (!byRights.contains(key)) {
+            const QString username = QStringLiteral("staff%1").arg(++made);
+            QJsonObject body = userBody(username, owner.companyId);
+            body.insert(QStringLiteral("access"), access);
+            await(owner.client->collection(QStringLiteral("users")).create(body));
+            byRights.insert(key, signIn(server, username));
+        }
+        return *byRights.value(key);
+    }
+};
+
+QString newId(int n)
+{
+    return QStringLiteral("w%1").arg(n, 14, 10, QLatin1Char('0'));
+}
+
+// The write of the case by `client`, on a record the owner made just before for an update or
+// a delete; true when the server took it.
+bool tryWrite(PocketBaseClient& client, Owner& owner, const WriteCase& c, int n)
+{
+    const QString collection = QLatin1String(c.collection);
+    const QString id = newId(n);
+    QJsonObject body = c.fields;
+    if (c.write != Write::create) {
+        QJsonObject made = c.fields;
+        made.insert(QStringLiteral("id"), id);
+        made.insert(QStringLiteral("user_id"), userId(owner));
+        await(owner.client->collection(collection).create(made));
+    } else {
+        body.insert(QStringLiteral("id"), id);
+    }
+    body.insert(QStringLiteral("user_id"), client.authStore().model()->id);
+    if (collection != QLatin1String("preference_info"))
+        body.insert(QStringLiteral("isdeleted"), c.write == Write::remove);
+    try {
+        if (c.write == Write::create)
+            await(client.collection(collection).create(body));
+        else
+            await(client.collection(collection).update(id, body));
+        return true;
+    } catch (const ClientException&) {
+        return false;
+    }
+}
+
+} // namespace
+
+// A user's rights hold on the server as they do on the device: each write of each collection is
+// refused to a user with every right but the ones it needs, taken with any one of those, and
+// always taken from the owner.
+TEST(ServerCollections, EveryWriteNeedsTheRightTheApplicationAsksFor)
+{
+    const QJsonObject anyRecord;
+    const QJsonObject defaultSchema{{QStringLiteral("name"), QStringLiteral("Colour")},
+                                    {QStringLiteral("is_default"), true}};
+    const QJsonObject batchSchema{{QStringLiteral("name"), QStringLiteral("Lot")},
+                                  {QStringLiteral("is_default"), false}};
+    const QJsonObject departments{{QStringLiteral("key"), QStringLiteral("saleStages")},
+                                  {QStringLiteral("value"), QStringLiteral("[]")}};
+    const QJsonObject lastNumber{{QStringLiteral("key"), QStringLiteral("lastDocNumber")},
+                                 {QStringLiteral("value"), QStringLiteral("DOC_001")}};
+    const QList<Right> movesStock{
+        {"inventory", 1 | 4 | 8}, {"stockupdate", 4}, {"saleBulkUpdate", 4}, {"purchaseBulkUpdate", 4}};
+    const QList<WriteCase> cases{
+        {"product_category_info", Write::create, {{"product", 1}}, anyRecord},
+        {"product_category_info", Write::update, {{"product", 4}}, anyRecord},
+        {"product_category_info", Write::remove, {{"settings", 4}}, anyRecord},
+        {"product_info", Write::create, {{"product", 1}}, anyRecord},
+        {"product_info", Write::update, {{"product", 4}}, anyRecord},
+        {"product_info", Write::remove, {{"product", 8}}, anyRecord},
+        {"product_specification_info", Write::create, {{"product", 1 | 4}}, anyRecord},
+        {"product_specification_info", Write::update, {{"product", 1 | 4}}, anyRecord},
+        {"product_specification_info", Write::remove, {{"product", 4 | 8}}, anyRecord},
+        {"product_schema_info", Write::create, {{"product", 1 | 4}}, anyRecord},
+        {"product_schema_info", Write::update, {{"product", 1 | 4}}, anyRecord},
+        {"product_schema_info", Write::remove, {{"product", 4 | 8}}, anyRecord},
+        {"client_info", Write::create, {{"client", 1}}, anyRecord},
+        {"client_info", Write::update, {{"client", 4}}, anyRecord},
+        {"client_info", Write::remove, {{"client", 8}}, anyRecord},
+        {"inventory_doc_info", Write::create, {{"inventory", 1}}, anyRecord},
+        {"inventory_doc_info", Write::update, {{"inventory", 4}}, anyRecord},
+        {"inventory_doc_info", Write::remove, {{"inventory", 8}}, anyRecord},
+        {"inventory_info", Write::create, {{"inventory", 1}}, anyRecord},
+        {"inventory_info", Write::update, {{"inventory", 4}}, anyRecord},
+        {"inventory_info", Write::remove, {{"inventory", 8}}, anyRecord},
+        {"inventory_status_info", Write::create, movesStock, anyRecord},
+        {"inventory_status_info", Write::update, movesStock, anyRecord},
+        {"inventory_status_info", Write::remove, {{"inventory", 4 | 8}}, anyRecord},
+        {"batch_specification_info", Write::create, {{"inventory", 1 | 4}}, anyRecord},
+        {"batch_specification_info", Write::update, {{"inventory", 4}}, anyRecord},
+        {"batch_specification_info", Write::remove, {{"inventory", 4 | 8}}, anyRecord},
+        {"batch_specification_schema_info", Write::create, {{"settings", 4}}, defaultSchema},
+        {"batch_specification_schema_info", Write::update, {{"settings", 4}}, defaultSchema},
+        {"batch_specification_schema_info", Write::remove, {{"settings", 4}}, defaultSchema},
+        {"batch_specification_schema_info", Write::create, {{"inventory", 1 | 4}}, batchSchema},
+        {"batch_specification_schema_info", Write::update, {{"inventory", 1 | 4}}, batchSchema},
+        {"batch_specification_schema_info", Write::remove, {{"inventory", 1 | 4 | 8}}, batchSchema},
+        {"preference_info", Write::create, {{"settings", 4}}, departments},
+        {"preference_info", Write::update, {{"settings", 4}}, departments},
+        {"preference_info", Write::create, movesStock, lastNumber},
+        {"preference_info", Write::update, movesStock, lastNumber},
+    };
+
+    PocketBaseServer server;
+    Staff staff(server, registerOwner(server, QStringLiteral("owner@one.test")));
+    int n = 0;
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(std::string(nameOf(c.write)) + " " + c.collection + " "
+                     + QJsonDocument(c.fields).toJson(QJsonDocument::Compact).toStdString());
+        EXPECT_FALSE(tryWrite(staff.with(allBut(c.rights)), staff.owner, c, ++n)) << "without the right";
+        for (const QJsonObject& grant : eachGrant(c.rights))
+            EXPECT_TRUE(tryWrite(staff.with(grant), staff.owner, c, ++n))
+                << "with " << QJsonDocument(grant).toJson(QJsonDocument::Compact).toStdString();
+        EXPECT_TRUE(tryWrite(*staff.owner.client, staff.owner, c, ++n)) << "the owner";
+        EXPECT_FALSE(tryWrite(staff.with({}), staff.owner, c, ++n)) << "a user without any right";
+    }
+}
+
+// What a right allows cannot be stretched into what another one guards: a settings key behind
+// a document number's record, a default schema behind a batch's own, a rename behind the upload
+// of a product's pictures.
+TEST(ServerCollections, ARightCoversOnlyTheRecordsItGuards)
+{
+    PocketBaseServer server;
+    Staff staff(server, registerOwner(server, QStringLiteral("owner@one.test")));
+    PocketBaseClient& clerk = staff.with({{QStringLiteral("inventory"), 15}});
+    PocketBaseClient& cataloguer = staff.with({{QStringLiteral("product"), 1 | 2}});
+    const QString clerkId = clerk.authStore().model()->id;
+
+    auto& preferences = clerk.collection(QStringLiteral("preference_info"));
+    const RecordModel number = await(preferences.create({{QStringLiteral("user_id"), clerkId},
+                                                         {QStringLiteral("key"), QStringLiteral("lastDocNumber")},
+                                                         {QStringLiteral("value"), QStringLiteral("DOC_001")}}));
+    EXPECT_THROW(await(preferences.update(number.id,
+                                          {{QStringLiteral("key"), QStringLiteral("saleStages")},
+                                           {QStringLiteral("value"), QStringLiteral("[]")}})),
+                 ClientException);
+    const RecordModel stages = await(staff.owner.client->collection(QStringLiteral("preference_info"))
+                                         .create({{QStringLiteral("user_id"), userId(staff.owner)},
+                                                  {QStringLiteral("key"), QStringLiteral("saleStages")},
+                                                  {QStringLiteral("value"), QStringLiteral("[]")}}));
+    EXPECT_THROW(await(preferences.update(stages.id, {{QStringLiteral("key"), QStringLiteral("lastDocNumber")}})),
+                 ClientException);
+
+    auto& schemas = clerk.collection(QStringLiteral("batch_specification_schema_info"));
+    const RecordModel own = await(schemas.create({{QStringLiteral("user_id"), clerkId},
+                                                  {QStringLiteral("name"), QStringLiteral("Lot")},
+                                                  {QStringLiteral("is_default"), false}}));
+    EXPECT_THROW(await(schemas.update(own.id, {{QStringLiteral("is_default"), true}})), ClientException);
+
+    auto& products = cataloguer.collection(QStringLiteral("product_info"));
+    const QString cataloguerId = cataloguer.authStore().model()->id;
+    const RecordModel made = await(
+        products.create({{QStringLiteral("user_id"), cataloguerId}, {QStringLiteral("name"), QStringLiteral("Bolt")}}));
+    const QList<FilePart> picture{
+        {QStringLiteral("images"), QByteArrayLiteral("\x89PNG\r\n\x1a\n"), made.id + QStringLiteral(".png")}};
+    const RecordModel pictured = await(products.update(made.id, {}, picture));
+    EXPECT_EQ(pictured.getListValue(QStringLiteral("images")).size(), 1) << "who adds a product adds its pictures";
+    EXPECT_THROW(await(products.update(made.id, {{QStringLiteral("name"), QStringLiteral("Nut")}}, picture)),
+                 ClientException);
+    EXPECT_THROW(await(products.update(made.id, {{QStringLiteral("name"), QStringLiteral("Nut")}})), ClientException);
 }

@@ -24,6 +24,8 @@ void check(const inventory_status_info& row)
         const qsizetype pieces = PieceArrays::statesMapFromJson(row.statesMap).size();
         if (pieces == 0)
             refuse("inventory_status_info", row.id, "no pieces");
+        if (pieces > PieceArrays::maxPieces)
+            refuse("inventory_status_info", row.id, "more pieces than a batch holds");
         if (PieceArrays::unitValueFromJson(row.unitValue).size() != pieces)
             refuse("inventory_status_info", row.id, "unitValue and statesMap differ in length");
     } catch (const std::invalid_argument& error) {

@@ -14,7 +14,7 @@ void check(const R&)
 }
 
 // `statesMap` an array of stage indices and `unitValue` one of numbers, one element per piece
-// in both, at least one piece.
+// in both, at least one piece and at most the pieces of a batch (PieceArrays::maxPieces).
 void check(const inventory_status_info& row);
 // `details` and `extras`, when present, in their JSON forms.
 void check(const inventory_doc_info& row);

@@ -1,13 +1,19 @@
 #include "product_images.h"
 
 #include "app/connection/pocketbase_service.h"
+#include "app/connection/push_refusal.h"
+#include "app/connection/sync_filter.h"
 #include "app/connection/sync_service.h"
 #include "app/database/models/image_db.h"
+#include "app/database/models/product_db.h"
 #include "app/utils/utils.h"
 #include "platform/pocketbase/record_service.h"
 
 #include <QJsonArray>
 #include <QUrl>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -25,16 +31,67 @@ QString addressOf(const pb::RecordModel& record, const QString& fileName)
     return PocketBaseService::instance().pb().fileUrl(record, fileName).toString();
 }
 
+// A file is uploaded under its image's id, and the server names it "<id>_<suffix>[.ext]": a
+// repeated upload (the answer to the first one lost) or a pull before the address came back
+// recognises the file as that image's.
+bool isFileOf(const QString& fileName, const QString& imageId)
+{
+    return fileName.startsWith(imageId + QLatin1Char('_'));
+}
+
+QStringList filesOf(const QStringList& names, const QString& imageId)
+{
+    QStringList files;
+    for (const QString& name : names)
+        if (isFileOf(name, imageId))
+            files << name;
+    return files;
+}
+
+// The image's file on `record`: the first of its files, the copies that repeated sends of one
+// upload left (the network layer sends a request again when the connection drops before the
+// answer) removed from the record. None when the record holds no file of it.
+QCoro::Task<std::optional<QString>> keepOneFile(pb::RecordModel record, QString imageId)
+{
+    const QStringList files = filesOf(record.getListValue(imagesField), imageId);
+    if (files.isEmpty())
+        co_return std::nullopt;
+    if (files.size() > 1) {
+        const QJsonObject body{{imagesField + QLatin1Char('-'), QJsonArray::fromStringList(files.mid(1))}};
+        QCoro::Task<pb::RecordModel> removing =
+            PocketBaseService::instance().pb().collection(productCollection).update(record.id, body);
+        co_await std::move(removing);
+    }
+    co_return files.first();
+}
+
 QCoro::Task<void> upload(image_info image)
 {
-    const QList<pb::FilePart> files{pb::FilePart{imagesField, *image.imageBlob, image.id}};
-    const QJsonObject noFields;
     auto& products = PocketBaseService::instance().pb().collection(productCollection);
-    const pb::RecordModel updated = co_await products.update(image.productId, noFields, files);
-    // The server keeps the names already in the field and adds the new file at its end.
-    const QStringList names = updated.getListValue(imagesField);
-    if (!names.isEmpty())
-        co_await ImageDB::instance().setImageUrl(image.id, addressOf(updated, names.last()));
+    // An earlier upload may have reached the server though its answer did not reach us.
+    // (Tasks are named before they are awaited: GCC 12 frees a temporary one twice.)
+    QCoro::Task<QList<pb::RecordModel>> listing =
+        products.getFullList(SyncFilter::equals(QStringLiteral("id"), image.productId));
+    const QList<pb::RecordModel> found = co_await std::move(listing);
+    std::optional<QString> stored;
+    pb::RecordModel record;
+    if (!found.isEmpty()) {
+        record = found.first();
+        QCoro::Task<std::optional<QString>> keeping = keepOneFile(record, image.id);
+        stored = co_await std::move(keeping);
+    }
+    if (!stored) {
+        const QList<pb::FilePart> files{pb::FilePart{imagesField, *image.imageBlob, image.id}};
+        const QJsonObject noFields;
+        QCoro::Task<pb::RecordModel> uploading = products.update(image.productId, noFields, files);
+        record = co_await std::move(uploading);
+        QCoro::Task<std::optional<QString>> keeping = keepOneFile(record, image.id);
+        stored = co_await std::move(keeping);
+    }
+    if (stored) {
+        QCoro::Task<int> storing = ImageDB::instance().setImageUrl(image.id, addressOf(record, *stored));
+        co_await std::move(storing);
+    }
 }
 
 QCoro::Task<void> removeFile(image_info image)
@@ -52,6 +109,7 @@ QCoro::Task<void> storeRecordImages(QJsonObject record)
 {
     const pb::RecordModel product = pb::RecordModel::fromJson(record);
     const QStringList names = product.getListValue(imagesField);
+    QList<image_info> local = co_await ImageDB::instance().getAllImages(product.id);
     for (const QString& name : names) {
         const QString url = addressOf(product, name);
         if (url.isEmpty())
@@ -59,11 +117,23 @@ QCoro::Task<void> storeRecordImages(QJsonObject record)
         const bool known = co_await ImageDB::instance().isImageExist(url);
         if (known)
             continue;
+        // A file of this device's own upload whose answer was lost: the image takes its address
+        // (a second copy of it is left for the push to remove).
+        const auto own =
+            std::find_if(local.begin(), local.end(), [&](const image_info& image) { return isFileOf(name, image.id); });
+        if (own != local.end()) {
+            if (!own->imageUrl || own->imageUrl->isEmpty()) {
+                QCoro::Task<int> storing = ImageDB::instance().setImageUrl(own->id, url);
+                co_await std::move(storing);
+                own->imageUrl = url;
+            }
+            continue;
+        }
         const image_info queued{Utils::generateRandomString(), std::nullopt, url, enumIndex(ActionTypes::download),
                                 product.id};
         co_await ImageDB::instance().upsertImage(queued);
     }
-    const QList<image_info> local = co_await ImageDB::instance().getAllImages(product.id);
+    local = co_await ImageDB::instance().getAllImages(product.id);
     for (const image_info& image : local) {
         if (!image.imageUrl || image.imageUrl->isEmpty())
             continue;
@@ -90,7 +160,19 @@ QCoro::Task<void> download()
 QCoro::Task<void> push()
 {
     const QList<image_info> pending = co_await ImageDB::instance().getUnSyncedImage();
+    PushRefusals refusals(QStringLiteral("image_info"));
     for (const image_info& image : pending) {
+        // What the server is asked: the picture's state and product (its bytes never change),
+        // and whether the product is on the server yet: a picture refused while its product
+        // was not goes again once it is.
+        const ActionTypes productState = co_await ProductDB::instance()._getProductAction(image.productId);
+        const QJsonObject asked{{QStringLiteral("id"), image.id},
+                                {QStringLiteral("action"), image.action},
+                                {QStringLiteral("product"), image.productId},
+                                {QStringLiteral("productAction"), enumIndex(productState)}};
+        if (refusals.passOver(image.id, asked))
+            continue;
+        std::exception_ptr failure;
         try {
             const ActionTypes state = enumFromIndex<ActionTypes>(image.action);
             if (state == ActionTypes::create) {
@@ -102,12 +184,18 @@ QCoro::Task<void> push()
                     co_await removeFile(image);
                 co_await ImageDB::instance().deleteImageById(image.id);
             }
+            refusals.sent(image.id);
         } catch (const pb::UnexpectedAnswer&) {
             throw; // not the server answering: the pushes stop and the caller reports it
         } catch (const std::exception&) {
-            // Dropped on purpose: the image keeps its state and the next push tries again.
+            failure = std::current_exception();
         }
+        // Any failure but a refusal for good is dropped on purpose: the image keeps its state
+        // and the next push tries again.
+        if (failure)
+            refusals.note(image.id, asked, failure);
     }
+    refusals.tell();
 }
 
 } // namespace ProductImages

@@ -6,6 +6,7 @@
 #include "app/connection/pull_bookmark.h"
 #include "app/connection/pull_cursor.h"
 #include "app/connection/pull_order.h"
+#include "app/connection/push_refusal.h"
 #include "app/connection/server_conversions.h"
 #include "app/connection/server_error_message.h"
 #include "app/connection/sync_filter.h"
@@ -75,6 +76,7 @@ QCoro::Task<void> pushPreference(QString name, QString value)
 SyncService::SyncService()
 {
     PreferenceDB::instance().onSynchronisedWrite([](QString name, QString value) { pushPreference(name, value); });
+    connect(&RefusedPushes::instance(), &RefusedPushes::refused, this, &SyncService::userMessage);
 }
 
 SyncService& SyncService::instance()
@@ -463,6 +465,23 @@ QCoro::Task<void> SyncService::setPreference(QString name, QString value, std::o
     row.action = enumIndex(ActionTypes::create);
     const QString id = co_await sendPreference(row);
     co_await PreferenceDB::instance().setPreferenceSynced(row.key, row.value, id);
+}
+
+QCoro::Task<void> SyncService::refreshPreferences(QList<Preferences> keys)
+{
+    if (isOffline() || !PocketBaseService::instance().pb().authStore().model())
+        co_return;
+    auto& collection = records(sql::collectionOf<preference_info>());
+    for (Preferences key : std::as_const(keys)) {
+        // (Tasks are named before they are awaited: GCC 12 frees a temporary one twice.)
+        QCoro::Task<pb::RecordPage> asking = collection.getFirstPage(
+            SyncFilter::equals(QStringLiteral("key"), enumName(key)), QStringLiteral("-updated"), 1);
+        const pb::RecordPage page = co_await std::move(asking);
+        if (page.items.isEmpty())
+            continue;
+        QCoro::Task<void> applying = SyncLoops::applyPreference(page.items.first());
+        co_await std::move(applying);
+    }
 }
 
 // ---- pushes -------------------------------------------------------------------------------

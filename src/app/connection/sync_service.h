@@ -63,6 +63,10 @@ public:
     // Sends one preference to the server's preference_info collection (a new record when
     // `serverId` is none, else an update of that record), then clears its pending state.
     QCoro::Task<void> setPreference(QString name, QString value, std::optional<QString> serverId);
+    // Brings the server's records of these shared preferences into the store now, as a pull
+    // does (a value waiting for upload here stays). Does nothing offline or signed out; fails
+    // when the server cannot be asked.
+    QCoro::Task<void> refreshPreferences(QList<Preferences> keys);
 
     // The company's users other than the owner and the removed ones, in the server's order.
     QCoro::Task<QList<UserInfo>> getUsers();

@@ -3,8 +3,10 @@
 #include "app/connection/incoming_record_check.h"
 #include "app/connection/pull_order.h"
 #include "app/connection/pull_page.h"
+#include "app/connection/push_refusal.h"
 #include "app/connection/server_conversions.h"
 #include "app/database/models/preferences.h"
+#include "app/database/models/server_seen.h"
 #include "app/database/models/table_access.h"
 #include "app/domain/constants.h"
 #include "platform/pocketbase/client_exception.h"
@@ -64,6 +66,12 @@ struct TableOps {
     // through here as a list of one.
     std::function<QCoro::Task<void>(QList<R>)> upsertMany;
     bool sendsUpdates = true; // categories are never edited on the device, so never updated
+    // For rows whose number names one record of the company (UniqueNumbers): a create the server
+    // refused gives the row a free number when its number was the reason (the row as it now
+    // stands; none for any other refusal), and a pulled row the store refused makes this
+    // device's own row holding its number yield it (true when one did).
+    std::function<QCoro::Task<std::optional<R>>(R, std::exception_ptr)> renumberRefused;
+    std::function<QCoro::Task<bool>(R)> yieldNumber;
 
     // The table's shared access (TableAccess<R>): its pending rows, state none for a sent row,
     // removal by id and the write of server rows, none of them heard by listeners. A table whose
@@ -87,8 +95,14 @@ QCoro::Task<void> applyPreference(QJsonObject record);
 // The record-service calls, out of line so that the templates below stay small. A create the
 // server refuses because the id exists already (an earlier create arrived but its answer was
 // lost) becomes an update of that record; the server's rules keep it to our own company's.
+// Each records the answer's `updated` as the copy of the record this device has seen.
 QCoro::Task<void> createRecord(QString collection, QJsonObject body);
 QCoro::Task<void> updateRecord(QString collection, QString id, QJsonObject body);
+
+// Of the pulled records (id -> the server's `updated`), those whose copy the server changed since
+// this device last saw it replace their pending rows of `table`: this clears the pending state.
+QCoro::Task<void> releaseChanged(QString collection, QString table, ServerSeen::Stamps stamps);
+QCoro::Task<void> recordSeen(QString collection, ServerSeen::Stamps stamps);
 
 template <class T>
 QCoro::Task<void> discard(QCoro::Task<T> task)
@@ -96,37 +110,81 @@ QCoro::Task<void> discard(QCoro::Task<T> task)
     co_await std::move(task);
 }
 
+// Creates the record of a new row. A row whose number the server finds taken takes a free one
+// and is sent again; gives the row as it was last sent.
+template <sql::Record R>
+QCoro::Task<R> createNumbered(TableOps<R> ops, QString collection, R row, QJsonObject body)
+{
+    constexpr int maxRenumbering = 5;
+    for (int attempt = 0;; ++attempt) {
+        // Every task is named before it is awaited: GCC 12 frees a temporary one twice.
+        std::exception_ptr refused;
+        try {
+            QCoro::Task<void> create = createRecord(collection, body);
+            co_await std::move(create);
+            co_return row;
+        } catch (...) {
+            refused = std::current_exception();
+        }
+        if (!ops.renumberRefused || attempt >= maxRenumbering)
+            std::rethrow_exception(refused);
+        QCoro::Task<std::optional<R>> renumbering = ops.renumberRefused(row, refused);
+        const std::optional<R> renumbered = co_await std::move(renumbering);
+        if (!renumbered)
+            std::rethrow_exception(refused);
+        row = *renumbered;
+        body = ServerRecord::toRecord(row, ServerRecord::signedInUserId(), false);
+    }
+}
+
+// Sends every pending row. A row the server refuses for good (PushRefusal) is offered to the
+// table's own handler first, then remembered with the body refused and told to the user once per
+// push; it is sent again only once its body has changed. Other failures leave the row to the
+// next push.
 template <sql::Record R>
 QCoro::Task<void> pushRows(TableOps<R> ops, QString collection)
 {
     const QList<R> rows = co_await ops.pending();
+    PushRefusals refusals(collection);
     for (const R& row : rows) {
+        QJsonObject body;
+        std::exception_ptr failure;
         try {
             const ActionTypes state = enumFromIndex<ActionTypes>(row.action);
-            const QJsonObject body =
-                ServerRecord::toRecord(row, ServerRecord::signedInUserId(), state == ActionTypes::delete_);
+            body = ServerRecord::toRecord(row, ServerRecord::signedInUserId(), state == ActionTypes::delete_);
+            if (refusals.passOver(row.id, body))
+                continue;
+            R sent = row;
             if (state == ActionTypes::create) {
-                co_await createRecord(collection, body);
+                sent = co_await createNumbered<R>(ops, collection, row, body);
             } else if (state == ActionTypes::update) {
                 if (ops.sendsUpdates)
                     co_await updateRecord(collection, row.id, body);
             } else if (state == ActionTypes::delete_) {
                 // The server keeps the record, marked deleted; the device forgets the row.
                 co_await updateRecord(collection, row.id, body);
+                refusals.sent(row.id);
                 co_await ops.remove(row.id);
                 continue;
             } else {
                 continue;
             }
-            co_await ops.markSynced(row);
+            refusals.sent(row.id);
+            co_await ops.markSynced(sent);
         } catch (const pb::UnexpectedAnswer&) {
             // Something other than the record server answered (a captive portal, a wrong proxy):
             // every further row would meet it too. The rows stay pending; the caller reports it.
             throw;
         } catch (const std::exception&) {
-            // Dropped on purpose: the row keeps its state and the next push sends it again.
+            failure = std::current_exception();
         }
+        if (!failure)
+            continue;
+        // Any other failure is dropped on purpose: the row keeps its state and the next push
+        // sends it again.
+        refusals.note(row.id, body, failure);
     }
+    refusals.tell();
 }
 
 template <sql::Record R>
@@ -193,7 +251,18 @@ template <sql::Record R>
 QCoro::Task<bool> storeOne(TableOps<R> ops, QString collection, R row)
 {
     const QList<R> rows{row};
-    const WriteOutcome outcome = co_await tryWrite<R>(ops, rows);
+    QCoro::Task<WriteOutcome> write = tryWrite<R>(ops, rows);
+    WriteOutcome outcome = co_await std::move(write);
+    if (outcome.error && isRecordRefusal(outcome.error) && ops.yieldNumber) {
+        // The number it holds may be one this device gave its own new row meanwhile. (Tasks are
+        // named before they are awaited: GCC 12 frees a temporary one twice.)
+        QCoro::Task<bool> yielding = ops.yieldNumber(row);
+        const bool yielded = co_await std::move(yielding);
+        if (yielded) {
+            QCoro::Task<WriteOutcome> again = tryWrite<R>(ops, rows);
+            outcome = co_await std::move(again);
+        }
+    }
     const std::exception_ptr error = outcome.error;
     if (!error)
         co_return true;
@@ -208,6 +277,7 @@ QCoro::Task<bool> storeOne(TableOps<R> ops, QString collection, R row)
 template <sql::Record R>
 struct DecodedPage {
     QList<R> rows;
+    ServerSeen::Stamps stamps; // of the rows
     QStringList removed;
     int skipped = 0;
 };
@@ -224,9 +294,10 @@ DecodedPage<R> decodePage(const QString& collection, const QList<QJsonObject>& r
             page.removed << record.value(QStringLiteral("id")).toString();
             continue;
         }
-        if (std::optional<R> row = convert<R>(collection, record))
+        if (std::optional<R> row = convert<R>(collection, record)) {
+            page.stamps.insert(row->id, record.value(QStringLiteral("updated")).toString());
             page.rows << std::move(*row);
-        else
+        } else
             ++page.skipped;
     }
     return page;
@@ -253,6 +324,14 @@ QCoro::Task<int> writeDecoded(TableOps<R> ops, QString collection, DecodedPage<R
         co_await endApart(end);
         co_return skipped;
     }
+    QCoro::Task<void> releasing = releaseChanged(collection, sql::tableInfo<R>().name, decoded.stamps);
+    co_await std::move(releasing);
+    // What was stored is what this device has now seen of those records.
+    end = [end, collection, stamps = decoded.stamps](sql::Connection& c) {
+        ServerSeen::record(c, collection, stamps);
+        if (end)
+            end(c);
+    };
 
     // The rows' write takes `end` into its transaction as it starts; a write that did not take it
     // leaves it to be run apart.

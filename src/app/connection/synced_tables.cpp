@@ -17,6 +17,7 @@
 
 #include "app/connection/pocketbase_service.h"
 #include "app/connection/product_images.h"
+#include "app/connection/unique_numbers.h"
 #include "platform/pocketbase/record_service.h"
 #include "app/domain/log_categories.h"
 
@@ -28,6 +29,30 @@ using P = Preferences;
 namespace {
 
 const QString& productCollection = sql::collectionOf<product_info>();
+
+template <sql::Record R>
+QCoro::Task<std::optional<R>> renumberIfTaken(UniqueNumbers::Numbered table, QString R::*number, R row,
+                                              std::exception_ptr error)
+{
+    if (!UniqueNumbers::isTaken(error, table))
+        co_return std::nullopt;
+    QCoro::Task<std::optional<QString>> renumbering = UniqueNumbers::renumber(table, row.id, row.*number);
+    const std::optional<QString> renumbered = co_await std::move(renumbering);
+    if (!renumbered)
+        co_return std::nullopt;
+    row.*number = *renumbered;
+    co_return row;
+}
+
+// The table's `number` names one record of the company (UniqueNumbers).
+template <sql::Record R>
+void keepNumbersUnique(TableOps<R>& ops, const UniqueNumbers::Numbered& table, QString R::*number)
+{
+    ops.renumberRefused = [table, number](R row, std::exception_ptr error) {
+        return renumberIfTaken<R>(table, number, row, error);
+    };
+    ops.yieldNumber = [table, number](R row) { return UniqueNumbers::yieldTo(table, row.*number, row.id); };
+}
 
 // Products are stored one by one, each followed by its images. A product the store refuses
 // (its code is used here already) is skipped with its images.
@@ -44,6 +69,10 @@ QCoro::Task<int> storeProducts(TableOps<product_info> ops, QList<QJsonObject> re
             ++skipped;
             continue;
         }
+        const ServerSeen::Stamps stamp{{row->id, record.value(QStringLiteral("updated")).toString()}};
+        QCoro::Task<void> releasing =
+            SyncLoops::releaseChanged(productCollection, sql::tableInfo<product_info>().name, stamp);
+        co_await std::move(releasing);
         // A product waiting for upload keeps its row and its images until it has been pushed.
         const ActionTypes state = co_await ProductDB::instance()._getProductAction(row->id);
         if (state != ActionTypes::none)
@@ -53,6 +82,8 @@ QCoro::Task<int> storeProducts(TableOps<product_info> ops, QList<QJsonObject> re
             ++skipped;
             continue;
         }
+        QCoro::Task<void> recording = SyncLoops::recordSeen(productCollection, stamp);
+        co_await std::move(recording);
         co_await ProductImages::storeRecordImages(record);
     }
     co_await SyncLoops::endApart(end);
@@ -80,6 +111,7 @@ SyncedTable describeProducts()
     // Server rows reach the product listeners; the images go with the products.
     TableOps<product_info> products = TableOps<product_info>::shared();
     products.upsertMany = [](QList<product_info> rows) { return ProductDB::instance().storeProductsFromServer(rows); };
+    keepNumbersUnique(products, UniqueNumbers::products(), &product_info::code);
 
     SyncedTable table = describeTable(P::lastSyncProduct, P::lastSyncDeleteProduct, products);
     table.preparePage = SyncLoops::storedAsIs([products](QList<QJsonObject> records, SyncLoops::PageEnd end) {
@@ -128,6 +160,7 @@ QList<SyncedTable> declareTables()
 
     TableOps<inventory_info> batches = TableOps<inventory_info>::shared();
     batches.upsertMany = [](QList<inventory_info> rows) { return InventoryDB::instance().bulkUpsertInventory(rows); };
+    keepNumbersUnique(batches, UniqueNumbers::batches(), &inventory_info::batchNo);
 
     TableOps<inventory_status_info> statuses = TableOps<inventory_status_info>::shared();
     statuses.upsertMany = [](QList<inventory_status_info> rows) {
@@ -236,21 +269,49 @@ bool isTakenId(const pb::ClientException& error)
 QCoro::Task<void> createRecord(QString collection, QJsonObject body)
 {
     auto& records = PocketBaseService::instance().pb().collection(collection);
+    const QString id = body.value(QStringLiteral("id")).toString();
     bool taken = false;
+    pb::RecordModel stored;
     try {
-        co_await records.create(body);
+        stored = co_await records.create(body);
     } catch (const pb::ClientException& error) {
         if (!isTakenId(error))
             throw;
         taken = true;
     }
     if (taken)
-        co_await records.update(body.value(QStringLiteral("id")).toString(), body);
+        stored = co_await records.update(id, body);
+    const ServerSeen::Stamps stamp{{id, stored.updated}};
+    QCoro::Task<void> recording = recordSeen(collection, stamp);
+    co_await std::move(recording);
 }
 
 QCoro::Task<void> updateRecord(QString collection, QString id, QJsonObject body)
 {
-    co_await PocketBaseService::instance().pb().collection(collection).update(id, body);
+    QCoro::Task<pb::RecordModel> updating = PocketBaseService::instance().pb().collection(collection).update(id, body);
+    const pb::RecordModel stored = co_await std::move(updating);
+    const ServerSeen::Stamps stamp{{id, stored.updated}};
+    QCoro::Task<void> recording = recordSeen(collection, stamp);
+    co_await std::move(recording);
+}
+
+QCoro::Task<void> releaseChanged(QString collection, QString table, ServerSeen::Stamps stamps)
+{
+    QCoro::Task<QStringList> releasing =
+        InventoryAppDatabase::instance().run([collection, table, stamps](sql::Connection& c) {
+            return ServerSeen::releaseChanged(c, collection, table, stamps);
+        });
+    const QStringList released = co_await std::move(releasing);
+    for (const QString& id : released)
+        qCInfo(lcSync).noquote() << "The server's newer copy of" << collection << id
+                                 << "replaces the change waiting here";
+}
+
+QCoro::Task<void> recordSeen(QString collection, ServerSeen::Stamps stamps)
+{
+    QCoro::Task<void> recording = InventoryAppDatabase::instance().run(
+        [collection, stamps](sql::Connection& c) { ServerSeen::record(c, collection, stamps); });
+    co_await std::move(recording);
 }
 
 } // namespace SyncLoops

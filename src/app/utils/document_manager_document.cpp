@@ -44,6 +44,9 @@ DocumentResponse prepareRows(sql::Connection& c, const DocumentData& data, Stage
     for (const DocProduct& line : data.products) {
         if (pieceCount(line) < 1)
             return refused(DocumentMessages::quantityBelowOne);
+        // Before a piece array of this length is made.
+        if (pieceCount(line) > PieceArrays::maxPieces)
+            return refused(DocumentMessages::quantityAboveMax);
         if (directProduction && line.batchNo.isEmpty())
             return refused(DocumentMessages::selectBatchFor(line.productName));
         if (InventoryDB::isBatchNoExist(c, line.batchNo))

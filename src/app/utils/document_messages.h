@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/domain/inventory_records/piece_arrays.h"
+
 #include <QString>
 
 // What the inventory engine tells the user when it refuses or prepares a document or a move.
@@ -15,6 +17,8 @@ inline const QString noSaleDepartment =
 inline const QString noBoMDepartment =
     QStringLiteral("No Sale supported department found\nPlease add BoM supported department to continue");
 inline const QString quantityBelowOne = QStringLiteral("Quantity should be greater than 0");
+inline const QString quantityAboveMax =
+    QStringLiteral("Quantity should not be greater than %1").arg(PieceArrays::maxPieces);
 inline const QString documentPrepared = QStringLiteral("Inventory prepared successfully for internal document");
 
 inline const QString noInventoryForUpdate = QStringLiteral("No inventory found for stock update");

@@ -8,9 +8,10 @@
 #include "platform/navigation/navigator.h"
 #include "platform/widgets/page_host.h"
 #include "app/domain/log_categories.h"
+#include "platform/widgets/dialog_wait.h"
+#include "platform/widgets/item_choice.h"
 
 #include <QApplication>
-#include <QCoroSignal>
 #include <QDebug>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -191,7 +192,7 @@ QCoro::Task<void> GetViews::showReachMaximumUnsynced()
     QObject::connect(sync, &QPushButton::clicked, dialog, [] { SyncService::instance().syncAndGetAll(); });
     dialog->open();
     sync->setFocus();
-    co_await qCoro(dialog.data(), &QDialog::finished);
+    co_await nav::dialogFinished(dialog);
 }
 
 QCoro::Task<bool> GetViews::mayWriteUnsynced(UnsyncedRows kind)
@@ -231,8 +232,8 @@ QCoro::Task<void> GetViews::printerDevicesDialog(PrinterResult onResult, std::op
     layout->addWidget(list);
     auto* close = button(QStringLiteral("Close"), true, dialog);
     addButtonRow(layout, {close});
-    QObject::connect(list, &QListWidget::itemClicked, dialog, [listed, onResult, guard, list](QListWidgetItem* item) {
-        storePrinter(listed.at(list->row(item)), onResult, guard);
+    nav::onItemChosen(list, [listed, onResult, guard](const QModelIndex& index) {
+        storePrinter(listed.at(index.row()), onResult, guard);
     });
     QObject::connect(close, &QPushButton::clicked, dialog, [onResult, guard] {
         if (onResult)
@@ -249,5 +250,5 @@ QCoro::Task<void> GetViews::printerDevicesDialog(PrinterResult onResult, std::op
     }
     dialog->show();
     list->setFocus();
-    co_await qCoro(dialog, &QDialog::finished);
+    co_await nav::dialogFinished(dialog);
 }

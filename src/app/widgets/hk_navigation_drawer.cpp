@@ -23,12 +23,15 @@ namespace {
 
 // Opens a screen of the inventory entry group when the company has what it needs, else tells why;
 // nothing once the drawer is gone (the check may answer after the page has changed).
-void openWhen(QObject* drawer, const std::function<QCoro::Task<bool>()>& available, const QString& missing,
-              const std::function<void()>& open)
+void openWhen(QObject* drawer, rx::OneRun& checking, const std::function<QCoro::Task<bool>()>& available,
+              const QString& missing, const std::function<void()>& open)
 {
-    rx::runThenCallback(
-        available(), drawer, [missing, open](bool ok) { ok ? open() : GetViews::showSnackBar(missing); },
-        [missing](const std::exception&) { GetViews::showSnackBar(missing); });
+    // The action starts at once, while the drawer exists; its answer is bound to the drawer.
+    checking.run([drawer, available, missing, open] {
+        return rx::runThenCallback(
+            available(), drawer, [missing, open](bool ok) { ok ? open() : GetViews::showSnackBar(missing); },
+            [missing](const std::exception&) { GetViews::showSnackBar(missing); });
+    });
 }
 
 QCoro::Task<bool> hasSaleStages()
@@ -161,7 +164,7 @@ HKNavigationDrawer::HKNavigationDrawer(QWidget* parent)
                                            auto request) {
             return [this, available, missing, open = leave([request] {
                                                   Screens::open(request, nav::Placement::replaceTop);
-                                              })] { openWhen(this, available, missing, open); };
+                                              })] { openWhen(this, m_checking, available, missing, open); };
         };
         const QList<Stages> dispatchFrom{Stages::saleFG,     Stages::saleLFG,    Stages::saleStore1,
                                          Stages::saleStore2, Stages::saleStore3, Stages::saleStore4};

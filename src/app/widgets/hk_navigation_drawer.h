@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/state/one_run.h"
+
 #include <QFrame>
 #include <memory>
 
@@ -38,4 +40,6 @@ private:
     QLabel* m_email;
     HKDrawerItems* m_sale = nullptr;
     HKDrawerItems* m_purchase = nullptr;
+    // One entry's check at a time: a second tap while the company's stages are read opens nothing.
+    rx::OneRun m_checking;
 };

@@ -1,4 +1,5 @@
 #include "pick_list_dialog.h"
+#include "platform/widgets/item_choice.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -59,8 +60,7 @@ PickListDialog::PickListDialog(const QString& title, const QString& searchHint, 
         connect(create, &QPushButton::clicked, this, &PickListDialog::create);
     connect(m_search, &QLineEdit::textChanged, this, &PickListDialog::refresh);
     connect(m_search, &QLineEdit::returnPressed, this, [this] { pick(0); });
-    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { pick(m_list->row(item)); });
-    connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { pick(m_list->row(item)); });
+    nav::onItemChosen(m_list, [this](const QModelIndex& index) { pick(index.row()); });
     refresh();
     setFocusProxy(m_search);
     m_search->setFocus();

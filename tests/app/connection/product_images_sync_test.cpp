@@ -4,6 +4,7 @@
 #include "app/database/models/product_db.h"
 #include "fixtures/await.h"
 #include "fixtures/encrypted_store.h"
+#include "fixtures/intercepting_proxy.h"
 #include "fixtures/pocketbase_server.h"
 #include "fixtures/server_accounts.h"
 #include "platform/pocketbase/record_service.h"
@@ -23,7 +24,8 @@ struct OneCompany {
     PocketBaseServer server;
     QString company = ServerAccounts::createCompany(server, QStringLiteral("Acme"));
     QString owner = ServerAccounts::createUser(server, QStringLiteral("owner1"), company, 0);
-    QString colleague = ServerAccounts::createUser(server, QStringLiteral("worker1"), company);
+    QString colleague =
+        ServerAccounts::createUser(server, QStringLiteral("worker1"), company, 4, ServerAccounts::everyRight);
 };
 
 product_info newProduct()
@@ -156,4 +158,67 @@ TEST_F(ProductImagesSync, AnImageWhoseFileIsGoneWaitsForTheNextDownload)
     ASSERT_EQ(images.size(), 1);
     EXPECT_EQ(images.first().action, 4);
     EXPECT_FALSE(await(SyncService::instance().isAllItemSynced()));
+}
+
+// The answer to an upload is lost after the server stored the file. The network layer sends the
+// request again by itself, and the device may try again later (a full sync, whose pull sees the
+// file first, or a push started by the editor): whatever the number of copies that reached the
+// server, one file stays on it and one image on this device and on the next.
+TEST_F(ProductImagesSync, AnUploadWhoseAnswerWasLostLeavesOneFileAndOneImage)
+{
+    struct Case {
+        const char* name;
+        int lostAnswers; // of the first uploads
+        bool fullSyncNext;
+    };
+    for (const Case& k :
+         {Case{"one answer lost, the resend answered", 1, false},
+          Case{"every answer lost, then a full sync", 100, true}, Case{"every answer lost, then a push", 100, false}}) {
+        SCOPED_TRACE(k.name);
+        OneCompany accounts;
+        InterceptingProxy proxy(accounts.server.baseUrl());
+        EncryptedStore device;
+        ServerAccounts::signIn(proxy.baseUrl(), QStringLiteral("owner1"));
+        device.run([](sql::Connection& c) {
+            c.insert(newProduct());
+            c.insert(image_info{QStringLiteral("i00000000000001"), firstBytes, {}, 1, productId});
+        });
+        int lost = 0;
+        bool losing = true;
+        proxy.onRequest([&](const QByteArray& method, const QByteArray& path) {
+            if (losing && lost < k.lostAnswers && method == "PATCH" && path.contains("product_info")) {
+                ++lost;
+                proxy.dropAnswers();
+            } else {
+                proxy.passThrough();
+            }
+        });
+        await(SyncService::instance().syncProduct());
+        losing = false;
+        ASSERT_GE(lost, 1);
+        if (k.lostAnswers > 1) {
+            ASSERT_GE(serverFiles().size(), 2) << "every send reached the server";
+            ASSERT_EQ(imagesOf(device).first().action, 1) << "the device heard nothing back";
+            if (k.fullSyncNext)
+                await(SyncService::instance().syncAndGetAll());
+            else
+                await(SyncService::instance().syncProduct());
+        }
+        await(SyncService::instance().syncAndGetAll());
+
+        const QStringList files = serverFiles();
+        ASSERT_EQ(files.size(), 1) << files.join(QLatin1Char(' ')).toStdString();
+        const QList<image_info> images = imagesOf(device);
+        ASSERT_EQ(images.size(), 1);
+        EXPECT_EQ(images.first().action, 0);
+        ASSERT_TRUE(images.first().imageUrl);
+        EXPECT_EQ(QUrl(*images.first().imageUrl).fileName(), files.first());
+
+        EncryptedStore other;
+        ServerAccounts::signIn(accounts.server, QStringLiteral("worker1"));
+        await(SyncService::instance().syncAndGetAll());
+        const QList<image_info> pulled = imagesOf(other);
+        ASSERT_EQ(pulled.size(), 1);
+        EXPECT_EQ(pulled.first().imageBlob, firstBytes);
+    }
 }

@@ -1,8 +1,11 @@
 #include "app/connection/pocketbase_service.h"
+#include "app/connection/push_refusal.h"
 #include "app/connection/server_error_message.h"
 #include "app/connection/sync_service.h"
 #include "app/database/schema/client_info.h"
 #include "app/database/schema/inventory_doc_info.h"
+#include "app/database/schema/inventory_status_info.h"
+#include "app/domain/inventory_records/piece_arrays.h"
 #include "fixtures/await.h"
 #include "fixtures/encrypted_store.h"
 #include "fixtures/intercepting_proxy.h"
@@ -12,6 +15,8 @@
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+
+#include <limits>
 
 // The push of pending rows against a real server, with a proxy in front of it where the
 // network's part matters: a lost answer, an answer from something else than the server, an
@@ -213,4 +218,90 @@ TEST_F(PushTest, AnAnswerThatIsNotTheRecordLeavesEveryRowPendingTellsTheUserAndT
     const auto onServer = accounts.records(QStringLiteral("client_info"));
     ASSERT_EQ(onServer.size(), 10);
     EXPECT_EQ(onServer.value(rowId(10)).value(QStringLiteral("name")).toString(), QStringLiteral("Buyer 10"));
+}
+
+// A user without the client right adds a client, and a document too large for the server is
+// saved: neither push can ever pass as it stands. Each is told once with the record it concerns,
+// sent no more while it stays as it is, and sent again once it has changed.
+TEST_F(PushTest, ARowTheServerRefusesForGoodIsToldOnceWithItsRecordAndSentAgainOnlyOnceChanged)
+{
+    ServerAccounts::createUser(accounts.server, QStringLiteral("worker1"), accounts.first, 4,
+                               {{QStringLiteral("inventory"), 15}});
+    ServerAccounts::signIn(proxy.baseUrl(), QStringLiteral("worker1"));
+    inventory_doc_info large = newDocument(2, QStringLiteral("INV_1"));
+    large.details = QStringLiteral("{\"note\":\"%1\"}").arg(QString(2'000'001, QLatin1Char('x')));
+    device.run([&](sql::Connection& c) {
+        c.insert(newClient(1, QStringLiteral("Buyer")));
+        c.insert(large);
+        c.insert(newDocument(3, QStringLiteral("INV_3")));
+    });
+    QStringList sent;
+    proxy.onRequest([&](const QByteArray& method, const QByteArray& path) {
+        if (method != "GET")
+            sent << QString::fromLatin1(path).section(u'/', 3, 3);
+    });
+    QSignalSpy messages(&SyncService::instance(), &SyncService::userMessage);
+
+    await(SyncService::instance().syncInventory());
+    EXPECT_EQ(sent,
+              (QStringList{QStringLiteral("client_info"), QStringLiteral("inventory_doc_info"),
+                           QStringLiteral("inventory_doc_info")}));
+    QStringList told;
+    for (const QList<QVariant>& message : std::as_const(messages))
+        told << message.first().toString();
+    EXPECT_EQ(told,
+              (QStringList{
+                  QStringLiteral("The server refused the client \"Buyer\": ") + PushRefusal::noRight
+                      + QStringLiteral(".") + PushRefusal::stays,
+                  QStringLiteral("The server refused the document \"DOC_2\": details: The maximum allowed JSON "
+                                 "size is 2000000 bytes.")
+                      + PushRefusal::stays,
+              }));
+    EXPECT_EQ(stored<client_info>(device, rowId(1)).action, 1);
+    EXPECT_EQ(stored<inventory_doc_info>(device, rowId(2)).action, 1);
+    EXPECT_EQ(stored<inventory_doc_info>(device, rowId(3)).action, 0) << "the others go on";
+
+    sent.clear();
+    messages.clear();
+    await(SyncService::instance().syncInventory());
+    await(SyncService::instance().syncAndGetAll());
+    EXPECT_TRUE(sent.isEmpty()) << sent.join(u',').toStdString();
+    EXPECT_TRUE(messages.isEmpty());
+
+    device.run([](sql::Connection& c) {
+        c.execute(QStringLiteral("UPDATE inventory_doc_info SET details = NULL WHERE id = ?"), {rowId(2)});
+        c.execute(QStringLiteral("UPDATE client_info SET name = 'Buyer Ltd'"));
+    });
+    await(SyncService::instance().syncInventory());
+    EXPECT_EQ(sent, (QStringList{QStringLiteral("client_info"), QStringLiteral("inventory_doc_info")}));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(
+        messages.first().first().toString().startsWith(QStringLiteral("The server refused the client \"Buyer Ltd\"")));
+    EXPECT_EQ(stored<inventory_doc_info>(device, rowId(2)).action, 0);
+    EXPECT_TRUE(accounts.records(QStringLiteral("client_info")).isEmpty());
+}
+
+// The widest status row a batch can have: every piece at the last stage with the widest measure
+// there is. Its measures are its larger array, 25 bytes a piece.
+TEST_F(PushTest, TheWidestStatusRowOfTheLargestBatchReachesTheServer)
+{
+    const double widest = std::numeric_limits<double>::lowest();
+    ASSERT_EQ(PieceArrays::roundMeasure(widest), widest);
+    ASSERT_EQ(PieceArrays::unitValueToJson({widest, widest}),
+              QStringLiteral("[-1.7976931348623157e+308,-1.7976931348623157e+308]"));
+    const inventory_status_info row{
+        rowId(1),  PieceArrays::statesMapToJson(QList<Stages>(PieceArrays::maxPieces, Stages::saleReturn)),
+        1,         PieceArrays::unitValueToJson(QList<double>(PieceArrays::maxPieces, widest)),
+        0.0,       QString(),
+        may1,      1,
+        QString(), rowId(1)};
+    EXPECT_LT(row.unitValue.size(), 2'000'000 * 2 / 3) << "a third of the server's field left free";
+    device.run([&](sql::Connection& c) { c.insert(row); });
+    QSignalSpy messages(&SyncService::instance(), &SyncService::userMessage);
+    await(SyncService::instance().syncInventory());
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(stored<inventory_status_info>(device, rowId(1)).action, 0);
+    const QJsonObject onServer =
+        accounts.server.admin("GET", QStringLiteral("/api/collections/inventory_status_info/records/") + rowId(1));
+    EXPECT_EQ(onServer.value(QStringLiteral("unit_value")).toArray().size(), PieceArrays::maxPieces);
 }

@@ -29,7 +29,8 @@ TEST(ServerDBSyncTest, AnotherClientsCategoryArrivesOnceIsRemovedWhenDeletedAndE
     PocketBaseServer server;
     const QString company = ServerAccounts::createCompany(server, QStringLiteral("Acme"));
     ServerAccounts::createUser(server, QStringLiteral("owner1"), company, 0);
-    const QString colleague = ServerAccounts::createUser(server, QStringLiteral("worker1"), company);
+    const QString colleague =
+        ServerAccounts::createUser(server, QStringLiteral("worker1"), company, 4, ServerAccounts::everyRight);
     EncryptedStore device;
     ServerAccounts::signIn(server, QStringLiteral("owner1"));
     QList<Heard> log;
@@ -93,9 +94,11 @@ TEST(ServerDBSyncTest, AfterARemovedUserIsSignedOutTheNextUserOfTheDeviceGetsThe
     const QString first = ServerAccounts::createCompany(server, QStringLiteral("Acme"));
     const QString second = ServerAccounts::createCompany(server, QStringLiteral("Other"));
     const QString removed = ServerAccounts::createUser(server, QStringLiteral("owner1"), first, 0);
-    const QString firstColleague = ServerAccounts::createUser(server, QStringLiteral("worker1"), first);
+    const QString firstColleague =
+        ServerAccounts::createUser(server, QStringLiteral("worker1"), first, 4, ServerAccounts::everyRight);
     ServerAccounts::createUser(server, QStringLiteral("owner2"), second, 0);
-    const QString secondColleague = ServerAccounts::createUser(server, QStringLiteral("worker2"), second);
+    const QString secondColleague =
+        ServerAccounts::createUser(server, QStringLiteral("worker2"), second, 4, ServerAccounts::everyRight);
     EncryptedStore device;
     ServerAccounts::signIn(server, QStringLiteral("owner1"));
     auto& client = PocketBaseService::instance().pb();

@@ -6,6 +6,7 @@
 #include "app/connection/synced_table.h"
 #include "app/database/models/preference_db.h"
 #include "app/database/sync_state.h"
+#include "app/domain/inventory_records/piece_arrays.h"
 #include "app/domain/date_time_text.h"
 #include "fixtures/await.h"
 #include "fixtures/encrypted_store.h"
@@ -445,6 +446,15 @@ TEST_F(SyncPullTest, RecordsWhosePieceArraysDetailsOrExtrasAreNotTheStoredFormsA
     status(4, QJsonArray{13}, QJsonArray{QStringLiteral("a")});
     status(5, QJsonArray{13, 13}, QJsonArray{1.5}); // a measure short
     status(6, QJsonArray{}, QJsonArray{}); // no pieces
+    // A batch as large as a batch may be, and one piece larger.
+    const auto pieces = [](int count, const QJsonValue& value) {
+        QJsonArray array;
+        for (int i = 0; i < count; ++i)
+            array.append(value);
+        return array;
+    };
+    status(7, pieces(PieceArrays::maxPieces, 13), pieces(PieceArrays::maxPieces, 1.5)); // good
+    status(8, pieces(PieceArrays::maxPieces + 1, 13), pieces(PieceArrays::maxPieces + 1, 1.5));
     document(1, goodDetails, QJsonObject{{QStringLiteral("vehicle_no"), QStringLiteral("MH 12")}}); // good
     document(2, QJsonValue(), QJsonValue()); // good: neither
     document(3, QStringLiteral("not json"), QJsonValue());
@@ -457,14 +467,15 @@ TEST_F(SyncPullTest, RecordsWhosePieceArraysDetailsOrExtrasAreNotTheStoredFormsA
         device.run([](sql::Connection& c) { return c.select<inventory_status_info>(QStringLiteral("1 ORDER BY id")); });
     const auto documents =
         device.run([](sql::Connection& c) { return c.select<inventory_doc_info>(QStringLiteral("1 ORDER BY id")); });
-    ASSERT_EQ(statuses.size(), 1);
-    EXPECT_EQ(statuses.first().id, rowId("s", 1));
+    ASSERT_EQ(statuses.size(), 2);
+    EXPECT_EQ(statuses[0].id, rowId("s", 1));
+    EXPECT_EQ(statuses[1].id, rowId("s", 7));
     ASSERT_EQ(documents.size(), 2);
     EXPECT_EQ(documents[0].id, rowId("d", 1));
     EXPECT_EQ(documents[1].id, rowId("d", 2));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages.first().first().toString(),
-              QStringLiteral("8 records from the server could not be stored and were skipped."));
+              QStringLiteral("9 records from the server could not be stored and were skipped."));
 }
 
 TEST_F(SyncPullTest, ABatchWhoseNumberALocalBatchHoldsIsSkippedAndTheLocalBatchStays)

@@ -113,7 +113,8 @@ struct Companies {
     QString first = ServerAccounts::createCompany(server, QStringLiteral("Acme"));
     QString second = ServerAccounts::createCompany(server, QStringLiteral("Other"));
     QString owner = ServerAccounts::createUser(server, QStringLiteral("owner1"), first, 0);
-    QString colleague = ServerAccounts::createUser(server, QStringLiteral("worker1"), first);
+    QString colleague =
+        ServerAccounts::createUser(server, QStringLiteral("worker1"), first, 4, ServerAccounts::everyRight);
     QString stranger = ServerAccounts::createUser(server, QStringLiteral("owner2"), second, 0);
 };
 

@@ -71,7 +71,9 @@ TEST_P(Migration, AnOlderFileOpensAsVersion5WithEveryRowKept)
     InventoryAppDatabase::resetInstance();
 
     RawFile file(databaseFile(), key);
-    EXPECT_EQ(file.tables().size(), 12);
+    QStringList tables = file.tables();
+    EXPECT_TRUE(tables.removeOne(QStringLiteral("server_seen"))) << "the sync's bookkeeping, made at every open";
+    EXPECT_EQ(tables.size(), 12);
     EXPECT_TRUE(file.columns(QStringLiteral("inventory_doc_info")).endsWith(QStringLiteral("client_id TEXT")));
     EXPECT_TRUE(file.columns(QStringLiteral("batch_specification_info")).contains(QStringLiteral("order INTEGER")));
     EXPECT_EQ(file->queryValue(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'status_date'")).toInt(),

@@ -108,6 +108,8 @@ TEST(Schema, ANewFolderGetsAnEncryptedVersion5FileWithEveryTable)
         expectedTables << table;
         EXPECT_EQ(keyed.columns(table), columns) << table.toStdString();
     }
+    // Then the sync's bookkeeping of the server copies seen, made at every open.
+    expectedTables << QStringLiteral("server_seen");
     EXPECT_EQ(keyed.tables(), expectedTables) << "the tables are created in schema order";
 
     for (const auto& [table, clause] : expectedConstraints) {

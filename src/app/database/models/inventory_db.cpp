@@ -6,6 +6,7 @@
 
 #include "app/database/inventory_app_database.h"
 #include "app/database/models/inventory_doc_db.h"
+#include "app/database/models/preference_db.h"
 #include "app/database/models/inventory_status_db.h"
 #include "app/database/queries/reverse_bom.h"
 #include "app/database/schema/batch_specification_info.h"
@@ -77,10 +78,29 @@ QCoro::Task<std::optional<inventory_doc_info>> InventoryDB::getInventoryDoc(QStr
         [&](sql::Connection& c) { return c.selectSingleOrNull<inventory_doc_info>(liveById, {id}); });
 }
 
-QCoro::Task<bool> InventoryDB::addDocument(inventory_doc_info document, QList<InventoryEntryItem> entries)
+namespace {
+
+void storeDocNumber(sql::Connection& c, const std::optional<QString>& number)
+{
+    if (number)
+        PreferenceDB::putSharedString(c, Preferences::lastDocNumber, *number);
+}
+
+// Once the transaction has committed: the number's listeners and its push.
+void announceDocNumber(const std::optional<QString>& number)
+{
+    if (number)
+        PreferenceDB::instance().announceShared(Preferences::lastDocNumber, *number);
+}
+
+} // namespace
+
+QCoro::Task<bool> InventoryDB::addDocument(inventory_doc_info document, QList<InventoryEntryItem> entries,
+                                           std::optional<QString> lastDocNumber)
 {
     co_await db().transaction([&](sql::Connection& c) {
         c.upsert(document);
+        storeDocNumber(c, lastDocNumber);
         for (const InventoryEntryItem& entry : std::as_const(entries)) {
             c.upsert(entry.inventory);
             c.upsert(entry.inventoryStatus);
@@ -91,18 +111,22 @@ QCoro::Task<bool> InventoryDB::addDocument(inventory_doc_info document, QList<In
         }
     });
     db().notifyListeners(ListenerTables::inventory_doc_info, document.id, ListenerEvents::upsert, document);
+    announceDocNumber(lastDocNumber);
     co_return true;
 }
 
 QCoro::Task<bool> InventoryDB::writeDocumentWithStatus(inventory_doc_info document,
-                                                       QList<inventory_status_info> statusRows)
+                                                       QList<inventory_status_info> statusRows,
+                                                       std::optional<QString> lastDocNumber)
 {
     co_await db().transaction([&](sql::Connection& c) {
         c.upsert(document);
         for (const inventory_status_info& row : std::as_const(statusRows))
             c.upsert(row);
+        storeDocNumber(c, lastDocNumber);
     });
     db().notifyListeners(ListenerTables::inventory_doc_info, document.id, ListenerEvents::upsert, document);
+    announceDocNumber(lastDocNumber);
     co_return true;
 }
 
@@ -127,9 +151,10 @@ QCoro::Task<bool> InventoryDB::updateDocument(inventory_doc_info document, QList
 }
 
 QCoro::Task<bool> InventoryDB::addDispatchOrReturnEntry(inventory_doc_info document,
-                                                        QList<inventory_status_info> statusRows)
+                                                        QList<inventory_status_info> statusRows,
+                                                        std::optional<QString> lastDocNumber)
 {
-    co_return co_await writeDocumentWithStatus(std::move(document), std::move(statusRows));
+    co_return co_await writeDocumentWithStatus(std::move(document), std::move(statusRows), std::move(lastDocNumber));
 }
 
 QCoro::Task<void> InventoryDB::markDeleteDocumentTransaction(QString documentId)

@@ -42,12 +42,15 @@ public:
 
     // Each writes everything in one transaction and answers true once it has committed; any
     // failure undoes all of it and reaches the caller. Listeners hear of the document after
-    // the commit.
-    QCoro::Task<bool> addDocument(inventory_doc_info document, QList<InventoryEntryItem> entries);
+    // the commit. A new document's number, when given, becomes `lastDocNumber` in the same
+    // transaction, so a number is never proposed again once a document holds it.
+    QCoro::Task<bool> addDocument(inventory_doc_info document, QList<InventoryEntryItem> entries,
+                                  std::optional<QString> lastDocNumber = std::nullopt);
     // A header edit: columns the document leaves empty keep their stored values, except the
     // vehicle number, which an empty `extras` clears.
     QCoro::Task<bool> updateDocument(inventory_doc_info document, QList<inventory_status_info> statusRows);
-    QCoro::Task<bool> addDispatchOrReturnEntry(inventory_doc_info document, QList<inventory_status_info> statusRows);
+    QCoro::Task<bool> addDispatchOrReturnEntry(inventory_doc_info document, QList<inventory_status_info> statusRows,
+                                               std::optional<QString> lastDocNumber = std::nullopt);
 
     // Deletes a document with its batches, their status rows and specifications, and gives back
     // the material its productions consumed; one transaction, all of it or nothing.
@@ -128,5 +131,6 @@ public:
 
 private:
     InventoryDB() = default;
-    QCoro::Task<bool> writeDocumentWithStatus(inventory_doc_info document, QList<inventory_status_info> statusRows);
+    QCoro::Task<bool> writeDocumentWithStatus(inventory_doc_info document, QList<inventory_status_info> statusRows,
+                                              std::optional<QString> lastDocNumber = std::nullopt);
 };

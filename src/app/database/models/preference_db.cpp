@@ -38,32 +38,50 @@ PreferenceDB& PreferenceDB::instance()
     return db;
 }
 
-QCoro::Task<void> PreferenceDB::putString(Preferences key, std::optional<QString> value)
+namespace {
+
+// A key's value (none or empty stores NULL), pending upload for a shared key.
+PreferenceInfoCompanion valueRow(Preferences key, const std::optional<QString>& value)
 {
-    const QString name = enumName(key);
     const bool synchronised = SyncPreferences::syncPrefList().contains(key);
     const std::optional<QString> stored = value && !value->isEmpty() ? value : std::nullopt;
-    const auto companion =
-        PreferenceInfoCompanion()
-            .set(&preference_info::key, name)
-            .set(&preference_info::value, stored)
-            .set(&preference_info::action, enumIndex(synchronised ? ActionTypes::create : ActionTypes::none));
-    co_await Prefs::upsert(companion);
+    return PreferenceInfoCompanion()
+        .set(&preference_info::key, enumName(key))
+        .set(&preference_info::value, stored)
+        .set(&preference_info::action, enumIndex(synchronised ? ActionTypes::create : ActionTypes::none));
+}
+
+} // namespace
+
+QCoro::Task<void> PreferenceDB::putString(Preferences key, std::optional<QString> value)
+{
+    co_await Prefs::upsert(valueRow(key, value));
     const QVariant notified = value ? QVariant(*value) : QVariant();
-    notifyValue(name, notified);
-    if (synchronised && m_synchronisedWrite)
-        m_synchronisedWrite(name, value.value_or(QString()));
+    notifyValue(enumName(key), notified);
+    if (SyncPreferences::syncPrefList().contains(key) && m_synchronisedWrite)
+        m_synchronisedWrite(enumName(key), value.value_or(QString()));
 }
 
 void PreferenceDB::putString(sql::Connection& c, Preferences key, const QString& value)
 {
     if (SyncPreferences::syncPrefList().contains(key))
         throw std::logic_error("A shared preference is stored with its push: " + enumName(key).toStdString());
-    const std::optional<QString> stored = value.isEmpty() ? std::nullopt : std::optional<QString>(value);
-    c.upsert(PreferenceInfoCompanion()
-                 .set(&preference_info::key, enumName(key))
-                 .set(&preference_info::value, stored)
-                 .set(&preference_info::action, enumIndex(ActionTypes::none)));
+    c.upsert(valueRow(key, value));
+}
+
+void PreferenceDB::putSharedString(sql::Connection& c, Preferences key, const QString& value)
+{
+    if (!SyncPreferences::syncPrefList().contains(key))
+        throw std::logic_error("Not a shared preference: " + enumName(key).toStdString());
+    c.upsert(valueRow(key, value));
+}
+
+void PreferenceDB::announceShared(Preferences key, const QString& value)
+{
+    const QString name = enumName(key);
+    notifyValue(name, value);
+    if (m_synchronisedWrite)
+        m_synchronisedWrite(name, value);
 }
 
 void PreferenceDB::announceString(Preferences key, const QString& value)

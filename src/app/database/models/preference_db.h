@@ -34,6 +34,11 @@ public:
     // the worker; `announceString` then tells the listeners, once that has committed.
     static void putString(sql::Connection& c, Preferences key, const QString& value);
     static void announceString(Preferences key, const QString& value);
+    // The store of a shared key, marked for upload, as one step of a caller's transaction (a
+    // number written with the document that uses it); `announceShared` then tells the listeners
+    // and starts the push, once that has committed.
+    static void putSharedString(sql::Connection& c, Preferences key, const QString& value);
+    void announceShared(Preferences key, const QString& value);
     // The stored value; `defaultValue` when the key has no row; none when the row holds NULL.
     QCoro::Task<std::optional<QString>> getString(Preferences key, std::optional<QString> defaultValue = std::nullopt);
     // putString of the decimal text, then a second notification carrying the integer.

@@ -1,5 +1,7 @@
 #include "tables.h"
 
+#include "app/database/models/server_seen.h"
+
 namespace schema {
 
 namespace {
@@ -35,6 +37,7 @@ void onCreate(sql::Connection& connection)
 void beforeOpen(sql::Connection& connection)
 {
     connection.executeScript(QStringLiteral("PRAGMA cache_size = -%1;").arg(pageCacheKiB));
+    ServerSeen::createTable(connection);
     // A one-batch statistic reads the batch's rows by date without scanning every status row.
     connection.execute(
         QStringLiteral("CREATE INDEX IF NOT EXISTS status_batch_date ON inventory_status_info (inventory_id, date)"));

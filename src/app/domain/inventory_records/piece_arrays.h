@@ -14,6 +14,11 @@
 // well as our own ("[1.0,2.0]"). Reading fails with std::invalid_argument.
 namespace PieceArrays {
 
+// The most pieces a batch holds. The server keeps each array of a status row in a JSON field of
+// at most 2,000,000 bytes, and a measure is written at its widest in 24 characters and a comma
+// ("-1.7976931348623157e+308,"): 80,000 pieces would fill the field, 50,000 leave it a third free.
+constexpr int maxPieces = 50000;
+
 QString statesMapToJson(const QList<Stages>& stages);
 // Every element a whole number from 0 to 19.
 QList<Stages> statesMapFromJson(const QString& json);

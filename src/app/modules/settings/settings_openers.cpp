@@ -4,8 +4,8 @@
 #include "app/widgets/hk_dialog.h"
 #include "app/widgets/titled_page.h"
 #include "platform/navigation/navigator.h"
+#include "platform/widgets/dialog_wait.h"
 
-#include <QCoroSignal>
 #include <QLabel>
 #include <QPushButton>
 
@@ -94,6 +94,6 @@ QCoro::Task<std::optional<category_info>> SettingsOpeners::openAddCategory(Produ
         co_return added;
     }
     HkDialog* dialog = placeholderDialog(QStringLiteral("Add Category"));
-    co_await qCoro(dialog, &QDialog::finished);
+    co_await nav::dialogFinished(dialog);
     co_return std::nullopt;
 }

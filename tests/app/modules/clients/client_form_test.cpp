@@ -1,7 +1,15 @@
 #include "app/database/models/client_db.h"
 #include "app/modules/clients/controllers/client_form.h"
 #include "fixtures/encrypted_store.h"
+#include "app/modules/clients/controllers/client_texts.h"
+#include "app/modules/clients/views/add_client.h"
+#include "app/widgets/form_line_edit.h"
+#include "fixtures/screen_driver.h"
+#include "fixtures/user_input.h"
 #include "client_records.h"
+
+#include <QApplication>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -110,4 +118,32 @@ TEST_F(ClientFormTest, ANameOverFiftyCharactersIsRefusedAndNothingIsStored)
     form.name.text.set(QString(51, QLatin1Char('x')));
     EXPECT_THROW(await(form.save(std::nullopt, ClientType::customer)), std::exception);
     EXPECT_TRUE(await(ClientDB::instance().getClients()).isEmpty());
+}
+
+// "Save", then "Cancel" while the store has not answered (its worker held, as during a sync):
+// the editor is gone when the answer comes, and what was typed is what is stored.
+TEST_F(ClientFormTest, ACancelWhileTheSaveIsPendingStoresWhatWasTyped)
+{
+    QWidget window;
+    window.resize(1366, 768);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    std::optional<std::optional<client_info>> returned;
+    [](auto* into) -> QCoro::Task<void> {
+        *into = co_await AddClient::getDialog(std::nullopt, ClientType::customer);
+    }(&returned);
+    QDialog* editor = ScreenDriver::waitForDialog(ClientTexts::editorTitle(ClientType::customer));
+    ASSERT_TRUE(editor);
+    UserInput::type(QStringLiteral("Acme Traders"), editor->findChild<FormLineEdit*>()->lineEdit());
+    {
+        UserInput::HeldWorker held;
+        UserInput::click(ScreenDriver::button(editor, QStringLiteral("Save")));
+        UserInput::click(ScreenDriver::button(editor, QStringLiteral("Cancel")));
+    }
+    store.settle();
+    UserInput::settle();
+    ASSERT_TRUE(returned.has_value()) << "the opener resumed";
+    const QList<client_info> stored = await(ClientDB::instance().getClients());
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().name, QStringLiteral("Acme Traders"));
 }

@@ -3,11 +3,13 @@
 #include "app/database/models/preference_db.h"
 #include "app/database/schema/tables.h"
 #include "app/modules/inventory/controllers/add_doc_controller.h"
+#include "app/domain/inventory_records/piece_arrays.h"
 #include "app/domain/unit_of_measures.h"
 #include "fixtures/encrypted_store.h"
 #include "fixtures/material_store.h"
 #include "fixtures/pocketbase_server.h"
 #include "fixtures/server_accounts.h"
+#include "fixtures/user_input.h"
 #include "platform/pocketbase/record_service.h"
 #include "platform/core/clock.h"
 #include "platform/navigation/navigator.h"
@@ -235,6 +237,48 @@ TEST_F(AddDocControllerTest, ASingleProductionConsumesTheChosenMaterialAndOpensL
     EXPECT_DOUBLE_EQ(resin[1].used, 4.0);
 }
 
+// Two picks in quick succession while the store is busy: the second arrives before the first
+// line is built, and a single entry still ends with one line.
+TEST_F(AddDocControllerTest, TwoQuickPicksInSingleModeGiveOneLine)
+{
+    const auto controller = open(GenerateDocMode::single, DocTypes::internal);
+    const product_info tray = product("tray");
+    const product_info resin = product("resin");
+    {
+        UserInput::HeldWorker held;
+        (void)controller->onProductSelected(tray);
+        (void)controller->onProductSelected(resin);
+    }
+    store.settle();
+    UserInput::settle();
+    ASSERT_EQ(controller->lines.size(), 1);
+    EXPECT_EQ(controller->lines[0].productId, "tray");
+    EXPECT_EQ(prompts.messages.value(0), "You can only add one product. Please remove the existing product first.");
+}
+
+// Submit pressed again while the first one's preparation waits for the store: one confirmation,
+// one document, one consumption of the material.
+TEST_F(AddDocControllerTest, ASubmitRepeatedWhileTheFirstRunsWritesOnce)
+{
+    const auto controller = open(GenerateDocMode::single, DocTypes::internal);
+    await(controller->onProductSelected(product("tray")));
+    controller->setQuantity(0, "2");
+    controller->setBatchSpecifications(0, {{"s1", "T-1", 1, true, 0, controller->lines[0].id, "schema"}});
+    controller->setBillOfMaterialSelection(0, 0, controller->lines[0].billOfMaterials[0].availableBatches);
+    {
+        UserInput::HeldWorker held;
+        (void)controller->onSubmit();
+        (void)controller->onSubmit();
+    }
+    waitForClose();
+    UserInput::settle();
+    EXPECT_EQ(count("inventory_doc_info WHERE type = 2"), 1);
+    const auto resin = store.run(
+        [](sql::Connection& c) { return c.select<inventory_status_info>("inventory_id = 'r1' ORDER BY date, used"); });
+    ASSERT_EQ(resin.size(), 2);
+    EXPECT_DOUBLE_EQ(resin[1].used, 4.0);
+}
+
 TEST_F(AddDocControllerTest, ASecondPickRemovesTheLine)
 {
     const auto controller = open(GenerateDocMode::bulk, DocTypes::inward);
@@ -306,6 +350,43 @@ TEST_F(AddDocControllerTest, TheFormsChecks)
                            "quantity:1=Please enter a quantity"}));
     await(controller->onSubmit());
     EXPECT_TRUE(prompts.messages.isEmpty()) << "the messages stand under the fields";
+}
+
+// A batch holds as many pieces as the server can keep in one status row; more are refused under
+// the quantity field, before the engine makes a piece array of that length.
+TEST_F(AddDocControllerTest, APieceCountABatchCannotHoldIsRefusedAtItsFieldAndTheLargestIsSaved)
+{
+    const auto controller = typedInward();
+    const QString tooMany = "quantity:0=Quantity should not be greater than 50000";
+    const QList<QPair<QString, QStringList>> cases{
+        {"50000", {}},
+        {"50001", {tooMany}},
+        {"700000", {tooMany}},
+        {"2147483647", {tooMany}},
+        {"99999999999999999999", {tooMany}},
+    };
+    for (const auto& [typed, expected] : cases) {
+        controller->setQuantity(0, typed);
+        QStringList problems;
+        for (const auto& problem : controller->validate())
+            problems << problem.field + "=" + problem.message;
+        EXPECT_EQ(problems, expected) << typed.toStdString();
+    }
+
+    controller->setQuantity(0, "2147483647");
+    await(controller->onSubmit());
+    store.settle();
+    EXPECT_TRUE(prompts.questions.isEmpty());
+    EXPECT_EQ(count("inventory_info"), 1);
+
+    controller->setQuantity(0, "50000");
+    await(controller->onSubmit());
+    waitForClose();
+    const auto largest = store.run([](sql::Connection& c) {
+        return c.select<inventory_status_info>("length(states_map) = ?", {PieceArrays::maxPieces * 3 + 1});
+    });
+    ASSERT_EQ(largest.size(), 1) << "[15,15,...]: three characters a piece";
+    EXPECT_EQ(PieceArrays::unitValueFromJson(largest[0].unitValue).size(), PieceArrays::maxPieces);
 }
 
 TEST_F(AddDocControllerTest, TheHeaderOfAnInwardDocumentIsEdited)

@@ -1,4 +1,5 @@
 #include "app/database/models/inventory_db.h"
+#include "app/database/models/preference_db.h"
 #include "app/database/models/inventory_status_db.h"
 #include "app/database/schema/tables.h"
 #include "app/modules/inventory/bindings/inventory_binding.h"
@@ -9,7 +10,9 @@
 #include "app/modules/inventory/views/inventory_view.h"
 #include "app/domain/app_routes.h"
 #include "app/routes/app_window.h"
+#include "app/modules/inventory/controllers/manual_product_entry_model.h"
 #include "fixtures/encrypted_store.h"
+#include "fixtures/user_input.h"
 #include "fixtures/screen_driver.h"
 #include "fixtures/screenshot.h"
 #include "fixtures/signed_in_user.h"
@@ -292,6 +295,54 @@ TEST_F(DocumentsBrowse, TheRouteShowsTheListTwentyRowsAPageAndTheHistoryDialogSe
     history->dialog()->close();
     nav::Navigator::instance().clear();
     settle();
+}
+
+// The history dialog closed while the stage names load (the worker held): nothing is named in a
+// dialog that is gone (the sanitizer build sees a freed one).
+TEST_F(DocumentsBrowse, ABatchHistoryClosedWhileItsStagesAreNamedIsLeftAlone)
+{
+    BatchHistory* history = BatchHistory::getDialog(QStringLiteral("S-2-1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        settle();
+        return history->history().has_value();
+    }));
+    QPointer<HkDialog> dialog = history->dialog();
+    {
+        UserInput::HeldWorker held;
+        history->batchField()->setText(QStringLiteral("S-1"));
+        (void)history->onSubmitted();
+        UserInput::key(Qt::Key_Escape, dialog);
+    }
+    settle();
+    UserInput::settle();
+    EXPECT_TRUE(dialog.isNull());
+}
+
+// A product tapped in the Dispatch's "Select Product" and the dialog's model gone before the
+// store answers: the answer finds no model.
+TEST_F(DocumentsBrowse, AProductTappedAsTheManualEntryClosesIsLeftAlone)
+{
+    // S-1's piece finished: it may be dispatched.
+    await(PreferenceDB::instance().putString(Preferences::saleStages,
+                                             QStringLiteral(R"([{"stage":3,"name":"Moulding"},)"
+                                                            R"({"stage":4,"name":"Finished Goods"},)"
+                                                            R"({"stage":10,"name":"Dispatch"}])")));
+    store.run([](sql::Connection& c) { c.insert(status("p2", "s1", "[4]", "[1.0]", 0, day(5))); });
+    rx::RxList<StockActionRowData> listed;
+    int picked = 0;
+    auto model = std::make_unique<ManualProductEntryModel>(listed, [&](const QString&) { ++picked; });
+    await(model->prepare());
+    const QList<ProductWithStockStatus> shown = model->shownProducts(QString());
+    ASSERT_TRUE(std::any_of(shown.cbegin(), shown.cend(), [](const auto& line) { return line.stock > 0; }));
+    {
+        UserInput::HeldWorker held;
+        for (const ProductWithStockStatus& line : shown)
+            if (line.stock > 0)
+                model->tapProduct(line);
+        model.reset();
+    }
+    settle();
+    EXPECT_EQ(picked, 0);
 }
 
 } // namespace

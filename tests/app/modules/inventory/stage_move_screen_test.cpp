@@ -1,3 +1,4 @@
+#include "app/database/models/dispatch_pref.h"
 #include "app/database/models/inventory_db.h"
 #include "app/database/models/preference_db.h"
 #include "app/database/schema/tables.h"
@@ -14,11 +15,13 @@
 #include "app/widgets/hk_navigation_drawer.h"
 #include "app/widgets/pick_list_dialog.h"
 #include "app/widgets/screen_requests.h"
+#include "app/widgets/screens.h"
 #include "fixtures/app_screen.h"
 #include "fixtures/encrypted_store.h"
 #include "fixtures/screen_driver.h"
 #include "fixtures/screenshot.h"
 #include "fixtures/signed_in_user.h"
+#include "fixtures/user_input.h"
 #include "platform/navigation/navigator.h"
 #include "platform/state/registry.h"
 #include "platform/widgets/row_table_view.h"
@@ -80,6 +83,26 @@ protected:
     {
         AppScreen::chooseInDrawer(group, title);
         settle();
+    }
+    // The batch update screen from its drawer entry, every piece of T-1 listed by a scanned "All"
+    // code; null when it did not get there.
+    InventoryBatchUpdate* batchUpdateOfAllOfT1()
+    {
+        choose(QStringLiteral("Manage Stock (Sale)"), QStringLiteral("Batch Update"));
+        auto* page = qobject_cast<InventoryBatchUpdate*>(nav::Navigator::instance().currentPage());
+        if (!page)
+            return nullptr;
+        // The offscreen platform leaves the window inactive after the drawer closes.
+        QApplication::setActiveWindow(&window);
+        if (!QTest::qWaitFor([&] { return QApplication::focusWidget() == page->scanner(); }))
+            return nullptr;
+        ScreenDriver::type(QStringLiteral("T-1-3")); // "All": every piece of T-1
+        ScreenDriver::press(Qt::Key_Return);
+        const bool listed = QTest::qWaitFor([&] {
+            settle();
+            return !page->controller()->codes.busy() && page->table()->rowCount() == 3;
+        });
+        return listed ? page : nullptr;
     }
 
     EncryptedStore store;
@@ -249,19 +272,8 @@ TEST_F(StageMoveScreenTest, ABatchUpdateWaitsForTheUploadAtTheLimitThenMovesTheP
             c.insert(inventory_status_info{QString("x1-%1").arg(i), "[4]", 0, "[1.0]", 0, "", at(2).addSecs(i), 1, "x1",
                                            "x1-0"});
     });
-    choose(QStringLiteral("Manage Stock (Sale)"), QStringLiteral("Batch Update"));
-    auto* page = qobject_cast<InventoryBatchUpdate*>(nav::Navigator::instance().currentPage());
+    InventoryBatchUpdate* page = batchUpdateOfAllOfT1();
     ASSERT_TRUE(page);
-    // The offscreen platform leaves the window inactive after the drawer closes.
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == page->scanner(); }));
-    ScreenDriver::type(QStringLiteral("T-1-3")); // "All": every piece of T-1
-    ScreenDriver::press(Qt::Key_Return);
-    (void)QTest::qWaitFor([&] {
-        settle();
-        return !page->controller()->codes.busy() && page->table()->rowCount() == 3;
-    });
-    ASSERT_EQ(page->table()->rowCount(), 3);
     QComboBox* third = page->newStatus(2);
     ASSERT_TRUE(third);
     third->setFocus();
@@ -295,6 +307,104 @@ TEST_F(StageMoveScreenTest, ABatchUpdateWaitsForTheUploadAtTheLimitThenMovesTheP
     EXPECT_TRUE(qobject_cast<QWidget*>(nav::Navigator::instance().currentPage()))
         << "back on the page it was opened from";
     EXPECT_EQ(latest().statesMap, "[4,4,4]");
+}
+
+// An impatient user: Save and Yes, then Save and Yes again while the first write still waits for
+// the worker (held, as during a sync). One document is written, one status row per piece.
+TEST_F(StageMoveScreenTest, ASaveRepeatedWhileTheFirstWritesWritesOneDocument)
+{
+    choose(QStringLiteral("Inventory Entry"), QStringLiteral("Challan Dispatch(Outward)"));
+    auto* page = qobject_cast<InventoryStatesView*>(nav::Navigator::instance().currentPage());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == page->scanner(); }));
+    ScreenDriver::type(QStringLiteral("T-1-1"));
+    ScreenDriver::press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        settle();
+        return !page->controller()->codes.busy() && page->table()->rowCount() == 1;
+    }));
+    {
+        UserInput::HeldWorker held;
+        for (int press = 0; press < 2; ++press) {
+            ScreenDriver::click(page->saveButton());
+            if (QDialog* question = ScreenDriver::dialog(QStringLiteral("Inventory States")))
+                ScreenDriver::click(ScreenDriver::button(question, QStringLiteral("Yes")));
+        }
+        EXPECT_FALSE(page->saveButton()->isEnabled()) << "the button shows the save as busy";
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        settle();
+        return nav::Navigator::instance().currentPage() != page;
+    }));
+    const auto count = [&](const char* sql) {
+        return store.run([&](sql::Connection& c) { return c.queryValue(QString::fromLatin1(sql)).toInt(); });
+    };
+    EXPECT_EQ(count("SELECT count(*) FROM inventory_doc_info WHERE type = 1"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM inventory_status_info WHERE inventory_id = 't1'"), 2);
+}
+
+TEST_F(StageMoveScreenTest, AnUpdatePressedTwiceWhileTheWorkerIsBusyMovesOnce)
+{
+    InventoryBatchUpdate* page = batchUpdateOfAllOfT1();
+    ASSERT_TRUE(page);
+    UserInput::key(Qt::Key_Down, page->newStatus(2)); // from Moulding on to Finished Goods
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            settle();
+            return page->table()->text(2, 4) == QStringLiteral("Finished Goods");
+        },
+        20000));
+    {
+        UserInput::HeldWorker held;
+        UserInput::clickTwice(page->updateButton());
+    }
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            settle();
+            return nav::Navigator::instance().currentPage() != page;
+        },
+        20000));
+    const auto statuses = store.run(
+        [](sql::Connection& c) { return c.select<inventory_status_info>("inventory_id = 't1' ORDER BY date", {}); });
+    EXPECT_EQ(statuses.size(), 2) << "one move, not two";
+}
+
+// Two quick taps on an entry whose check reads the store open its screen once.
+TEST_F(StageMoveScreenTest, ADrawerEntryTappedTwiceOpensOneScreen)
+{
+    int opened = 0;
+    nav::Opener<StageMoveRequest>::install([&](const StageMoveRequest&, nav::Placement) { ++opened; });
+    auto* drawerPage = qobject_cast<QWidget*>(nav::Navigator::instance().currentPage());
+    ASSERT_TRUE(drawerPage);
+    auto* entry = drawerPage->findChild<HKNavigationDrawer*>()
+                      ->findChild<HKDrawerItems*>(QStringLiteral("Inventory Entry"))
+                      ->findChild<HKDrawerSubItems*>(QStringLiteral("Challan Dispatch(Outward)"));
+    ASSERT_TRUE(entry);
+    {
+        UserInput::HeldWorker held;
+        entry->click();
+        entry->click();
+    }
+    settle();
+    EXPECT_EQ(opened, 1);
+}
+
+// Without its department the screen closes with its message and asks nothing over the page
+// beneath (a kept Dispatch entry would otherwise be offered there).
+TEST_F(StageMoveScreenTest, AScreenWhoseDepartmentIsMissingClosesWithoutAsking)
+{
+    DispatchPref kept;
+    kept.date = at(3);
+    kept.batches = {QStringLiteral("T-1-1")};
+    await(PreferenceDB::instance().putString(Preferences::unsavedDispatchBatch, kept.toJsonString()));
+    await(PreferenceDB::instance().putString(Preferences::saleStages,
+                                             QStringLiteral(R"([{"stage":3,"name":"Moulding"}])")));
+    QWidget* before = qobject_cast<QWidget*>(nav::Navigator::instance().currentPage());
+    Screens::open(StageMoveRequest{StageType::sales, Stages::saleDispatch, {Stages::saleFG}});
+    settle();
+    UserInput::settle();
+    EXPECT_EQ(qobject_cast<QWidget*>(nav::Navigator::instance().currentPage()), before);
+    EXPECT_FALSE(ScreenDriver::dialog(InventoryStatesController::restoreTitle));
 }
 
 } // namespace

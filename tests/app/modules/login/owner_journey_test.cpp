@@ -84,11 +84,15 @@ TEST_F(OwnerJourney, RegistersVerifiesRecordsTheCompanyAndCreatesAUserWhoSeesOnl
     QDialog* company = waitForDialog(QStringLiteral("Company Registration"));
     ASSERT_TRUE(company);
     saveScreenshot(*company, QStringLiteral("company-registration"));
-    for (const char* text :
-         {"Acme Tools", "12 Mill Road", "Phase 2", "Pune", "Maharashtra", "India", "411001", "", "9876543210"}) {
+    for (const char* text : {"Acme Tools", "12 Mill Road", "Phase 2", "Pune", "Maharashtra", "India", "411001", ""}) {
         type(QString::fromUtf8(text));
         press(Qt::Key_Return);
     }
+    // Enter in "Contact No" and a click on "Register" before the server has answered: one company.
+    type(QStringLiteral("9876543210"));
+    UserInput::postKey(Qt::Key_Return);
+    UserInput::postClick(company->findChild<QPushButton*>(QStringLiteral("saveCompany")));
+    UserInput::settle();
     EXPECT_TRUE(
         QTest::qWaitFor([] { return nav::Navigator::instance().currentRoute() == AppRoutes::dashboard; }, 20000));
     owner = userRecord(QStringLiteral("id = '") + ownerId + QStringLiteral("'"));
@@ -98,6 +102,10 @@ TEST_F(OwnerJourney, RegistersVerifiesRecordsTheCompanyAndCreatesAUserWhoSeesOnl
         server.admin("GET", QStringLiteral("/api/collections/company_info/records/") + companyId);
     EXPECT_EQ(stored.value(QStringLiteral("company_name")).toString(), QStringLiteral("Acme Tools"));
     EXPECT_EQ(stored.value(QStringLiteral("gst_no")).toString(), QString());
+    EXPECT_EQ(server.admin("GET", QStringLiteral("/api/collections/company_info/records"))
+                  .value(QStringLiteral("totalItems"))
+                  .toInt(),
+              1);
     const QJsonObject cached =
         QJsonDocument::fromJson(await(PreferenceDB::instance().getString(Preferences::companyData))->toUtf8()).object();
     EXPECT_EQ(cached.value(QStringLiteral("id")).toString(), companyId);

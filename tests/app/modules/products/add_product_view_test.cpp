@@ -227,9 +227,9 @@ TEST_F(AddProductViewTest, TheNestedEditorReturnsItsProductAndEscapeLeavesNothin
     type(QStringLiteral("Copper"));
     inner->baseUnitBox()->setFocus();
     press(Qt::Key_Down);
+    QPointer<QDialog> second = nested;
     inner->saveButton()->setFocus();
     press(Qt::Key_Space);
-    QPointer<QDialog> second = nested;
     drain(store);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !second; })) << prompts.messages.join(QLatin1Char(';')).toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor->controller()->bomRows.size() == 1; }));
@@ -274,6 +274,32 @@ TEST_F(AddProductViewTest, EditingShowsTheStoredProductWithItsTypeFixed)
     // A stored image marked for deletion is hidden at once.
     editor->imageStrip()->findChild<QToolButton*>()->click();
     EXPECT_TRUE(editor->imageStrip()->findChildren<QLabel*>().isEmpty());
+}
+
+// The unsynced-limit warning closed by a click on "Later" gives the editor back: once the waiting
+// rows are uploaded, the next Save stores the product.
+TEST_F(AddProductViewTest, SaveWorksAgainAfterTheUnsyncedLimitsLater)
+{
+    store.run([](sql::Connection& c) {
+        for (int i = 0; i <= AddProductController::maxUnsyncedProducts; ++i)
+            c.insert(product(QStringLiteral("wait%1x").arg(i), QStringLiteral("P_1%1").arg(i, 2, 10, QLatin1Char('0')),
+                             ProductType::purchase, enumIndex(ActionTypes::create)));
+    });
+    show(AddProductArgs{std::nullopt, std::nullopt, ProductType::sales, {}});
+    UserInput::type(QStringLiteral("Frame"), editor->nameField()->lineEdit());
+    UserInput::key(Qt::Key_Down, editor->baseUnitBox());
+    ScreenDriver::click(editor->saveButton());
+    QDialog* warning = ScreenDriver::waitForDialog(QStringLiteral("Maximum Unsynced Items Reached"), 5000);
+    ASSERT_TRUE(warning) << prompts.messages.join(QLatin1Char(';')).toStdString();
+    ScreenDriver::click(ScreenDriver::button(warning, QStringLiteral("Later")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->controller()->isSaving(); }, 5000))
+        << "the save never came back from the warning";
+
+    store.run([](sql::Connection& c) { c.execute(QStringLiteral("UPDATE product_info SET action = 0")); });
+    ScreenDriver::click(editor->saveButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->controller()->isSaved(); }, 5000))
+        << prompts.messages.join(QLatin1Char(';')).toStdString();
+    EXPECT_EQ(rows<product_info>(store, QStringLiteral("name = 'Frame'")).size(), 1);
 }
 
 } // namespace

@@ -47,7 +47,8 @@ TEST(ProductRegisterSync, ProductsFromAnotherDeviceArriveAndLeaveByRealtimeAndAL
     PocketBaseServer server;
     const QString company = ServerAccounts::createCompany(server, QStringLiteral("Acme"));
     ServerAccounts::createUser(server, QStringLiteral("owner1"), company, 0);
-    const QString colleague = ServerAccounts::createUser(server, QStringLiteral("worker1"), company);
+    const QString colleague =
+        ServerAccounts::createUser(server, QStringLiteral("worker1"), company, 4, ServerAccounts::everyRight);
     EncryptedStore device;
     ServerAccounts::signIn(server, QStringLiteral("owner1"));
 

@@ -7,6 +7,7 @@
 #include "app/modules/reports/controllers/report_export.h"
 #include "app/modules/reports/controllers/stock_computation.h"
 #include "fixtures/eventually.h"
+#include "fixtures/user_input.h"
 #include "stock_records.h"
 
 #include <gtest/gtest.h>
@@ -176,6 +177,20 @@ TEST_F(StockRegisterTest, TheDateReportListsEveryDayUnlessZerosAreHidden)
               "Date,Opening Stock,Inwards,Outwards,Closing Stock\r\n"
               "05-Mar-2025,20.0,15.0,0.0,35.0\r\n"
               "12-Mar-2025,35.0,0.0,3.5,31.5");
+}
+
+// "Don't show zeros" ticked, then the page left while the worker is busy: the reload that follows
+// the stored choice finds no controller and does nothing (the sanitizer build sees a freed one).
+TEST_F(StockRegisterTest, TheZeroChoiceOutlivesADateReportLeftWhileItIsStored)
+{
+    auto controller = std::make_unique<DateWiseStockReportController>(rod, at(2025, 3, 1, 0), at(2025, 3, 31, 0));
+    {
+        UserInput::HeldWorker held;
+        (void)controller->setHideZeros(true);
+        controller.reset();
+    }
+    store.settle();
+    EXPECT_TRUE(await(PreferenceDB::instance().getBoolean(Preferences::isRemoveZeroInStockReport)));
 }
 
 TEST_F(StockRegisterTest, AnExistingFileIsReplacedOnlyAfterAYesAndAFailedWriteSaysSo)

@@ -4,6 +4,7 @@
 #include "app/modules/settings/controllers/stage_manager_controller.h"
 #include "app/widgets/nav_drawer_controller.h"
 #include "fixtures/await.h"
+#include "fixtures/company_devices.h"
 #include "fixtures/encrypted_store.h"
 #include "fixtures/eventually.h"
 #include "fixtures/pocketbase_server.h"
@@ -56,4 +57,34 @@ TEST_F(DepartmentSyncTest, DepartmentsSavedOnOneDeviceReachTheDrawerOfAnotherDev
                 return true;
         return false;
     }));
+}
+
+// Two computers of the owner edit the departments before either has pulled the other's save:
+// the second save merges with what the server holds, so both departments stay.
+TEST_F(DepartmentSyncTest, ASaveMergesWithTheDepartmentsTheServerHolds)
+{
+    CompanyDevices devices({QStringLiteral("owner1"), QStringLiteral("owner1")});
+    const auto addSaleDepartment = [](Stages stage, const QString& name) {
+        StageManagerController manager;
+        await(manager.load());
+        ASSERT_EQ(manager.chooseStage(stage), std::nullopt);
+        manager.stageName.text.set(name);
+        ASSERT_EQ(manager.addDepartment(), std::nullopt);
+        ASSERT_TRUE(await(manager.save()));
+    };
+    devices.use(0);
+    addSaleDepartment(Stages::saleProduction, QStringLiteral("Shop floor"));
+    EXPECT_TRUE(eventually([] { return await(PreferenceDB::instance().getUnsyncedPreferences()).isEmpty(); }));
+
+    devices.use(1);
+    addSaleDepartment(Stages::saleFG, QStringLiteral("Packing"));
+    // This computer's edit first, the other's addition after it.
+    const QString both = QStringLiteral(R"([{"stage":4,"name":"Packing"},{"stage":3,"name":"Shop floor"}])");
+    EXPECT_EQ(await(PreferenceDB::instance().getString(Preferences::saleStages)), both);
+    await(SyncService::instance().syncAndGetAll());
+    EXPECT_TRUE(eventually([] { return await(PreferenceDB::instance().getUnsyncedPreferences()).isEmpty(); }));
+
+    devices.use(0);
+    await(SyncService::instance().syncAndGetAll());
+    EXPECT_EQ(await(PreferenceDB::instance().getString(Preferences::saleStages)), both);
 }

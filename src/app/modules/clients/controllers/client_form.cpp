@@ -11,6 +11,19 @@ std::optional<QString> orNone(const QString& text)
     return text.isEmpty() ? std::nullopt : std::optional(text);
 }
 
+// Named tasks, not temporaries in a condition: GCC 12 resumes those through a wrong handle.
+QCoro::Task<client_info> store(client_info client, bool existing)
+{
+    if (existing) {
+        QCoro::Task<ActionTypes> stored = ClientDB::instance().getClientActionType(client.id);
+        if (co_await std::move(stored) != ActionTypes::create)
+            client.action = int(ActionTypes::update);
+    }
+    QCoro::Task<qint64> writing = ClientDB::instance().upsertClient(client);
+    co_await std::move(writing);
+    co_return client;
+}
+
 } // namespace
 
 ClientForm::ClientForm() : name(&ClientForm::nameValidation), email(&ClientForm::emailValidation)
@@ -64,12 +77,9 @@ bool ClientForm::validate()
 
 QCoro::Task<client_info> ClientForm::save(std::optional<QString> clientId, ClientType type) const
 {
-    ActionTypes action = ActionTypes::create;
-    if (clientId && co_await ClientDB::instance().getClientActionType(*clientId) != ActionTypes::create)
-        action = ActionTypes::update;
-    const client_info client = row(clientId.value_or(Utils::generateRandomString()), type, action);
-    co_await ClientDB::instance().upsertClient(client);
-    co_return client;
+    // Read now: the form may be gone by the time the store answers.
+    return store(row(clientId.value_or(Utils::generateRandomString()), type, ActionTypes::create),
+                 clientId.has_value());
 }
 
 std::optional<QString> ClientForm::nameValidation(const QString& text)

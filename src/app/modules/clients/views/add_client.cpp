@@ -3,40 +3,18 @@
 #include "app/database/models/client_db.h"
 #include "app/modules/clients/controllers/client_texts.h"
 #include "app/modules/clients/controllers/clients_controller.h"
+#include "app/widgets/busy_button.h"
 #include "app/widgets/form_line_edit.h"
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_dialog.h"
 #include "app/domain/log_categories.h"
+#include "platform/widgets/dialog_wait.h"
 
-#include <coroutine>
 #include <QDebug>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-// Resumes once the dialog has finished, or is destroyed without finishing (its window went).
-struct DialogGone {
-    QDialog* dialog;
-
-    bool await_ready() const { return false; }
-    void await_suspend(std::coroutine_handle<> resume)
-    {
-        auto once = std::make_shared<bool>(false);
-        const auto go = [resume, once] {
-            if (std::exchange(*once, true))
-                return;
-            resume.resume();
-        };
-        QObject::connect(dialog, &QDialog::finished, qApp, go, Qt::QueuedConnection);
-        QObject::connect(dialog, &QObject::destroyed, qApp, go, Qt::QueuedConnection);
-    }
-    void await_resume() const {}
-};
-
-} // namespace
 
 AddClient::AddClient(std::optional<QString> clientId, ClientType type) : m_clientId(std::move(clientId)), m_type(type)
 {
@@ -60,9 +38,7 @@ QCoro::Task<std::optional<client_info>> AddClient::getDialog(std::optional<QStri
     HkDialog* dialog = editor->m_dialog;
     dialog->open();
     // The dialog deletes itself, and the editor with it, once closed; `saved` outlives both.
-    // A named awaiter: the compiler mishandles temporaries with destructors in a co_await.
-    DialogGone gone{dialog};
-    co_await gone;
+    co_await nav::dialogFinished(dialog);
     co_return *saved;
 }
 
@@ -95,31 +71,34 @@ void AddClient::build()
     setParent(m_dialog);
     connect(cancel, &QPushButton::clicked, m_dialog, &QDialog::reject);
     connect(save, &QPushButton::clicked, this, [this] { _saveClient(); });
+    showBusy(save, m_save.running());
     m_dialog->resize(500, 600);
     edits.first()->setFocus();
 }
 
 QCoro::Task<void> AddClient::_saveClient()
 {
-    if (m_saving || !form.validate())
+    if (m_save.isRunning() || !form.validate())
         co_return;
-    m_saving = true;
     m_saveError->hide();
     QPointer<AddClient> self = this;
     const auto saved = m_savedClient;
+    // The form is read when the save starts; the editor may be gone when the store answers.
+    QCoro::Task<client_info> saving = form.save(m_clientId, m_type);
     std::optional<client_info> written;
-    try {
-        written = co_await form.save(m_clientId, m_type);
-    } catch (const std::exception& error) {
-        qCInfo(lcClients).noquote() << "The client was not saved:" << error.what();
-    }
+    co_await m_save.run([&saving, &written]() -> QCoro::Task<void> {
+        try {
+            written = co_await std::move(saving);
+        } catch (const std::exception& error) {
+            qCInfo(lcClients).noquote() << "The client was not saved:" << error.what();
+        }
+    });
     if (written) {
         *saved = written;
         ClientsController::pushClients();
     }
     if (!self)
         co_return;
-    m_saving = false;
     if (!written) {
         // What was typed stays for another try.
         m_saveError->setText(QStringLiteral("The client could not be saved. The name may have at most 50 characters."));

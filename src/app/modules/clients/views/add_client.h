@@ -3,6 +3,7 @@
 #include "app/database/schema/client_info.h"
 #include "app/modules/clients/controllers/client_form.h"
 #include "app/domain/constants.h"
+#include "platform/state/one_run.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -38,5 +39,5 @@ private:
     std::shared_ptr<std::optional<client_info>> m_savedClient = std::make_shared<std::optional<client_info>>();
     QPointer<HkDialog> m_dialog;
     QLabel* m_saveError = nullptr;
-    bool m_saving = false;
+    rx::OneRun m_save;
 };

@@ -3,6 +3,7 @@
 #include "app/modules/dashboard/controllers/dashboard_controller.h"
 #include "platform/state/bound_task.h"
 #include "app/domain/log_categories.h"
+#include "platform/widgets/item_choice.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -86,8 +87,7 @@ ProductPickerDialog::ProductPickerDialog(QList<product_info> products,
     m_list->installEventFilter(this);
     connect(m_search, &QLineEdit::textChanged, this, &ProductPickerDialog::filter);
     connect(m_search, &QLineEdit::returnPressed, this, [this] { choose(0); });
-    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { choose(m_list->row(item)); });
-    connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { choose(m_list->row(item)); });
+    nav::onItemChosen(m_list, [this](const QModelIndex& index) { choose(index.row()); });
     filter();
 }
 

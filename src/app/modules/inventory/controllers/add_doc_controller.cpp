@@ -8,6 +8,7 @@
 #include "app/database/models/preference_db.h"
 #include "app/database/models/product_db.h"
 #include "app/utils/document_manager.h"
+#include "app/utils/document_messages.h"
 #include "app/domain/extensions.h"
 #include "app/domain/inventory_stage_manager.h"
 #include "app/domain/inventory_records/doc_extras.h"
@@ -176,10 +177,8 @@ QCoro::Task<void> AddDocController::onProductSelected(product_info product)
         linesChanged();
         co_return;
     }
-    if (mode() == GenerateDocMode::single && !lines.isEmpty()) {
-        showMessage(QStringLiteral("You can only add one product. Please remove the existing product first."));
+    if (refusedAsSecondProduct())
         co_return;
-    }
     co_await addProduct(std::move(product));
 }
 
@@ -201,8 +200,19 @@ QCoro::Task<void> AddDocController::addProduct(product_info product)
     // A second pick that arrived while this one was being built toggles nothing twice.
     if (std::any_of(lines.cbegin(), lines.cend(), [&](const DocProduct& l) { return l.productId == product.id; }))
         co_return;
+    // Nor may a pick of another product that arrived meanwhile add a second line to a single entry.
+    if (refusedAsSecondProduct())
+        co_return;
     lines.append(line);
     linesChanged();
+}
+
+bool AddDocController::refusedAsSecondProduct() const
+{
+    if (mode() != GenerateDocMode::single || lines.isEmpty())
+        return false;
+    showMessage(QStringLiteral("You can only add one product. Please remove the existing product first."));
+    return true;
 }
 
 void AddDocController::removeLine(qsizetype index)
@@ -353,6 +363,22 @@ std::optional<QString> AddDocController::dateProblem(const QString& text)
     return std::nullopt;
 }
 
+namespace {
+
+// A whole number of pieces above what a batch holds, one too long for any number among them.
+bool exceedsBatch(const QString& quantity)
+{
+    const QString digits = quantity.trimmed();
+    bool whole = false;
+    const qlonglong count = digits.toLongLong(&whole);
+    if (whole)
+        return count > PieceArrays::maxPieces;
+    return !digits.isEmpty()
+        && std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+} // namespace
+
 QList<AddDocController::FieldProblem> AddDocController::validate() const
 {
     QList<FieldProblem> problems;
@@ -363,6 +389,8 @@ QList<AddDocController::FieldProblem> AddDocController::validate() const
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (lines[i].qty.isEmpty())
             problems.append({QStringLiteral("quantity:%1").arg(i), QStringLiteral("Please enter a quantity")});
+        else if (exceedsBatch(lines[i].qty))
+            problems.append({QStringLiteral("quantity:%1").arg(i), DocumentMessages::quantityAboveMax});
         if (lines[i].measure.isEmpty()) {
             problems.append({QStringLiteral("measure:%1").arg(i), QStringLiteral("Please enter a value")});
         } else if (!isEdit()) {
@@ -396,13 +424,31 @@ QCoro::Task<void> AddDocController::onSubmit()
 {
     if (!validate().isEmpty())
         co_return;
-    if (isEdit())
-        co_await submitEdit();
-    else
-        co_await submitNew();
+    auto self = shared_from_this();
+    // Named, not temporaries: GCC 12 frees temporaries of a co_await expression twice.
+    if (isEdit()) {
+        auto edit = [self] { return self->submitEdit(); };
+        QCoro::Task<bool> running = submitting.run(std::move(edit));
+        co_await std::move(running);
+        co_return;
+    }
+    std::optional<DocumentResponse> prepared;
+    auto prepare = [self, &prepared]() -> QCoro::Task<void> { prepared = co_await self->prepareNew(); };
+    QCoro::Task<bool> running = submitting.run(std::move(prepare));
+    co_await std::move(running);
+    if (!prepared)
+        co_return;
+    // Asked once the preparation has ended: the write after "Yes" is a run of its own.
+    std::weak_ptr<AddDocController> weak = weak_from_this();
+    nav::Navigator::instance().prompts().confirm(
+        QStringLiteral("Document"), QStringLiteral("Do you want to create this document?"),
+        [weak, doc = *prepared->doc, items = prepared->items](bool yes) {
+            if (const auto controller = weak.lock(); controller && yes)
+                controller->submitting.run([controller, doc, items] { return controller->saveDocument(doc, items); });
+        });
 }
 
-QCoro::Task<void> AddDocController::submitNew()
+QCoro::Task<std::optional<DocumentResponse>> AddDocController::prepareNew()
 {
     auto self = shared_from_this();
     for (DocProduct& line : lines) {
@@ -415,7 +461,7 @@ QCoro::Task<void> AddDocController::submitNew()
             if (lines[i].batchNo == lines[j].batchNo) {
                 showMessage(QStringLiteral("Batch number ") + lines[i].batchNo
                             + QStringLiteral(" is used by two products"));
-                co_return;
+                co_return std::nullopt;
             }
         }
     }
@@ -425,23 +471,17 @@ QCoro::Task<void> AddDocController::submitNew()
     } catch (const std::exception& error) {
         qCWarning(lcInventory).noquote() << "prepare document:" << error.what();
         showMessage(QStringLiteral("Failed to save document"));
-        co_return;
+        co_return std::nullopt;
     }
     if (!prepared.success || !prepared.doc) {
         showMessage(prepared.message);
-        co_return;
+        co_return std::nullopt;
     }
     // Named, not a temporary inside the co_await: GCC 12 frees such a temporary twice.
     QCoro::Task<bool> allowed = mayWriteBatches();
     if (!co_await std::move(allowed))
-        co_return;
-    std::weak_ptr<AddDocController> weak = weak_from_this();
-    nav::Navigator::instance().prompts().confirm(QStringLiteral("Document"),
-                                                 QStringLiteral("Do you want to create this document?"),
-                                                 [weak, doc = *prepared.doc, items = prepared.items](bool yes) {
-                                                     if (const auto controller = weak.lock(); controller && yes)
-                                                         (void)controller->saveDocument(doc, items);
-                                                 });
+        co_return std::nullopt;
+    co_return prepared;
 }
 
 QCoro::Task<void> AddDocController::saveDocument(inventory_doc_info doc, QList<InventoryEntryItem> items)
@@ -449,7 +489,9 @@ QCoro::Task<void> AddDocController::saveDocument(inventory_doc_info doc, QList<I
     auto self = shared_from_this();
     bool saved = false;
     try {
-        saved = co_await InventoryDB::instance().addDocument(doc, items);
+        // The typed number becomes the last document number in the document's own transaction.
+        QCoro::Task<bool> writing = InventoryDB::instance().addDocument(doc, items, docNumber);
+        saved = co_await std::move(writing);
     } catch (const std::exception& error) {
         qCWarning(lcInventory).noquote() << "save document:" << error.what();
     }
@@ -457,7 +499,6 @@ QCoro::Task<void> AddDocController::saveDocument(inventory_doc_info doc, QList<I
         showMessage(QStringLiteral("Failed to save document"));
         co_return;
     }
-    co_await PreferenceDB::instance().putString(Preferences::lastDocNumber, docNumber);
     closeScreen();
     if (mode() == GenerateDocMode::single && docType() == DocTypes::internal && !items.isEmpty())
         openPrintLabels(items.first().inventory.batchNo);

@@ -7,6 +7,7 @@
 #include "app/utils/inventory_records/document_records.h"
 #include "platform/state/controller.h"
 #include "platform/state/observable.h"
+#include "platform/state/one_run.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -91,6 +92,8 @@ public:
     // Submit: validates, prepares through the engine, asks, writes. Resolves once the answer
     // has been acted on (or nothing more will happen).
     QCoro::Task<void> onSubmit();
+    // The preparation and the write of a submit: one at a time, a Submit while one runs is refused.
+    rx::OneRun submitting;
     QCoro::Task<void> saveDocument(inventory_doc_info doc, QList<InventoryEntryItem> items);
 
     DocumentData documentData() const;
@@ -98,8 +101,11 @@ public:
     void showMessage(const QString& message) const;
 
 private:
+    // In single mode with a line already there: says so and hands back true.
+    bool refusedAsSecondProduct() const;
     QCoro::Task<void> loadCatalogue();
-    QCoro::Task<void> submitNew();
+    // The checks and the engine's preparation of a new document; none when refused (and said why).
+    QCoro::Task<std::optional<DocumentResponse>> prepareNew();
     QCoro::Task<void> submitEdit();
     QCoro::Task<QList<BillOfMaterialItemForUI>> billOfMaterialsFor(QString productId, QDateTime at);
     void linesChanged() { linesVersion.set(linesVersion() + 1); }

@@ -302,6 +302,14 @@ QCoro::Task<void> BatchUpdateController::updateAllStages(Stages stage)
 
 QCoro::Task<void> BatchUpdateController::onUpdate()
 {
+    // Named, not temporaries: GCC 12 frees temporaries of a co_await expression twice.
+    auto update = [self = shared_from_this()] { return self->update(); };
+    QCoro::Task<bool> running = updating.run(std::move(update));
+    co_await std::move(running);
+}
+
+QCoro::Task<void> BatchUpdateController::update()
+{
     auto self = shared_from_this();
     QList<StageMoveSave::Target> moving;
     for (const StockActionRowData& row : rows.values()) {

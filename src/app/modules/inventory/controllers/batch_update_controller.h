@@ -10,6 +10,8 @@
 #include "platform/state/controller.h"
 #include "platform/state/observable.h"
 
+#include "platform/state/one_run.h"
+
 #include <QCoroTask>
 
 #include <functional>
@@ -61,7 +63,9 @@ public:
     QCoro::Task<void> updateAllStages(Stages stage);
     // Whether the row's "New Status" may offer the stage.
     bool canChoose(const StockActionRowData& row, Stages stage) const;
+    // "Update": checks and writes the moves, once at a time (a press while it writes is refused).
     QCoro::Task<void> onUpdate();
+    rx::OneRun updating;
 
     void typedDate(const QString& text) { (void)date.setText(text); }
     void pickedDay(const QDate& day) { date.pickDay(day); }
@@ -69,6 +73,7 @@ public:
     std::optional<QString> dateProblem() const;
 
 private:
+    QCoro::Task<void> update();
     QCoro::Task<void> populateToStages();
     QCoro::Task<void> populateBatchItems();
     QCoro::Task<void> showQtyHint(QString code);

@@ -66,7 +66,11 @@ void InventoryStatesController::showMessage(const QString& message) const
 QCoro::Task<void> InventoryStatesController::start()
 {
     auto self = shared_from_this();
-    co_await checkTarget();
+    // Without its department the screen has closed: nothing more is loaded or asked over the
+    // page beneath.
+    QCoro::Task<bool> checking = checkTarget();
+    if (!co_await std::move(checking))
+        co_return;
     try {
         co_await loadValues();
     } catch (const std::exception& error) {
@@ -78,19 +82,20 @@ QCoro::Task<void> InventoryStatesController::start()
         co_await loadOldDispatchBatch();
 }
 
-QCoro::Task<void> InventoryStatesController::checkTarget()
+QCoro::Task<bool> InventoryStatesController::checkTarget()
 {
     const InventoryStages stages;
     try {
         if (co_await stages.isStagePresent(args.target)) {
             targetName.set(co_await stages.getStageName(args.target));
-            co_return;
+            co_return true;
         }
     } catch (const std::exception& error) {
         qCWarning(lcInventory).noquote() << "stage move departments:" << error.what();
     }
     closeScreen();
     showMessage(enumName(args.target) + Texts::departmentMissing);
+    co_return false;
 }
 
 QCoro::Task<void> InventoryStatesController::loadValues()
@@ -390,6 +395,8 @@ void InventoryStatesController::saveCurrentDispatchBatchStatus()
 QCoro::Task<void> InventoryStatesController::save()
 {
     auto self = shared_from_this();
+    if (saving.isRunning())
+        co_return;
     if (rows.isEmpty()) {
         showMessage(Texts::noRows);
         co_return;
@@ -404,7 +411,10 @@ QCoro::Task<void> InventoryStatesController::save()
         co_return;
     }
     if (isEdit()) {
-        co_await saveEdit();
+        // Named, not temporaries: GCC 12 frees temporaries of a co_await expression twice.
+        auto edit = [self] { return self->saveEdit(); };
+        QCoro::Task<bool> running = saving.run(std::move(edit));
+        co_await std::move(running);
         co_return;
     }
     std::weak_ptr<InventoryStatesController> weak = weak_from_this();
@@ -417,6 +427,14 @@ QCoro::Task<void> InventoryStatesController::save()
 }
 
 QCoro::Task<void> InventoryStatesController::onSave()
+{
+    // Named, not temporaries: GCC 12 frees temporaries of a co_await expression twice.
+    auto write = [self = shared_from_this()] { return self->writeConfirmed(); };
+    QCoro::Task<bool> running = saving.run(std::move(write));
+    co_await std::move(running);
+}
+
+QCoro::Task<void> InventoryStatesController::writeConfirmed()
 {
     auto self = shared_from_this();
     // Named, not temporaries: GCC 12 frees temporaries of a co_await expression twice.
@@ -469,10 +487,9 @@ QCoro::Task<bool> InventoryStatesController::writeMove(StockUpdateResponse prepa
     document.action = enumIndex(ActionTypes::create);
     if (client)
         document.clientId = client->id;
-    if (!co_await InventoryDB::instance().addDispatchOrReturnEntry(document, prepared.statuses))
-        co_return false;
-    co_await PreferenceDB::instance().putString(Preferences::lastDocNumber, docNo);
-    co_return true;
+    // The number becomes the last document number in the document's own transaction.
+    QCoro::Task<bool> writing = InventoryDB::instance().addDispatchOrReturnEntry(document, prepared.statuses, docNo);
+    co_return co_await std::move(writing);
 }
 
 QCoro::Task<void> InventoryStatesController::saveEdit()

@@ -9,6 +9,7 @@
 #include "app/domain/inventory_stage_manager.h"
 #include "platform/state/controller.h"
 #include "platform/state/observable.h"
+#include "platform/state/one_run.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -89,6 +90,8 @@ public:
     QCoro::Task<void> save();
     // The write of a new move after "Yes".
     QCoro::Task<void> onSave();
+    // The write of a move or of a header edit: one at a time, a "Save" while it runs is refused.
+    rx::OneRun saving;
 
     void saveCurrentDispatchBatchStatus();
 
@@ -97,7 +100,8 @@ public:
     void showMessage(const QString& message) const;
 
 private:
-    QCoro::Task<void> checkTarget();
+    QCoro::Task<bool> checkTarget();
+    QCoro::Task<void> writeConfirmed();
     QCoro::Task<void> loadValues();
     void loadBatchSeqs();
     QCoro::Task<void> loadEditDoc();

@@ -21,6 +21,16 @@ bool containsLowered(const QString& text, const QString& search)
     return text.toLower().contains(search.trimmed().toLower());
 }
 
+// The batches of `productId` standing at any of `stages`, stage by stage, in one task free of
+// the dialog.
+QCoro::Task<QList<DashboardBatchItemByStage>> batchesAt(QList<Stages> stages, QString productId)
+{
+    QList<DashboardBatchItemByStage> found;
+    for (Stages stage : std::as_const(stages))
+        found += co_await InventoryDB::instance().getBatchListByStage(stage, productId);
+    co_return found;
+}
+
 } // namespace
 
 ManualProductEntryModel::ManualProductEntryModel(const rx::RxList<StockActionRowData>& listed, Pick pick)
@@ -100,35 +110,34 @@ int ManualProductEntryModel::nextFreePiece(const DashboardBatchItemByStage& batc
     return 0;
 }
 
-QCoro::Task<void> ManualProductEntryModel::tapProduct(ProductWithStockStatus line)
+void ManualProductEntryModel::tapProduct(const ProductWithStockStatus& line)
 {
     if (line.stock == 0) {
         showMessage(QStringLiteral("No stock available"));
-        co_return;
+        return;
     }
     if (!autoSelect()) {
         chosenProductId.set(line.product.id);
         batches.clear();
-        for (Stages stage : QList<Stages>(dispatchableStages)) {
-            QList<DashboardBatchItemByStage> more =
-                co_await InventoryDB::instance().getBatchListByStage(stage, line.product.id);
-            // The back arrow may have been pressed meanwhile.
-            if (chosenProductId() != line.product.id)
-                co_return;
-            batches.assign(batches.values() + more);
-        }
-        co_return;
+        // The back arrow, a later tap or the dialog's closing makes this load stale.
+        rx::runLogged(m_batchLoad.run(batchesAt(dispatchableStages, line.product.id),
+                                      [this](QList<DashboardBatchItemByStage> found) { batches.assign(found); }),
+                      rx::LogError{lcInventory, "The batches of the product cannot be read:"});
+        return;
     }
     if (dispatchableStages.isEmpty())
-        co_return;
-    for (const DashboardBatchItemByStage& batch :
-         co_await InventoryDB::instance().getBatchListByStage(dispatchableStages.first(), line.product.id)) {
-        if (const int piece = nextFreePiece(batch)) {
-            m_pick(pieceCode(batch.batchNo, piece));
-            co_return;
-        }
-    }
-    showMessage(QStringLiteral("All batches are already selected"));
+        return;
+    rx::runLogged(m_batchLoad.run(batchesAt({dispatchableStages.first()}, line.product.id),
+                                  [this](const QList<DashboardBatchItemByStage>& found) {
+                                      for (const DashboardBatchItemByStage& batch : found) {
+                                          if (const int piece = nextFreePiece(batch)) {
+                                              m_pick(pieceCode(batch.batchNo, piece));
+                                              return;
+                                          }
+                                      }
+                                      showMessage(QStringLiteral("All batches are already selected"));
+                                  }),
+                  rx::LogError{lcInventory, "The batches of the product cannot be read:"});
 }
 
 void ManualProductEntryModel::tapBatch(const DashboardBatchItemByStage& batch)
@@ -141,6 +150,7 @@ void ManualProductEntryModel::tapBatch(const DashboardBatchItemByStage& batch)
 
 void ManualProductEntryModel::back()
 {
+    m_batchLoad.invalidate();
     chosenProductId.set(QString());
     batches.clear();
 }

@@ -3,6 +3,7 @@
 #include "app/database/queries/dashboard_batch_item.h"
 #include "app/database/schema/product_info.h"
 #include "app/utils/inventory_records/stock_update_records.h"
+#include "platform/state/bound_task.h"
 #include "platform/state/observable.h"
 
 #include <QCoroTask>
@@ -47,7 +48,9 @@ public:
     }
 
     void setAutoSelect(bool on);
-    QCoro::Task<void> tapProduct(ProductWithStockStatus line);
+    // Shows the product's batches, or (with the switch on) picks its next free piece. What the
+    // store answers reaches the model only while it exists and no later tap or "back" came.
+    void tapProduct(const ProductWithStockStatus& line);
     void tapBatch(const DashboardBatchItemByStage& batch);
     // The back arrow of the batch view.
     void back();
@@ -63,4 +66,5 @@ private:
 
     const rx::RxList<StockActionRowData>& m_listed;
     Pick m_pick;
+    rx::LatestLoad m_batchLoad;
 };

@@ -10,6 +10,7 @@
 #include "app/modules/inventory/views/select_product.h"
 #include "app/domain/extensions.h"
 #include "app/domain/unit_of_measures.h"
+#include "app/widgets/busy_button.h"
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_app_bar.h"
 #include "app/widgets/hk_date_picker.h"
@@ -227,6 +228,7 @@ AddDoc::AddDoc(std::optional<QString> docId, DocTypes docType, GenerateDocMode m
             nav::Navigator::instance().back();
     });
     connect(m_submit, &QPushButton::clicked, this, &AddDoc::submit);
+    showBusy(m_submit, m_controller->submitting.running());
 
     m_controller->mode.listen(this, [this] { arrange(); });
     m_controller->docType.listen(this, [this] { showTitle(); });

@@ -17,7 +17,7 @@
 #include <QPolygonF>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSet>
+#include <QHash>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -41,6 +41,16 @@ QSize windowSize()
 {
     QWidget* window = QApplication::activeWindow();
     return window ? window->size() : QSize(1366, 768);
+}
+
+// The company's names of `stages`, read in one task free of the dialog.
+QCoro::Task<QHash<int, QString>> stageNames(QList<int> stages)
+{
+    const InventoryStages names;
+    QHash<int, QString> named;
+    for (int stage : std::as_const(stages))
+        named.insert(stage, co_await names.getStageName(Stages(stage)));
+    co_return named;
 }
 
 } // namespace
@@ -137,8 +147,8 @@ QCoro::Task<void> BatchHistory::onSubmitted()
         if (!found)
             GetViews::showSnackBar(BatchHistorySearch::noDataFor(batchNumber));
     };
-    QCoro::Task<void> searching =
-        rx::runThenCallback(BatchHistorySearch::search(batchNumber), rx::Owner(this), std::move(apply));
+    // A later search, or the dialog's closing, makes this one stale.
+    QCoro::Task<void> searching = m_search.run(BatchHistorySearch::search(batchNumber), std::move(apply));
     co_await std::move(searching);
 }
 
@@ -233,23 +243,20 @@ QWidget* BatchHistory::timeLineItem(int index, const QList<QMap<int, QDateTime>>
     return block;
 }
 
-QCoro::Task<void> BatchHistory::nameStages()
+void BatchHistory::nameStages()
 {
-    QSet<int> stages;
-    for (QLabel* label : m_content->findChildren<QLabel*>(QStringLiteral("stageName")))
-        stages.insert(label->property("stage").toInt());
-    for (int stage : std::as_const(stages)) {
-        if (stage < 0 || stage >= enumCount<Stages>())
-            continue;
-        const InventoryStages names;
-        auto show = [this, stage](QString name) {
-            for (QLabel* label : m_content->findChildren<QLabel*>(QStringLiteral("stageName")))
-                if (label->property("stage").toInt() == stage)
-                    label->setText(name);
-        };
-        QCoro::Task<void> naming =
-            rx::runThenCallback(names.getStageName(Stages(stage)), rx::Owner(m_content), std::move(show),
-                                rx::LogError{lcInventory, "A stage name cannot be read:"});
-        co_await std::move(naming);
+    QList<int> stages;
+    for (QLabel* label : m_content->findChildren<QLabel*>(QStringLiteral("stageName"))) {
+        const int stage = label->property("stage").toInt();
+        if (stage >= 0 && stage < enumCount<Stages>() && !stages.contains(stage))
+            stages.append(stage);
     }
+    rx::runLogged(m_naming.run(stageNames(stages),
+                               [this](const QHash<int, QString>& names) {
+                                   for (QLabel* label : m_content->findChildren<QLabel*>(QStringLiteral("stageName")))
+                                       if (const auto found = names.find(label->property("stage").toInt());
+                                           found != names.end())
+                                           label->setText(*found);
+                               }),
+                  rx::LogError{lcInventory, "A stage name cannot be read:"});
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/database/queries/batch_status_history.h"
+#include "platform/state/bound_task.h"
 #include "platform/state/observable.h"
 
 #include <QCoroTask>
@@ -46,10 +47,12 @@ private:
     void build(QWidget* body);
     void showHistory();
     QWidget* timeLineItem(int index, const QList<QMap<int, QDateTime>>& entries, const QString& batchNo);
-    QCoro::Task<void> nameStages();
+    void nameStages();
 
     QPointer<HkDialog> m_dialog;
     QLineEdit* m_field = nullptr;
     QWidget* m_content = nullptr;
     QVBoxLayout* m_contentLayout = nullptr;
+    rx::LatestLoad m_search;
+    rx::LatestLoad m_naming;
 };

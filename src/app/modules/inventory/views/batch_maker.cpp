@@ -9,6 +9,7 @@
 #include "app/widgets/pick_list_dialog.h"
 #include "platform/state/bound_task.h"
 #include "app/domain/log_categories.h"
+#include "platform/widgets/dialog_wait.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,21 +23,22 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <QCoroSignal>
-
 BatchMaker::BatchMaker(BatchMakerRows rows) : m_rows(std::move(rows))
 {
 }
 
 QCoro::Task<std::optional<QList<batch_specification_info>>> BatchMaker::getDialog(DocProduct line, QWidget* parent)
 {
+    // The screen that asked may close while the rows load: the dialog then never opens.
+    const QPointer<QWidget> over = parent;
     BatchMakerRows rows = co_await BatchMakerRows::load(std::move(line));
+    if (parent && !over)
+        co_return std::nullopt;
     auto* maker = new BatchMaker(std::move(rows));
-    maker->build(parent);
+    maker->build(over);
     QPointer<HkDialog> dialog = maker->m_dialog;
     dialog->open();
-    // Deleted only after the wait has resumed: a deletion on close would drop the resumption.
-    co_await qCoro(dialog.data(), &QDialog::finished);
+    co_await nav::dialogFinished(dialog);
     const std::optional<QList<batch_specification_info>> result = maker->m_result;
     if (dialog)
         dialog->deleteLater();

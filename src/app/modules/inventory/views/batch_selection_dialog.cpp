@@ -3,6 +3,7 @@
 #include "app/modules/inventory/views/bom_batch_select.h"
 #include "app/utils/bill_of_material_selection.h"
 #include "app/widgets/get_views.h"
+#include "platform/widgets/dialog_wait.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -14,8 +15,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
-#include <QCoroSignal>
 
 #include <memory>
 
@@ -85,8 +84,7 @@ showBatchSelectionDialog(product_info product, QDateTime date, double pieces, QW
     dialog->open();
     if (table->rowCount() > 0)
         table->cellWidget(0, 2)->setFocus();
-    // Deleted only after the wait has resumed: a deletion on close would drop the resumption.
-    co_await qCoro(dialog.data(), &QDialog::finished);
+    co_await nav::dialogFinished(dialog);
     if (dialog)
         dialog->deleteLater();
     co_return selection->result();

@@ -1,6 +1,7 @@
 #include "bom_batch_select.h"
 
 #include "app/widgets/hk_dialog.h"
+#include "platform/widgets/item_choice.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -133,8 +134,8 @@ QDialog* BomBatchSelect::openSelectBatchDialog()
         if (current >= 0 && current < list->count())
             list->setCurrentRow(current);
     };
-    const auto tap = [this, self, list, shown, fill, showFigures](QListWidgetItem* item) {
-        const int row = list->row(item);
+    const auto tap = [this, self, shown, fill, showFigures](const QModelIndex& index) {
+        const int row = index.row();
         if (!self || row < 0 || row >= shown->size() || !m_choice.toggle(shown->at(row)))
             return;
         fill();
@@ -147,8 +148,7 @@ QDialog* BomBatchSelect::openSelectBatchDialog()
     search->installEventFilter(arrows);
     list->installEventFilter(arrows);
     connect(search, &QLineEdit::textChanged, list, fill);
-    connect(list, &QListWidget::itemClicked, list, tap);
-    connect(list, &QListWidget::itemActivated, list, tap);
+    nav::onItemChosen(list, tap);
     connect(done, &QPushButton::clicked, dialog, &QDialog::accept);
     fill();
     showFigures();

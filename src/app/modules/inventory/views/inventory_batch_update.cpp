@@ -4,6 +4,7 @@
 #include "app/modules/inventory/views/stage_move_wiring.h"
 #include "app/widgets/busy_indicator.h"
 #include "app/widgets/hk_layout.h"
+#include "app/widgets/busy_button.h"
 #include "platform/navigation/navigator.h"
 #include "platform/widgets/row_table_model.h"
 #include "platform/widgets/row_table_view.h"
@@ -184,8 +185,9 @@ InventoryBatchUpdate::InventoryBatchUpdate(BatchUpdateArgs args, QWidget* parent
     connect(cancel, &QPushButton::clicked, this, [] { nav::Navigator::instance().back(); });
     connect(m_update, &QPushButton::clicked, this, [weak] {
         if (const auto alive = weak.lock())
-            (void)alive->onUpdate();
+            alive->onUpdate();
     });
+    showBusy(m_update, c->updating.running());
 
     QPointer<QLineEdit> scanner = m_scanner;
     c->scannerDone = [scanner](bool focus) {

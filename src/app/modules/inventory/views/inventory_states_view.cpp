@@ -7,6 +7,7 @@
 #include "app/utils/capital_formatter.h"
 #include "app/widgets/hk_app_bar.h"
 #include "app/widgets/hk_layout.h"
+#include "app/widgets/busy_button.h"
 #include "platform/navigation/navigator.h"
 #include "platform/widgets/row_table_model.h"
 #include "platform/widgets/row_table_view.h"
@@ -187,6 +188,8 @@ InventoryStatesView::InventoryStatesView(StageMoveArgs args, QWidget* parent)
         if (const auto alive = weak.lock())
             (void)alive->save();
     });
+    if (const auto alive = weak.lock())
+        showBusy(m_save, alive->saving.running());
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

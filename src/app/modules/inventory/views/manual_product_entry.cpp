@@ -4,6 +4,7 @@
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_dialog.h"
 #include "app/domain/log_categories.h"
+#include "platform/widgets/item_choice.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -102,22 +103,16 @@ void showDialog(QWidget* over, std::shared_ptr<ManualProductEntryModel> model)
     model->batches.listen(dialog, showBatches);
     model->chosenProductId.listen(dialog, showPage);
     QObject::connect(autoSwitch, &QCheckBox::toggled, dialog, [model](bool on) { model->setAutoSelect(on); });
-    QObject::connect(productList, &QListWidget::itemActivated, dialog,
-                     [model, productSearch, productList](QListWidgetItem* item) {
-                         const QList<ProductWithStockStatus> shown = model->shownProducts(productSearch->text());
-                         const int row = productList->row(item);
-                         if (row >= 0 && row < shown.size())
-                             (void)model->tapProduct(shown.at(row));
-                     });
-    QObject::connect(productList, &QListWidget::itemClicked, productList, &QListWidget::itemActivated);
-    QObject::connect(batchList, &QListWidget::itemActivated, dialog,
-                     [model, batchSearch, batchList](QListWidgetItem* item) {
-                         const QList<DashboardBatchItemByStage> shown = model->shownBatches(batchSearch->text());
-                         const int row = batchList->row(item);
-                         if (row >= 0 && row < shown.size())
-                             model->tapBatch(shown.at(row));
-                     });
-    QObject::connect(batchList, &QListWidget::itemClicked, batchList, &QListWidget::itemActivated);
+    nav::onItemChosen(productList, [model, productSearch](const QModelIndex& index) {
+        const QList<ProductWithStockStatus> shown = model->shownProducts(productSearch->text());
+        if (index.row() >= 0 && index.row() < shown.size())
+            model->tapProduct(shown.at(index.row()));
+    });
+    nav::onItemChosen(batchList, [model, batchSearch](const QModelIndex& index) {
+        const QList<DashboardBatchItemByStage> shown = model->shownBatches(batchSearch->text());
+        if (index.row() >= 0 && index.row() < shown.size())
+            model->tapBatch(shown.at(index.row()));
+    });
     QObject::connect(backButton, &QPushButton::clicked, dialog, [model] { model->back(); });
     QObject::connect(done, &QPushButton::clicked, dialog, &QDialog::accept);
     showProducts();

@@ -5,14 +5,13 @@
 #include "app/widgets/form_line_edit.h"
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_dialog.h"
+#include "platform/widgets/dialog_wait.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <QCoroSignal>
 
 #include <memory>
 
@@ -57,8 +56,7 @@ QCoro::Task<std::optional<category_info>> AddCategoryDialog::getDialog(ProductTy
     name->setOnSubmit([form, dialog] { saveAndClose(form, dialog); });
     dialog->open();
     name->lineEdit()->setFocus();
-    // Deleted only after the wait has resumed: a deletion on close would drop the resumption.
-    co_await qCoro(dialog.data(), &QDialog::finished);
+    co_await nav::dialogFinished(dialog);
     if (dialog)
         dialog->deleteLater();
     co_return form->created;

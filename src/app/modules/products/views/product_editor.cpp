@@ -4,13 +4,12 @@
 #include "app/utils/utils.h"
 #include "app/widgets/hk_layout.h"
 #include "platform/navigation/navigator.h"
+#include "platform/widgets/dialog_wait.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
 #include <QVBoxLayout>
-
-#include <QCoroSignal>
 
 namespace ProductEditor {
 
@@ -65,8 +64,7 @@ QCoro::Task<std::optional<product_info>> openNested(ProductType type, QWidget* p
     const std::shared_ptr<AddProductController> controller = editor->controller();
     QObject::connect(editor, &AddProduct::saved, dialog, &QDialog::accept, Qt::QueuedConnection);
     dialog->open();
-    // Deleted only after the wait has resumed: a deletion on close would drop the resumption.
-    co_await qCoro(dialog.data(), &QDialog::finished);
+    co_await nav::dialogFinished(dialog);
     if (dialog)
         dialog->deleteLater();
     co_return type == ProductType::purchase ? controller->lastSavedPurchaseProduct : controller->lastSavedSalesProduct;

@@ -12,22 +12,6 @@
 
 namespace {
 
-struct Settings {
-    bool hideZeros = false;
-    QList<StageEntry> saleStages;
-    QList<StageEntry> columns;
-};
-
-QCoro::Task<Settings> readSettings()
-{
-    Settings settings;
-    settings.hideZeros = co_await PreferenceDB::instance().getBoolean(Preferences::isRemoveZeroInStockReport);
-    settings.saleStages = co_await InventoryStages().getCompanySaleStages();
-    QCoro::Task<QList<StageEntry>> columns = StockColumns::load(settings.saleStages);
-    settings.columns = co_await std::move(columns);
-    co_return settings;
-}
-
 double stockAt(const QList<StageStockItem>& items, Stages stage)
 {
     for (const StageStockItem& item : items)
@@ -37,6 +21,34 @@ double stockAt(const QList<StageStockItem>& items, Stages stage)
 }
 
 } // namespace
+
+struct DateWiseStockReportController::Settings {
+    bool hideZeros = false;
+    QList<StageEntry> saleStages;
+    QList<StageEntry> columns;
+};
+
+// Stores the zero choice first when one is given; the worker answers in order, so the settings
+// read after it hold the choice just stored.
+QCoro::Task<DateWiseStockReportController::Settings>
+DateWiseStockReportController::readSettings(std::optional<bool> storingHideZeros)
+{
+    if (storingHideZeros) {
+        try {
+            QCoro::Task<void> storing =
+                PreferenceDB::instance().putBoolean(Preferences::isRemoveZeroInStockReport, *storingHideZeros);
+            co_await std::move(storing);
+        } catch (const std::exception& error) {
+            qCWarning(lcReports).noquote() << "The zero choice was not stored:" << error.what();
+        }
+    }
+    Settings settings;
+    settings.hideZeros = co_await PreferenceDB::instance().getBoolean(Preferences::isRemoveZeroInStockReport);
+    settings.saleStages = co_await InventoryStages().getCompanySaleStages();
+    QCoro::Task<QList<StageEntry>> columns = StockColumns::load(settings.saleStages);
+    settings.columns = co_await std::move(columns);
+    co_return settings;
+}
 
 DateWiseStockReportController::DateWiseStockReportController(std::optional<product_info> shown, QDateTime start,
                                                              QDateTime end)
@@ -53,8 +65,13 @@ void DateWiseStockReportController::onReady()
 
 QCoro::Task<void> DateWiseStockReportController::loadData()
 {
+    return loadSettings(readSettings());
+}
+
+QCoro::Task<void> DateWiseStockReportController::loadSettings(QCoro::Task<Settings> reading)
+{
     return m_settingsLoad.run(
-        readSettings(),
+        std::move(reading),
         [this](Settings settings) {
             hideZeros.set(settings.hideZeros);
             selectedColumns.assign(settings.columns);
@@ -88,15 +105,8 @@ QCoro::Task<void> DateWiseStockReportController::fetchStockReport()
 QCoro::Task<void> DateWiseStockReportController::setHideZeros(bool on)
 {
     hideZeros.set(on);
-    // The worker answers in order, so the reload reads the flag just stored.
-    try {
-        QCoro::Task<void> storing = PreferenceDB::instance().putBoolean(Preferences::isRemoveZeroInStockReport, on);
-        co_await std::move(storing);
-    } catch (const std::exception& error) {
-        qCWarning(lcReports).noquote() << "The zero choice was not stored:" << error.what();
-    }
-    QCoro::Task<void> reloading = loadData();
-    co_await std::move(reloading);
+    // The reload is the settings load itself, so it reaches this controller only while it exists.
+    return loadSettings(readSettings(on));
 }
 
 void DateWiseStockReportController::setColumns(QList<StageEntry> columns)

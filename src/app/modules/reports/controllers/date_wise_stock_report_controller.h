@@ -51,6 +51,9 @@ protected:
     void onReady() override;
 
 private:
+    struct Settings;
+    static QCoro::Task<Settings> readSettings(std::optional<bool> storingHideZeros = std::nullopt);
+    QCoro::Task<void> loadSettings(QCoro::Task<Settings> reading);
     rx::LatestLoad m_load;
     rx::LatestLoad m_settingsLoad;
 };

@@ -1,9 +1,13 @@
 #include "stage_manager_controller.h"
 
+#include "app/connection/sync_service.h"
 #include "app/database/inventory_app_database.h"
+#include "app/domain/log_categories.h"
 #include "app/database/models/preference_db.h"
 #include "app/modules/settings/controllers/department_lists.h"
 #include "app/modules/settings/controllers/settings_access.h"
+
+#include <QDebug>
 
 StageManagerController::StageManagerController() : canWrite(SettingsAccess::canChangeCompanySettings())
 {
@@ -124,6 +128,17 @@ QCoro::Task<bool> StageManagerController::save()
     if (!canWrite)
         co_return false;
     const std::weak_ptr<bool> alive = m_alive;
+    // The merge meets what the server holds (a colleague's save not yet pulled), not only this
+    // device's copy; offline it meets the copy.
+    try {
+        QCoro::Task<void> refreshing =
+            SyncService::instance().refreshPreferences({Preferences::saleStages, Preferences::purchaseStages});
+        co_await std::move(refreshing);
+    } catch (const std::exception& error) {
+        qCWarning(lcSettings).noquote() << "departments: the server's lists could not be read:" << error.what();
+    }
+    if (alive.expired())
+        co_return false;
     const InventoryStages stages;
     const QList<StageEntry> storedSale = co_await stages.getCompanySaleStages();
     const QList<StageEntry> storedPurchase = co_await stages.getCompanyPurchaseStages();

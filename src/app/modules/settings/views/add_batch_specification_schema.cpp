@@ -4,9 +4,9 @@
 #include "app/widgets/form_line_edit.h"
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_dialog.h"
+#include "platform/widgets/dialog_wait.h"
 
 #include <QApplication>
-#include <QCoroSignal>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -101,7 +101,7 @@ AddBatchSpecificationSchema::getDialog(std::optional<BatchSpecsPref> edited, Pro
     m_dialog->open();
     name->lineEdit()->setFocus();
     QPointer<HkDialog> shown = m_dialog;
-    co_await qCoro(shown.data(), &QDialog::finished);
+    co_await nav::dialogFinished(shown);
     if (!self || !m_result)
         co_return std::nullopt;
     co_return BatchSpecsPrefWithProductType{*m_result, productType()};

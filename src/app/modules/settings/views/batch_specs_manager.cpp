@@ -8,6 +8,7 @@
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_dialog.h"
 #include "app/domain/log_categories.h"
+#include "platform/widgets/item_choice.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -108,8 +109,8 @@ QCoro::Task<void> BatchSpecsManager::getDialog()
     m_list->setObjectName(QStringLiteral("schemas"));
     m_states->addWidget(m_list);
     column->addLayout(m_states, 1);
-    connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-        const QString id = item->data(Qt::UserRole).toString();
+    nav::onItemChosen(m_list, [this](const QModelIndex& index) {
+        const QString id = index.data(Qt::UserRole).toString();
         for (const auto& row : m_controller->schemas.values())
             if (row.id == id) {
                 editSchema(row);

@@ -304,7 +304,9 @@ QJsonObject CompanyDetails::updatePayload() const
 QCoro::Task<void> CompanyDetails::registerCompany()
 {
     QPointer<CompanyDetails> self = this;
-    if (!rx::validateForm(fields()))
+    // Enter in the last field and a click on the button both start it: the second start while
+    // the first still waits for the server is refused, so one company is made.
+    if (isSaving() || !rx::validateForm(fields()))
         co_return;
     isSaving.set(true);
     if (!isUpdate()) {

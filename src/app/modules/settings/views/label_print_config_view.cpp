@@ -7,11 +7,11 @@
 #include "app/widgets/label_capture.h"
 #include "app/widgets/get_views.h"
 #include "app/domain/log_categories.h"
+#include "platform/widgets/dialog_wait.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoroSignal>
 #include <QDebug>
 #include <QFormLayout>
 #include <QImage>
@@ -248,5 +248,5 @@ QCoro::Task<void> showCapturedWidget(QWidget* context, QByteArray png)
     if (window)
         dialog->setGeometry(window->geometry());
     dialog->open();
-    co_await qCoro(dialog.data(), &QDialog::finished);
+    co_await nav::dialogFinished(dialog);
 }

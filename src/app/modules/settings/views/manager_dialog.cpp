@@ -4,8 +4,8 @@
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_dialog.h"
 
-#include <QCoroSignal>
 #include "app/domain/log_categories.h"
+#include "platform/widgets/dialog_wait.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -43,7 +43,7 @@ QCoro::Task<void> showUntilClosed(QPointer<HkDialog> dialog, QWidget* focus)
     dialog->open();
     if (focus)
         focus->setFocus();
-    co_await qCoro(dialog.data(), &QDialog::finished);
+    co_await nav::dialogFinished(dialog);
 }
 
 void loadFailed(const QString& what, const std::exception& error)

@@ -4,6 +4,7 @@
 #include "app/widgets/form_line_edit.h"
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_dialog.h"
+#include "platform/widgets/dialog_wait.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -16,8 +17,6 @@
 #include <QVBoxLayout>
 
 #include <tuple>
-
-#include <QCoroSignal>
 
 namespace {
 
@@ -145,8 +144,7 @@ QCoro::Task<void> getDialog(QWidget* parent)
     QObject::connect(close, &QPushButton::clicked, dialog.data(), &QDialog::accept);
     QObject::connect(add, &QPushButton::clicked, dialog.data(), [manager, dialog] { openAddDialog(manager, dialog); });
     dialog->open();
-    // Deleted only after the wait has resumed: a deletion on close would drop the resumption.
-    co_await qCoro(dialog.data(), &QDialog::finished);
+    co_await nav::dialogFinished(dialog);
     manager->stop();
     if (dialog)
         dialog->deleteLater();

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QModelIndex>
+
+#include <functional>
+
+class QAbstractItemView;
+
+namespace nav {
+
+// Calls `chosen(index)` once for every choice a user makes in `view`: a click on an item, or
+// Enter on the current one. A double click is one choice: the toolkit reports its second half
+// as an activation, which here is not a second choice (connecting both `clicked` and
+// `activated` would tick and untick a box, or pick a product twice). Ends with the view.
+void onItemChosen(QAbstractItemView* view, std::function<void(const QModelIndex&)> chosen);
+
+} // namespace nav
