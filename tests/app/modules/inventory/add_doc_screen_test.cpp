@@ -333,7 +333,8 @@ TEST_F(AddDocScreenTest, ASingleProductionTakesMaterialBatchesAndOpensTheLabels)
     saveScreenshot(*select, QStringLiteral("add_doc_select_batch"));
     press(Qt::Key_Escape);
     settle();
-    EXPECT_EQ(cell->text(), QStringLiteral("[R-1]"));
+    EXPECT_EQ(cell->chipTexts(), QStringList{QStringLiteral("R-1")});
+    EXPECT_TRUE(cell->text().isEmpty()) << "the chip replaces the prompt";
     saveScreenshot(window, QStringLiteral("add_doc_new_batch_1366"));
     window.resize(800, 600);
     settle();

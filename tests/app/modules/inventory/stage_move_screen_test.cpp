@@ -251,8 +251,25 @@ TEST_F(StageMoveScreenTest, AStagedPieceTakesItsMaterialThroughTheBatchSelection
     EXPECT_EQ(select->findChild<QLabel*>(QStringLiteral("Remaining"))->text(), QStringLiteral("Requirement met"));
     ScreenDriver::press(Qt::Key_Escape);
     settle();
-    EXPECT_TRUE(cell->text().contains(QStringLiteral("R-1")));
-    EXPECT_FALSE(cell->text().contains(QStringLiteral("G-7")));
+    EXPECT_EQ(cell->chipTexts(), QStringList{QStringLiteral("R-1")});
+
+    // A click on the chip opens the dialog again; a second batch gets the next chip.
+    auto* chip = cell->findChild<QLabel*>(QStringLiteral("Chip"));
+    ASSERT_TRUE(chip);
+    UserInput::click(chip);
+    select = ScreenDriver::waitForDialog(QStringLiteral("Select Batch"), 5000);
+    ASSERT_TRUE(select);
+    settle();
+    QApplication::setActiveWindow(select);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == select; }));
+    ScreenDriver::type(QStringLiteral("G-7"));
+    ScreenDriver::press(Qt::Key_Down);
+    ScreenDriver::press(Qt::Key_Return);
+    ScreenDriver::press(Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(cell->chipTexts(), (QStringList{QStringLiteral("R-1"), QStringLiteral("G-7")}));
+    saveScreenshot(*bom, QStringLiteral("stage_move_bill_of_material"));
     QTest::mouseClick(ScreenDriver::button(bom, QStringLiteral("Save")), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] {
         settle();
@@ -260,7 +277,7 @@ TEST_F(StageMoveScreenTest, AStagedPieceTakesItsMaterialThroughTheBatchSelection
     }));
     const std::optional<QList<BillOfMaterialItemForUI>>& chosen = page->controller()->rows.at(0).billOfMaterials;
     ASSERT_TRUE(chosen && chosen->size() == 1);
-    EXPECT_EQ(chosen->at(0).selectedBatchNos, QStringList{QStringLiteral("R-1")});
+    EXPECT_EQ(chosen->at(0).selectedBatchNos, (QStringList{QStringLiteral("R-1"), QStringLiteral("G-7")}));
 }
 
 TEST_F(StageMoveScreenTest, ABatchUpdateWaitsForTheUploadAtTheLimitThenMovesThePieceAndCloses)
