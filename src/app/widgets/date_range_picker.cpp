@@ -1,6 +1,7 @@
 #include "date_range_picker.h"
 
 #include "app/domain/date_time_text.h"
+#include "platform/widgets/item_choice.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
@@ -33,9 +34,9 @@ DateRangePicker::DateRangePicker(const QDate& first, const QDate& last, const QD
     buttons->addWidget(m_okay);
     buttons->addStretch();
     layout->addLayout(buttons);
-    connect(m_calendar, &QCalendarWidget::clicked, this, &DateRangePicker::choose);
-    // Enter on a day chooses it as a click does; Enter is no "Okay" there.
-    connect(m_calendar, &QCalendarWidget::activated, this, &DateRangePicker::choose);
+    // Enter on a day chooses it as a click does (Enter is no "Okay" there); a double click is one
+    // choice, not the start and the end of a one-day range.
+    nav::onDayChosen(m_calendar, [this](const QDate& day) { choose(day); });
     m_okay->setAutoDefault(false);
     connect(m_okay, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
