@@ -202,6 +202,31 @@ TEST_F(StageMoveScreenTest, TheDispatchCustomerIsPickedByKeyboardFromTheSharedPi
         << "the focus moves on from the field";
 }
 
+// Two quick clicks on the customer field while the store is busy open one picker.
+TEST_F(StageMoveScreenTest, ACustomerFieldClickedTwiceOpensOnePicker)
+{
+    store.run([](sql::Connection& c) {
+        c.insert(client_info{"k1", "Asha Homes", enumIndex(ClientType::customer), 0});
+    });
+    choose(QStringLiteral("Inventory Entry"), QStringLiteral("Challan Dispatch(Outward)"));
+    auto* page = qobject_cast<InventoryStatesView*>(nav::Navigator::instance().currentPage());
+    ASSERT_TRUE(page);
+    settle();
+    int shown = 0;
+    QObject::connect(page->customerField(), &ClientPickerField::pickerShown, page, [&] { ++shown; });
+    {
+        UserInput::HeldWorker held;
+        UserInput::clickTwice(page->customerField());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        settle();
+        return shown > 0;
+    }));
+    UserInput::settle(std::chrono::milliseconds(100));
+    settle();
+    EXPECT_EQ(shown, 1);
+}
+
 TEST_F(StageMoveScreenTest, AStagedPieceTakesItsMaterialThroughTheBatchSelectionCellByKeyboard)
 {
     const int kg = enumIndex(UnitCategory::weight);
@@ -294,7 +319,7 @@ TEST_F(StageMoveScreenTest, ABatchUpdateWaitsForTheUploadAtTheLimitThenMovesTheP
     QComboBox* third = page->newStatus(2);
     ASSERT_TRUE(third);
     third->setFocus();
-    ScreenDriver::press(Qt::Key_Down); // from Moulding on to Finished Goods
+    UserInput::key(Qt::Key_Down, third); // from Moulding on to Finished Goods
     settle();
     ASSERT_EQ(page->table()->text(2, 4), QStringLiteral("Finished Goods"));
     saveScreenshot(window, QStringLiteral("batch_update_rows"));
