@@ -105,6 +105,27 @@ protected:
         return listed ? page : nullptr;
     }
 
+    // Piece S-9-1 of Tray in staging; a Tray takes 2 kg of Resin, in stock in batches R-1 and G-7.
+    void storeStagedTrayWithResin()
+    {
+        const int kg = enumIndex(UnitCategory::weight);
+        store.run([kg](sql::Connection& c) {
+            c.insert(product_info{"resin", "Resin", "P_001", std::nullopt, true, enumIndex(ProductType::purchase), 1,
+                                  kg, 1, at(1), std::nullopt, std::nullopt});
+            c.insert(product_schema_info{"bom1", 2.0, 2, 0, "tray", "resin"});
+            for (const char* id : {"r1", "r2"}) {
+                const QString doc = QStringLiteral("doc-") + QLatin1String(id);
+                c.insert(inventory_doc_info{doc, at(1), enumIndex(DocTypes::inward), "IN-1", std::nullopt, std::nullopt,
+                                            std::nullopt, std::nullopt, 0, std::nullopt});
+                c.insert(inventory_info{id, QLatin1String(id) == "r1" ? "R-1" : "G-7", 0, "resin", doc});
+                c.insert(inventory_status_info{QLatin1String(id) + QStringLiteral("-0"), "[15,15]", 2, "[3.0,3.0]", 0,
+                                               "", at(1), 0, id, QLatin1String(id) + QStringLiteral("-0")});
+            }
+            c.insert(inventory_info{"s9", "S-9", 0, "tray", "doc-t"});
+            c.insert(inventory_status_info{"s9-0", "[1]", 0, "[1.0]", 0, "", at(2), 0, "s9", "s9-0"});
+        });
+    }
+
     EncryptedStore store;
     SignedInUser owner = SignedInUser::owner();
     AppWindow window;
@@ -229,22 +250,7 @@ TEST_F(StageMoveScreenTest, ACustomerFieldClickedTwiceOpensOnePicker)
 
 TEST_F(StageMoveScreenTest, AStagedPieceTakesItsMaterialThroughTheBatchSelectionCellByKeyboard)
 {
-    const int kg = enumIndex(UnitCategory::weight);
-    store.run([kg](sql::Connection& c) {
-        c.insert(product_info{"resin", "Resin", "P_001", std::nullopt, true, enumIndex(ProductType::purchase), 1, kg, 1,
-                              at(1), std::nullopt, std::nullopt});
-        c.insert(product_schema_info{"bom1", 2.0, 2, 0, "tray", "resin"});
-        for (const char* id : {"r1", "r2"}) {
-            const QString doc = QStringLiteral("doc-") + QLatin1String(id);
-            c.insert(inventory_doc_info{doc, at(1), enumIndex(DocTypes::inward), "IN-1", std::nullopt, std::nullopt,
-                                        std::nullopt, std::nullopt, 0, std::nullopt});
-            c.insert(inventory_info{id, QLatin1String(id) == "r1" ? "R-1" : "G-7", 0, "resin", doc});
-            c.insert(inventory_status_info{QLatin1String(id) + QStringLiteral("-0"), "[15,15]", 2, "[3.0,3.0]", 0, "",
-                                           at(1), 0, id, QLatin1String(id) + QStringLiteral("-0")});
-        }
-        c.insert(inventory_info{"s9", "S-9", 0, "tray", "doc-t"});
-        c.insert(inventory_status_info{"s9-0", "[1]", 0, "[1.0]", 0, "", at(2), 0, "s9", "s9-0"});
-    });
+    storeStagedTrayWithResin();
     choose(QStringLiteral("Manage Stock (Sale)"), QStringLiteral("Moulding"));
     auto* page = qobject_cast<InventoryStatesView*>(nav::Navigator::instance().currentPage());
     ASSERT_TRUE(page);
@@ -303,6 +309,32 @@ TEST_F(StageMoveScreenTest, AStagedPieceTakesItsMaterialThroughTheBatchSelection
     const std::optional<QList<BillOfMaterialItemForUI>>& chosen = page->controller()->rows.at(0).billOfMaterials;
     ASSERT_TRUE(chosen && chosen->size() == 1);
     EXPECT_EQ(chosen->at(0).selectedBatchNos, (QStringList{QStringLiteral("R-1"), QStringLiteral("G-7")}));
+}
+
+// The screen closed while a scanned piece's material loads: no Bill of Material dialog comes up
+// over the page it went back to.
+TEST_F(StageMoveScreenTest, AScreenClosedWhileThePieceLoadsAsksForNoMaterial)
+{
+    storeStagedTrayWithResin();
+    choose(QStringLiteral("Manage Stock (Sale)"), QStringLiteral("Moulding"));
+    auto* page = qobject_cast<InventoryStatesView*>(nav::Navigator::instance().currentPage());
+    ASSERT_TRUE(page);
+    settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == page->scanner(); }));
+    const QPointer<InventoryStatesView> screen = page;
+    {
+        UserInput::HeldWorker held;
+        UserInput::type(QStringLiteral("S-9-1"));
+        UserInput::key(Qt::Key_Return);
+        nav::Navigator::instance().back();
+        UserInput::settle();
+    }
+    for (int i = 0; i < 10; ++i) {
+        settle();
+        UserInput::settle();
+    }
+    EXPECT_FALSE(screen);
+    EXPECT_FALSE(ScreenDriver::dialog(QStringLiteral("Bill of Material")));
 }
 
 TEST_F(StageMoveScreenTest, ABatchUpdateWaitsForTheUploadAtTheLimitThenMovesThePieceAndCloses)
