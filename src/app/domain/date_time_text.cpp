@@ -56,4 +56,19 @@ QString listDate(const QDateTime& value)
         .toString(value.toLocalTime(), QStringLiteral("dd-MMM-yyyy"));
 }
 
+QString twelveHour(const QDateTime& value, const QString& pattern)
+{
+    const QDateTime local = value.toLocalTime();
+    const QTime time = local.time();
+    const int hour = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
+    // Written as a UTC wall clock, so no zone shift touches the changed hour.
+    const QDateTime shown(local.date(), QTime(hour, time.minute(), time.second(), time.msec()), Qt::UTC);
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(shown, pattern);
+}
+
+QString clockTime(const QDateTime& value)
+{
+    return twelveHour(value, QStringLiteral("hh : mm"));
+}
+
 } // namespace DateTimeText

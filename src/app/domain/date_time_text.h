@@ -20,4 +20,11 @@ std::optional<QDateTime> parse(const QString& text);
 // A date as lists, dialogs and exported rows show it: "05-Mar-2024", English month names.
 QString listDate(const QDateTime& value);
 
+// `value` in local time written with the Qt `pattern` on a 12-hour clock without an AM/PM mark:
+// its "h" and "hh" count 12, 1, ..., 11 (Qt alone counts 0 to 23 unless the pattern has "AP").
+// "hh : mm" gives "12 : 05" for 00:05 and "01 : 30" for 13:30.
+QString twelveHour(const QDateTime& value, const QString& pattern);
+// The time of day behind a date field: "hh : mm" on the 12-hour clock.
+QString clockTime(const QDateTime& value);
+
 } // namespace DateTimeText

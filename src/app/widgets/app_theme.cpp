@@ -66,9 +66,15 @@ QPushButton#segment:checked { background: #c8e6c9; font-weight: bold; }
 #Remaining[met=true] { color: #2e7d32; }
 #Remaining[met=false] { color: #d32f2f; }
 #stageDisc { background: #448aff; color: white; border-radius: 20px; }
+#dateStockTable QHeaderView::section { background: #e0e0e0; color: black; border: none; border-right: 1px solid #bdbdbd; border-bottom: 1px solid #bdbdbd; padding: 4px; }
 )";
 
 } // namespace
+
+QColor AppTheme::summaryRow()
+{
+    return QColor(0xe0, 0xe0, 0xe0);
+}
 
 void AppTheme::apply(QApplication& app)
 {

@@ -120,6 +120,12 @@ void GetViews::showSnackBar(const QString& message)
     AppBarController::shared()->setToastMsg(message);
 }
 
+void GetViews::showTopMessage(const QString& title, const QString& message)
+{
+    if (host())
+        host()->showTopMessage(message, topMessageMs, title);
+}
+
 QPushButton* GetViews::dialogButton(const QString& text, bool outlined)
 {
     return button(text, outlined, nullptr);

@@ -28,6 +28,8 @@ public:
     // On the sign-in and registration screens a pop-up bar at the top; elsewhere the app bar's
     // message row.
     static void showSnackBar(const QString& message);
+    // A floating message at the top of the window on every screen, its title in bold above it.
+    static void showTopMessage(const QString& title, const QString& message);
     // The window a dialog opens over: the modal dialog on top when there is one, else the
     // active window.
     static QWidget* frontWindow();

@@ -43,6 +43,17 @@ HKDatePicker::HKDatePicker(const QString& label, std::function<void(const QDateT
     connect(m_field, &QLineEdit::textEdited, this, &HKDatePicker::textEdited);
     connect(m_field, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
     connect(m_calendar, &QToolButton::clicked, this, &HKDatePicker::openCalendar);
+    date.listen(this, [this] { follow(); });
+}
+
+void HKDatePicker::follow()
+{
+    // A typed or picked day is already the text; only a day set from elsewhere rewrites it.
+    const QDate day = m_date().date();
+    if (QDate::fromString(m_field->text(), pattern) == day)
+        return;
+    m_field->setText(day.toString(pattern));
+    validate();
 }
 
 std::optional<QDateTime> HKDatePicker::check(const QString& text) const
@@ -74,7 +85,7 @@ std::optional<QString> HKDatePicker::validate()
     else if (!check(text))
         error = QStringLiteral("Please enter a valid date");
     else if (m_validator)
-        error = m_validator(text);
+        error = m_validator(*check(text));
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());
     return error;

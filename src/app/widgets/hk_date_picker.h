@@ -13,11 +13,13 @@ class QLineEdit;
 class QToolButton;
 
 // A date field "dd-MM-yyyy" with a calendar button. A typed date keeps the hour and minute of
-// the date it replaces; a date picked in the calendar is at midnight.
+// the date it replaces; a date picked in the calendar is at midnight. The field follows the
+// date: a date set from elsewhere (a range choice) is shown at once.
 class HKDatePicker : public QWidget {
     Q_OBJECT
 public:
-    using Validator = std::function<std::optional<QString>(const QString&)>;
+    // Given the date-time the text stands for, with its time of day.
+    using Validator = std::function<std::optional<QString>(const QDateTime&)>;
 
     HKDatePicker(const QString& label, std::function<void(const QDateTime&)> onChanged, rx::Rx<QDateTime>& date,
                  Validator validator = {}, QWidget* parent = nullptr);
@@ -36,6 +38,7 @@ private:
     std::optional<QDateTime> check(const QString& text) const;
     void textEdited(const QString& text);
     void openCalendar();
+    void follow();
 
     std::function<void(const QDateTime&)> m_onChanged;
     rx::Rx<QDateTime>& m_date;

@@ -1,6 +1,7 @@
 #include "item_choice.h"
 
 #include <QAbstractItemView>
+#include <QCalendarWidget>
 #include <QEvent>
 
 namespace nav {
@@ -47,6 +48,17 @@ void onItemChosen(QAbstractItemView* view, std::function<void(const QModelIndex&
     QObject::connect(view, &QAbstractItemView::activated, source, [source, chosen](const QModelIndex& index) {
         if (!source->byMouse)
             chosen(index);
+    });
+}
+
+void onDayChosen(QCalendarWidget* calendar, std::function<void(const QDate&)> chosen)
+{
+    // The days are an item view inside the calendar; its input tells the mouse from the keyboard.
+    auto* source = new ChoiceSource(calendar->findChild<QAbstractItemView*>());
+    QObject::connect(calendar, &QCalendarWidget::clicked, source, chosen);
+    QObject::connect(calendar, &QCalendarWidget::activated, source, [source, chosen](const QDate& day) {
+        if (!source->byMouse)
+            chosen(day);
     });
 }
 

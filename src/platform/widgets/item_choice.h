@@ -5,6 +5,8 @@
 #include <functional>
 
 class QAbstractItemView;
+class QCalendarWidget;
+class QDate;
 
 namespace nav {
 
@@ -13,5 +15,9 @@ namespace nav {
 // as an activation, which here is not a second choice (connecting both `clicked` and
 // `activated` would tick and untick a box, or pick a product twice). Ends with the view.
 void onItemChosen(QAbstractItemView* view, std::function<void(const QModelIndex&)> chosen);
+
+// The same for the days of a calendar: a click on a day, or Enter on the current one; a double
+// click is one choice.
+void onDayChosen(QCalendarWidget* calendar, std::function<void(const QDate&)> chosen);
 
 } // namespace nav

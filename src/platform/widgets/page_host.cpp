@@ -58,9 +58,9 @@ bool PageHost::closeOverlay()
     return false;
 }
 
-void PageHost::showTopMessage(const QString& message, int durationMs)
+void PageHost::showTopMessage(const QString& message, int durationMs, const QString& title)
 {
-    m_message->showMessage(message, durationMs);
+    m_message->showMessage(message, durationMs, title);
 }
 
 void PageHost::resizeEvent(QResizeEvent* event)

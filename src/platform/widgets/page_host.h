@@ -22,7 +22,7 @@ public:
     bool closeOverlay() override;
 
     // Shows `message` at the top for `durationMs`, over whatever page is shown.
-    void showTopMessage(const QString& message, int durationMs);
+    void showTopMessage(const QString& message, int durationMs, const QString& title = {});
     TopMessageBar* topMessage() const { return m_message; }
     QWidget* currentPage() const;
 

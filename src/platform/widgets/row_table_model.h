@@ -84,6 +84,8 @@ public:
             return column.richText ? column.richText(r) : QString();
         case TableRoles::boxes:
             return column.boxes ? column.boxes(r) : QStringList();
+        case Qt::BackgroundRole:
+            return column.background ? column.background(r) : QVariant();
         default:
             return {};
         }

@@ -44,6 +44,8 @@ struct TableColumn {
     // which the header shows on a second row. The text still serves search, sort and reading back.
     QStringList boxHeadings = {};
     std::function<QStringList(const Row&)> boxes = {};
+    // The cell's background (a QBrush), none for the table's own.
+    std::function<QVariant(const Row&)> background = {};
 };
 
 } // namespace nav

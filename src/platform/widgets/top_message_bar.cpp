@@ -1,6 +1,6 @@
 #include "top_message_bar.h"
 
-#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QTimer>
@@ -14,6 +14,7 @@ constexpr int slideMs = 1000;
 
 TopMessageBar::TopMessageBar(QWidget* parent)
     : QFrame(parent),
+      m_title(new QLabel(this)),
       m_label(new QLabel(this)),
       m_timer(new QTimer(this)),
       m_slide(new QPropertyAnimation(this, "pos", this))
@@ -21,8 +22,14 @@ TopMessageBar::TopMessageBar(QWidget* parent)
     setObjectName(QStringLiteral("topMessageBar"));
     setStyleSheet(QStringLiteral("#topMessageBar { background: white; border: 1px solid #e0e0e0; border-radius: 4px; }"
                                  "#topMessageBar QLabel { color: black; }"));
-    auto* layout = new QHBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 10, 16, 10);
+    QFont bold = m_title->font();
+    bold.setBold(true);
+    m_title->setFont(bold);
+    m_title->setObjectName(QStringLiteral("topMessageTitle"));
+    m_title->hide();
+    layout->addWidget(m_title);
     m_label->setWordWrap(true);
     layout->addWidget(m_label);
     m_timer->setSingleShot(true);
@@ -32,8 +39,10 @@ TopMessageBar::TopMessageBar(QWidget* parent)
     hide();
 }
 
-void TopMessageBar::showMessage(const QString& message, int durationMs)
+void TopMessageBar::showMessage(const QString& message, int durationMs, const QString& title)
 {
+    m_title->setText(title);
+    m_title->setVisible(!title.isEmpty());
     m_label->setText(message);
     place();
     const QPoint shown = pos();
@@ -49,6 +58,11 @@ void TopMessageBar::showMessage(const QString& message, int durationMs)
 QString TopMessageBar::text() const
 {
     return m_label->text();
+}
+
+QString TopMessageBar::title() const
+{
+    return m_title->text();
 }
 
 void TopMessageBar::dismiss()

@@ -251,10 +251,12 @@ TEST(CatalogueDB, CategoryListsAndTheNameTest)
         c.insert(category_info{"c4", "Alloy", sales, 3});
         c.insert(category_info{"c5", "Zinc", sales, 4});
         c.insert(category_info{"c6", "Stainless Steel", sales, 0});
+        c.insert(category_info{"c7", QStringLiteral("Ölfarbe"), purchase, 0});
     });
     auto& db = CategoryDB::instance();
     // Both types, live only, in binary order of the names (capitals first).
-    EXPECT_EQ(names(await(db.getCategories())), (QStringList{"Brass", "Stainless Steel", "aluminium", "steel"}));
+    EXPECT_EQ(names(await(db.getCategories())),
+              (QStringList{"Brass", "Stainless Steel", "aluminium", "steel", "Ölfarbe"}));
     EXPECT_EQ(await(db.getCategoriesById("c4")), (category_info{"c4", "Alloy", sales, 3}));
     EXPECT_EQ(await(db.getCategoriesById("none")), std::nullopt);
 
@@ -266,19 +268,23 @@ TEST(CatalogueDB, CategoryListsAndTheNameTest)
     const QList<Case> cases{
         {"steel", sales, true},
         {"STEEL", sales, true},
-        {"Steel ", sales, false},
+        {" Steel ", sales, true},
+        {"stainless steel", sales, true},
         {"steel", purchase, false},
-        {"", sales, true},
-        {"", purchase, true},
+        {"stainless", sales, false},
+        {"stee", sales, false},
+        {"", sales, false},
         {"alloy", sales, false},
-        {"st%l", sales, true},
-        {"stain_ess", sales, true},
+        {"st%l", sales, false},
+        {"stain_ess steel", sales, false},
+        {"brass", purchase, true},
+        {"ÖLFARBE", purchase, true},
         {"it's", sales, false},
         {"'); DROP TABLE category_info; --", sales, false},
     };
     for (const Case& k : cases)
-        EXPECT_EQ(await(db.isCategoryNameExists(QLatin1String(k.text), k.productType)), k.exists) << k.text;
-    EXPECT_EQ(await(db.getCategories()).size(), 4); // the typed text never reached the statement
+        EXPECT_EQ(await(db.isCategoryNameExists(QString::fromUtf8(k.text), k.productType)), k.exists) << k.text;
+    EXPECT_EQ(await(db.getCategories()).size(), 5); // the typed text never reached the statement
 }
 
 TEST(CatalogueDB, ClientListsByTypeAndName)

@@ -42,3 +42,25 @@ TEST(DateTimeText, ReadsItsOwnFormAndItsIsoRelatives)
     const QDateTime instant(day, QTime(23, 59, 59, 999), Qt::UTC);
     EXPECT_EQ(DateTimeText::parse(DateTimeText::format(instant)), instant);
 }
+
+TEST(DateTimeText, TimesBehindDateFieldsAreOnTheTwelveHourClockWithoutAMark)
+{
+    const QDate day(2024, 3, 5);
+    struct Case {
+        QTime time;
+        const char* clock;
+        const char* withDay;
+    };
+    const QList<Case> cases{
+        {QTime(0, 5), "12 : 05", "5-3-2024 12:05"},   {QTime(1, 30), "01 : 30", "5-3-2024 01:30"},
+        {QTime(11, 59), "11 : 59", "5-3-2024 11:59"}, {QTime(12, 0), "12 : 00", "5-3-2024 12:00"},
+        {QTime(13, 30), "01 : 30", "5-3-2024 01:30"}, {QTime(23, 9), "11 : 09", "5-3-2024 11:09"},
+    };
+    for (const Case& c : cases) {
+        const QDateTime at(day, c.time);
+        EXPECT_EQ(DateTimeText::clockTime(at), QLatin1String(c.clock)) << c.clock;
+        EXPECT_EQ(DateTimeText::twelveHour(at, QStringLiteral("d-M-yyyy hh:mm")), QLatin1String(c.withDay));
+    }
+    EXPECT_EQ(DateTimeText::twelveHour(QDateTime(day, QTime(14, 7)), QStringLiteral("dd-MMM-yyyy h:m")),
+              QStringLiteral("05-Mar-2024 2:7"));
+}

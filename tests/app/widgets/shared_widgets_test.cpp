@@ -1,5 +1,6 @@
 #include "app/connection/pocketbase_service.h"
 #include "app/connection/sync_service.h"
+#include "app/domain/date_limits.h"
 #include "app/database/models/preference_db.h"
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_date_picker.h"
@@ -90,8 +91,8 @@ TEST_F(SharedWidgetsTest, ADateFieldTakesTypedDigitsAndSaysWhatIsWrong)
         QList<QDateTime> reported;
         HKDatePicker picker(
             QStringLiteral("From"), [&reported](const QDateTime& when) { reported << when; }, date,
-            [](const QString& text) -> std::optional<QString> {
-                if (text.endsWith(QStringLiteral("2019")))
+            [](const QDateTime& typed) -> std::optional<QString> {
+                if (typed.date().year() == 2019)
                     return QStringLiteral("Too early");
                 return std::nullopt;
             });
@@ -117,6 +118,33 @@ TEST_F(SharedWidgetsTest, ADateFieldTakesTypedDigitsAndSaysWhatIsWrong)
             EXPECT_EQ(date(), expected) << c.typed;
         }
     }
+}
+
+TEST_F(SharedWidgetsTest, ADateFieldChecksTheTypedDayWithItsTimeAndFollowsADateSetElsewhere)
+{
+    // The register's two fields: the start at midnight, the end at the time it was opened.
+    rx::Rx<QDateTime> start(QDateTime(QDate(2024, 3, 1), QTime(0, 0)));
+    rx::Rx<QDateTime> end(QDateTime(QDate(2024, 3, 16), QTime(0, 1)));
+    const auto limits = [](const QDateTime& d) { return DateLimits::problem(d); };
+    HKDatePicker from(QStringLiteral("Start Date"), {}, start, limits);
+    HKDatePicker to(QStringLiteral("End Date"), {}, end, limits);
+    for (HKDatePicker* picker : {&from, &to}) {
+        picker->show();
+        picker->field()->setFocus();
+        picker->field()->selectAll();
+        QTest::keyClicks(picker->field(), QStringLiteral("01012030"));
+    }
+    EXPECT_EQ(from.errorText(), QString()) << "1 January 2030 00:00 itself passes";
+    EXPECT_EQ(to.errorText(), QStringLiteral("Date cannot be in after 2030")) << "00:01 of that day does not";
+    EXPECT_EQ(end(), QDateTime(QDate(2030, 1, 1), QTime(0, 1)));
+
+    // A date set from elsewhere (a month chosen) is shown and checked at once.
+    start.set(QDateTime(QDate(1999, 12, 1), QTime(0, 0)));
+    EXPECT_EQ(from.field()->text(), QStringLiteral("01-12-1999"));
+    EXPECT_EQ(from.errorText(), QStringLiteral("Date cannot be before 2000"));
+    end.set(QDateTime(QDate(2025, 3, 31), QTime(0, 0)));
+    EXPECT_EQ(to.field()->text(), QStringLiteral("31-03-2025"));
+    EXPECT_EQ(to.errorText(), QString());
 }
 
 TEST_F(SharedWidgetsTest, ACalendarPickIsAtMidnightAndCancellingChangesNothing)

@@ -25,10 +25,15 @@ QCoro::Task<std::optional<category_info>> CategoryDB::getCategoriesById(QString 
 
 QCoro::Task<bool> CategoryDB::isCategoryNameExists(QString text, int productType)
 {
-    // The typed text is bound as the pattern, never spliced into the statement.
-    const QString pattern = QLatin1Char('%') + text.toLower() + QLatin1Char('%');
-    return Categories::exists(QLatin1String("\"name\" LIKE ? AND \"product_type\" = ? AND ") + SyncState::live,
-                              {pattern, productType});
+    // SQL folds the case of A to Z only, so the names are compared here, where every letter folds.
+    const QString name = text.trimmed();
+    const QString clause = QLatin1String("\"product_type\" = ? AND ") + SyncState::live;
+    const QVariantList binds{productType};
+    const QList<category_info> live = co_await Categories::rows(clause, binds);
+    for (const category_info& row : live)
+        if (row.name.compare(name, Qt::CaseInsensitive) == 0)
+            co_return true;
+    co_return false;
 }
 
 QCoro::Task<void> CategoryDB::upsertCategory(category_info category)

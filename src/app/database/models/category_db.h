@@ -17,8 +17,7 @@ public:
     QCoro::Task<QList<category_info>> getCategories();
     // Whatever its state.
     QCoro::Task<std::optional<category_info>> getCategoriesById(QString id);
-    // Whether a live category of the type has a name containing `text` (lower-cased, untrimmed;
-    // LIKE semantics, so "%" and "_" in it are wildcards).
+    // Whether a live category of the type has the name `text` trimmed, letter case ignored.
     QCoro::Task<bool> isCategoryNameExists(QString text, int productType);
     // Insert, or update all four columns of the stored row; then notify upsert.
     QCoro::Task<void> upsertCategory(category_info category);

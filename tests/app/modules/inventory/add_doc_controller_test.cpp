@@ -190,6 +190,15 @@ TEST_F(AddDocControllerTest, TwoLinesWithOneBatchNumberAreReportedBeforeTheWrite
     await(controller->onSubmit());
     EXPECT_EQ(prompts.messages.last(), "Batch number RB-7 is used by two products");
     EXPECT_TRUE(prompts.questions.isEmpty());
+
+    // Two lines without a number are two missing numbers, not one shared number.
+    for (const QString& missing : {QString(), QStringLiteral(" ")}) {
+        controller->lines[0].batchNo = missing;
+        controller->lines[1].batchNo = missing;
+        await(controller->onSubmit());
+        EXPECT_EQ(prompts.messages.last(), "Please enter batch number for Resin product");
+    }
+    EXPECT_TRUE(prompts.questions.isEmpty());
 }
 
 TEST_F(AddDocControllerTest, AtTheUnsyncedLimitNothingIsWrittenUntilASync)
@@ -325,14 +334,22 @@ TEST_F(AddDocControllerTest, TheFormsChecks)
         {"31-02-2024", "Please enter a valid date"},
         {"1-3-2024", "Please enter a valid date"},
         {"02-01-2030", "Date cannot be in after 2030"},
-        {"01-01-2030", std::nullopt},
         {"31-12-1999", "Date cannot be before 2000"},
         {"09-03-2024", std::nullopt},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(AddDocController::dateProblem(c.text), c.problem) << c.text.toStdString();
-
     const auto controller = typedInward();
+    for (const Case& c : cases) {
+        controller->dateText = c.text;
+        EXPECT_EQ(controller->dateProblem(), c.problem) << c.text.toStdString();
+    }
+    // The typed day keeps the document's time of day, and the limit counts it to the minute.
+    controller->date.set(QDateTime(QDate(2024, 3, 9), QTime(0, 1, 30)));
+    controller->dateText = "01-01-2030";
+    EXPECT_EQ(controller->dateProblem(), "Date cannot be in after 2030");
+    controller->date.set(QDateTime(QDate(2024, 3, 9), QTime(0, 0, 30)));
+    EXPECT_EQ(controller->dateProblem(), std::nullopt);
+    controller->date.set(QDateTime(QDate(2024, 3, 10), QTime(12, 0)));
+
     controller->dateText = "09-03-2024";
     EXPECT_TRUE(controller->checkDateInput());
     EXPECT_EQ(controller->date(), QDateTime(QDate(2024, 3, 9), QTime(12, 0)));

@@ -333,7 +333,8 @@ TEST_F(AddDocScreenTest, ASingleProductionTakesMaterialBatchesAndOpensTheLabels)
     saveScreenshot(*select, QStringLiteral("add_doc_select_batch"));
     press(Qt::Key_Escape);
     settle();
-    EXPECT_EQ(cell->text(), QStringLiteral("[R-1]"));
+    EXPECT_EQ(cell->chipTexts(), QStringList{QStringLiteral("R-1")});
+    EXPECT_TRUE(cell->text().isEmpty()) << "the chip replaces the prompt";
     saveScreenshot(window, QStringLiteral("add_doc_new_batch_1366"));
     window.resize(800, 600);
     settle();
@@ -359,6 +360,32 @@ TEST_F(AddDocScreenTest, ASingleProductionTakesMaterialBatchesAndOpensTheLabels)
         return c.select<inventory_status_info>("inventory_id = ?", {made[0].id}).value(0).statesMap;
     }),
               "[3,3]");
+}
+
+TEST_F(AddDocScreenTest, TheMaterialCellFollowsALaterChangeOfTheDocumentDate)
+{
+    AddDoc* screen = openFromDrawer(QStringLiteral("New Batch"));
+    ASSERT_TRUE(screen);
+    press(Qt::Key_Return);
+    ASSERT_EQ(focused(), screen->productButton());
+    press(Qt::Key_Return);
+    pickProducts({QStringLiteral("tray")});
+    ASSERT_EQ(screen->controller()->lines.size(), 1);
+    auto* cell = screen->linesArea()->findChild<BomBatchSelect*>();
+    ASSERT_TRUE(cell);
+    ASSERT_FALSE(cell->choice().available().isEmpty());
+    const BomBatchItem resin = cell->choice().available().first(); // brought in on 1 March
+    EXPECT_TRUE(cell->choice().isSelectable(resin));
+
+    // The document moved to the last day of February: the resin was not there yet.
+    screen->field(QStringLiteral("Date"))->setFocus();
+    screen->field(QStringLiteral("Date"))->selectAll();
+    press(Qt::Key_Backspace);
+    type(QStringLiteral("29022024"));
+    settle();
+    ASSERT_EQ(screen->controller()->date().date(), QDate(2024, 2, 29));
+    EXPECT_EQ(cell->choice().documentDate(), screen->controller()->date());
+    EXPECT_FALSE(cell->choice().isSelectable(resin));
 }
 
 TEST_F(AddDocScreenTest, AtTheUnsyncedLimitTheDialogShowsAndTheFormStays)

@@ -94,7 +94,7 @@ TEST_F(BatchMakerRowsTest, MovedUntickedAndChosenRowsComeBackAsTheyStand)
         if (row.name == "Colour")
             row.chosenValue = "Blue";
     }
-    rows.moveRow(2, 0); // the added Grade to the top
+    rows.moveShownRow(2, 0); // the added Grade to the top
     rows.rows[0].selected = false;
     QStringList values;
     for (const batch_specification_info& made : rows.okay())
@@ -102,6 +102,27 @@ TEST_F(BatchMakerRowsTest, MovedUntickedAndChosenRowsComeBackAsTheyStand)
     ASSERT_EQ(values.size(), 3);
     EXPECT_EQ(values.value(0), "Grade:0:false");
     EXPECT_TRUE(values.contains("Blue:1:true") || values.contains("Blue:2:true"));
+}
+
+TEST_F(BatchMakerRowsTest, ADropCountsTheShownRowsOnlySoAHiddenRowMovesNothingElse)
+{
+    struct Case {
+        qsizetype from;
+        qsizetype to;
+        const char* order; // the rows' names afterwards; "n" is hidden (type none)
+    };
+    for (const Case& c : {Case{2, 0, "canb"}, Case{0, 2, "nbca"}, Case{1, 2, "ancb"}, Case{2, 1, "ancb"},
+                          Case{0, 0, "anbc"}, Case{3, 0, "anbc"}}) {
+        BatchMakerRows rows("batch-row", ProductType::sales);
+        for (const char* id : {"a", "n", "b", "c"})
+            rows.rows.append(
+                CustomBatchOption{id, id, id, {}, QLatin1String(id) == "n" ? 0 : 1, id, std::nullopt, true, {}});
+        rows.moveShownRow(c.from, c.to);
+        QString order;
+        for (const CustomBatchOption& row : rows.rows)
+            order += row.name;
+        EXPECT_EQ(order, QLatin1String(c.order)) << c.from << " to " << c.to;
+    }
 }
 
 TEST_F(BatchMakerRowsTest, ARemovedRowsSchemaIsOfferedAgainAtTheTop)

@@ -255,6 +255,8 @@ TEST_F(DocumentsBrowse, TheRouteShowsTheListTwentyRowsAPageAndTheHistoryDialogSe
             c.insert(inventory_info{rid("b" + id), "B-" + id, 1, rid("steel"), rid(id)});
             c.insert(status("t" + id, "b" + id, "[15]", "[1.0]", 0, day(6)));
         }
+        // Piece 1 of S-2 comes back in the afternoon.
+        c.insert(status("q4", "s2", "[19,10,19]", "[1.0,1.0,1.0]", 0, day(5, 15)));
     });
     SignedInUser owner(0, QJsonObject{});
     AppWindow window;
@@ -286,6 +288,12 @@ TEST_F(DocumentsBrowse, TheRouteShowsTheListTwentyRowsAPageAndTheHistoryDialogSe
     });
     ASSERT_TRUE(history->history());
     EXPECT_EQ(history->dialog()->findChildren<QLabel*>(QStringLiteral("pieceCode")).size(), 3);
+    QStringList dates;
+    for (const QLabel* date : history->dialog()->findChildren<QLabel*>(QStringLiteral("stageDate")))
+        dates << date->text();
+    EXPECT_TRUE(dates.contains(QStringLiteral("05-6-2024 03:00")))
+        << "on the 12-hour clock: " << dates.join(", ").toStdString();
+    EXPECT_TRUE(dates.contains(QStringLiteral("02-6-2024 11:00")));
     QTest::qWait(50);
     settle();
     saveScreenshot(*history->dialog(), QStringLiteral("batch_history"));

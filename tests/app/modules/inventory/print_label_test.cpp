@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -90,6 +91,34 @@ TEST_F(PrintLabelTest, FromTheDrawerTheBatchIsEmptyAndAllBarcodeIsChosen)
     saveScreenshot(*dialog, QStringLiteral("print_label_specific"));
     QTest::mouseClick(ScreenDriver::button(dialog, QStringLiteral("Cancel")), Qt::LeftButton);
     EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(PrintLabelTest, AClickBesideTheDialogClosesItAsCancelAndTheWindowBeneathStaysUntouched)
+{
+    auto* beneath = new QPushButton(QStringLiteral("Beneath"), &window);
+    beneath->setGeometry(10, 10, 120, 40);
+    beneath->show();
+    int pressed = 0;
+    QObject::connect(beneath, &QPushButton::clicked, [&pressed] { ++pressed; });
+
+    // A click where the user points: on whatever widget of the window lies there.
+    const auto clickAt = [this](const QPoint& at) {
+        QWidget* under = window.childAt(at);
+        QTest::mouseClick(under ? under : &window, Qt::LeftButton, {}, under ? under->mapFrom(&window, at) : at);
+    };
+    QDialog* dialog = open(batchNo);
+    QPointer<QDialog> alive(dialog);
+    QTest::mouseClick(field(dialog, "batchNumber"), Qt::LeftButton);
+    EXPECT_TRUE(dialog->isVisible()) << "a click inside keeps it";
+    clickAt(beneath->geometry().center());
+    EXPECT_TRUE(!alive || !alive->isVisible());
+    EXPECT_EQ(pressed, 0) << "the click closed the dialog and reached nothing under it";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(alive);
+
+    // Once it is closed the window is used again.
+    clickAt(beneath->geometry().center());
+    EXPECT_EQ(pressed, 1);
 }
 
 TEST_F(PrintLabelTest, EachRefusalIsItsMessageAndTheDialogKeepsItsInput)

@@ -4,13 +4,16 @@
 #include "app/database/schema/tables.h"
 #include "app/modules/inventory/stage_moves_openers.h"
 #include "app/modules/inventory/views/inventory_batch_update.h"
+#include "app/modules/inventory/views/bom_batch_select.h"
 #include "app/modules/inventory/views/inventory_states_view.h"
+#include "app/modules/inventory/views/select_client.h"
 #include "app/domain/app_routes.h"
 #include "app/domain/unit_of_measures.h"
 #include "app/routes/app_window.h"
 #include "app/widgets/hk_drawer_items.h"
 #include "app/widgets/hk_drawer_subitems.h"
 #include "app/widgets/hk_navigation_drawer.h"
+#include "app/widgets/pick_list_dialog.h"
 #include "app/widgets/screen_requests.h"
 #include "app/widgets/screens.h"
 #include "fixtures/app_screen.h"
@@ -27,7 +30,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -101,6 +107,27 @@ protected:
         return listed ? page : nullptr;
     }
 
+    // Piece S-9-1 of Tray in staging; a Tray takes 2 kg of Resin, in stock in batches R-1 and G-7.
+    void storeStagedTrayWithResin()
+    {
+        const int kg = enumIndex(UnitCategory::weight);
+        store.run([kg](sql::Connection& c) {
+            c.insert(product_info{"resin", "Resin", "P_001", std::nullopt, true, enumIndex(ProductType::purchase), 1,
+                                  kg, 1, at(1), std::nullopt, std::nullopt});
+            c.insert(product_schema_info{"bom1", 2.0, 2, 0, "tray", "resin"});
+            for (const char* id : {"r1", "r2"}) {
+                const QString doc = QStringLiteral("doc-") + QLatin1String(id);
+                c.insert(inventory_doc_info{doc, at(1), enumIndex(DocTypes::inward), "IN-1", std::nullopt, std::nullopt,
+                                            std::nullopt, std::nullopt, 0, std::nullopt});
+                c.insert(inventory_info{id, QLatin1String(id) == "r1" ? "R-1" : "G-7", 0, "resin", doc});
+                c.insert(inventory_status_info{QLatin1String(id) + QStringLiteral("-0"), "[15,15]", 2, "[3.0,3.0]", 0,
+                                               "", at(1), 0, id, QLatin1String(id) + QStringLiteral("-0")});
+            }
+            c.insert(inventory_info{"s9", "S-9", 0, "tray", "doc-t"});
+            c.insert(inventory_status_info{"s9-0", "[1]", 0, "[1.0]", 0, "", at(2), 0, "s9", "s9-0"});
+        });
+    }
+
     EncryptedStore store;
     SignedInUser owner = SignedInUser::owner();
     AppWindow window;
@@ -158,6 +185,170 @@ TEST_F(StageMoveScreenTest, ADispatchTypedByKeyboardListsTheValidCodesAndSaves)
     EXPECT_EQ(docs[0].extras, QStringLiteral(R"({"vehicle_no":"MH12AB"})"));
 }
 
+TEST_F(StageMoveScreenTest, TheDispatchCustomerIsPickedByKeyboardFromTheSharedPicker)
+{
+    store.run([](sql::Connection& c) {
+        client_info asha{"k1", "Asha Homes", enumIndex(ClientType::customer), 0};
+        asha.city = QStringLiteral("Pune");
+        asha.gstin = QStringLiteral("27ABCDE1234F1Z5");
+        c.insert(asha);
+        c.insert(client_info{"k2", "Bolt Traders", enumIndex(ClientType::customer), 0});
+        c.insert(client_info{"k3", "Shah Timber", enumIndex(ClientType::supplier), 0});
+    });
+    choose(QStringLiteral("Inventory Entry"), QStringLiteral("Challan Dispatch(Outward)"));
+    auto* page = qobject_cast<InventoryStatesView*>(nav::Navigator::instance().currentPage());
+    ASSERT_TRUE(page);
+    settle();
+    SelectCustomer* field = page->customerField();
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("Select Customer"));
+    EXPECT_TRUE(field->isReadOnly());
+
+    PickListDialog* picker = nullptr;
+    QObject::connect(field, &ClientPickerField::pickerShown, page, [&](PickListDialog* shown) { picker = shown; });
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        settle();
+        return picker != nullptr;
+    }));
+    QApplication::setActiveWindow(picker);
+    EXPECT_EQ(picker->title(), QStringLiteral("Select Customer"));
+    EXPECT_EQ(picker->search()->placeholderText(), QStringLiteral("Search Client"));
+    ASSERT_TRUE(picker->createButton());
+    EXPECT_EQ(picker->createButton()->text(), QStringLiteral("Add New customer")) << "the owner may create";
+    ASSERT_EQ(picker->list()->count(), 2) << "customers only";
+    EXPECT_TRUE(picker->list()->item(0)->text().contains(QStringLiteral("27ABCDE1234F1Z5")))
+        << "the GSTIN under the name, not the city";
+    EXPECT_FALSE(picker->list()->item(0)->text().contains(QStringLiteral("Pune")));
+
+    QTest::keyClicks(picker->search(), QStringLiteral("  bolt "));
+    ASSERT_EQ(picker->list()->count(), 1) << "the search text is trimmed";
+    QTest::keyClick(picker->search(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(ScreenDriver::dialog(QStringLiteral("Select Customer")));
+    EXPECT_EQ(field->text(), QStringLiteral("Bolt Traders"));
+    ASSERT_TRUE(page->controller()->client);
+    EXPECT_EQ(page->controller()->client->id, QStringLiteral("k2"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != field; }))
+        << "the focus moves on from the field";
+}
+
+// Two quick clicks on the customer field while the store is busy open one picker.
+TEST_F(StageMoveScreenTest, ACustomerFieldClickedTwiceOpensOnePicker)
+{
+    store.run([](sql::Connection& c) {
+        c.insert(client_info{"k1", "Asha Homes", enumIndex(ClientType::customer), 0});
+    });
+    choose(QStringLiteral("Inventory Entry"), QStringLiteral("Challan Dispatch(Outward)"));
+    auto* page = qobject_cast<InventoryStatesView*>(nav::Navigator::instance().currentPage());
+    ASSERT_TRUE(page);
+    settle();
+    int shown = 0;
+    QObject::connect(page->customerField(), &ClientPickerField::pickerShown, page, [&] { ++shown; });
+    {
+        UserInput::HeldWorker held;
+        UserInput::clickTwice(page->customerField());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        settle();
+        return shown > 0;
+    }));
+    UserInput::settle(std::chrono::milliseconds(100));
+    settle();
+    EXPECT_EQ(shown, 1);
+}
+
+TEST_F(StageMoveScreenTest, AStagedPieceTakesItsMaterialThroughTheBatchSelectionCellByKeyboard)
+{
+    storeStagedTrayWithResin();
+    choose(QStringLiteral("Manage Stock (Sale)"), QStringLiteral("Moulding"));
+    auto* page = qobject_cast<InventoryStatesView*>(nav::Navigator::instance().currentPage());
+    ASSERT_TRUE(page);
+    settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == page->scanner(); }));
+    ScreenDriver::type(QStringLiteral("S-9-1"));
+    ScreenDriver::press(Qt::Key_Return);
+    QDialog* bom = ScreenDriver::waitForDialog(QStringLiteral("Bill of Material"), 5000);
+    ASSERT_TRUE(bom);
+    settle();
+    auto* cell = bom->findChild<BomBatchSelect*>();
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->text(), QStringLiteral("Select Batch"));
+    cell->setFocus();
+
+    QTest::keyClick(cell, Qt::Key_Space);
+    QDialog* select = ScreenDriver::waitForDialog(QStringLiteral("Select Batch"), 5000);
+    ASSERT_TRUE(select);
+    settle();
+    QApplication::setActiveWindow(select);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == select; }));
+    ScreenDriver::type(QStringLiteral(" r-1 ")); // the search, trimmed, case ignored
+    ScreenDriver::press(Qt::Key_Down);
+    ScreenDriver::press(Qt::Key_Return);
+    settle();
+    ASSERT_TRUE(select->findChild<QLabel*>(QStringLiteral("Selected")));
+    EXPECT_EQ(select->findChild<QLabel*>(QStringLiteral("Selected"))->text(), QStringLiteral("Selected qty: 6.00"));
+    EXPECT_EQ(select->findChild<QLabel*>(QStringLiteral("Remaining"))->text(), QStringLiteral("Requirement met"));
+    ScreenDriver::press(Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(cell->chipTexts(), QStringList{QStringLiteral("R-1")});
+
+    // A click on the chip opens the dialog again; a second batch gets the next chip.
+    auto* chip = cell->findChild<QLabel*>(QStringLiteral("Chip"));
+    ASSERT_TRUE(chip);
+    UserInput::click(chip);
+    select = ScreenDriver::waitForDialog(QStringLiteral("Select Batch"), 5000);
+    ASSERT_TRUE(select);
+    settle();
+    QApplication::setActiveWindow(select);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == select; }));
+    ScreenDriver::type(QStringLiteral("G-7"));
+    ScreenDriver::press(Qt::Key_Down);
+    ScreenDriver::press(Qt::Key_Return);
+    ScreenDriver::press(Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(cell->chipTexts(), (QStringList{QStringLiteral("R-1"), QStringLiteral("G-7")}));
+    saveScreenshot(*bom, QStringLiteral("stage_move_bill_of_material"));
+    QTest::mouseClick(ScreenDriver::button(bom, QStringLiteral("Save")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        settle();
+        return page->table()->rowCount() == 1;
+    }));
+    const std::optional<QList<BillOfMaterialItemForUI>>& chosen = page->controller()->rows.at(0).billOfMaterials;
+    ASSERT_TRUE(chosen && chosen->size() == 1);
+    EXPECT_EQ(chosen->at(0).selectedBatchNos, (QStringList{QStringLiteral("R-1"), QStringLiteral("G-7")}));
+}
+
+// The screen closed while a scanned piece's material loads: no Bill of Material dialog comes up
+// over the page it went back to.
+TEST_F(StageMoveScreenTest, AScreenClosedWhileThePieceLoadsAsksForNoMaterial)
+{
+    storeStagedTrayWithResin();
+    choose(QStringLiteral("Manage Stock (Sale)"), QStringLiteral("Moulding"));
+    auto* page = qobject_cast<InventoryStatesView*>(nav::Navigator::instance().currentPage());
+    ASSERT_TRUE(page);
+    settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == page->scanner(); }));
+    const QPointer<InventoryStatesView> screen = page;
+    {
+        UserInput::HeldWorker held;
+        UserInput::type(QStringLiteral("S-9-1"));
+        UserInput::key(Qt::Key_Return);
+        nav::Navigator::instance().back();
+        UserInput::settle();
+    }
+    for (int i = 0; i < 10; ++i) {
+        settle();
+        UserInput::settle();
+    }
+    EXPECT_FALSE(screen);
+    EXPECT_FALSE(ScreenDriver::dialog(QStringLiteral("Bill of Material")));
+}
+
 TEST_F(StageMoveScreenTest, ABatchUpdateWaitsForTheUploadAtTheLimitThenMovesThePieceAndCloses)
 {
     // A backlog of 26 status rows of another batch waiting for upload.
@@ -172,7 +363,7 @@ TEST_F(StageMoveScreenTest, ABatchUpdateWaitsForTheUploadAtTheLimitThenMovesTheP
     QComboBox* third = page->newStatus(2);
     ASSERT_TRUE(third);
     third->setFocus();
-    ScreenDriver::press(Qt::Key_Down); // from Moulding on to Finished Goods
+    UserInput::key(Qt::Key_Down, third); // from Moulding on to Finished Goods
     settle();
     ASSERT_EQ(page->table()->text(2, 4), QStringLiteral("Finished Goods"));
     saveScreenshot(window, QStringLiteral("batch_update_rows"));

@@ -181,6 +181,26 @@ TEST_F(ProductRegisterStore, SelectingAPurchaseMaterialFillsItsDetailsAndMovesTh
     EXPECT_EQ(c->stageStock.at(0).stage, Stages::saleProduction);
 }
 
+TEST_F(ProductRegisterStore, AChangeOfTheShownProductOfTheOtherTypeRefreshesItsDetailsAndKeepsTheList)
+{
+    save(item("Frame", "S_001", ProductType::sales));
+    product_info steel = item("Steel", "P_001", ProductType::purchase);
+    save(steel);
+    auto c = started();
+    c->onProductSelected(steel);
+    drain();
+    c->chooseRegisterType(ProductType::sales); // the details stay open on the purchase material
+    drain();
+    ASSERT_EQ(names(c->products.values()), (QStringList{"Frame"}));
+
+    steel.name = QStringLiteral("Steel Rod");
+    save(steel); // as a realtime change of another device arrives
+    drain();
+    EXPECT_EQ(c->productName(), QStringLiteral("Steel Rod"));
+    EXPECT_EQ(c->registerType(), ProductType::sales);
+    EXPECT_EQ(names(c->products.values()), (QStringList{"Frame"}));
+}
+
 TEST_F(ProductRegisterStore, TheBillOfMaterialListsLiveLinesWithAKnownComponent)
 {
     DashboardFixture::seed(store_);

@@ -13,11 +13,16 @@
 #include "app/modules/reports/views/report_select_product.h"
 #include "app/modules/reports/views/report_view.h"
 #include "app/domain/app_routes.h"
+#include "app/domain/date_time_text.h"
 #include "app/domain/inventory_records/doc_details.h"
 #include "app/routes/app_window.h"
 #include "app/widgets/hk_drawer_items.h"
 #include "app/widgets/hk_drawer_subitems.h"
 #include "app/widgets/hk_navigation_drawer.h"
+#include "app/widgets/date_range_fields.h"
+#include "app/widgets/date_range_picker.h"
+#include "app/widgets/hk_date_picker.h"
+#include "app/widgets/screens.h"
 #include "app/widgets/pick_list_dialog.h"
 #include "app/widgets/screen_requests.h"
 #include "fixtures/app_screen.h"
@@ -30,16 +35,21 @@
 #include "platform/navigation/navigator.h"
 #include "platform/state/registry.h"
 #include "platform/widgets/row_table_view.h"
+#include "platform/widgets/top_message_bar.h"
 #include "platform/widgets/table_column.h"
 #include "stock_records.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QHeaderView>
+#include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -249,6 +259,121 @@ TEST_F(ReportScreensTest, TheProductsRouteShowsTheRegisterWithTheChosenColumnsAn
     // Sales only: the purchase side has no columns to choose.
     ScreenDriver::button(page, QStringLiteral("Purchase"))->click();
     EXPECT_FALSE(page->columnsButton()->isVisible());
+}
+
+TEST_F(ReportScreensTest, TheStockRegistersDateFieldsFollowTheChosenMonthAndNameItsExport)
+{
+    nav::Navigator::instance().offAllNamed(AppRoutes::products);
+    auto* page = current<ProductStockReport>();
+    ASSERT_TRUE(page);
+    const auto controller = page->controller();
+    ASSERT_TRUE(eventually([&] { return !controller->isLoading() && page->table()->rowCount() == 1; }));
+    const auto combo = [page](const char* tip) -> QComboBox* {
+        for (QComboBox* found : page->findChildren<QComboBox*>())
+            if (found->toolTip() == QLatin1String(tip))
+                return found;
+        return nullptr;
+    };
+    QComboBox* range = combo("Select Range");
+    QComboBox* month = combo("Month");
+    ASSERT_TRUE(range && month);
+    const QString year = QString::number(controller->startDate().date().year());
+
+    // Month Wise, March, then back to Date Wise: the fields show the period the register holds.
+    range->setFocus();
+    QTest::keyClick(range, Qt::Key_Home);
+    ASSERT_TRUE(month->isVisible());
+    month->setFocus();
+    QTest::keyClick(month, Qt::Key_Home);
+    QTest::keyClick(month, Qt::Key_Down);
+    QTest::keyClick(month, Qt::Key_Down);
+    EXPECT_EQ(month->currentText(), QStringLiteral("03"));
+    range->setFocus();
+    QTest::keyClick(range, Qt::Key_End);
+    const QList<HKDatePicker*> fields = page->findChildren<HKDatePicker*>();
+    ASSERT_EQ(fields.size(), 2);
+    ASSERT_TRUE(fields.at(0)->isVisible());
+    EXPECT_EQ(fields.at(0)->field()->text(), QStringLiteral("01-03-") + year);
+    EXPECT_EQ(fields.at(1)->field()->text(), QStringLiteral("31-03-") + year);
+    const QString name = QStringLiteral("01-03-%1to31-03-%1(sales).csv").arg(year);
+    EXPECT_EQ(controller->csvFileName(), name);
+    EXPECT_FALSE(exported(ScreenDriver::button(page, QStringLiteral("Export")), name).isEmpty());
+
+    // Tapping the chosen side keeps it chosen.
+    QAbstractButton* sales = ScreenDriver::button(page, QStringLiteral("Sales"));
+    QAbstractButton* purchase = ScreenDriver::button(page, QStringLiteral("Purchase"));
+    ASSERT_TRUE(sales && purchase);
+    QTest::mouseClick(sales, Qt::LeftButton);
+    EXPECT_TRUE(sales->isChecked());
+    EXPECT_FALSE(purchase->isChecked());
+    EXPECT_EQ(controller->reportType(), ProductType::sales);
+    QTest::mouseClick(purchase, Qt::LeftButton);
+    EXPECT_TRUE(purchase->isChecked());
+    EXPECT_FALSE(sales->isChecked());
+}
+
+TEST_F(ReportScreensTest, TheChallanRangeIsPickedOnOneCalendarAndTakesInTheWholeLastDay)
+{
+    nav::Navigator::instance().offAllNamed(AppRoutes::report);
+    auto* page = current<ReportView>();
+    ASSERT_TRUE(page);
+    const auto controller = page->controller();
+    ASSERT_TRUE(eventually([&] { return !controller->isLoading() && page->table()->rowCount() == 1; }));
+    const QDate day = controller->reportRows.at(0).doc.inventoryDate.toLocalTime().date();
+    DateRangeFields* range = page->rangeFields();
+    EXPECT_EQ(range->startField()->text(), QStringLiteral("01-Jan-2023"));
+    EXPECT_EQ(range->endField()->text(), DateTimeText::listDate(controller->endDate()));
+    EXPECT_TRUE(range->startField()->isReadOnly());
+    EXPECT_TRUE(range->endField()->isReadOnly());
+
+    // Either field opens the one picker; the document's day chosen as first and last day.
+    DateRangePicker* picker = nullptr;
+    QObject::connect(range, &DateRangeFields::pickerShown, range, [&](DateRangePicker* shown) { picker = shown; });
+    range->endField()->setFocus();
+    QTest::keyClick(range->endField(), Qt::Key_Space);
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->calendar()->minimumDate(), QDate(2000, 1, 1));
+    EXPECT_EQ(picker->calendar()->maximumDate(), QDate(3000, 1, 1));
+    EXPECT_EQ(picker->first(), QDate(2023, 1, 1));
+    picker->calendar()->setSelectedDate(day);
+    auto* days = picker->calendar()->findChild<QAbstractItemView*>();
+    ASSERT_TRUE(days);
+    days->setFocus();
+    QTest::keyClick(days, Qt::Key_Return);
+    QTest::keyClick(days, Qt::Key_Return);
+    EXPECT_EQ(picker->first(), day);
+    EXPECT_EQ(picker->last(), day);
+    QTest::mouseClick(picker->okayButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(controller->startDate(), QDateTime(day, QTime(0, 0)));
+    EXPECT_EQ(controller->endDate(), QDateTime(day, QTime(0, 0)));
+    EXPECT_EQ(range->startField()->text(), DateTimeText::listDate(QDateTime(day, QTime(0, 0))));
+    EXPECT_EQ(range->endField()->text(), range->startField()->text());
+
+    // The range ends at 00:00 of the day, yet the day's document, entered later that day, is listed.
+    ScreenDriver::button(page, QStringLiteral("Go"))->click();
+    ASSERT_TRUE(eventually([&] { return !controller->isLoading() && page->table()->rowCount() == 1; }));
+    EXPECT_EQ(page->table()->text(0, ReportView::challanNo), QStringLiteral("DC-1"));
+
+    // The day before lists nothing; cancelling the picker changes nothing.
+    controller->setRange(day.addDays(-1), day.addDays(-1));
+    await(controller->getData());
+    EXPECT_EQ(page->table()->rowCount(), 0);
+    QTest::mouseClick(range->startField(), Qt::LeftButton);
+    ASSERT_TRUE(picker && picker->isVisible());
+    QTest::keyClick(picker, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(controller->startDate(), QDateTime(day.addDays(-1), QTime(0, 0)));
+}
+
+TEST_F(ReportScreensTest, AMissingDocumentIsAnErrorAtTheTopOfTheWindow)
+{
+    Screens::open(DocumentDetailsRequest{QStringLiteral("no-such-document")});
+    ASSERT_TRUE(eventually([&] { return window.topMessage()->isVisible(); }));
+    EXPECT_EQ(window.topMessage()->title(), QStringLiteral("Error"));
+    EXPECT_TRUE(window.topMessage()->titleLabel()->font().bold());
+    EXPECT_EQ(window.topMessage()->text(), QStringLiteral("Document not found"));
+    EXPECT_FALSE(ScreenDriver::dialog(QStringLiteral("Document Details")));
 }
 
 TEST_F(ReportScreensTest, ARegisterRowOpensItsDateReportWhoseProductIsPickedByKeyboard)

@@ -9,6 +9,7 @@
 #include "app/database/models/product_db.h"
 #include "app/utils/document_manager.h"
 #include "app/utils/document_messages.h"
+#include "app/domain/date_limits.h"
 #include "app/domain/extensions.h"
 #include "app/domain/inventory_stage_manager.h"
 #include "app/domain/inventory_records/doc_extras.h"
@@ -348,19 +349,16 @@ void AddDocController::setTime(int hour, int minute)
     date.set(QDateTime(date().date(), QTime(hour, minute)));
 }
 
-std::optional<QString> AddDocController::dateProblem(const QString& text)
+std::optional<QString> AddDocController::dateProblem() const
 {
-    if (text.isEmpty())
+    if (dateText.isEmpty())
         return QStringLiteral("Please enter a date");
-    const QDate day = QDate::fromString(text, dateFormat);
-    if (!day.isValid() || day.toString(dateFormat) != text)
+    const QDate day = QDate::fromString(dateText, dateFormat);
+    if (!day.isValid() || day.toString(dateFormat) != dateText)
         return QStringLiteral("Please enter a valid date");
-    // The field knows the day only; midnight of 1 January 2030 still passes.
-    if (day > QDate(2030, 1, 1))
-        return QStringLiteral("Date cannot be in after 2030");
-    if (day < QDate(2000, 1, 1))
-        return QStringLiteral("Date cannot be before 2000");
-    return std::nullopt;
+    // The typed day with the document's time of day: 1 January 2030 at 00:01 is already too late.
+    const QTime kept = date().time();
+    return DateLimits::problem(QDateTime(day, QTime(kept.hour(), kept.minute())));
 }
 
 namespace {
@@ -382,7 +380,7 @@ bool exceedsBatch(const QString& quantity)
 QList<AddDocController::FieldProblem> AddDocController::validate() const
 {
     QList<FieldProblem> problems;
-    if (const std::optional<QString> problem = dateProblem(dateText))
+    if (const std::optional<QString> problem = dateProblem())
         problems.append({QStringLiteral("date"), *problem});
     if (mode() == GenerateDocMode::bulk && docNumber.isEmpty())
         problems.append({QStringLiteral("docNumber"), QStringLiteral("Please enter a challan number")});
@@ -453,16 +451,6 @@ QCoro::Task<std::optional<DocumentResponse>> AddDocController::prepareNew()
         line.batchSpecifications.removeIf(
             [](const batch_specification_info& row) { return row.value.trimmed().isEmpty(); });
     }
-    // Two lines making one batch number would only fail at the write.
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        for (qsizetype j = i + 1; j < lines.size(); ++j) {
-            if (lines[i].batchNo == lines[j].batchNo) {
-                showMessage(QStringLiteral("Batch number ") + lines[i].batchNo
-                            + QStringLiteral(" is used by two products"));
-                co_return std::nullopt;
-            }
-        }
-    }
     DocumentResponse prepared;
     try {
         prepared = co_await DocumentManager().prepareInvetoryWithDocument(documentData());
@@ -475,9 +463,21 @@ QCoro::Task<std::optional<DocumentResponse>> AddDocController::prepareNew()
         showMessage(prepared.message);
         co_return std::nullopt;
     }
-    // Named, not a temporary inside the co_await: GCC 12 frees such a temporary twice.
+    // Two lines making one batch number would only fail at the write. Asked once the engine has
+    // passed every line, so its own messages (an empty batch number among them) come first.
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        for (qsizetype j = i + 1; j < lines.size(); ++j) {
+            if (lines[i].batchNo == lines[j].batchNo) {
+                showMessage(QStringLiteral("Batch number ") + lines[i].batchNo
+                            + QStringLiteral(" is used by two products"));
+                co_return std::nullopt;
+            }
+        }
+    }
+    // Named, and not awaited inside a condition: GCC 12 miscompiles both.
     QCoro::Task<bool> allowed = mayWriteBatches();
-    if (!co_await std::move(allowed))
+    const bool mayWrite = co_await std::move(allowed);
+    if (!mayWrite)
         co_return std::nullopt;
     co_return prepared;
 }

@@ -87,7 +87,7 @@ public:
         QString message;
     };
     QList<FieldProblem> validate() const;
-    static std::optional<QString> dateProblem(const QString& text);
+    std::optional<QString> dateProblem() const;
 
     // Submit: validates, prepares through the engine, asks, writes. Resolves once the answer
     // has been acted on (or nothing more will happen).

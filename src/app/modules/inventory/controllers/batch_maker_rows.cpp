@@ -127,11 +127,17 @@ batch_specification_schema_info BatchMakerRows::removeRow(qsizetype index)
     return removed.schema;
 }
 
-void BatchMakerRows::moveRow(qsizetype from, qsizetype to)
+void BatchMakerRows::moveShownRow(qsizetype from, qsizetype to)
 {
-    if (from < 0 || from >= rows.size() || to < 0 || to >= rows.size())
+    QList<qsizetype> shown;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        if (rows[i].isShown())
+            shown.append(i);
+    if (from < 0 || from >= shown.size() || to < 0 || to >= shown.size())
         return;
-    rows.move(from, to);
+    // Moving down lands behind the target row, moving up in front of it: the hidden rows keep
+    // their places between the others.
+    rows.move(shown[from], shown[to]);
 }
 
 QList<batch_specification_info> BatchMakerRows::okay() const

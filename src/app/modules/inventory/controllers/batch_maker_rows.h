@@ -58,7 +58,9 @@ public:
     batch_specification_schema_info addNewSchema(const BatchSpecsPrefWithProductType& described);
     // Takes the row out and offers its schema again at the top; gives the schema.
     batch_specification_schema_info removeRow(qsizetype index);
-    void moveRow(qsizetype from, qsizetype to);
+    // A drop in the view: `from` and `to` count the shown rows only (rows of type none are
+    // hidden), and the row shown at `from` takes the place of the one shown at `to`.
+    void moveShownRow(qsizetype from, qsizetype to);
 
     // "Okay": the rows in their order as batch specification rows of the line; a row's place
     // counts even when its value turns out empty, and empty values are left out.

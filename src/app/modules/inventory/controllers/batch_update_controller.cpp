@@ -235,8 +235,9 @@ QCoro::Task<void> BatchUpdateController::onStageSelected(qsizetype index, Stages
             setTarget(index, stage, QList<BillOfMaterialItemForUI>(), false);
             co_return;
         }
-        std::optional<QList<BillOfMaterialItemForUI>> chosen =
-            co_await askBillOfMaterialBatches(row.product, date.value(), 1);
+        QCoro::Task<std::optional<QList<BillOfMaterialItemForUI>>> asking =
+            askBillOfMaterialBatches(row.product, date.value(), 1);
+        std::optional<QList<BillOfMaterialItemForUI>> chosen = co_await std::move(asking);
         // The row may have been removed while the dialog was open.
         const qsizetype now = std::find(rows.values().cbegin(), rows.values().cend(), row) - rows.values().cbegin();
         if (!chosen)
@@ -277,8 +278,9 @@ QCoro::Task<void> BatchUpdateController::updateAllStages(Stages stage)
                 } else if (answerByBatch.contains(row.batchNo)) {
                     row.billOfMaterials = answerByBatch.value(row.batchNo);
                 } else {
-                    std::optional<QList<BillOfMaterialItemForUI>> chosen =
-                        co_await askBillOfMaterialBatches(row.product, date.value(), producedOf(row.batchNo));
+                    QCoro::Task<std::optional<QList<BillOfMaterialItemForUI>>> asking =
+                        askBillOfMaterialBatches(row.product, date.value(), producedOf(row.batchNo));
+                    std::optional<QList<BillOfMaterialItemForUI>> chosen = co_await std::move(asking);
                     if (!chosen) {
                         row.targetStage = row.currentStage;
                         row.targetStageName = nameOf(row.currentStage);

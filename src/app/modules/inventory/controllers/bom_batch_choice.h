@@ -19,6 +19,9 @@ public:
     double required() const { return m_required; }
     // The line's need changes with its piece count.
     void setRequired(double required) { m_required = required; }
+    // The document's date may change after the cell was made; which batches may feed it follows.
+    void setDocumentDate(const QDateTime& date) { m_documentDate = date; }
+    const QDateTime& documentDate() const { return m_documentDate; }
     double selectedQuantity() const { return m_selected; }
 
     // The available batches whose number contains the trimmed term, letter case ignored.

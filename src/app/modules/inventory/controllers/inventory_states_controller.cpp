@@ -323,8 +323,9 @@ QCoro::Task<bool> InventoryStatesController::addBatchToList(QString code)
         if (lines.isEmpty()) {
             row.billOfMaterials = QList<BillOfMaterialItemForUI>();
         } else {
-            std::optional<QList<BillOfMaterialItemForUI>> chosen =
-                co_await askBillOfMaterialBatches(found->product, date.value(), 1);
+            QCoro::Task<std::optional<QList<BillOfMaterialItemForUI>>> asking =
+                askBillOfMaterialBatches(found->product, date.value(), 1);
+            std::optional<QList<BillOfMaterialItemForUI>> chosen = co_await std::move(asking);
             if (!chosen) {
                 showMessage(Texts::selectAllBatches);
                 co_return false;

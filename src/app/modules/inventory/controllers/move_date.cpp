@@ -1,11 +1,9 @@
 #include "move_date.h"
 
+#include "app/domain/date_limits.h"
 #include "platform/core/clock.h"
 
 namespace {
-
-const QDate lowerLimit(2000, 1, 1);
-const QDate upperLimit(2030, 1, 1);
 
 std::optional<QDate> dayOf(const QString& text)
 {
@@ -58,16 +56,11 @@ std::optional<QString> MoveDate::problem(const QString& afterLimitMessage) const
     const std::optional<QDate> day = dayOf(text);
     if (!day)
         return QStringLiteral("Please enter a valid date");
-    // The field knows the day only; midnight of the limit itself still passes.
-    if (*day > upperLimit)
-        return afterLimitMessage;
-    if (*day < lowerLimit)
-        return QStringLiteral("Date cannot be before 2000");
-    return std::nullopt;
+    // A text naming a day has become the value, with its time of day, which counts too.
+    return DateLimits::problem(value(), afterLimitMessage);
 }
 
 bool MoveDate::blocksSave() const
 {
-    const std::optional<QDate> day = dayOf(text);
-    return !day || *day > upperLimit;
+    return !dayOf(text) || DateLimits::afterLimit(value());
 }

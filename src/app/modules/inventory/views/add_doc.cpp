@@ -1,5 +1,7 @@
 #include "add_doc.h"
 
+#include "app/domain/date_limits.h"
+#include "app/domain/date_time_text.h"
 #include "app/modules/inventory/controllers/add_doc_controller.h"
 #include "app/modules/products/views/focus_next.h"
 #include "app/modules/inventory/views/batch_maker.h"
@@ -105,16 +107,6 @@ QString fieldOf(const QString& problemField)
     return problemField;
 }
 
-QString twelveHourTime(const QDateTime& at)
-{
-    int hour = at.time().hour() % 12;
-    if (hour == 0)
-        hour = 12;
-    return QStringLiteral("%1 : %2")
-        .arg(hour, 2, 10, QLatin1Char('0'))
-        .arg(at.time().minute(), 2, 10, QLatin1Char('0'));
-}
-
 } // namespace
 
 AddDoc::AddDoc(std::optional<QString> docId, DocTypes docType, GenerateDocMode mode, QWidget* parent)
@@ -160,7 +152,7 @@ AddDoc::AddDoc(std::optional<QString> docId, DocTypes docType, GenerateDocMode m
             self->m_controller->dateText = at.date().toString(QStringLiteral("dd-MM-yyyy"));
             self->m_controller->checkDateInput();
         },
-        m_controller->date, &AddDocController::dateProblem, m_header);
+        m_controller->date, [](const QDateTime& typed) { return DateLimits::problem(typed); }, m_header);
     m_date->setObjectName(QStringLiteral("Date"));
     m_date->field()->setAccessibleName(QStringLiteral("Date"));
     m_date->field()->installEventFilter(m_enterMovesOn);
@@ -374,7 +366,7 @@ void AddDoc::showHeader()
 
 void AddDoc::showTime()
 {
-    m_time->setText(twelveHourTime(m_controller->date()));
+    m_time->setText(DateTimeText::clockTime(m_controller->date()));
 }
 
 void AddDoc::pickTime()
@@ -585,12 +577,19 @@ QWidget* AddDoc::lineCard(qsizetype index)
                             controller->setBillOfMaterialSelection(i, b, chosen);
                 },
                 item.selectedBatches, m_controller->date(), required, card);
+            // A later change of the document's date reaches the cell: it decides which batches
+            // are old enough to feed the production.
+            m_controller->date.listen(cell, [cell, controller] { cell->setDocumentDate(controller->date()); });
             stop(cell);
             entry->addWidget(cell);
             bom->addLayout(entry);
             needs.append({need, cell});
         }
         row->addLayout(bom);
+    } else {
+        // At most 75 high; a card with material lines grows with them so that every line's batch
+        // cell stays in view.
+        card->setMaximumHeight(75);
     }
     const auto showNeeds = [controller, lineId, needs] {
         const UnitConverter units;

@@ -1,6 +1,7 @@
 #include "batch_history.h"
 
 #include "app/modules/inventory/controllers/batch_history_search.h"
+#include "app/domain/date_time_text.h"
 #include "app/domain/inventory_stage_manager.h"
 #include "app/widgets/drawer_icons.h"
 #include "app/widgets/get_views.h"
@@ -225,7 +226,7 @@ QWidget* BatchHistory::timeLineItem(int index, const QList<QMap<int, QDateTime>>
         name->setAlignment(Qt::AlignCenter);
         entryColumn->addWidget(name);
         QLabel* date =
-            text(entries.at(i).first().toLocalTime().toString(QStringLiteral("dd-M-yyyy hh:mm")), 0, false, entry);
+            text(DateTimeText::twelveHour(entries.at(i).first(), QStringLiteral("dd-M-yyyy hh:mm")), 0, false, entry);
         date->setObjectName(QStringLiteral("stageDate"));
         date->setAlignment(Qt::AlignCenter);
         entryColumn->addWidget(date);

@@ -77,10 +77,11 @@ void BatchMaker::build(QWidget* parent)
         m_result = m_rows.okay();
         m_dialog->accept();
     });
-    // A drop moves the row in the list; the rows follow, then the view is built again.
+    // A drop moves the row in the list (which shows no rows of type none); the rows follow, then
+    // the view is built again.
     connect(m_list->model(), &QAbstractItemModel::rowsMoved, this,
             [this](const QModelIndex&, int start, int, const QModelIndex&, int destination) {
-                m_rows.moveRow(start, destination > start ? destination - 1 : destination);
+                m_rows.moveShownRow(start, destination > start ? destination - 1 : destination);
                 QTimer::singleShot(0, this, [this] { getBatchSpecs(); });
             });
     getBatchSpecs();

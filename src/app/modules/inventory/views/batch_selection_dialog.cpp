@@ -5,7 +5,6 @@
 #include "app/widgets/get_views.h"
 #include "platform/widgets/dialog_wait.h"
 
-#include <QApplication>
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -19,12 +18,17 @@
 #include <memory>
 
 QCoro::Task<std::optional<QList<BillOfMaterialItemForUI>>>
-showBatchSelectionDialog(product_info product, QDateTime date, double pieces, QWidget* parent)
+showBatchSelectionDialog(product_info product, QDateTime date, double pieces, QPointer<QWidget> asking)
 {
+    if (!asking)
+        co_return std::nullopt;
     const QDateTime at = date;
-    BillOfMaterialSelection loaded = co_await BillOfMaterialSelection::load(std::move(product), date, pieces);
+    QCoro::Task<BillOfMaterialSelection> loading = BillOfMaterialSelection::load(std::move(product), date, pieces);
+    BillOfMaterialSelection loaded = co_await std::move(loading);
+    if (!asking)
+        co_return std::nullopt;
     auto selection = std::make_shared<BillOfMaterialSelection>(std::move(loaded));
-    QWidget* top = parent ? parent->window() : QApplication::activeWindow();
+    QWidget* top = asking->window();
     QPointer<QDialog> dialog = new QDialog(top);
     dialog->setObjectName(QStringLiteral("BillOfMaterialDialog"));
     dialog->setWindowTitle(BillOfMaterialSelection::title);

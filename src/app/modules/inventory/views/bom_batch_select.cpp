@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -50,24 +51,63 @@ BomBatchSelect::BomBatchSelect(QList<BomBatchItem> available, OnChange onChange,
                                QDateTime documentDate, double required, QWidget* parent)
     : QPushButton(parent),
       m_choice(std::move(available), std::move(chosen), std::move(documentDate), required),
-      m_onChange(std::move(onChange))
+      m_onChange(std::move(onChange)),
+      m_chipArea(new QScrollArea(this)),
+      m_chipRow(nullptr)
 {
     setObjectName(QStringLiteral("BomBatchSelect"));
     setMaximumWidth(200);
+    setMinimumHeight(36);
     setAutoDefault(false);
+    // The chips lie on the button and scroll sideways inside it; a press on them is the button's.
+    auto* inside = new QHBoxLayout(this);
+    inside->setContentsMargins(4, 3, 4, 3);
+    m_chipArea->setFrameShape(QFrame::NoFrame);
+    m_chipArea->setFocusPolicy(Qt::NoFocus);
+    m_chipArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_chipArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_chipArea->setWidgetResizable(true);
+    m_chipArea->viewport()->setAutoFillBackground(false);
+    auto* strip = new QWidget(m_chipArea);
+    strip->setObjectName(QStringLiteral("ChipStrip"));
+    strip->setAutoFillBackground(false);
+    m_chipRow = new QHBoxLayout(strip);
+    m_chipRow->setContentsMargins(0, 0, 0, 0);
+    m_chipRow->setSpacing(4);
+    m_chipArea->setWidget(strip);
+    inside->addWidget(m_chipArea);
+    setStyleSheet(QStringLiteral("QLabel#Chip { font-size: 12pt; border: 1px solid #bdbdbd; border-radius: 8px;"
+                                 " padding: 1px 6px; background: transparent; }"));
     connect(this, &QPushButton::clicked, this, [this] { openSelectBatchDialog(); });
     showChosen();
 }
 
 void BomBatchSelect::showChosen()
 {
+    while (QLayoutItem* item = m_chipRow->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
     QStringList numbers;
-    for (const BomBatchItem& batch : m_choice.chosen())
+    for (const BomBatchItem& batch : m_choice.chosen()) {
         numbers << batch.batchNo;
-    // The chosen numbers as chips: short texts side by side, cut where the cell ends.
-    setText(numbers.isEmpty() ? QStringLiteral("Select Batch")
-                              : QStringLiteral("[") + numbers.join(QStringLiteral("] [")) + QStringLiteral("]"));
+        auto* chip = new QLabel(batch.batchNo, m_chipArea->widget());
+        chip->setObjectName(QStringLiteral("Chip"));
+        m_chipRow->addWidget(chip, 0, Qt::AlignVCenter);
+    }
+    m_chipRow->addStretch();
+    m_chipArea->setVisible(!numbers.isEmpty());
+    setText(numbers.isEmpty() ? QStringLiteral("Select Batch") : QString());
     setToolTip(numbers.join(QStringLiteral(", ")));
+    setAccessibleName(numbers.isEmpty() ? QStringLiteral("Select Batch") : numbers.join(QStringLiteral(", ")));
+}
+
+QStringList BomBatchSelect::chipTexts() const
+{
+    QStringList texts;
+    for (const QLabel* chip : m_chipArea->widget()->findChildren<QLabel*>(QStringLiteral("Chip")))
+        texts << chip->text();
+    return texts;
 }
 
 QDialog* BomBatchSelect::openSelectBatchDialog()

@@ -345,7 +345,7 @@ QCoro::Task<HkDialog*> getDialog(QString docId)
         qCWarning(lcInventory).noquote() << "Document" << docId << "cannot be read:" << error.what();
     }
     if (!info) {
-        GetViews::showSnackBar(notFound);
+        GetViews::showTopMessage(QStringLiteral("Error"), notFound);
         co_return nullptr;
     }
     HkDialog* dialog = build(*info);

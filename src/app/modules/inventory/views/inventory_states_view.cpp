@@ -1,20 +1,17 @@
 #include "inventory_states_view.h"
 
-#include "app/database/models/client_db.h"
 #include "app/modules/inventory/views/manual_product_entry.h"
 #include "app/modules/inventory/views/move_date_field.h"
+#include "app/modules/inventory/views/select_client.h"
 #include "app/modules/inventory/views/stage_move_wiring.h"
 #include "app/utils/capital_formatter.h"
 #include "app/widgets/hk_app_bar.h"
 #include "app/widgets/hk_layout.h"
 #include "app/widgets/busy_button.h"
-#include "app/widgets/pick_list_dialog.h"
 #include "platform/navigation/navigator.h"
-#include "platform/state/bound_task.h"
 #include "platform/widgets/column_fit.h"
 #include "platform/widgets/row_table_model.h"
 #include "platform/widgets/row_table_view.h"
-#include "app/domain/log_categories.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -25,7 +22,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -33,6 +30,8 @@ namespace {
 
 constexpr int removeColumn = 5;
 const QString titlePrefix = QStringLiteral("Move Stock to ");
+// Percent of the window's height the table takes.
+constexpr int tableShare = 64;
 
 using Shown = InventoryStatesView::ShownRow;
 
@@ -112,19 +111,13 @@ InventoryStatesView::InventoryStatesView(StageMoveArgs args, QWidget* parent)
     m_date = new MoveDateField(c->date, MoveDateField::handlersFor(weak));
     dateRow->addWidget(m_date, 1);
     if (c->hasDocument()) {
-        m_customer = textField(QStringLiteral("Customer"), nullptr);
-        m_customer->setReadOnly(true);
-        m_customer->installEventFilter(this);
-        auto* pick = new QPushButton(QStringLiteral("Select Customer"));
-        pick->setObjectName(QStringLiteral("selectCustomer"));
-        pick->setAutoDefault(false);
-        connect(pick, &QPushButton::clicked, this, [this] { pickCustomer(); });
+        m_customer = new SelectCustomer([weak](const client_info& picked) {
+            if (const auto alive = weak.lock())
+                alive->setClient(picked);
+        });
         auto* customerColumn = new QVBoxLayout();
-        customerColumn->addWidget(new QLabel(QStringLiteral("Customer")));
-        auto* customerRow = new QHBoxLayout();
-        customerRow->addWidget(m_customer, 1);
-        customerRow->addWidget(pick);
-        customerColumn->addLayout(customerRow);
+        customerColumn->addWidget(new QLabel(QStringLiteral("Select Customer")));
+        customerColumn->addWidget(m_customer);
         customerColumn->addStretch();
         dateRow->addLayout(customerColumn, 1);
     }
@@ -174,9 +167,7 @@ InventoryStatesView::InventoryStatesView(StageMoveArgs args, QWidget* parent)
     header->setSectionResizeMode(removeColumn, QHeaderView::Fixed);
     header->resizeSection(removeColumn, 50);
     nav::fitColumnsOrScroll(m_table);
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    m_table->setMinimumHeight(screen ? screen->availableGeometry().height() * 64 / 100 / 2 : 300);
-    column->addWidget(m_table, 1);
+    column->addWidget(m_table);
     connect(m_table, &QTableView::clicked, this, [this, weak](const QModelIndex& index) {
         const auto alive = weak.lock();
         if (alive && index.column() == removeColumn)
@@ -202,7 +193,13 @@ InventoryStatesView::InventoryStatesView(StageMoveArgs args, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_frame = new HKLayout(content, titlePrefix);
+    // The table takes its share of the window's height; what does not fit scrolls.
+    auto* scroll = new QScrollArea();
+    scroll->setObjectName(QStringLiteral("stageMoveScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+    m_frame = new HKLayout(scroll, titlePrefix);
     layout->addWidget(m_frame);
 
     StageMoveWiring::commitCodes(m_scanner, [weak](const QString& code) {
@@ -268,56 +265,14 @@ void InventoryStatesView::showHeader()
     m_customer->setText(c.clientName());
 }
 
-void InventoryStatesView::pickCustomer()
+void InventoryStatesView::resizeEvent(QResizeEvent* event)
 {
-    const std::weak_ptr<InventoryStatesController> owner = m_controller;
-    QPointer<InventoryStatesView> view = this;
-    auto running = [](std::weak_ptr<InventoryStatesController> weak,
-                      QPointer<InventoryStatesView> self) -> QCoro::Task<void> {
-        QList<client_info> customers;
-        try {
-            customers = co_await ClientDB::instance().getClientsByType(ClientType::customer);
-        } catch (const std::exception& error) {
-            qCWarning(lcInventory).noquote() << "customers:" << error.what();
-        }
-        if (!self)
-            co_return;
-        auto shown = std::make_shared<QList<client_info>>();
-        auto dialog = std::make_shared<QPointer<PickListDialog>>();
-        auto* created = new PickListDialog(
-            QStringLiteral("Select Customer"), QStringLiteral("Search Customer"),
-            [customers, shown](const QString& term) {
-                shown->clear();
-                QList<PickListEntry> entries;
-                for (const client_info& customer : customers) {
-                    if (!PickListDialog::matches(customer.name, term))
-                        continue;
-                    shown->append(customer);
-                    entries.append(PickListEntry{customer.name, customer.city.value_or(QString()), std::nullopt});
-                }
-                return entries;
-            },
-            [weak, shown, dialog](int index) {
-                if (const auto alive = weak.lock())
-                    alive->setClient(shown->at(index));
-                if (*dialog)
-                    (*dialog)->accept();
-            },
-            QString(), {}, self->window());
-        *dialog = created;
-        created->setAttribute(Qt::WA_DeleteOnClose);
-        created->open();
-        created->search()->setFocus();
-    };
-    (void)running(owner, view);
+    QWidget::resizeEvent(event);
+    m_table->setFixedHeight(window()->height() * tableShare / 100);
 }
 
 bool InventoryStatesView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_customer && event->type() == QEvent::MouseButtonPress && m_customer->isEnabled()) {
-        pickCustomer();
-        return true;
-    }
     // A tap on the vehicle number selects all of it, so that a new number replaces it.
     if (watched == m_vehicleNo && event->type() == QEvent::FocusIn)
         QTimer::singleShot(0, m_vehicleNo, [edit = m_vehicleNo] { edit->selectAll(); });

@@ -11,6 +11,7 @@ class MoveDateField;
 class QLineEdit;
 class QPushButton;
 class QTableView;
+class SelectCustomer;
 namespace nav {
 class RowTableView;
 template <class Row>
@@ -40,19 +41,21 @@ public:
     QLineEdit* field(const QString& label) const;
     MoveDateField* dateField() const { return m_date; }
 
+    SelectCustomer* customerField() const { return m_customer; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void showRows();
     void showHeader();
-    void pickCustomer();
 
     std::shared_ptr<InventoryStatesController> m_controller;
     HKLayout* m_frame;
     QLineEdit* m_scanner;
     MoveDateField* m_date;
-    QLineEdit* m_customer = nullptr;
+    SelectCustomer* m_customer = nullptr;
     QLineEdit* m_docNo = nullptr;
     QLineEdit* m_poNo = nullptr;
     QLineEdit* m_invoiceNo = nullptr;

@@ -1,5 +1,6 @@
 #include "move_date_field.h"
 
+#include "app/domain/date_time_text.h"
 #include "app/modules/inventory/controllers/move_date.h"
 #include "app/widgets/get_views.h"
 
@@ -45,7 +46,7 @@ MoveDateField::MoveDateField(MoveDate& date, Handlers handlers, QWidget* parent)
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
         // An unfinished mask reads "1-0-": the field's text without the blanks is what was typed.
         m_handlers.typed(text == QStringLiteral("--") ? QString() : text);
-        m_time->setText(m_date.value().toString(QStringLiteral("hh : mm")));
+        m_time->setText(DateTimeText::clockTime(m_date.value()));
         showProblem();
     });
     connect(m_field, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
@@ -57,7 +58,7 @@ MoveDateField::MoveDateField(MoveDate& date, Handlers handlers, QWidget* parent)
 void MoveDateField::refresh()
 {
     m_field->setText(m_date.text);
-    m_time->setText(m_date.value().toString(QStringLiteral("hh : mm")));
+    m_time->setText(DateTimeText::clockTime(m_date.value()));
     showProblem();
 }
 
@@ -98,7 +99,8 @@ void MoveDateField::openClock()
     dialog->setWindowTitle(QStringLiteral("Select time"));
     auto* layout = new QVBoxLayout(dialog);
     auto* clock = new QTimeEdit(m_date.value().time(), dialog);
-    clock->setDisplayFormat(QStringLiteral("hh:mm"));
+    // The field shows a 12-hour clock; the picker says which half of the day.
+    clock->setDisplayFormat(QStringLiteral("hh:mm AP"));
     layout->addWidget(clock);
     QPushButton* ok = GetViews::dialogButton(QStringLiteral("OK"), false);
     layout->addWidget(ok, 0, Qt::AlignCenter);

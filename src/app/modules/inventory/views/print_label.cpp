@@ -7,6 +7,7 @@
 #include "app/utils/utils.h"
 #include "app/widgets/get_views.h"
 #include "app/widgets/label_print_services.h"
+#include "platform/widgets/outside_click.h"
 
 #include <QButtonGroup>
 #include <QDialog>
@@ -41,10 +42,10 @@ QDialog* PrintLabel::printBarcode(QWidget* parent, std::optional<QString> batchN
     auto* dialog = new QDialog(parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(QStringLiteral("Print Label"));
-    dialog->setModal(true);
     auto* printLabel = new PrintLabel(dialog);
     printLabel->build(batchNumberIn.value_or(QString()));
-    dialog->open();
+    // A click beside the dialog closes it like "Cancel".
+    nav::openClosingOnClickOutside(dialog);
     return dialog;
 }
 

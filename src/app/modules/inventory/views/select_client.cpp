@@ -6,7 +6,6 @@
 #include "app/modules/products/views/focus_next.h"
 #include "app/utils/user_access.h"
 #include "app/widgets/pick_list_dialog.h"
-#include "platform/state/bound_task.h"
 #include "app/domain/log_categories.h"
 
 #include <QKeyEvent>
@@ -43,10 +42,24 @@ bool ClientPickerField::event(QEvent* event)
 
 QCoro::Task<void> ClientPickerField::selectClientDialog()
 {
-    return rx::runThenCallback(
-        ClientDB::instance().getClientsByType(m_type), rx::Owner(this),
-        [this](QList<client_info> clients) { open(std::move(clients)); },
-        rx::LogError{lcInventory, "clients for picker:"});
+    // One picker at a time: a second click or key while the clients are read, or while the
+    // picker is open, asks for the same picker.
+    if (m_opening || m_picker)
+        co_return;
+    m_opening = true;
+    QPointer<ClientPickerField> self = this;
+    std::optional<QList<client_info>> clients;
+    try {
+        QCoro::Task<QList<client_info>> reading = ClientDB::instance().getClientsByType(m_type);
+        clients = co_await std::move(reading);
+    } catch (const std::exception& error) {
+        qCWarning(lcInventory).noquote() << "clients for picker:" << error.what();
+    }
+    if (!self)
+        co_return;
+    m_opening = false;
+    if (clients)
+        open(std::move(*clients));
 }
 
 void ClientPickerField::moveFocusOn()
@@ -97,7 +110,8 @@ void ClientPickerField::open(QList<client_info> clients)
             [](ClientType addedType, std::shared_ptr<QList<client_info>> shownList,
                std::shared_ptr<QPointer<PickListDialog>> list,
                std::function<void(const client_info&, bool)> onPicked) -> QCoro::Task<void> {
-                const std::optional<client_info> added = co_await AddClient::getDialog(std::nullopt, addedType);
+                QCoro::Task<std::optional<client_info>> adding = AddClient::getDialog(std::nullopt, addedType);
+                const std::optional<client_info> added = co_await std::move(adding);
                 if (!added)
                     co_return;
                 shownList->append(*added);
@@ -108,6 +122,7 @@ void ClientPickerField::open(QList<client_info> clients)
         },
         window());
     *picker = created;
+    m_picker = created;
     created->setAttribute(Qt::WA_DeleteOnClose);
     created->open();
     created->search()->setFocus();

@@ -5,8 +5,10 @@
 
 #include <QCoroTask>
 #include <QLineEdit>
+#include <QPointer>
 
 #include <functional>
+#include <optional>
 #include <memory>
 
 class AddDocController;
@@ -36,6 +38,8 @@ private:
     void moveFocusOn();
 
     ClientType m_type;
+    bool m_opening = false;
+    QPointer<PickListDialog> m_picker;
 };
 
 // The supplier field of the add-document screen; the choice lives in its controller.

@@ -81,11 +81,19 @@ QCoro::Task<void> SelectProroduct::addNewProduct(PickListDialog* pickerDialog)
     const std::shared_ptr<AddDocController> controller = m_controller;
     QPointer<PickListDialog> picker = pickerDialog;
     const ProductType type = controller->docType() == DocTypes::inward ? ProductType::purchase : ProductType::sales;
-    const std::optional<product_info> saved = co_await ProductEditor::openNested(type, picker);
+    QCoro::Task<std::optional<product_info>> editing = ProductEditor::openNested(type, picker);
+    const std::optional<product_info> saved = co_await std::move(editing);
     if (!saved)
         co_return;
     controller->catalogue.append(*saved);
-    co_await controller->onProductSelected(*saved);
-    if (picker)
+    QCoro::Task<void> adding = controller->onProductSelected(*saved);
+    co_await std::move(adding);
+    // Only a product that got its line closes the picker: single mode may refuse it, and the
+    // user then picks again from the list that now holds it.
+    const bool added = std::any_of(controller->lines.cbegin(), controller->lines.cend(),
+                                   [&](const DocProduct& line) { return line.productId == saved->id; });
+    if (picker && added)
         picker->accept();
+    else if (picker)
+        picker->refresh();
 }

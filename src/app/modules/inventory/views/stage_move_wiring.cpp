@@ -1,7 +1,7 @@
 #include "stage_move_wiring.h"
 
 #include "app/modules/inventory/controllers/stage_move_hooks.h"
-#include "app/modules/inventory/views/bill_of_material_batches.h"
+#include "app/modules/inventory/views/batch_selection_dialog.h"
 #include "app/widgets/get_views.h"
 #include "platform/navigation/navigator.h"
 
@@ -23,7 +23,7 @@ void installHooks(StageMoveHooks& hooks, QWidget* page)
     };
     hooks.mayWriteStatuses = [] { return GetViews::mayWriteUnsynced(UnsyncedRows::statuses); };
     hooks.askBillOfMaterialBatches = [self](product_info product, QDateTime at, double pieces) {
-        return BillOfMaterialBatches::ask(self, std::move(product), std::move(at), pieces);
+        return showBatchSelectionDialog(std::move(product), std::move(at), pieces, self);
     };
 }
 

@@ -172,7 +172,8 @@ void ViewProductController::chooseRegisterType(ProductType type)
 
 bool ViewProductController::canCreateProduct()
 {
-    return Utils::isAdmin() || allowed(AccessLevel::create);
+    // The owner passes every rights check; with nobody signed in the answer is no, not an error.
+    return allowed(AccessLevel::create);
 }
 bool ViewProductController::canUpdateProduct()
 {
@@ -199,7 +200,7 @@ void ViewProductController::onDBUpdate(ListenerTables table, const QString& id, 
         if (!row)
             return;
         if (id == selectedProductId)
-            onProductSelected(*row);
+            refreshDetails(*row);
         if (row->type != enumIndex(registerType()))
             return;
         // Taken as it is: not tested for `enabled`, not sorted into place.
@@ -239,6 +240,12 @@ QList<StageStockItem> ViewProductController::stageStockOf(const QList<StageEntry
 
 QCoro::Task<void> ViewProductController::onProductSelected(product_info product)
 {
+    registerType.set(enumFromIndex<ProductType>(product.type));
+    return refreshDetails(std::move(product));
+}
+
+QCoro::Task<void> ViewProductController::refreshDetails(product_info product)
+{
     productName.set(product.name);
     productDescription.set(product.description.value_or(QString()));
     productCode.set(product.code);
@@ -246,7 +253,6 @@ QCoro::Task<void> ViewProductController::onProductSelected(product_info product)
     createdDate.set(
         QLocale(QLocale::English, QLocale::UnitedStates).toString(product.productDate, QStringLiteral("dd-MMM-yyyy")));
     selectedProductId = product.id;
-    registerType.set(enumFromIndex<ProductType>(product.type));
 
     const quint64 selection = ++m_selection;
     const std::weak_ptr<ViewProductController> weak = weak_from_this();

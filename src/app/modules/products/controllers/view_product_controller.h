@@ -82,6 +82,9 @@ public:
     // Fills the details fields: the plain ones at once (and the register's type), the rest as
     // their reads complete. A later selection discards what an earlier one still delivers.
     QCoro::Task<void> onProductSelected(product_info product);
+    // The same without touching the register's type: a change of the shown product arriving
+    // from elsewhere refreshes the open details and leaves the list the user chose.
+    QCoro::Task<void> refreshDetails(product_info product);
     QCoro::Task<void> onViewInventory();
     // One line per company stage that holds stock, in the company's order, in the stock's unit.
     static QList<StageStockItem> stageStockOf(const QList<StageEntry>& stages, const ProductStagesStats& stats);

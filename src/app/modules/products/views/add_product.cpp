@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -352,8 +353,6 @@ QDialog* AddProduct::specificationDialog()
 {
     const std::shared_ptr<AddProductController> controller = m_controller;
     auto* body = new QWidget;
-    const QWidget* top = window();
-    body->setFixedWidth(top && top->width() > 600 ? top->width() * 3 / 10 : 320);
     auto* column = new QVBoxLayout(body);
     auto* field = new FormLineEdit(controller->specName, QStringLiteral("Specification Name"), body);
     column->addWidget(field);
@@ -364,6 +363,12 @@ QDialog* AddProduct::specificationDialog()
     auto* dialog = new HkDialog(QStringLiteral("Add Specification"), body, {cancel, add}, 900, 400, window());
     dialog->setObjectName(QStringLiteral("AddSpecificationDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // 30 % of a wide window; a narrow one is filled from edge to edge, frame and scroll bar
+    // taken off the body.
+    const int windowWidth = window() ? window()->width() : 600;
+    const QMargins frame = dialog->layout()->contentsMargins();
+    const int chrome = frame.left() + frame.right() + dialog->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    body->setFixedWidth(windowWidth > 600 ? windowWidth * 3 / 10 : qMax(0, windowWidth - chrome));
     const auto submit = [controller, dialog] {
         if (controller->addSpec())
             dialog->accept();

@@ -112,12 +112,24 @@ void ReportController::selectProduct(const product_info& product)
     selectedProduct.set(product.id == all ? std::nullopt : std::optional(product));
 }
 
+void ReportController::setRange(const QDate& first, const QDate& last)
+{
+    startDate.set(QDateTime(first, QTime(0, 0)));
+    endDate.set(QDateTime(last, QTime(0, 0)));
+}
+
+QDateTime ReportController::loadEnd() const
+{
+    const QDate last = endDate().toLocalTime().date();
+    return QDateTime(last, QTime(23, 59, 59, 999));
+}
+
 QCoro::Task<void> ReportController::getData()
 {
     isLoading.set(true);
     reportRows.clear();
     const QDateTime start = startDate();
-    const QDateTime end = endDate();
+    const QDateTime end = loadEnd();
     const int docType = selectedDocType;
     const std::optional<QString> clientId = selectedClient() ? std::optional(selectedClient()->id) : std::nullopt;
     const std::optional<QString> productId = selectedProduct() ? std::optional(selectedProduct()->id) : std::nullopt;

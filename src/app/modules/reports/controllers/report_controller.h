@@ -33,6 +33,11 @@ public:
     rx::Rx<bool> isSortAscending{true};
 
     static inline const QString all = QStringLiteral("All");
+    // A range chosen in the picker: both days at 00:00.
+    void setRange(const QDate& first, const QDate& last);
+    // The last moment a load takes in: the end of the end date's day, so the documents of the
+    // last day are all listed whatever the end date's time of day.
+    QDateTime loadEnd() const;
     // Choosing the "All" entry sets no filter.
     void selectClient(const client_info& client);
     void selectProduct(const product_info& product);

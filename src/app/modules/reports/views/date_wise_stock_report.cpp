@@ -5,12 +5,15 @@
 #include "app/modules/reports/views/column_select.h"
 #include "app/modules/reports/views/report_page_parts.h"
 #include "app/modules/reports/views/report_select_product.h"
+#include "app/domain/date_limits.h"
+#include "app/widgets/app_theme.h"
 #include "app/widgets/hk_date_picker.h"
 #include "platform/state/registry.h"
 #include "platform/widgets/flow_layout.h"
 #include "platform/widgets/row_table_model.h"
 #include "platform/widgets/row_table_view.h"
 
+#include <QBrush>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPointer>
@@ -19,6 +22,8 @@
 #include <QTimer>
 
 namespace {
+
+const QString totalLabel = QStringLiteral("Total");
 
 using ReportPageParts::button;
 using ReportTexts::real;
@@ -51,7 +56,8 @@ DateWiseStockReport::DateWiseStockReport(std::optional<product_info> product, QD
                                         [c](const product_info& picked) { c->product.set(picked); });
     bar->addWidget(m_product);
     bar->addWidget(new HKDatePicker(
-        QStringLiteral("Start Date"), [c](const QDateTime& d) { c->startDate.set(d); }, c->startDate));
+        QStringLiteral("Start Date"), [c](const QDateTime& d) { c->startDate.set(d); }, c->startDate,
+        [](const QDateTime& d) { return DateLimits::problem(d); }));
     bar->addWidget(new HKDatePicker(
         QStringLiteral("End Date"), [c](const QDateTime& d) { c->endDate.set(d); }, c->endDate));
     bar->addWidget(button(QStringLiteral("Go"), this, [weak] {
@@ -138,7 +144,7 @@ void DateWiseStockReport::showRows()
         };
         for (const StageReportSaleStockItem& d : c.saleRows.values())
             line(ReportTexts::day(d.date), d.opening, d.stageItems, d.closing);
-        line(QStringLiteral("Total"), c.saleStockTotal.opening, c.saleStockTotal.stageItems, c.saleStockTotal.closing);
+        line(totalLabel, c.saleStockTotal.opening, c.saleStockTotal.stageItems, c.saleStockTotal.closing);
     } else if (!c.purchaseRows.isEmpty()) {
         headers << QStringLiteral("Date") << QStringLiteral("Opening Stock") << QStringLiteral("Inwards")
                 << QStringLiteral("Outwards") << QStringLiteral("Closing Stock");
@@ -146,13 +152,19 @@ void DateWiseStockReport::showRows()
             rows << QStringList{ReportTexts::day(d.date), real(d.opening), real(d.inwards), real(d.outwards),
                                 real(d.closing)};
         const ReportPurchaseTotal& t = c.purchaseTotal;
-        rows << QStringList{QStringLiteral("Total"), real(t.opening), real(t.inwards), real(t.outwards),
-                            real(t.closing)};
+        rows << QStringList{totalLabel, real(t.opening), real(t.inwards), real(t.outwards), real(t.closing)};
     }
     QList<nav::TableColumn<QStringList>> columns;
-    for (int i = 0; i < headers.size(); ++i)
-        columns << ReportPageParts::column<QStringList>(
+    const QVariant totalShade = QBrush(AppTheme::summaryRow());
+    for (int i = 0; i < headers.size(); ++i) {
+        auto column = ReportPageParts::column<QStringList>(
             headers.at(i), [i](const QStringList& r) -> QString { return r.value(i); }, false);
+        // The total is the last line; no day is written like it.
+        column.background = [totalShade](const QStringList& r) {
+            return r.value(0) == totalLabel ? totalShade : QVariant();
+        };
+        columns << column;
+    }
     static_cast<nav::RowTableModel<QStringList>*>(m_model)->setColumnsAndRows(columns, rows);
 }
 

@@ -5,6 +5,7 @@
 #include "app/modules/reports/views/column_select.h"
 #include "app/modules/reports/views/date_wise_stock_report.h"
 #include "app/modules/reports/views/report_page_parts.h"
+#include "app/domain/date_limits.h"
 #include "app/widgets/hk_date_picker.h"
 #include "platform/navigation/navigator.h"
 #include "platform/state/registry.h"
@@ -84,14 +85,9 @@ QList<nav::TableColumn<ReportProductTotal>> registerColumns(ProductType type, co
     return columns;
 }
 
-std::optional<QString> yearCheck(const QString& text)
+std::optional<QString> yearCheck(const QDateTime& date)
 {
-    const QDate day = QDate::fromString(text, QStringLiteral("dd-MM-yyyy"));
-    if (day.isValid() && QDateTime(day, QTime(0, 0)) > QDateTime(QDate(2030, 1, 1), QTime(0, 0)))
-        return QStringLiteral("Date cannot be in after 2030");
-    if (day.isValid() && day < QDate(2000, 1, 1))
-        return QStringLiteral("Date cannot be before 2000");
-    return std::nullopt;
+    return DateLimits::problem(date);
 }
 
 } // namespace

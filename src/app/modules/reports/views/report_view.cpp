@@ -5,7 +5,8 @@
 #include "app/modules/reports/views/report_page_parts.h"
 #include "app/domain/extensions.h"
 #include "app/utils/utils.h"
-#include "app/widgets/hk_date_picker.h"
+#include "app/domain/date_time_text.h"
+#include "app/widgets/date_range_fields.h"
 #include "app/widgets/screen_requests.h"
 #include "app/widgets/screens.h"
 #include "platform/state/registry.h"
@@ -96,8 +97,7 @@ QList<nav::TableColumn<Row>> challanColumns(const QString& clientHeader)
     auto date = column<Row>(QStringLiteral("Date"),
                             [](const Row& r) -> QString { return ReportTexts::day(r.doc.inventoryDate); });
     date.toolTip = [](const Row& r) -> QString {
-        return QLocale(QLocale::English, QLocale::UnitedStates)
-            .toString(r.doc.inventoryDate.toLocalTime(), QStringLiteral("dd-MMM-yyyy h:m"));
+        return DateTimeText::twelveHour(r.doc.inventoryDate, QStringLiteral("dd-MMM-yyyy h:m"));
     };
     auto client = column<Row>(clientHeader, clientName);
     client.richText = [](const Row& r) -> QString {
@@ -139,10 +139,11 @@ ReportView::ReportView(DocTypes docType, QWidget* parent) : QWidget(parent), m_t
     const std::weak_ptr<ReportController> weak = m_controller;
 
     auto* bar = new nav::FlowLayout(nullptr, 6);
-    bar->addWidget(new HKDatePicker(
-        QStringLiteral("Start Date"), [c](const QDateTime& d) { c->startDate.set(d); }, c->startDate));
-    bar->addWidget(new HKDatePicker(
-        QStringLiteral("End Date"), [c](const QDateTime& d) { c->endDate.set(d); }, c->endDate));
+    m_range = new DateRangeFields(c->startDate, c->endDate, [weak](const QDate& first, const QDate& last) {
+        if (auto a = weak.lock())
+            a->setRange(first, last);
+    });
+    bar->addWidget(m_range);
     auto* clients = new QComboBox();
     clients->setObjectName(QStringLiteral("Select Client"));
     clients->setToolTip(QStringLiteral("Select Client"));

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <memory>
 
+class DateRangeFields;
 class QPushButton;
 class QStackedWidget;
 class ReportController;
@@ -26,6 +27,7 @@ public:
     std::shared_ptr<ReportController> controller() const { return m_controller; }
     nav::RowTableView* table() const { return m_table; }
     QPushButton* exportButton() const { return m_export; }
+    DateRangeFields* rangeFields() const { return m_range; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -40,4 +42,5 @@ private:
     nav::RowTableModelBase* m_model;
     QStackedWidget* m_body;
     QPushButton* m_export;
+    DateRangeFields* m_range;
 };
