@@ -57,30 +57,40 @@ std::optional<QString> namedQueue(const POSPrinter& printer)
     return same ? printer.productId : std::nullopt;
 }
 
-int activeJobs(const QByteArray& queue)
+// The jobs still waiting anywhere on the scheduler: its job limit counts every queue, so another
+// printer's full queue refuses this one's jobs too.
+int activeJobs()
 {
     cups_job_t* jobs = nullptr;
-    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.constData(), 0, CUPS_WHICHJOBS_ACTIVE);
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ACTIVE);
     cupsFreeJobs(count, jobs);
     return count;
 }
 
+struct CreatedJob {
+    int id = 0;
+    QString refusal; // why the scheduler refused, read before any other request replaces it
+};
+
 // A new job on the queue. The scheduler refuses jobs while too many wait (its MaxJobs, 500 by
-// default), and a large batch of labels gets there; the queue drains as the printer works, so
-// wait for room as long as the queue moves, and give up when it has not moved for a minute.
-int createJob(const QByteArray& queue, const QByteArray& title, int optionCount, cups_option_t* options)
+// default), and a large batch of labels gets there; the queues drain as the printers work, so
+// wait for room as long as they move, and give up when they have not moved for a minute.
+CreatedJob createJob(const QByteArray& queue, const QByteArray& title, int optionCount, cups_option_t* options)
 {
     constexpr int stalledMs = 60'000;
     QDeadlineTimer stalled(stalledMs);
     int lastActive = -1;
     while (true) {
         const int jobId = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.constData(), title.constData(), optionCount, options);
+        if (jobId > 0)
+            return {jobId, QString()};
         const ipp_status_t status = cupsLastError();
-        if (jobId > 0 || (status != IPP_STATUS_ERROR_NOT_POSSIBLE && status != IPP_STATUS_ERROR_BUSY))
-            return jobId;
-        const int active = activeJobs(queue);
+        CreatedJob refused{0, QString::fromUtf8(cupsLastErrorString())};
+        if (status != IPP_STATUS_ERROR_NOT_POSSIBLE && status != IPP_STATUS_ERROR_BUSY)
+            return refused;
+        const int active = activeJobs();
         if (active == 0 || stalled.hasExpired())
-            return jobId; // not a full queue, or one that no longer moves
+            return refused; // not a full scheduler, or one that no longer moves
         if (lastActive < 0 || active < lastActive)
             stalled.setRemainingTime(stalledMs);
         lastActive = active;
@@ -100,11 +110,12 @@ LabelPrintOutcome sendJob(const POSPrinter& printer, const LabelPrintJob& job)
     const QByteArray media = QStringLiteral("Custom.%1x%2mm").arg(job.pageMm.width()).arg(job.pageMm.height()).toUtf8();
     cups_option_t* options = nullptr;
     int optionCount = cupsAddOption("media", media.constData(), 0, &options);
-    const int jobId = createJob(name, title, optionCount, options);
+    const CreatedJob created = createJob(name, title, optionCount, options);
     cupsFreeOptions(optionCount, options);
+    if (created.id <= 0)
+        return {false, 0, created.refusal};
+    const int jobId = created.id;
     const auto refused = [] { return QString::fromUtf8(cupsLastErrorString()); };
-    if (jobId <= 0)
-        return {false, 0, refused()};
     if (cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), jobId, title.constData(), CUPS_FORMAT_PDF, 1)
             != HTTP_STATUS_CONTINUE
         || cupsWriteRequestData(CUPS_HTTP_DEFAULT, job.pdf.constData(), size_t(job.pdf.size()))

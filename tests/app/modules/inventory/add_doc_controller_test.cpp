@@ -255,13 +255,14 @@ TEST_F(AddDocControllerTest, TwoQuickPicksInSingleModeGiveOneLine)
     const auto controller = open(GenerateDocMode::single, DocTypes::internal);
     const product_info tray = product("tray");
     const product_info resin = product("resin");
+    std::optional<QCoro::Task<void>> first, second;
     {
         UserInput::HeldWorker held;
-        (void)controller->onProductSelected(tray);
-        (void)controller->onProductSelected(resin);
+        first.emplace(controller->onProductSelected(tray));
+        second.emplace(controller->onProductSelected(resin));
     }
-    store.settle();
-    UserInput::settle();
+    await(std::move(*first));
+    await(std::move(*second));
     ASSERT_EQ(controller->lines.size(), 1);
     EXPECT_EQ(controller->lines[0].productId, "tray");
     EXPECT_EQ(prompts.messages.value(0), "You can only add one product. Please remove the existing product first.");
