@@ -108,6 +108,20 @@ protected:
     }
 
     // Piece S-9-1 of Tray in staging; a Tray takes 2 kg of Resin, in stock in batches R-1 and G-7.
+    // The moulding move screen over a staged tray that takes resin, its scanner field holding the
+    // keyboard; null when the screen did not open or the field never got the keyboard.
+    InventoryStatesView* openMouldingWithStagedTray()
+    {
+        storeStagedTrayWithResin();
+        choose(QStringLiteral("Manage Stock (Sale)"), QStringLiteral("Moulding"));
+        auto* page = qobject_cast<InventoryStatesView*>(nav::Navigator::instance().currentPage());
+        if (!page)
+            return nullptr;
+        settle();
+        const bool scanning = QTest::qWaitFor([&] { return QApplication::focusWidget() == page->scanner(); });
+        return scanning ? page : nullptr;
+    }
+
     void storeStagedTrayWithResin()
     {
         const int kg = enumIndex(UnitCategory::weight);
@@ -262,12 +276,8 @@ TEST_F(StageMoveScreenTest, ACustomerFieldClickedTwiceOpensOnePicker)
 
 TEST_F(StageMoveScreenTest, AStagedPieceTakesItsMaterialThroughTheBatchSelectionCellByKeyboard)
 {
-    storeStagedTrayWithResin();
-    choose(QStringLiteral("Manage Stock (Sale)"), QStringLiteral("Moulding"));
-    auto* page = qobject_cast<InventoryStatesView*>(nav::Navigator::instance().currentPage());
+    InventoryStatesView* page = openMouldingWithStagedTray();
     ASSERT_TRUE(page);
-    settle();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == page->scanner(); }));
     ScreenDriver::type(QStringLiteral("S-9-1"));
     ScreenDriver::press(Qt::Key_Return);
     QDialog* bom = ScreenDriver::waitForDialog(QStringLiteral("Bill of Material"), 5000);
@@ -327,12 +337,8 @@ TEST_F(StageMoveScreenTest, AStagedPieceTakesItsMaterialThroughTheBatchSelection
 // over the page it went back to.
 TEST_F(StageMoveScreenTest, AScreenClosedWhileThePieceLoadsAsksForNoMaterial)
 {
-    storeStagedTrayWithResin();
-    choose(QStringLiteral("Manage Stock (Sale)"), QStringLiteral("Moulding"));
-    auto* page = qobject_cast<InventoryStatesView*>(nav::Navigator::instance().currentPage());
+    InventoryStatesView* page = openMouldingWithStagedTray();
     ASSERT_TRUE(page);
-    settle();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == page->scanner(); }));
     const QPointer<InventoryStatesView> screen = page;
     {
         UserInput::HeldWorker held;
