@@ -12,6 +12,7 @@ namespace {
 // (milliseconds since 1970 shifted by 16 bits stay below it until the year 2500).
 constexpr qint64 madeHereFrom = qint64(1) << 60;
 constexpr int tieBits = 16;
+static_assert(36 * 36 * 36 < (1 << tieBits));
 
 } // namespace
 
@@ -47,9 +48,16 @@ qint64 placeOf(const QString& created, const QString& id)
     const QDateTime stamp = ServerRecord::fromWireDate(created);
     if (!stamp.isValid() || stamp.toMSecsSinceEpoch() <= 0)
         return 0;
-    // Within one millisecond, the first two letters of the id decide (ids are ASCII).
-    const qint64 tie =
-        ((id.size() > 0 ? id.at(0).unicode() & 0xff : 0) << 8) | (id.size() > 1 ? id.at(1).unicode() & 0xff : 0);
+    // Within one millisecond, the first three letters of the id decide, in the order of ids made
+    // of digits and small letters (36 * 36 * 36 numbers fit the bits kept for it).
+    qint64 tie = 0;
+    for (qsizetype i = 0; i < 3; ++i) {
+        const char16_t letter = i < id.size() ? id.at(i).unicode() : u'0';
+        const int digit = letter >= u'0' && letter <= u'9' ? letter - u'0'
+            : letter >= u'a' && letter <= u'z'             ? 10 + (letter - u'a')
+                                                           : letter % 36;
+        tie = tie * 36 + digit;
+    }
     return (stamp.toMSecsSinceEpoch() << tieBits) | tie;
 }
 

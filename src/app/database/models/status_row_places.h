@@ -40,7 +40,7 @@ qint64 placeOf(const QString& created, const QString& id);
 
 // Gives the row `id` its server place (nothing when it has it, or when `created` does not read).
 // A place another row holds already (a creation in the same millisecond with ids of the same
-// first two letters) gives the next free one.
+// first three letters) gives the next free one.
 void place(sql::Connection& c, const QString& id, const QString& created);
 // Writes a row from the server whole (Connection::upsertWhole) at its server place, unless the
 // stored row waits for upload (false then: it stays as it is, as for every table).

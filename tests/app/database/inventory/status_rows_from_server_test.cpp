@@ -86,7 +86,8 @@ TEST_F(RowsFromServer, RowsMadeHereAreRebuiltOnAColleaguesEarlierRow)
     EXPECT_EQ(history().at(4), "later [6,6] [5.0,5.0] 0 0");
 }
 
-// Of rows of one date and `used`, the one the server created first stands first on every device;
+// Of rows of one date and `used`, the one the server created first (then the smaller id) stands
+// first on every device;
 // a row made here stands after every server row until its create is answered, then at its
 // creation. So a colleague's row created before ours stands before it (ours is rebuilt), one
 // created after it stands after it (ours is left).
@@ -102,6 +103,7 @@ TEST_F(RowsFromServer, RowsOfOneInstantStandInTheOrderTheServerCreatedThem)
         {"ours not yet sent", 0, 30, {"r0 [4,4]", "theirs [4,6]", "mine [6,6]"}},
         {"theirs created first", 20, 10, {"r0 [4,4]", "theirs [4,6]", "mine [6,6]"}},
         {"ours created first", 10, 20, {"r0 [4,4]", "mine [6,4]", "theirs [4,6]"}},
+        {"created in one millisecond: the ids decide", 20, 20, {"r0 [4,4]", "mine [6,4]", "theirs [4,6]"}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
