@@ -410,7 +410,7 @@ protected:
             c.insert(product("steel", ProductType::purchase));
             c.insert(product("frame", ProductType::sales));
             for (int i = 0; i < 30; ++i) {
-                const QString doc = QStringLiteral("in%1").arg(i);
+                const QString doc = QStringLiteral("in%1x").arg(i);
                 std::optional<QString> po =
                     i % 3 == 0 ? std::nullopt : std::optional(QStringLiteral("PO-%1").arg(i % 5));
                 std::optional<QString> invoice =
