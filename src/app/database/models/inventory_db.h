@@ -67,6 +67,8 @@ public:
     static QList<ReportResult> getReportData(sql::Connection& c, const QDateTime& start, const QDateTime& end,
                                              int docType = -1, const std::optional<QString>& clientId = std::nullopt,
                                              const std::optional<QString>& docId = std::nullopt);
+    // The rows of these documents as getReportData gives them, whatever their dates.
+    static QList<ReportResult> getReportRowsOf(sql::Connection& c, const QStringList& docIds);
     // The rows of one document as getReportData gives them, over 1997 to 2300 (any date a
     // document can have).
     static QList<ReportResult> getDocumentReportRows(sql::Connection& c, const QString& docId);

@@ -43,6 +43,9 @@ void beforeOpen(sql::Connection& connection)
     // A one-batch statistic reads the batch's rows by date without scanning every status row.
     connection.execute(
         QStringLiteral("CREATE INDEX IF NOT EXISTS status_batch_date ON inventory_status_info (inventory_id, date)"));
+    // A document's batches are found without scanning every batch.
+    connection.execute(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS batch_document ON inventory_info (inventory_doc_id)"));
 }
 
 void onUpgrade(sql::Connection& connection, int from, int to)
