@@ -1,8 +1,10 @@
 // The document list on a company-sized file: 5,000 documents (4,000 inward and production
 // documents of five batches each, 1,000 dispatches naming three batches each), 20,000 batches
-// and 400,000 status rows. Times the page from its construction to its first painted page and a
-// search typed into it to its painted result, beside the same document rows read through the
-// data layer alone; the ratios are what the assembly and the screen add.
+// and 400,000 status rows; `document_list_bench 50000` runs ten times as many documents and
+// batches over as many status rows. Times the page from its construction to its first painted
+// page and a search typed into it to its painted result, beside the same document rows read
+// through the data layer alone; the ratios are what the assembly and the screen add. The first
+// page has a goal of its own: under 100 ms at either size, since it shows only 20 documents.
 #include "app/database/models/inventory_db.h"
 #include "app/modules/inventory/bindings/inventory_binding.h"
 #include "app/modules/inventory/controllers/view_inventory_controller.h"
@@ -28,10 +30,12 @@ namespace {
 using namespace BenchTiming;
 
 constexpr int productCount = 500;
-constexpr int batchDocuments = 4'000;
-constexpr int dispatches = 1'000;
+constexpr double firstPageGoalMs = 100;
+int batchDocuments = 4'000;
+int dispatches = 1'000;
 constexpr int batchesPerDocument = 5;
-constexpr int rowsPerBatch = 20;
+// 400,000 status rows in all: twenty a batch at 5,000 documents, two at 50,000.
+int rowsPerBatch = 20;
 constexpr int rounds = 5;
 const QDateTime yearStart(QDate(2024, 1, 1), QTime(0, 0));
 // Every date a document can carry, as the list asks.
@@ -87,7 +91,7 @@ void seed(EncryptedStore& store)
                 for (int k = 0; k < 3; ++k) {
                     const int n = (d * 3 + k) * 6 % (batchDocuments * batchesPerDocument);
                     entries << QStringLiteral(R"("%1":{"%2":{"batch_seq":[5]}})")
-                                   .arg(id('b', n), id('s', n * rowsPerBatch + 10));
+                                   .arg(id('b', n), id('s', n * rowsPerBatch + rowsPerBatch / 2));
                 }
                 c.insert(inventory_doc_info{id('o', d), yearStart.addDays(200).addSecs(d * 600), 1,
                                             QStringLiteral("OUT-%1").arg(d, 5, 10, QLatin1Char('0')), std::nullopt,
@@ -107,6 +111,12 @@ int main(int argc, char** argv)
     LocalZone::readOnce(); // as the application starts
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TarnBench"));
+    if (argc > 1) {
+        const int documents = QString::fromLocal8Bit(argv[1]).toInt();
+        batchDocuments = documents / 5 * 4;
+        dispatches = documents - batchDocuments;
+        rowsPerBatch = std::max(1, 400'000 / (batchDocuments * batchesPerDocument));
+    }
     EncryptedStore store;
     const SignedInUser owner(0, QJsonObject{});
     QElapsedTimer timer;
@@ -117,16 +127,15 @@ int main(int argc, char** argv)
                 timer.nsecsElapsed() / 1e9);
 
     std::vector<double> layer, firstPaint, layerSearch, search;
-    qsizetype listed = 0, found = 0;
+    qsizetype listed = 0, found = 0, matching = 0;
     for (int round = 0; round < rounds; ++round) {
         timer.start();
         const QList<ReportResult> rows = blockingWait(InventoryDB::instance().getReportData(firstDate, lastDate, -1));
         layer.push_back(timer.nsecsElapsed() / 1e9);
         // The reference of a search: the raw rows read, then the ones naming the batch kept.
-        qsizetype matching = 0;
+        matching = 0;
         for (const ReportResult& row : rows)
             matching += row.inventory && row.inventory->batchNo.toLower().contains(searched) ? 1 : 0;
-        (void)matching;
         layerSearch.push_back(timer.nsecsElapsed() / 1e9);
 
         InventoryBinding::dependencies();
@@ -140,14 +149,14 @@ int main(int argc, char** argv)
         });
         page->table()->viewport()->repaint();
         firstPaint.push_back(timer.nsecsElapsed() / 1e9);
-        listed = page->controller()->reportRows.size();
+        listed = page->controller()->matchingCount();
 
-        const qsizetype expected = std::min<qsizetype>(
-            ViewInventoryController::filtered(page->controller()->reportRows.values(), searched).size(),
-            ViewInventoryController::rowsPerPage);
+        // The documents naming the batch, as the reference counted them, over every page.
+        const qsizetype expected = std::min<qsizetype>(matching, ViewInventoryController::rowsPerPage);
         timer.start();
         QTest::keyClicks(page->searchField(), searched);
-        spinUntil([&] { return page->table()->rowCount() == expected; });
+        spinUntil(
+            [&] { return page->controller()->matchingCount() == matching && page->table()->rowCount() == expected; });
         page->table()->viewport()->repaint();
         search.push_back(timer.nsecsElapsed() / 1e9);
         found = page->table()->rowCount();
@@ -159,9 +168,10 @@ int main(int argc, char** argv)
 
     std::printf("listed %lld documents; the search for \"%s\" shows %lld\n", static_cast<long long>(listed),
                 qPrintable(searched), static_cast<long long>(found));
+    const QString firstStep = QStringLiteral("list to first painted page (20 of %L1)").arg(listed);
     std::printf("\n%-44s %10s %10s %8s\n", "step (median of 5)", "screen ms", "layer ms", "ratio");
-    std::printf("%-44s %10.1f %10.1f %8.2f\n", "list to first painted page (20 of 5,000)", median(firstPaint) * 1e3,
-                median(layer) * 1e3, median(firstPaint) / median(layer));
+    std::printf("%-44s %10.1f %10.1f %8.2f   goal: screen under %.0f ms\n", qPrintable(firstStep),
+                median(firstPaint) * 1e3, median(layer) * 1e3, median(firstPaint) / median(layer), firstPageGoalMs);
     std::printf("%-44s %10.1f %10.1f %8.2f\n", "search typed to painted result", median(search) * 1e3,
                 median(layerSearch) * 1e3, median(search) / median(layerSearch));
     return 0;

@@ -1,8 +1,9 @@
-// Prints the labels of a batch of 1,000 pieces to a cups-pdf test queue, as the print-label
-// dialog does (off-screen capture, one single-page PDF job per piece), and reports labels per
-// second and the process's peak memory. The queue is a bench queue of its own, removed at the
-// end with the jobs still waiting (cups-pdf writes a few a second), so the tests' queue is
-// left as it was.
+// Prints the labels of a batch of 1,000 pieces as the print-label dialog does (off-screen
+// capture, one single-page PDF job per piece) twice: first the application's own side, every
+// job made and handed to a printing service that takes it at once, then to a cups-pdf test
+// queue, end to end. Reports labels per second and the process's peak memory after each. The
+// queue is a bench queue of its own, removed at the end with the jobs still waiting (cups-pdf
+// writes a few a second), so the tests' queue is left as it was.
 #include "app/database/models/preference_db.h"
 #include "app/utils/label_manager.h"
 #include "app/widgets/label_print_services.h"
@@ -21,6 +22,8 @@
 namespace {
 
 constexpr int labelCount = 1000;
+constexpr double ownSideGoal = 50; // labels per second
+constexpr double peakGoalMb = 200;
 const char* benchQueue = "TarnPDFBench";
 
 double peakMemoryMb()
@@ -28,6 +31,29 @@ double peakMemoryMb()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024.0; // kilobytes on Linux
+}
+
+qint64 pdfBytes = 0;
+
+// A printing service that takes every job at once: what is left is the application's own work.
+QCoro::Task<LabelPrintOutcome> takeJob(POSPrinter, LabelPrintJob job)
+{
+    pdfBytes += job.pdf.size();
+    co_return LabelPrintOutcome{true, 0, QString()};
+}
+
+struct Run {
+    LabelPrintSummary summary;
+    double seconds = 0;
+};
+
+Run printAll(LabelPrintServices services, const QString& batchNo)
+{
+    services.showMessage = [](const QString& message) { std::fprintf(stderr, "message: %s\n", qPrintable(message)); };
+    QElapsedTimer timer;
+    timer.start();
+    const LabelPrintSummary summary = await(LabelManager(services).printBatchSticker(batchNo, std::nullopt, {}));
+    return {summary, timer.nsecsElapsed() / 1e9};
 }
 
 } // namespace
@@ -65,19 +91,24 @@ int main(int argc, char** argv)
     await(PreferenceDB::instance().putString(Preferences::selectedPrinter, printer->toJsonText()));
     const double memoryBefore = peakMemoryMb();
 
-    QElapsedTimer timer;
-    timer.start();
-    LabelPrintServices services = labelPrintServices();
-    services.showMessage = [](const QString& message) { std::fprintf(stderr, "message: %s\n", qPrintable(message)); };
-    const LabelPrintSummary summary = await(LabelManager(services).printBatchSticker(batchNo, std::nullopt, {}));
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    std::printf("%d labels, at most %d captures at once, each waiting %d ms; %.1f MB before printing\n\n", labelCount,
+                LabelManager::maxCapturesAtOnce, config.processTime, memoryBefore);
 
-    std::printf("labels sent: %d of %d, failed: %d\n", summary.sent, labelCount, summary.failed);
-    std::printf("time: %.2f s, labels per second: %.1f (at most %d captures at once, each waiting %d ms)\n", seconds,
-                summary.sent / seconds, LabelManager::maxCapturesAtOnce, config.processTime);
-    std::printf("peak memory: %.1f MB (%.1f MB before printing)\n", peakMemoryMb(), memoryBefore);
+    LabelPrintServices ownSide = labelPrintServices();
+    ownSide.print = &takeJob;
+    const Run own = printAll(ownSide, batchNo);
+    const double ownPeak = peakMemoryMb();
+    const Run queued = printAll(labelPrintServices(), batchNo);
+
+    std::printf("%-34s %6s %7s %9s %13s\n", "", "sent", "time s", "labels/s", "peak MB");
+    std::printf("%-34s %6d %7.2f %9.1f %13.1f   goal: at least %.0f labels/s under %.0f MB\n",
+                "capture and PDF (own side)", own.summary.sent, own.seconds, own.summary.sent / own.seconds, ownPeak,
+                ownSideGoal, peakGoalMb);
+    std::printf("%-34s %6d %7.2f %9.1f %13.1f\n", "to the cups-pdf queue (end to end)", queued.summary.sent,
+                queued.seconds, queued.summary.sent / queued.seconds, peakMemoryMb());
+    std::printf("average PDF: %.1f kB\n", own.summary.sent ? pdfBytes / 1024.0 / own.summary.sent : 0.0);
 
     // The queue goes with its waiting jobs: it shares the tests' url and must not be listed beside it.
     QProcess::execute(QStringLiteral("lpadmin"), {QStringLiteral("-x"), QString::fromLatin1(benchQueue)});
-    return summary.sent == labelCount ? 0 : 1;
+    return own.summary.sent == labelCount && queued.summary.sent == labelCount ? 0 : 1;
 }

@@ -65,6 +65,11 @@ struct TableOps {
     // waiting for upload, which stays. A realtime record or a row stored on its own goes
     // through here as a list of one.
     std::function<QCoro::Task<void>(QList<R>)> upsertMany;
+    // For a table whose rows stand where the server created them (status rows): the same write
+    // knowing each record's `created` (id -> stamp), in place of upsertMany, and the end of a
+    // create with the answer's `created`, in place of markSynced.
+    std::function<QCoro::Task<void>(QList<R>, ServerSeen::Stamps)> upsertCreated;
+    std::function<QCoro::Task<void>(R, QString)> markCreated;
     bool sendsUpdates = true; // categories are never edited on the device, so never updated
     // For rows whose number names one record of the company (UniqueNumbers): a create the server
     // refused gives the row a free number when its number was the reason (the row as it now
@@ -96,8 +101,9 @@ QCoro::Task<bool> applyPreference(QJsonObject record);
 // The record-service calls, out of line so that the templates below stay small. A create the
 // server refuses because the id exists already (an earlier create arrived but its answer was
 // lost) becomes an update of that record; the server's rules keep it to our own company's.
-// Each records the answer's `updated` as the copy of the record this device has seen.
-QCoro::Task<void> createRecord(QString collection, QJsonObject body);
+// Each records the answer's `updated` as the copy of the record this device has seen; a create
+// gives the record's `created`.
+QCoro::Task<QString> createRecord(QString collection, QJsonObject body);
 QCoro::Task<void> updateRecord(QString collection, QString id, QJsonObject body);
 
 // Of the pulled records (id -> the server's `updated`), those whose copy the server changed since
@@ -111,19 +117,26 @@ QCoro::Task<void> discard(QCoro::Task<T> task)
     co_await std::move(task);
 }
 
-// Creates the record of a new row. A row whose number the server finds taken takes a free one
-// and is sent again; gives the row as it was last sent.
+// A created record: the row as it was last sent and the server's `created` of it.
 template <sql::Record R>
-QCoro::Task<R> createNumbered(TableOps<R> ops, QString collection, R row, QJsonObject body)
+struct Created {
+    R row;
+    QString created;
+};
+
+// Creates the record of a new row. A row whose number the server finds taken takes a free one
+// and is sent again.
+template <sql::Record R>
+QCoro::Task<Created<R>> createNumbered(TableOps<R> ops, QString collection, R row, QJsonObject body)
 {
     constexpr int maxRenumbering = 5;
     for (int attempt = 0;; ++attempt) {
         // Every task is named before it is awaited: GCC 12 frees a temporary one twice.
         std::exception_ptr refused;
         try {
-            QCoro::Task<void> create = createRecord(collection, body);
-            co_await std::move(create);
-            co_return row;
+            QCoro::Task<QString> create = createRecord(collection, body);
+            const QString created = co_await std::move(create);
+            co_return Created<R>{row, created};
         } catch (...) {
             refused = std::current_exception();
         }
@@ -156,8 +169,12 @@ QCoro::Task<void> pushRows(TableOps<R> ops, QString collection)
             if (refusals.passOver(row.id, body))
                 continue;
             R sent = row;
+            std::optional<QString> created;
             if (state == ActionTypes::create) {
-                sent = co_await createNumbered<R>(ops, collection, row, body);
+                QCoro::Task<Created<R>> creating = createNumbered<R>(ops, collection, row, body);
+                const Created<R> answer = co_await std::move(creating);
+                sent = answer.row;
+                created = answer.created;
             } else if (state == ActionTypes::update) {
                 if (ops.sendsUpdates)
                     co_await updateRecord(collection, row.id, body);
@@ -171,7 +188,10 @@ QCoro::Task<void> pushRows(TableOps<R> ops, QString collection)
                 continue;
             }
             refusals.sent(row.id);
-            co_await ops.markSynced(sent);
+            if (created && ops.markCreated)
+                co_await ops.markCreated(sent, *created);
+            else
+                co_await ops.markSynced(sent);
         } catch (const pb::UnexpectedAnswer&) {
             // Something other than the record server answered (a captive portal, a wrong proxy):
             // every further row would meet it too. The rows stay pending; the caller reports it.
@@ -213,7 +233,11 @@ QCoro::Task<void> applyRecord(TableOps<R> ops, QJsonObject record)
         co_return;
     }
     const QList<R> rows{rowOf<R>(record)};
-    co_await ops.upsertMany(rows);
+    if (ops.upsertCreated) {
+        const ServerSeen::Stamps created{{rows.first().id, record.value(QStringLiteral("created")).toString()}};
+        co_await ops.upsertCreated(rows, created);
+    } else
+        co_await ops.upsertMany(rows);
 }
 
 // The row of a pulled record; none (logged) when it does not convert.
@@ -235,11 +259,14 @@ struct WriteOutcome {
 };
 
 template <sql::Record R>
-QCoro::Task<WriteOutcome> tryWrite(TableOps<R> ops, QList<R> rows)
+QCoro::Task<WriteOutcome> tryWrite(TableOps<R> ops, QList<R> rows, ServerSeen::Stamps created)
 {
     WriteOutcome outcome;
     try {
-        co_await ops.upsertMany(rows);
+        if (ops.upsertCreated)
+            co_await ops.upsertCreated(rows, created);
+        else
+            co_await ops.upsertMany(rows);
     } catch (...) {
         outcome.error = std::current_exception();
     }
@@ -247,12 +274,12 @@ QCoro::Task<WriteOutcome> tryWrite(TableOps<R> ops, QList<R> rows)
 }
 
 // Writes one pulled row on its own; false (logged) when the store refused it. Any other
-// failure passes on.
+// failure passes on. `created` as for upsertCreated.
 template <sql::Record R>
-QCoro::Task<bool> storeOne(TableOps<R> ops, QString collection, R row)
+QCoro::Task<bool> storeOne(TableOps<R> ops, QString collection, R row, ServerSeen::Stamps created = {})
 {
     const QList<R> rows{row};
-    QCoro::Task<WriteOutcome> write = tryWrite<R>(ops, rows);
+    QCoro::Task<WriteOutcome> write = tryWrite<R>(ops, rows, created);
     WriteOutcome outcome = co_await std::move(write);
     if (outcome.error && isRecordRefusal(outcome.error) && ops.yieldNumber) {
         // The number it holds may be one this device gave its own new row meanwhile. (Tasks are
@@ -260,7 +287,7 @@ QCoro::Task<bool> storeOne(TableOps<R> ops, QString collection, R row)
         QCoro::Task<bool> yielding = ops.yieldNumber(row);
         const bool yielded = co_await std::move(yielding);
         if (yielded) {
-            QCoro::Task<WriteOutcome> again = tryWrite<R>(ops, rows);
+            QCoro::Task<WriteOutcome> again = tryWrite<R>(ops, rows, created);
             outcome = co_await std::move(again);
         }
     }
@@ -279,6 +306,7 @@ template <sql::Record R>
 struct DecodedPage {
     QList<R> rows;
     ServerSeen::Stamps stamps; // of the rows
+    ServerSeen::Stamps created; // of the rows, for a table that asks for them (upsertCreated)
     QStringList removed;
     int skipped = 0;
 };
@@ -286,7 +314,7 @@ struct DecodedPage {
 // Touches nothing but its arguments and the tables' fixed descriptions, so it may run on any
 // thread.
 template <sql::Record R>
-DecodedPage<R> decodePage(const QString& collection, const QList<QJsonObject>& records)
+DecodedPage<R> decodePage(const QString& collection, const QList<QJsonObject>& records, bool withCreated)
 {
     DecodedPage<R> page;
     page.rows.reserve(records.size());
@@ -297,6 +325,8 @@ DecodedPage<R> decodePage(const QString& collection, const QList<QJsonObject>& r
         }
         if (std::optional<R> row = convert<R>(collection, record)) {
             page.stamps.insert(row->id, record.value(QStringLiteral("updated")).toString());
+            if (withCreated)
+                page.created.insert(row->id, record.value(QStringLiteral("created")).toString());
             page.rows << std::move(*row);
         } else
             ++page.skipped;
@@ -307,10 +337,10 @@ DecodedPage<R> decodePage(const QString& collection, const QList<QJsonObject>& r
 // A page's conversion takes about as long as its write; off the UI thread it runs while the page
 // before it is written and the UI thread takes the next page from the network.
 template <sql::Record R>
-QCoro::Task<DecodedPage<R>> decodeApart(QString collection, QList<QJsonObject> records)
+QCoro::Task<DecodedPage<R>> decodeApart(QString collection, QList<QJsonObject> records, bool withCreated)
 {
-    QFuture<DecodedPage<R>> decoding =
-        QtConcurrent::run([collection, records] { return decodePage<R>(collection, records); });
+    QFuture<DecodedPage<R>> decoding = QtConcurrent::run(
+        [collection, records, withCreated] { return decodePage<R>(collection, records, withCreated); });
     co_return co_await decoding;
 }
 
@@ -337,7 +367,7 @@ QCoro::Task<int> writeDecoded(TableOps<R> ops, QString collection, DecodedPage<R
     // The rows' write takes `end` into its transaction as it starts; a write that did not take it
     // leaves it to be run apart.
     joinNextServerWrite = end;
-    QCoro::Task<WriteOutcome> write = tryWrite<R>(ops, rows);
+    QCoro::Task<WriteOutcome> write = tryWrite<R>(ops, rows, decoded.created);
     const bool joined = !joinNextServerWrite;
     joinNextServerWrite = {};
     const WriteOutcome outcome = co_await std::move(write);
@@ -352,7 +382,7 @@ QCoro::Task<int> writeDecoded(TableOps<R> ops, QString collection, DecodedPage<R
     // Some record of the page was refused, and the bookmark went back with the rows: store the
     // others one by one, then the bookmark.
     for (const R& row : std::as_const(rows)) {
-        const bool stored = co_await storeOne<R>(ops, collection, row);
+        const bool stored = co_await storeOne<R>(ops, collection, row, decoded.created);
         if (!stored)
             ++skipped;
     }
@@ -363,7 +393,7 @@ QCoro::Task<int> writeDecoded(TableOps<R> ops, QString collection, DecodedPage<R
 template <sql::Record R>
 QCoro::Task<PageWrite> prepareRecords(TableOps<R> ops, QString collection, QList<QJsonObject> records)
 {
-    DecodedPage<R> decoded = co_await decodeApart<R>(collection, std::move(records));
+    DecodedPage<R> decoded = co_await decodeApart<R>(collection, std::move(records), bool(ops.upsertCreated));
     PageWrite write = [ops, collection, decoded](PageEnd end) {
         return writeDecoded<R>(ops, collection, decoded, end);
     };

@@ -163,8 +163,17 @@ QList<SyncedTable> declareTables()
     keepNumbersUnique(batches, UniqueNumbers::batches(), &inventory_info::batchNo);
 
     TableOps<inventory_status_info> statuses = TableOps<inventory_status_info>::shared();
-    statuses.upsertMany = [](QList<inventory_status_info> rows) {
-        return InventoryStatusDB().storeInventoryStatusFromServer(rows);
+    // A batch's rows of one date stand in the order the server created them, so the server rows'
+    // write knows their creation; this device's own rows are sent in the order they were made, so
+    // that their server order is that one.
+    statuses.upsertCreated = [](QList<inventory_status_info> rows, ServerSeen::Stamps created) {
+        return InventoryStatusDB().storeInventoryStatusFromServer(rows, created);
+    };
+    statuses.pending = [] {
+        return TableAccess<inventory_status_info>::rows(QStringLiteral("\"action\" > 0 ORDER BY rowid"));
+    };
+    statuses.markCreated = [](inventory_status_info sent, QString created) {
+        return InventoryStatusDB().markInventoryStatusCreated(sent, created);
     };
 
     SyncedTable documentTable = describeTable(P::lastSyncInventoryDoc, P::lastSyncDeleteInventoryDoc, documents);
@@ -266,7 +275,7 @@ bool isTakenId(const pb::ClientException& error)
 
 } // namespace
 
-QCoro::Task<void> createRecord(QString collection, QJsonObject body)
+QCoro::Task<QString> createRecord(QString collection, QJsonObject body)
 {
     auto& records = PocketBaseService::instance().pb().collection(collection);
     const QString id = body.value(QStringLiteral("id")).toString();
@@ -284,6 +293,7 @@ QCoro::Task<void> createRecord(QString collection, QJsonObject body)
     const ServerSeen::Stamps stamp{{id, stored.updated}};
     QCoro::Task<void> recording = recordSeen(collection, stamp);
     co_await std::move(recording);
+    co_return stored.created;
 }
 
 QCoro::Task<void> updateRecord(QString collection, QString id, QJsonObject body)

@@ -12,6 +12,7 @@
 #include <QDebug>
 #include <QHash>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -142,11 +143,20 @@ QList<ReportInfo> assemble(sql::Connection& c, const QList<ReportResult>& rows, 
     return built;
 }
 
-QCoro::Task<QList<ReportInfo>> loadDocuments(QDateTime start, QDateTime end, int docType,
-                                             std::optional<QString> clientId)
+QCoro::Task<ListPage> loadPage(DocumentPage::Request request, std::function<bool()> stillWanted)
 {
     auto work = [&](sql::Connection& c) {
-        return assemble(c, InventoryDB::getReportData(c, start, end, docType, clientId), false);
+        if (!stillWanted())
+            return ListPage{};
+        const DocumentPage::Keys keys = DocumentPage::keys(c, request);
+        QHash<QString, qsizetype> place;
+        for (qsizetype i = 0; i < keys.ids.size(); ++i)
+            place.insert(keys.ids[i], i);
+        ListPage page{assemble(c, InventoryDB::getReportRowsOf(c, keys.ids), false), keys.matching, keys.anyDocument};
+        std::sort(page.rows.begin(), page.rows.end(), [&place](const ReportInfo& a, const ReportInfo& b) {
+            return place.value(a.doc.id) < place.value(b.doc.id);
+        });
+        return page;
     };
     co_return co_await InventoryAppDatabase::instance().run(work);
 }

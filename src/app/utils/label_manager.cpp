@@ -9,8 +9,10 @@
 #include "app/utils/label_pdf.h"
 #include "app/domain/log_categories.h"
 
+#include <QCoroFuture>
 #include <QDebug>
 #include <QImage>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <memory>
@@ -58,6 +60,21 @@ struct LabelRun {
     QString firstProblem;
 };
 
+// A label's job, or why it could not be made.
+struct MadeJob {
+    LabelPrintJob job;
+    QString problem;
+};
+
+MadeJob madeJob(const QImage& image, const LabelContent& label)
+{
+    try {
+        return {LabelManager::printJob(image, label), QString()};
+    } catch (const std::exception& error) {
+        return {{}, QString::fromUtf8(error.what())};
+    }
+}
+
 void failed(LabelRun& run, const QString& problem)
 {
     ++run.summary.failed;
@@ -73,19 +90,19 @@ QCoro::Task<void> printWorker(std::shared_ptr<LabelRun> run)
 {
     while (run->next < run->indices.size()) {
         const LabelContent label = run->makeLabel(run->indices[run->next++]);
-        const QByteArray png = co_await run->services.capture(label);
-        if (png.isEmpty()) {
+        const QImage image = co_await run->services.capture(label);
+        if (image.isNull()) {
             failed(*run, QStringLiteral("a label could not be drawn"));
             continue;
         }
-        LabelPrintJob job;
-        try {
-            job = LabelManager::printJob(png, label);
-        } catch (const std::exception& error) {
-            failed(*run, QString::fromUtf8(error.what()));
+        // The PDF is compressed on a pool thread while this thread captures the next labels.
+        QFuture<MadeJob> making = QtConcurrent::run(&madeJob, image, label);
+        MadeJob made = co_await making;
+        if (!made.problem.isEmpty()) {
+            failed(*run, made.problem);
             continue;
         }
-        const LabelPrintOutcome outcome = co_await run->services.print(run->printer, std::move(job));
+        const LabelPrintOutcome outcome = co_await run->services.print(run->printer, std::move(made.job));
         if (outcome.sent)
             ++run->summary.sent;
         else
@@ -117,9 +134,8 @@ QString LabelManager::failedJobsMessage(int failed, int total, const QString& pr
         .arg(problem);
 }
 
-LabelPrintJob LabelManager::printJob(const QByteArray& png, const LabelContent& label)
+LabelPrintJob LabelManager::printJob(const QImage& image, const LabelContent& label)
 {
-    const QImage image = QImage::fromData(png, "PNG");
     const QSizeF page(label.config.width, label.config.height);
     return LabelPrintJob{labelPdf(image, page), label.code, page};
 }

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QImage>
 #include <QList>
 #include <QSizeF>
 #include <QString>
@@ -36,8 +37,8 @@ struct LabelPrintServices {
     std::function<QString(const POSPrinter&)> printerProblem;
     // Why the label's code would print unreadable or not at all, or "" when it prints well.
     std::function<QString(const LabelContent&)> codeProblem;
-    // The label laid out and captured as PNG; empty when the capture failed.
-    std::function<QCoro::Task<QByteArray>(LabelContent)> capture;
+    // The label laid out and captured; a null image when the capture failed.
+    std::function<QCoro::Task<QImage>(LabelContent)> capture;
     // Sends a job straight to the printer, without a dialog.
     std::function<QCoro::Task<LabelPrintOutcome>(POSPrinter, LabelPrintJob)> print;
     std::function<void(const QString&)> showMessage;
@@ -68,7 +69,7 @@ public:
                                                      std::function<void()> onError);
 
     // The job of one captured label.
-    static LabelPrintJob printJob(const QByteArray& png, const LabelContent& label);
+    static LabelPrintJob printJob(const QImage& image, const LabelContent& label);
 
     // The users' messages of the label printer.
     static inline const QString invalidBatchMessage = QStringLiteral("Please enter a valid batch number");

@@ -33,7 +33,7 @@ QImage renderLabel(LabelView& view, QSize logicalSize)
 
 } // namespace
 
-QCoro::Task<QByteArray> labelCapture(LabelView* view, int waitMs, QSize logicalSize)
+QCoro::Task<QImage> labelImage(LabelView* view, int waitMs, QSize logicalSize)
 {
     const std::unique_ptr<LabelView> owned(view);
     view->setAttribute(Qt::WA_DontShowOnScreen);
@@ -50,17 +50,35 @@ QCoro::Task<QByteArray> labelCapture(LabelView* view, int waitMs, QSize logicalS
         if (!*changed)
             break;
     }
+    co_return image;
+}
+
+QCoro::Task<QByteArray> labelCapture(LabelView* view, int waitMs, QSize logicalSize)
+{
+    const QImage image = co_await labelImage(view, waitMs, logicalSize);
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
+    if (image.isNull() || !image.save(&buffer, "PNG"))
         co_return {};
     co_return png;
 }
 
+namespace {
+
+QSize logicalSizeOf(const LabelPrintConfig& config)
+{
+    return {config.width * LabelPrintConfig::labelScale, config.height * LabelPrintConfig::labelScale};
+}
+
+} // namespace
+
 QCoro::Task<QByteArray> captureLabel(const LabelContent& content)
 {
-    const LabelPrintConfig& config = content.config;
-    const QSize logical(config.width * LabelPrintConfig::labelScale, config.height * LabelPrintConfig::labelScale);
-    return labelCapture(new LabelView(content), config.processTime, logical);
+    return labelCapture(new LabelView(content), content.config.processTime, logicalSizeOf(content.config));
+}
+
+QCoro::Task<QImage> captureLabelImage(const LabelContent& content)
+{
+    return labelImage(new LabelView(content), content.config.processTime, logicalSizeOf(content.config));
 }

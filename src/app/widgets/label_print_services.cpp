@@ -13,7 +13,7 @@ LabelPrintServices labelPrintServices()
     };
     services.printerProblem = &printerProblem;
     services.codeProblem = &labelCodeProblem;
-    services.capture = [](LabelContent content) { return captureLabel(content); };
+    services.capture = [](LabelContent content) { return captureLabelImage(content); };
     services.print = &printPdfDirect;
     services.showMessage = &GetViews::showSnackBar;
     return services;

@@ -194,10 +194,15 @@ QString Connection::selectSql(const TableInfo& table, const QString& clause)
     return sql;
 }
 
-QString Connection::insertSql(const TableInfo& table, const QStringList& columns, OnConflict conflict) const
+QString Connection::insertSql(const TableInfo& table, const QStringList& columns, OnConflict conflict,
+                              bool withRowid) const
 {
     QStringList quotedColumns;
     QStringList placeholders;
+    if (withRowid) {
+        quotedColumns << QStringLiteral("rowid");
+        placeholders << QStringLiteral("?");
+    }
     for (const QString& column : columns) {
         quotedColumns << quoted(column);
         placeholders << QStringLiteral("?");
@@ -224,12 +229,12 @@ QString Connection::insertSql(const TableInfo& table, const QStringList& columns
 }
 
 Connection::Insert& Connection::insertStatement(const TableInfo& table, quint64 written, OnConflict conflict,
-                                                const std::function<QStringList()>& columns)
+                                                const std::function<QStringList()>& columns, bool withRowid)
 {
-    auto [entry, isNew] = m_inserts.try_emplace({&table, written, conflict});
+    auto [entry, isNew] = m_inserts.try_emplace({&table, written, conflict, withRowid});
     Insert& insert = entry->second;
     if (isNew)
-        insert.sql = insertSql(table, columns(), conflict);
+        insert.sql = insertSql(table, columns(), conflict, withRowid);
     if (!insert.statement)
         insert.statement = prepare(insert.sql);
     return insert;
@@ -255,10 +260,11 @@ void Connection::writeValues(const TableInfo& table, const ColumnValues& values,
 }
 
 void Connection::writeWhole(const TableInfo& table, OnConflict conflict,
-                            const std::function<void(Parameters&)>& bindRow)
+                            const std::function<void(Parameters&)>& bindRow, bool withRowid)
 {
     const quint64 every = (quint64(1) << table.columns.size()) - 1;
-    Insert& insert = insertStatement(table, every, conflict, [&table] { return table.columnNames; });
+    Insert& insert = insertStatement(
+        table, every, conflict, [&table] { return table.columnNames; }, withRowid);
     StatementReset reset{insert.statement};
     bindWith(insert.statement, insert.sql, bindRow);
     run(insert.statement, insert.sql);

@@ -103,6 +103,21 @@ public:
             Schema<R>::table.forEachColumn([&](const auto& c) { c.bind(p, index++, record); });
         });
     }
+    // The same, but a new row is stored under the row number `rowid` (a stored row keeps its
+    // own). Fails with a constraint error when another row holds that number.
+    template <Record R>
+    void upsertWholeAt(const R& record, qint64 rowid)
+    {
+        validateWhole(record);
+        writeWhole(
+            tableInfo<R>(), OnConflict::Update,
+            [&record, rowid](Parameters& p) {
+                p.integer(1, rowid);
+                int index = 2;
+                Schema<R>::table.forEachColumn([&](const auto& c) { c.bind(p, index++, record); });
+            },
+            true);
+    }
     // On a conflict of the primary key, replaces the whole stored row; empty fields become NULL.
     template <Record R>
     void insertOrReplace(const R& record)
@@ -171,14 +186,17 @@ private:
     void commit();
     void rollback();
 
-    QString insertSql(const TableInfo& table, const QStringList& columns, OnConflict conflict) const;
+    // With `withRowid`, the row number is the first value written.
+    QString insertSql(const TableInfo& table, const QStringList& columns, OnConflict conflict,
+                      bool withRowid = false) const;
     struct Insert;
     // The cached INSERT of the columns in `written` (a bit per column position); `columns` names
     // them when it is first built.
     Insert& insertStatement(const TableInfo& table, quint64 written, OnConflict conflict,
-                            const std::function<QStringList()>& columns);
+                            const std::function<QStringList()>& columns, bool withRowid = false);
     // Runs the INSERT of every column of the table with the parameters `bindRow` sets.
-    void writeWhole(const TableInfo& table, OnConflict conflict, const std::function<void(Parameters&)>& bindRow);
+    void writeWhole(const TableInfo& table, OnConflict conflict, const std::function<void(Parameters&)>& bindRow,
+                    bool withRowid = false);
     // The result's column names, shared by its rows and kept per statement while they match.
     std::shared_ptr<const QStringList> columnNames(sqlite3_stmt* statement);
 
@@ -190,7 +208,7 @@ private:
         QString sql;
         sqlite3_stmt* statement = nullptr;
     };
-    std::map<std::tuple<const TableInfo*, quint64, OnConflict>, Insert> m_inserts;
+    std::map<std::tuple<const TableInfo*, quint64, OnConflict, bool>, Insert> m_inserts;
     // The UTF-8 bytes of each bound text parameter, kept until the parameter is bound again.
     std::vector<QByteArray> m_texts;
     int m_depth = 0;

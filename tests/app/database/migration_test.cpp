@@ -11,9 +11,11 @@ namespace {
 const QString key = QStringLiteral("Mig4ration12");
 
 // Turns a current file back into what version `version` held: version 1 had no clients, no
-// document client and no specification order; the index came with version 4.
+// document client and no specification order; the index came with version 4. No older file knew
+// which status rows it made.
 void downgrade(sql::Connection& c, int version)
 {
+    c.executeScript(QStringLiteral("DROP TABLE status_rows_made_here;"));
     if (version < 4)
         c.executeScript(QStringLiteral("DROP INDEX status_date;"));
     if (version < 3)
@@ -40,7 +42,7 @@ void fillVersion1Rows(sql::Connection& c)
         "INSERT INTO batch_specificationschema_info VALUES ('sch', 'Heat', '[]', 1, 0, 0, 0);"
         "INSERT INTO batch_specification_info (id, value, action, selected, inventory_id, schema_id)"
         " VALUES ('bsp', 'H42', 0, 1, 'inv', 'sch');"
-        "INSERT INTO inventory_status_info VALUES ('sts', '[15,15]', 0, '[1.0,2.5]', 0, '', 1700000000, 0, 'inv', "
+        "INSERT INTO inventory_status_info VALUES ('sts', '[15,15]', 0, '[1.0,2.5]', 0, '', 1700000000, 1, 'inv', "
         "'sts');"
         "INSERT INTO product_schema_info VALUES ('bom', 2.5, 0, 0, 'prd', 'prd');"));
 }
@@ -73,7 +75,13 @@ TEST_P(Migration, AnOlderFileOpensAsVersion5WithEveryRowKept)
     RawFile file(databaseFile(), key);
     QStringList tables = file.tables();
     EXPECT_TRUE(tables.removeOne(QStringLiteral("server_seen"))) << "the sync's bookkeeping, made at every open";
+    EXPECT_TRUE(tables.removeOne(QStringLiteral("status_rows_made_here"))) << "also made at every open";
     EXPECT_EQ(tables.size(), 12);
+    EXPECT_EQ(file->queryValue(QStringLiteral("SELECT id FROM status_rows_made_here")).toString(),
+              QStringLiteral("sts"))
+        << "a status row waiting for its create was made on this device";
+    EXPECT_GT(file->queryValue(QStringLiteral("SELECT rowid FROM inventory_status_info")).toLongLong(), qint64(1) << 59)
+        << "and stands after every row a pull will bring";
     EXPECT_TRUE(file.columns(QStringLiteral("inventory_doc_info")).endsWith(QStringLiteral("client_id TEXT")));
     EXPECT_TRUE(file.columns(QStringLiteral("batch_specification_info")).contains(QStringLiteral("order INTEGER")));
     EXPECT_EQ(file->queryValue(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'status_date'")).toInt(),

@@ -108,8 +108,9 @@ TEST(Schema, ANewFolderGetsAnEncryptedVersion5FileWithEveryTable)
         expectedTables << table;
         EXPECT_EQ(keyed.columns(table), columns) << table.toStdString();
     }
-    // Then the sync's bookkeeping of the server copies seen, made at every open.
-    expectedTables << QStringLiteral("server_seen");
+    // Then the sync's bookkeeping of the server copies seen and of the status rows made here,
+    // made at every open.
+    expectedTables << QStringLiteral("server_seen") << QStringLiteral("status_rows_made_here");
     EXPECT_EQ(keyed.tables(), expectedTables) << "the tables are created in schema order";
 
     for (const auto& [table, clause] : expectedConstraints) {

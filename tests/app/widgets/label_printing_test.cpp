@@ -39,7 +39,7 @@ QCoro::Task<LabelPrintOutcome> recordJob(LabelPrintServices services, std::share
     co_return outcome;
 }
 
-QCoro::Task<QByteArray> recordCapture(LabelPrintServices services, std::shared_ptr<Record> record, LabelContent label)
+QCoro::Task<QImage> recordCapture(LabelPrintServices services, std::shared_ptr<Record> record, LabelContent label)
 {
     ++record->captures;
     co_return co_await services.capture(label);

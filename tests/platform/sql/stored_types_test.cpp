@@ -1,5 +1,6 @@
 #include "fixtures/raw_file.h"
 #include "platform/sql/companion.h"
+#include "platform/sql/sql_error.h"
 
 #include <QDate>
 #include <QTemporaryDir>
@@ -157,4 +158,26 @@ TEST_F(StoredTypes, AWholeWriteStoresWhatItsCompanionStoresAndReadsBackByColumnN
     c.upsertWhole(emptied);
     EXPECT_EQ(stored(c, QStringLiteral("note"), QStringLiteral("a")), QStringLiteral("null NULL"));
     EXPECT_EQ(c.select<gauge_info>(QStringLiteral("1 ORDER BY id")).size(), 4);
+}
+
+TEST_F(StoredTypes, AWholeWriteAtARowNumberPlacesANewRowAndLeavesAStoredOneWhereItIs)
+{
+    sql::Connection& c = **file;
+    const auto rowidOf = [&](const char* id) {
+        return c.queryValue(QStringLiteral("SELECT rowid FROM gauge_info WHERE id = ?"), {QLatin1String(id)})
+            .toLongLong();
+    };
+    gauge_info record{QStringLiteral("a"), 1, 0.5, true, QDateTime::fromSecsSinceEpoch(0), std::nullopt, {}};
+    c.upsertWholeAt(record, 1000);
+    EXPECT_EQ(rowidOf("a"), 1000);
+
+    record.count = 2;
+    c.upsertWholeAt(record, 50);
+    EXPECT_EQ(rowidOf("a"), 1000) << "a stored row keeps its number";
+    EXPECT_EQ(c.selectSingle<gauge_info>(QStringLiteral("id = ?"), {QStringLiteral("a")}), record);
+
+    gauge_info other = record;
+    other.id = QStringLiteral("b");
+    EXPECT_THROW(c.upsertWholeAt(other, 1000), sql::SqlError) << "the number is another row's";
+    EXPECT_EQ(c.select<gauge_info>().size(), 1);
 }

@@ -1,6 +1,7 @@
 #include "native.h"
 
 #include "app/database/connection/database_key.h"
+#include "app/database/queries/document_page.h"
 #include "app/database/schema/tables.h"
 
 #include <QDir>
@@ -20,6 +21,9 @@ sql::OpenOptions connect()
     options.schemaVersion = schema::schemaVersion;
     options.onCreate = &schema::onCreate;
     options.onUpgrade = &schema::onUpgrade;
-    options.beforeOpen = &schema::beforeOpen;
+    options.beforeOpen = [](sql::Connection& connection) {
+        schema::beforeOpen(connection);
+        DocumentPage::installTextFunctions(connection);
+    };
     return options;
 }

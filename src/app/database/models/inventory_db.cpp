@@ -103,9 +103,7 @@ QCoro::Task<bool> InventoryDB::addDocument(inventory_doc_info document, QList<In
         storeDocNumber(c, lastDocNumber);
         for (const InventoryEntryItem& entry : std::as_const(entries)) {
             c.upsert(entry.inventory);
-            c.upsert(entry.inventoryStatus);
-            for (const inventory_status_info& consumption : entry.bomInventoryStatus)
-                c.upsert(consumption);
+            InventoryStatusDB::addInventoryStatus(c, QList{entry.inventoryStatus} + entry.bomInventoryStatus);
             for (const batch_specification_info& specification : entry.batchSpecifications)
                 c.upsert(specification);
         }
@@ -121,8 +119,7 @@ QCoro::Task<bool> InventoryDB::writeDocumentWithStatus(inventory_doc_info docume
 {
     co_await db().transaction([&](sql::Connection& c) {
         c.upsert(document);
-        for (const inventory_status_info& row : std::as_const(statusRows))
-            c.upsert(row);
+        InventoryStatusDB::addInventoryStatus(c, statusRows);
         storeDocNumber(c, lastDocNumber);
     });
     db().notifyListeners(ListenerTables::inventory_doc_info, document.id, ListenerEvents::upsert, document);
@@ -141,8 +138,7 @@ QCoro::Task<bool> InventoryDB::updateDocument(inventory_doc_info document, QList
                 cleared.set(&inventory_doc_info::extras, std::optional<QString>());
                 c.update(cleared, byId, {document.id});
             }
-            for (const inventory_status_info& row : std::as_const(statusRows))
-                c.upsert(row);
+            InventoryStatusDB::addInventoryStatus(c, statusRows);
         });
     };
     co_await db().run(work);

@@ -67,6 +67,8 @@ public:
     static QList<ReportResult> getReportData(sql::Connection& c, const QDateTime& start, const QDateTime& end,
                                              int docType = -1, const std::optional<QString>& clientId = std::nullopt,
                                              const std::optional<QString>& docId = std::nullopt);
+    // The rows of these documents as getReportData gives them, whatever their dates.
+    static QList<ReportResult> getReportRowsOf(sql::Connection& c, const QStringList& docIds);
     // The rows of one document as getReportData gives them, over 1997 to 2300 (any date a
     // document can have).
     static QList<ReportResult> getDocumentReportRows(sql::Connection& c, const QString& docId);
@@ -76,7 +78,7 @@ public:
 
     // Stock statistics, from the newest status row of each live batch (at a cut-off when one is
     // given; of two rows of a batch with the same date, the later in its history: the larger
-    // `used`, then the one stored last). Their statements'
+    // `used`, then the later place). Their statements'
     // failures are printed and give an empty result; a result that cannot be decoded fails.
     //
     // Per stage for one product, optionally of one batch and up to a date (inclusive).

@@ -2,6 +2,7 @@
 
 #include "app/database/inventory_app_database.h"
 #include "app/database/models/status_row_order.h"
+#include "app/database/models/status_rows_from_server.h"
 #include "app/database/models/table_access.h"
 #include "app/database/sync_state.h"
 #include "app/domain/log_categories.h"
@@ -101,10 +102,13 @@ bool InventoryStatusDB::redateCrossesHistory(sql::Connection& c, const QString& 
 void InventoryStatusDB::addInventoryStatus(sql::Connection& c, const QList<Row>& rows)
 {
     // Every column is written, so a stored row is replaced whole; unlike INSERT OR REPLACE it
-    // keeps its place in the storage order, on which the history order of rows of one date rests.
+    // keeps its place (StatusRowPlaces), on which the history order of rows of one date rests.
     c.transaction([&] {
-        for (const Row& row : rows)
+        for (const Row& row : rows) {
             c.upsert(row);
+            if (row.action == enumIndex(ActionTypes::create))
+                StatusRowPlaces::madeHere(c, row.id);
+        }
     });
 }
 
@@ -191,11 +195,23 @@ QCoro::Task<bool> InventoryStatusDB::bulkUpsertInventoryStatus(QList<Row> rows)
     co_return true;
 }
 
-QCoro::Task<void> InventoryStatusDB::storeInventoryStatusFromServer(QList<Row> rows)
+QCoro::Task<void> InventoryStatusDB::storeInventoryStatusFromServer(QList<Row> rows, StatusRowPlaces::Created created)
 {
-    const QList<Row> written = co_await TableAccess<Row>::storeFromServer(rows);
+    // Taken before the first suspension: the write that was started takes the step given to it.
+    auto joined = std::exchange(joinNextServerWrite, {});
+    const QList<Row> written = co_await db().transaction([&](sql::Connection& c) {
+        QList<Row> stored = StatusRowsFromServer::store(c, rows, created);
+        if (joined)
+            joined(c);
+        return stored;
+    });
     for (const Row& row : std::as_const(written))
         db().notifyListeners(ListenerTables::inventory_status_info, row.inventoryId, ListenerEvents::upsert);
+}
+
+QCoro::Task<void> InventoryStatusDB::markInventoryStatusCreated(Row sent, QString created)
+{
+    co_await db().run([&](sql::Connection& c) { StatusRowsFromServer::markCreated(c, sent, created); });
 }
 
 QCoro::Task<int> InventoryStatusDB::markInventoryStatusDeleted(QString statusId)

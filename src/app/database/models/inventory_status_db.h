@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/database/models/status_row_places.h"
 #include "app/database/schema/inventory_status_info.h"
 #include "app/domain/constants.h"
 #include "platform/sql/connection.h"
@@ -14,7 +15,7 @@
 // reaches the process-wide database on every call.
 //
 // Rows of one batch are read in the one history order of StatusRowOrder (date, `used`, then
-// storage order). "Newest" and "previous in history" below follow that order.
+// the row's place). "Newest" and "previous in history" below follow that order.
 class InventoryStatusDB {
 public:
     // Live rows of the batch, newest first; with `startDate` only those dated at or after it.
@@ -36,12 +37,20 @@ public:
     // The consumption rows of other batches made by the productions of this batch.
     QCoro::Task<QList<inventory_status_info>> getBoMInventoryStatus(QString batchId);
 
-    // Writes the rows whole (insert-or-replace) in one transaction; listeners hear once.
+    // Writes the rows whole (insert-or-replace) in one transaction; listeners hear once. Every
+    // write of this device's status rows goes through here: a new one is known as made here.
     QCoro::Task<void> addInventoryStatus(QList<inventory_status_info> rows);
     // Rows from the server, in one transaction; false when it failed (nothing is written then).
     QCoro::Task<bool> bulkUpsertInventoryStatus(QList<inventory_status_info> rows);
-    // The same write for a caller that must know why it failed: the failure passes on.
-    QCoro::Task<void> storeInventoryStatusFromServer(QList<inventory_status_info> rows);
+    // The same write for a caller that must know why it failed: the failure passes on. With the
+    // records' creation stamps, each row takes its server place and the rows this device made
+    // are rebuilt on what arrived before them (StatusRowsFromServer).
+    QCoro::Task<void> storeInventoryStatusFromServer(QList<inventory_status_info> rows,
+                                                     StatusRowPlaces::Created created = {});
+
+    // The create of a row made here was answered with the record's `created`
+    // (StatusRowsFromServer::markCreated).
+    QCoro::Task<void> markInventoryStatusCreated(inventory_status_info sent, QString created);
 
     // Removes a row never uploaded, else flags it deleted; returns the rows changed.
     QCoro::Task<int> markInventoryStatusDeleted(QString statusId);

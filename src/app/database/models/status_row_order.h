@@ -2,13 +2,15 @@
 
 #include <QString>
 
-// The one order of a batch's status rows, for every reader of its history. Oldest first: the
-// date, then `used` (of two rows of one second, a consumption only ever raises it), then the
-// order the rows were stored in (a rewrite keeps a row's place). The newest row is the batch's
-// state; "newest at a date" and "previous" mean this order too.
+// The one order of a batch's status rows, for every reader of its history and on every device.
+// Oldest first: the date, then `used` (of two rows of one second, a consumption only ever raises
+// it), then the row's place (StatusRowPlaces: the order the server created the records in, then
+// the rows made here and not yet sent, in the order they were made; a rewrite keeps a row's
+// place). The newest row is the batch's state; "newest at a date" and "previous" mean this order
+// too.
 //
 // `table` is the table or alias whose columns are meant ("" for the bare names); `position`,
-// when given, is the expression of the storage order where `rowid` is out of reach (the name a
+// when given, is the expression of the place where `rowid` is out of reach (the name a
 // CTE or select list gave it).
 namespace StatusRowOrder {
 

@@ -101,16 +101,9 @@ QList<InventoryListItem> listItems(sql::Connection& c, const Filter& filter, con
     return items;
 }
 
-} // namespace
-
-QList<ReportResult> InventoryDB::getReportData(sql::Connection& c, const QDateTime& start, const QDateTime& end,
-                                               int docType, const std::optional<QString>& clientId,
-                                               const std::optional<QString>& docId)
+// Documents not marked deleted that `where` keeps, one row per batch with its first status row.
+QList<ReportResult> reportRows(sql::Connection& c, const QString& where, const QVariantList& binds)
 {
-    Filter filter{QString(), {seconds(start), seconds(end)}};
-    if (docType != -1)
-        filter.add("inventory_doc_info.type = ?", docType);
-    filter.addIf("client_info.id = ?", clientId).addIf("inventory_doc_info.id = ?", docId);
     // Each batch's first status row is the oldest in its history at the document's date (a move
     // made at the same instant is no line of the document). The rows come as stored, so a
     // document's lines keep their order.
@@ -125,16 +118,41 @@ QList<ReportResult> InventoryDB::getReportData(sql::Connection& c, const QDateTi
         + QLatin1String(" LIMIT 1)"
                         " LEFT OUTER JOIN client_info ON client_info.id = inventory_doc_info.client_id"
                         " LEFT OUTER JOIN product_info ON product_info.id = inventory_info.product_id"
-                        " WHERE inventory_doc_info.action <> 3 AND inventory_doc_info.inventory_date BETWEEN ? AND ?")
-        + filter.sql
+                        " WHERE inventory_doc_info.action <> 3 AND ")
+        + where
         + QLatin1String(" ORDER BY inventory_doc_info.rowid, inventory_info.rowid, inventory_status_info.rowid");
     QList<ReportResult> results;
-    for (const sql::SqlRow& row : c.query(sql, filter.binds)) {
+    for (const sql::SqlRow& row : c.query(sql, binds)) {
         results.append({part<inventory_doc_info>(row), optionalPart<inventory_info>(row),
                         optionalPart<inventory_status_info>(row), optionalPart<client_info>(row),
                         optionalPart<product_info>(row)});
     }
     return results;
+}
+
+} // namespace
+
+QList<ReportResult> InventoryDB::getReportData(sql::Connection& c, const QDateTime& start, const QDateTime& end,
+                                               int docType, const std::optional<QString>& clientId,
+                                               const std::optional<QString>& docId)
+{
+    Filter filter{QString(), {seconds(start), seconds(end)}};
+    if (docType != -1)
+        filter.add("inventory_doc_info.type = ?", docType);
+    filter.addIf("client_info.id = ?", clientId).addIf("inventory_doc_info.id = ?", docId);
+    return reportRows(c, QStringLiteral("inventory_doc_info.inventory_date BETWEEN ? AND ?") + filter.sql,
+                      filter.binds);
+}
+
+QList<ReportResult> InventoryDB::getReportRowsOf(sql::Connection& c, const QStringList& docIds)
+{
+    if (docIds.isEmpty())
+        return {};
+    QVariantList binds;
+    for (const QString& id : docIds)
+        binds << id;
+    const QString marks = QStringList(docIds.size(), QStringLiteral("?")).join(QLatin1Char(','));
+    return reportRows(c, QLatin1String("inventory_doc_info.id IN (") + marks + QLatin1Char(')'), binds);
 }
 
 QCoro::Task<QList<ReportResult>> InventoryDB::getReportData(QDateTime start, QDateTime end, int docType,

@@ -1,6 +1,7 @@
 #include "tables.h"
 
 #include "app/database/models/server_seen.h"
+#include "app/database/models/status_row_places.h"
 
 namespace schema {
 
@@ -38,9 +39,13 @@ void beforeOpen(sql::Connection& connection)
 {
     connection.executeScript(QStringLiteral("PRAGMA cache_size = -%1;").arg(pageCacheKiB));
     ServerSeen::createTable(connection);
+    StatusRowPlaces::createBookkeeping(connection);
     // A one-batch statistic reads the batch's rows by date without scanning every status row.
     connection.execute(
         QStringLiteral("CREATE INDEX IF NOT EXISTS status_batch_date ON inventory_status_info (inventory_id, date)"));
+    // A document's batches are found without scanning every batch.
+    connection.execute(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS batch_document ON inventory_info (inventory_doc_id)"));
 }
 
 void onUpgrade(sql::Connection& connection, int from, int to)

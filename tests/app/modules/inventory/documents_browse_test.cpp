@@ -1,4 +1,6 @@
 #include "app/database/models/inventory_db.h"
+#include "app/utils/document_assembly.h"
+#include "app/database/inventory_app_database.h"
 #include "app/database/models/preference_db.h"
 #include "app/database/models/inventory_status_db.h"
 #include "app/database/schema/tables.h"
@@ -29,6 +31,8 @@
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -65,34 +69,9 @@ inventory_status_info status(const QString& id, const QString& batch, const QStr
                                  rid(batch), rid(parent.isEmpty() ? id : parent)};
 }
 
-// Material M1 came in on inward DC-3 (three pieces of 3 kg); production DC-1 made sale batch S1,
-// whose first row consumed 4 kg of M1; dispatch DC-4 sent pieces 1 and 2 of S2 (made by
-// internal DC-2), and return DC-5 brought back piece 3 of S2.
-class DocumentsBrowse : public ::testing::Test {
+// A store the document list reads, and the list's controller over it.
+class DocumentListStore : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        store.run([](sql::Connection& c) {
-            c.insert(product("steel", ProductType::purchase));
-            c.insert(product("frame", ProductType::sales, 12));
-            c.insert(document("inward", DocTypes::inward, "DC-3", day(1)));
-            c.insert(inventory_info{rid("m1"), "M-1", 1, rid("steel"), rid("inward")});
-            c.insert(status("m0", "m1", "[15,15,15]", "[3.0,3.0,3.0]", 0, day(1)));
-            c.insert(document("made", DocTypes::internal, "DC-1", day(2)));
-            c.insert(inventory_info{rid("s1"), "S-1", 1, rid("frame"), rid("made")});
-            c.insert(status("p1", "s1", "[3]", "[1.0]", 0, day(2)));
-            c.insert(status("c1", "m1", "[17,15,15]", "[0.0,2.0,3.0]", 4, day(2), "p1"));
-            c.insert(document("made2", DocTypes::internal, "DC-2", day(2, 11)));
-            c.insert(inventory_info{rid("s2"), "S-2", 1, rid("frame"), rid("made2")});
-            c.insert(status("q1", "s2", "[4,4,4]", "[1.0,1.0,1.0]", 0, day(2, 11)));
-            c.insert(status("q2", "s2", "[10,10,4]", "[1.0,1.0,1.0]", 0, day(3)));
-            c.insert(document("sent", DocTypes::outward, "DC-4", day(3),
-                              QStringLiteral(R"({"%1":{"%2":{"batch_seq":[1,2]}}})").arg(rid("s2"), rid("q2"))));
-            c.insert(status("q3", "s2", "[10,10,19]", "[1.0,1.0,1.0]", 0, day(4)));
-            c.insert(document("back", DocTypes::returnDoc, "DC-5", day(4),
-                              QStringLiteral(R"({"%1":{"%2":{"batch_seq":[3]}}})").arg(rid("s2"), rid("q3"))));
-        });
-    }
     void TearDown() override
     {
         rx::Registry::instance().reset();
@@ -119,6 +98,36 @@ protected:
     }
 
     EncryptedStore store;
+};
+
+// Material M1 came in on inward DC-3 (three pieces of 3 kg); production DC-1 made sale batch S1,
+// whose first row consumed 4 kg of M1; dispatch DC-4 sent pieces 1 and 2 of S2 (made by
+// internal DC-2), and return DC-5 brought back piece 3 of S2.
+class DocumentsBrowse : public DocumentListStore {
+protected:
+    void SetUp() override
+    {
+        store.run([](sql::Connection& c) {
+            c.insert(product("steel", ProductType::purchase));
+            c.insert(product("frame", ProductType::sales, 12));
+            c.insert(document("inward", DocTypes::inward, "DC-3", day(1)));
+            c.insert(inventory_info{rid("m1"), "M-1", 1, rid("steel"), rid("inward")});
+            c.insert(status("m0", "m1", "[15,15,15]", "[3.0,3.0,3.0]", 0, day(1)));
+            c.insert(document("made", DocTypes::internal, "DC-1", day(2)));
+            c.insert(inventory_info{rid("s1"), "S-1", 1, rid("frame"), rid("made")});
+            c.insert(status("p1", "s1", "[3]", "[1.0]", 0, day(2)));
+            c.insert(status("c1", "m1", "[17,15,15]", "[0.0,2.0,3.0]", 4, day(2), "p1"));
+            c.insert(document("made2", DocTypes::internal, "DC-2", day(2, 11)));
+            c.insert(inventory_info{rid("s2"), "S-2", 1, rid("frame"), rid("made2")});
+            c.insert(status("q1", "s2", "[4,4,4]", "[1.0,1.0,1.0]", 0, day(2, 11)));
+            c.insert(status("q2", "s2", "[10,10,4]", "[1.0,1.0,1.0]", 0, day(3)));
+            c.insert(document("sent", DocTypes::outward, "DC-4", day(3),
+                              QStringLiteral(R"({"%1":{"%2":{"batch_seq":[1,2]}}})").arg(rid("s2"), rid("q2"))));
+            c.insert(status("q3", "s2", "[10,10,19]", "[1.0,1.0,1.0]", 0, day(4)));
+            c.insert(document("back", DocTypes::returnDoc, "DC-5", day(4),
+                              QStringLiteral(R"({"%1":{"%2":{"batch_seq":[3]}}})").arg(rid("s2"), rid("q3"))));
+        });
+    }
 };
 
 TEST_F(DocumentsBrowse, TheListHoldsAllFourKindsByNumberAndNarrowsBySearchAndKind)
@@ -273,10 +282,13 @@ TEST_F(DocumentsBrowse, TheRouteShowsTheListTwentyRowsAPageAndTheHistoryDialogSe
     EXPECT_EQ(page->table()->text(0, 1), QStringLiteral("DC-1"));
     EXPECT_EQ(page->table()->text(3, 3), QStringLiteral("1 Item(s)"));
     saveScreenshot(window, QStringLiteral("inventory_view"));
+    // The next page and a search are read from the store.
     page->pager()->nextButton()->click();
+    settle();
     EXPECT_EQ(page->table()->rowCount(), 1);
 
     QTest::keyClicks(page->searchField(), QStringLiteral("s-2"));
+    settle();
     EXPECT_EQ(page->table()->rowCount(), 3);
     EXPECT_EQ(page->pager()->rangeText(), QStringLiteral("1–3 of 3"));
 
@@ -351,6 +363,249 @@ TEST_F(DocumentsBrowse, AProductTappedAsTheManualEntryClosesIsLeftAlone)
     }
     settle();
     EXPECT_EQ(picked, 0);
+}
+
+// A column's key as a user reads the list: the rows in this key's order are what a header asks.
+struct Key {
+    int column;
+    bool ascending;
+};
+
+QString orEmpty(const std::optional<QString>& text)
+{
+    return text.value_or(QString());
+}
+
+void stableSortBy(QList<ReportInfo>& rows, Key key)
+{
+    const auto less = [column = key.column](const ReportInfo& a, const ReportInfo& b) {
+        switch (column) {
+        case ViewInventoryController::date:
+            return a.doc.inventoryDate < b.doc.inventoryDate;
+        case ViewInventoryController::dcNo:
+            return a.doc.dcNo < b.doc.dcNo;
+        case ViewInventoryController::poNo:
+            return orEmpty(a.doc.poNo) < orEmpty(b.doc.poNo);
+        case ViewInventoryController::products:
+            return a.items.size() < b.items.size();
+        case ViewInventoryController::invoiceNo:
+            return orEmpty(a.doc.invoiceNo) < orEmpty(b.doc.invoiceNo);
+        default:
+            return false;
+        }
+    };
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](const ReportInfo& a, const ReportInfo& b) { return key.ascending ? less(a, b) : less(b, a); });
+}
+
+bool matches(const ReportInfo& row, const QString& term)
+{
+    const QString t = term.toLower();
+    const auto has = [&](const QString& text) { return text.toLower().contains(t); };
+    return term.isEmpty() || has(row.doc.dcNo) || has(orEmpty(row.doc.invoiceNo)) || has(orEmpty(row.doc.poNo))
+        || std::any_of(row.items.begin(), row.items.end(),
+                       [&](const ReportProductItem& item) { return has(item.inventory.batchNo); });
+}
+
+// 34 listed documents over two pages, with ties in every key, missing numbers, numbers beyond
+// ASCII, and documents the list leaves out: inward and internal ones with one to three batches,
+// a batch without its first status row, dispatches and returns naming batches that are gone.
+class DocumentListPages : public DocumentListStore {
+protected:
+    void SetUp() override
+    {
+        store.run([](sql::Connection& c) {
+            c.insert(product("steel", ProductType::purchase));
+            c.insert(product("frame", ProductType::sales));
+            for (int i = 0; i < 30; ++i) {
+                const QString doc = QStringLiteral("in%1x").arg(i);
+                std::optional<QString> po =
+                    i % 3 == 0 ? std::nullopt : std::optional(QStringLiteral("PO-%1").arg(i % 5));
+                std::optional<QString> invoice =
+                    i % 4 == 0 ? std::nullopt : std::optional(QStringLiteral("Inv-%1").arg(QChar(u'a' + i % 6)));
+                if (i == 7)
+                    invoice = QStringLiteral("ÄRGER");
+                if (i == 11)
+                    invoice = QStringLiteral("Inv-\U0001D49C"); // beyond the basic plane
+                if (i == 13)
+                    invoice = QStringLiteral("Inv-\uE000");
+                const QString dcNo = i % 10 == 9 ? QStringLiteral("DC-DUP") : QStringLiteral("DC-%1").arg(i);
+                c.insert(inventory_doc_info{rid(doc), day(1 + i % 4),
+                                            enumIndex(i % 2 ? DocTypes::inward : DocTypes::internal), dcNo, invoice, po,
+                                            std::nullopt, std::nullopt, 0, std::nullopt});
+                if (i == 8)
+                    continue; // no batch: not listed
+                for (int b = 0; b <= i % 3; ++b) {
+                    const QString batch = QStringLiteral("b%1x%2").arg(i).arg(b);
+                    const QString of = i == 6 ? QStringLiteral("gone") : QStringLiteral("steel");
+                    c.insert(inventory_info{rid(batch), QStringLiteral("B-%1-%2").arg(i).arg(b), 1, rid(of), rid(doc)});
+                    // The second batch of document 5 has no row at the document's date: no line.
+                    c.insert(status(QStringLiteral("s%1x%2").arg(i).arg(b), batch, "[4,4]", "[1.0,2.0]", 0,
+                                    i == 5 && b == 1 ? day(9) : day(1 + i % 4)));
+                }
+            }
+            const auto moved = [&c](const QString& doc, DocTypes type, const QString& dcNo, const QDateTime& date,
+                                    std::optional<QString> details, int action = 0) {
+                c.insert(inventory_doc_info{rid(doc), date, enumIndex(type), dcNo, std::nullopt,
+                                            QStringLiteral("PO-%1").arg(dcNo.size() % 3), details, std::nullopt, action,
+                                            std::nullopt});
+            };
+            const auto entry = [](const QString& batch, const QString& statuses) {
+                return QStringLiteral(R"("%1":{%2})").arg(rid(batch), statuses);
+            };
+            const auto pieces = [](const QString& status, const QString& list) {
+                return QStringLiteral(R"("%1":{"batch_seq":[%2]})").arg(rid(status), list);
+            };
+            moved("out1", DocTypes::outward, "DC-40", day(3),
+                  '{' + entry("b1x0", pieces("s1x0", "1,2")) + ',' + entry("b2x1", pieces("s2x1", "1")) + '}');
+            moved("out2", DocTypes::outward, "DC-DUP", day(2), '{' + entry("b4x0", pieces("s4x0", "2")) + '}');
+            // The first status entry moved nothing; the second names the pieces.
+            moved("out3", DocTypes::outward, "DC-42", day(4),
+                  '{' + entry("b5x0", pieces("s5x1", "") + ',' + pieces("s5x0", "1")) + '}');
+            // Its batch is gone: listed with no line.
+            moved("out4", DocTypes::outward, "DC-43", day(1), '{' + entry("nobatch", pieces("s1x0", "1")) + '}');
+            // Its status row is gone: that batch gives no line.
+            moved("back1", DocTypes::returnDoc, "dc-44", day(4),
+                  '{' + entry("b2x0", pieces("nostatus", "1")) + ',' + entry("b7x1", pieces("s7x1", "2")) + '}');
+            moved("back2", DocTypes::returnDoc, "DC-45", day(2), '{' + entry("b10x0", pieces("s10x0", "1,2")) + '}');
+            moved("nodetails", DocTypes::outward, "DC-46", day(2), std::nullopt);
+            moved("deleted", DocTypes::outward, "DC-47", day(2), '{' + entry("b1x0", pieces("s1x0", "1")) + '}', 3);
+            c.insert(inventory_doc_info{rid("odd"), day(1), 7, "DC-48", std::nullopt, std::nullopt, std::nullopt,
+                                        std::nullopt, 0, std::nullopt});
+            c.insert(inventory_info{rid("oddbatch"), QStringLiteral("B-ODD"), 1, rid("steel"), rid("odd")});
+        });
+    }
+    // The whole list as built by assembling every document, by document number.
+    QList<ReportInfo> everything()
+    {
+        QList<ReportInfo> rows = store.run([](sql::Connection& c) {
+            return DocumentAssembly::assemble(c,
+                                              InventoryDB::getReportData(c, QDateTime(QDate(1990, 1, 1), QTime(0, 0)),
+                                                                         QDateTime(QDate(2050, 1, 1), QTime(0, 0))),
+                                              false);
+        });
+        stableSortBy(rows, {ViewInventoryController::dcNo, true});
+        return rows;
+    }
+    // Every page of the list, one after the other.
+    QList<ReportInfo> allPages(ViewInventoryController& controller)
+    {
+        QList<ReportInfo> shown;
+        const int pages = (controller.matchingCount() + ViewInventoryController::rowsPerPage - 1)
+            / ViewInventoryController::rowsPerPage;
+        for (int page = 0; page < pages; ++page) {
+            controller.showPage(page);
+            settle();
+            EXPECT_LE(controller.reportRows.size(), ViewInventoryController::rowsPerPage);
+            shown += controller.reportRows.values();
+        }
+        return shown;
+    }
+};
+
+// The pages, one after the other, are the whole list sorted and searched as one: every order a
+// user can reach by headers, with every kind of term.
+TEST_F(DocumentListPages, ThePagesTogetherAreTheWholeListSortedAndSearched)
+{
+    auto controller = start();
+    const QList<ReportInfo> all = everything();
+    ASSERT_EQ(all.size(), 34) << "the fixture lists 34 documents";
+    EXPECT_EQ(controller->matchingCount(), 34);
+    EXPECT_EQ(controller->reportRows.size(), ViewInventoryController::rowsPerPage);
+
+    using C = ViewInventoryController;
+    const QList<QList<Key>> sorts{{},
+                                  {{C::dcNo, false}},
+                                  {{C::date, false}},
+                                  {{C::products, true}},
+                                  {{C::date, true}, {C::products, false}},
+                                  {{C::invoiceNo, true}},
+                                  {{C::poNo, true}, {C::invoiceNo, false}},
+                                  {{C::date, true}, {C::poNo, false}, {C::date, false}},
+                                  {{C::poNo, false}, {C::client, true}}};
+    const QStringList terms{QString(), "b-2", "ärg", "DC-DUP", "po-3", "inv-", "nothing"};
+    for (const QList<Key>& sort : sorts) {
+        for (const QString& term : terms) {
+            controller->loadDocuments();
+            settle();
+            controller->setSearchTerm(term);
+            QList<ReportInfo> expected = all;
+            for (const Key& key : sort) {
+                controller->sortInventory(key.column, key.ascending);
+                stableSortBy(expected, key);
+            }
+            expected.removeIf([&](const ReportInfo& row) { return !matches(row, term); });
+            settle();
+            const QString asked = QStringLiteral("term \"%1\", %2 sorts, last on column %3")
+                                      .arg(term)
+                                      .arg(sort.size())
+                                      .arg(sort.isEmpty() ? -1 : sort.last().column);
+            ASSERT_EQ(controller->matchingCount(), expected.size()) << qPrintable(asked);
+            EXPECT_TRUE(controller->hasDocuments());
+            const QList<ReportInfo> shown = allPages(*controller);
+            EXPECT_EQ(numbers(shown), numbers(expected)) << qPrintable(asked);
+            EXPECT_TRUE(shown == expected) << "the lines of each document as the whole list builds them";
+        }
+    }
+}
+
+// The screen over the pages: the last page, a sort on a page that is gone, and a document
+// written while the user is on the second page.
+TEST_F(DocumentListPages, TheScreenPagesThroughTheStoreAndAWriteReloadsToTheFirstPage)
+{
+    const SignedInUser owner(0, QJsonObject{});
+    InventoryBinding::dependencies();
+    InventoryView page;
+    page.resize(1366, 900);
+    page.show();
+    settle();
+    EXPECT_EQ(page.pager()->rangeText(), QStringLiteral("1–20 of 34"));
+    page.pager()->nextButton()->click();
+    settle();
+    EXPECT_EQ(page.pager()->rangeText(), QStringLiteral("21–34 of 34"));
+    ASSERT_EQ(page.table()->rowCount(), 14);
+    const QList<ReportInfo> all = everything();
+    EXPECT_EQ(page.table()->text(13, ViewInventoryController::dcNo), all.last().doc.dcNo);
+
+    // The search runs over every page and starts again on the first.
+    QTest::keyClicks(page.searchField(), QStringLiteral("b-2"));
+    settle();
+    const auto found = std::count_if(all.begin(), all.end(), [](const ReportInfo& r) { return matches(r, "b-2"); });
+    ASSERT_GT(found, 0);
+    EXPECT_EQ(page.pager()->page(), 0);
+    EXPECT_EQ(page.pager()->rangeText(), QStringLiteral("1–%1 of %1").arg(found));
+    page.searchField()->clear();
+    settle();
+
+    // A document saved while the second page is shown: the list reloads, counts it and starts
+    // again on the first page by document number.
+    page.pager()->nextButton()->click();
+    settle();
+    page.controller()->sortInventory(ViewInventoryController::date, false);
+    settle();
+    store.run([](sql::Connection& c) {
+        c.insert(inventory_doc_info{rid("late"), day(5), 0, "DC-0", std::nullopt, std::nullopt, std::nullopt,
+                                    std::nullopt, 1, std::nullopt});
+        c.insert(inventory_info{rid("latebatch"), QStringLiteral("B-LATE"), 1, rid("steel"), rid("late")});
+        c.insert(status("latestatus", "latebatch", "[4,4]", "[1.0,2.0]", 0, day(5)));
+    });
+    InventoryAppDatabase::instance().notifyListeners(ListenerTables::inventory_doc_info, rid("late"),
+                                                     ListenerEvents::upsert);
+    settle();
+    EXPECT_EQ(page.pager()->rangeText(), QStringLiteral("1–20 of 35"));
+    EXPECT_EQ(page.table()->text(0, ViewInventoryController::dcNo), QStringLiteral("DC-0"));
+    EXPECT_EQ(page.controller()->sortColumn(), int(ViewInventoryController::dcNo));
+
+    // Documents gone without a word while the second page is shown: a sort shows the last page left.
+    page.pager()->nextButton()->click();
+    settle();
+    store.run([](sql::Connection& c) { c.execute(QStringLiteral("DELETE FROM inventory_doc_info WHERE type = 0")); });
+    page.controller()->sortInventory(ViewInventoryController::dcNo, false);
+    settle();
+    EXPECT_EQ(page.pager()->page(), 0);
+    EXPECT_EQ(page.table()->rowCount(), page.controller()->matchingCount());
+    EXPECT_GT(page.table()->rowCount(), 0);
+    rx::Registry::instance().reset();
 }
 
 } // namespace

@@ -86,14 +86,39 @@ QCoro::Task<void> ViewInventoryController::loadDocuments()
 {
     isLoading.set(true);
     reportRows.clear();
+    m_order = {{DocumentPage::SortKey::dcNo, true}};
+    sortColumn.set(dcNo);
+    isSortAscending.set(true);
+    page.set(0);
+    return readPage();
+}
+
+QCoro::Task<void> ViewInventoryController::readPage()
+{
+    DocumentPage::Request request{firstDate,  lastDate, docTypeFilter(), searchTerm(), m_order, page() * rowsPerPage,
+                                  rowsPerPage};
+    const quint64 ticket = ++*m_newestRead;
+    auto stillWanted = [newest = m_newestRead, ticket] { return newest->load() == ticket; };
     return m_load.run(
-        DocumentAssembly::loadDocuments(firstDate, lastDate, docTypeFilter()),
-        [this](QList<ReportInfo> rows) {
-            showSorted(std::move(rows), dcNo, true);
+        DocumentAssembly::loadPage(std::move(request), std::move(stillWanted)),
+        [this](DocumentAssembly::ListPage listed) {
+            // The counts first, so that whoever hears of the rows finds them beside their counts.
+            matchingCount.set(listed.matching);
+            hasDocuments.set(listed.anyDocument);
+            if (page() > 0 && page() * rowsPerPage >= listed.matching) {
+                // The page is gone (the list became shorter): the last one is shown.
+                page.set(std::max(0, (listed.matching - 1) / rowsPerPage));
+                readPage();
+                return;
+            }
+            reportRows.assign(std::move(listed.rows));
             isLoading.set(false);
         },
         [this](const std::exception& error) {
             qCWarning(lcInventory).noquote() << "The documents cannot be read:" << error.what();
+            matchingCount.set(0);
+            hasDocuments.set(false);
+            reportRows.clear();
             isLoading.set(false);
         });
 }
@@ -107,15 +132,13 @@ void ViewInventoryController::setDocTypeFilter(int docType)
 void ViewInventoryController::setSearchTerm(const QString& text)
 {
     searchTerm.set(text);
+    page.set(0);
+    readPage();
 }
 
 void ViewInventoryController::sortInventory(int column, bool ascending)
 {
-    showSorted(reportRows.values(), column, ascending);
-}
-
-void ViewInventoryController::showSorted(QList<ReportInfo> rows, int column, bool ascending)
-{
+    QList<ReportInfo> rows = reportRows.values();
     std::stable_sort(rows.begin(), rows.end(), [column, ascending](const ReportInfo& a, const ReportInfo& b) {
         return ascending ? compare(a, b, column) < 0 : compare(b, a, column) < 0;
     });
@@ -123,6 +146,21 @@ void ViewInventoryController::showSorted(QList<ReportInfo> rows, int column, boo
     reportRows.assign(std::move(rows));
     sortColumn.set(column);
     isSortAscending.set(ascending);
+    if (!isSortable(column))
+        return;
+    // The sortable columns are numbered as the keys.
+    const auto key = DocumentPage::SortKey(column - date);
+    m_order.removeIf([key](const DocumentPage::Order& order) { return order.key == key; });
+    m_order.prepend({key, ascending});
+    readPage();
+}
+
+void ViewInventoryController::showPage(int shown)
+{
+    if (shown == page())
+        return;
+    page.set(std::max(0, shown));
+    readPage();
 }
 
 QList<ReportInfo> ViewInventoryController::getFiltered() const

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
@@ -109,11 +110,9 @@ InventoryView::InventoryView(QWidget* parent)
     layout->addWidget(new HKLayout(content, QStringLiteral("Inventory View")));
 
     const std::weak_ptr<ViewInventoryController> controller = m_controller;
-    connect(m_search, &QLineEdit::textChanged, this, [this, controller](const QString& text) {
-        if (const auto alive = controller.lock()) {
-            m_pager->setPage(0);
+    connect(m_search, &QLineEdit::textChanged, this, [controller](const QString& text) {
+        if (const auto alive = controller.lock())
             alive->setSearchTerm(text);
-        }
     });
     connect(m_kind, &QComboBox::activated, this, [this, controller](int index) {
         if (const auto alive = controller.lock())
@@ -125,13 +124,19 @@ InventoryView::InventoryView(QWidget* parent)
     });
     connect(m_table, &nav::RowTableView::rowActivated, this,
             [](const QString& id) { DocumentDetailsDialog::getDialog(id); });
-    connect(m_pager, &nav::TablePager::pageChanged, this, [this] { showRows(); });
+    connect(m_pager, &nav::TablePager::pageChanged, this, [controller](int page) {
+        if (const auto alive = controller.lock())
+            alive->showPage(page);
+    });
     m_controller->reportRows.listen(this, [this] {
         showState();
         showRows();
     });
     m_controller->searchTerm.listen(this, [this] { showRows(); });
     m_controller->isLoading.listen(this, [this] { showState(); });
+    m_controller->hasDocuments.listen(this, [this] { showState(); });
+    m_controller->matchingCount.listen(this, [this] { showRows(); });
+    m_controller->page.listen(this, [this] { showRows(); });
     m_controller->sortColumn.listen(this, [this] { showRows(); });
     m_controller->isSortAscending.listen(this, [this] { showRows(); });
     showState();
@@ -148,14 +153,16 @@ void InventoryView::showState()
     if (m_controller->isLoading())
         m_body->setCurrentIndex(0);
     else
-        m_body->setCurrentIndex(m_controller->reportRows.isEmpty() ? 1 : 2);
+        m_body->setCurrentIndex(m_controller->hasDocuments() ? 2 : 1);
 }
 
 void InventoryView::showRows()
 {
-    const QList<ReportInfo> shown = m_controller->getFiltered();
-    m_pager->setRowCount(int(shown.size()));
-    m_rows->setRows(shown.mid(m_pager->firstRow(), m_pager->rowsPerPage()));
+    // The pager follows the controller's page; only a tap on it asks for another.
+    const QSignalBlocker quiet(m_pager);
+    m_pager->setRowCount(m_controller->matchingCount());
+    m_pager->setPage(m_controller->page());
+    m_rows->setRows(m_controller->getFiltered());
     m_table->showSort(m_controller->sortColumn(),
                       m_controller->isSortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
