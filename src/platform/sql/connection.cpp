@@ -141,13 +141,23 @@ QList<SqlRow> Connection::query(const QString& sql, const QVariantList& binds)
 void Connection::readEach(const QString& sql, const QVariantList& binds,
                           const std::function<void(const ResultRow&)>& take)
 {
+    readWhile(sql, binds, [&take](const ResultRow& row) {
+        take(row);
+        return true;
+    });
+}
+
+void Connection::readWhile(const QString& sql, const QVariantList& binds,
+                           const std::function<bool(const ResultRow&)>& take)
+{
     sqlite3_stmt* statement = prepare(sql);
     StatementReset reset{statement};
     bindAll(statement, binds, sql);
     const ResultRow row(statement, columnNames(statement));
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
-        take(row);
+        if (!take(row))
+            return;
     if (rc != SQLITE_DONE)
         fail(sql, rc);
 }

@@ -35,6 +35,9 @@ public:
     QList<SqlRow> query(const QString& sql, const QVariantList& binds = {});
     // Each row handed to `take` as the engine holds it, read by type (the path of record reads).
     void readEach(const QString& sql, const QVariantList& binds, const std::function<void(const ResultRow&)>& take);
+    // The same until `take` answers false: a reader that needs the first rows of a long ordered
+    // result leaves the rest unread.
+    void readWhile(const QString& sql, const QVariantList& binds, const std::function<bool(const ResultRow&)>& take);
     // The same, each row handed to `take` as it is read instead of all rows kept: a large read
     // builds its records without first holding every row's values. The row passed is valid
     // during the call; a copy of it may be kept.

@@ -30,6 +30,13 @@ const QString movedLines =
 
 const QString isBatchKind = QStringLiteral("d.type IN (0, 2)");
 
+// A document with nothing to show is no entry of the list, nor one whose details are no JSON
+// (the assembly leaves it out).
+const QString listable = QLatin1String("CASE WHEN ") + isBatchKind
+    + QLatin1String(" THEN EXISTS (SELECT 1 FROM inventory_info AS i JOIN product_info AS p"
+                    " ON p.id = i.product_id WHERE i.inventory_doc_id = d.id)"
+                    " ELSE json_valid(d.details) END");
+
 // `select` over the lines of each kind of document, `extra` narrowing them.
 QString overLines(const QString& select, const QString& extra = QString())
 {
@@ -118,18 +125,12 @@ Keys keys(sql::Connection& c, const Request& request)
         + QLatin1String(" AND d.type BETWEEN 0 AND 3");
     if (request.docType != -1)
         listed.sql += QLatin1String(" AND d.type = ") + listed.bind(request.docType);
-    // A document with nothing to show is no entry of the list, nor one whose details are no JSON
-    // (the assembly leaves it out).
-    listed.sql += QLatin1String(" AND CASE WHEN ") + isBatchKind
-        + QLatin1String(" THEN EXISTS (SELECT 1 FROM inventory_info AS i JOIN product_info AS p"
-                        " ON p.id = i.product_id WHERE i.inventory_doc_id = d.id)"
-                        " ELSE json_valid(d.details) END");
 
-    Statement matching = listed;
+    Statement candidates = listed;
     if (!request.term.isEmpty()) {
-        const QString term = matching.bind(request.term.toLower());
+        const QString term = candidates.bind(request.term.toLower());
         const QString contains = QLatin1String("text_contains(%1, ") + term + QLatin1Char(')');
-        matching.sql += QLatin1String(" AND (") + contains.arg(QLatin1String("d.dc_no")) + QLatin1String(" OR ")
+        candidates.sql += QLatin1String(" AND (") + contains.arg(QLatin1String("d.dc_no")) + QLatin1String(" OR ")
             + contains.arg(QLatin1String("d.invoice_no")) + QLatin1String(" OR ")
             + contains.arg(QLatin1String("d.po_no")) + QLatin1String(" OR ")
             + overLines(QStringLiteral("SELECT EXISTS (SELECT 1"),
@@ -138,23 +139,46 @@ Keys keys(sql::Connection& c, const Request& request)
     }
 
     Keys keys;
-    keys.matching = c.queryValue(QLatin1String("SELECT COUNT(*)") + matching.sql, matching.binds).toInt();
-    keys.anyDocument = request.term.isEmpty()
-        ? keys.matching > 0
-        : c.queryValue(QLatin1String("SELECT EXISTS (SELECT 1") + listed.sql + QLatin1Char(')'), listed.binds).toBool();
-    if (keys.matching <= request.offset)
+    // The candidates and the listed ones among them, in one pass.
+    int unlisted = 0;
+    c.readEach(QLatin1String("SELECT COUNT(*), TOTAL(") + listable + QLatin1Char(')') + candidates.sql,
+               candidates.binds, [&](const sql::ResultRow& row) {
+                   keys.matching = int(row.real(1));
+                   unlisted = int(row.integer(0)) - keys.matching;
+               });
+    keys.anyDocument = request.term.isEmpty() ? keys.matching > 0
+                                              : c.queryValue(QLatin1String("SELECT EXISTS (SELECT 1") + listed.sql
+                                                                 + QLatin1String(" AND ") + listable + QLatin1Char(')'),
+                                                             listed.binds)
+                                                    .toBool();
+    if (keys.matching <= request.offset || request.limit <= 0)
         return keys;
 
-    Statement page = matching;
+    // The candidates in order, each asked whether it is listed only until the page is full:
+    // asking every document before sorting costs the first page as much as the whole list. The
+    // page's documents are among the first offset + limit + unlisted candidates, so the engine
+    // keeps only that many while it sorts.
     QStringList order;
     for (const Order& by : request.order)
         order << orderTerm(by.key) + (by.ascending ? QLatin1String(" ASC") : QLatin1String(" DESC"));
     order << QStringLiteral("d.rowid ASC");
-    page.sql += QLatin1String(" ORDER BY ") + order.join(QLatin1String(", "));
-    page.sql +=
-        QLatin1String(" LIMIT ") + page.bind(request.limit) + QLatin1String(" OFFSET ") + page.bind(request.offset);
-    for (const sql::SqlRow& row : c.query(QLatin1String("SELECT d.id") + page.sql, page.binds))
-        keys.ids << row.value(QStringLiteral("id")).toString();
+    Statement walk = candidates;
+    const QString kept = walk.bind(qint64(request.offset) + request.limit + unlisted);
+    walk.sql = QLatin1String("SELECT d.id") + candidates.sql + QLatin1String(" ORDER BY ")
+        + order.join(QLatin1String(", ")) + QLatin1String(" LIMIT ") + kept;
+    const QString isListedOne =
+        QLatin1String("SELECT ") + listable + QLatin1String(" FROM inventory_doc_info AS d WHERE d.id = ?1");
+    int skipped = 0;
+    c.readWhile(walk.sql, walk.binds, [&](const sql::ResultRow& row) {
+        const QString id = row.text(0);
+        if (!c.queryValue(isListedOne, {id}).toBool())
+            return true;
+        if (skipped < request.offset)
+            ++skipped;
+        else
+            keys.ids << id;
+        return keys.ids.size() < request.limit;
+    });
     return keys;
 }
 

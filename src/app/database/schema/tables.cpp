@@ -43,9 +43,11 @@ void beforeOpen(sql::Connection& connection)
     // A one-batch statistic reads the batch's rows by date without scanning every status row.
     connection.execute(
         QStringLiteral("CREATE INDEX IF NOT EXISTS status_batch_date ON inventory_status_info (inventory_id, date)"));
-    // A document's batches are found without scanning every batch.
-    connection.execute(
-        QStringLiteral("CREATE INDEX IF NOT EXISTS batch_document ON inventory_info (inventory_doc_id)"));
+    // A document's batches are found without scanning every batch, and whether they name a
+    // product is read from the index alone (the document list asks it of every document).
+    connection.execute(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS batch_document_product ON inventory_info (inventory_doc_id, product_id)"));
+    connection.execute(QStringLiteral("DROP INDEX IF EXISTS batch_document"));
 }
 
 void onUpgrade(sql::Connection& connection, int from, int to)
