@@ -2,7 +2,6 @@
 
 #include "app/database/models/server_record.h"
 #include "platform/sql/connection.h"
-#include "platform/sql/sql_error.h"
 
 namespace StatusRowPlaces {
 
@@ -63,17 +62,17 @@ qint64 placeOf(const QString& created, const QString& id)
 
 namespace {
 
-bool isConstraint(const sql::SqlError& e)
+// The first row number from `wanted` on that no row other than `id` holds: rows of one
+// millisecond whose ids begin alike take the numbers after it, in the order they land. Asked in
+// one statement, since a bulk of such rows would otherwise try every taken number in turn.
+qint64 firstFreeFrom(sql::Connection& c, qint64 wanted, const QString& id)
 {
-    return (e.engineCode() & 0xff) == 19; // SQLITE_CONSTRAINT
-}
-
-// Whether a row other than `id` holds the row number `rowid`.
-bool heldByAnother(sql::Connection& c, qint64 rowid, const QString& id)
-{
-    const QVariant holder =
-        c.queryValue(QStringLiteral("SELECT id FROM inventory_status_info WHERE rowid = ?"), {rowid});
-    return holder.isValid() && holder.toString() != id;
+    static const QString firstFree = QStringLiteral(
+        "SELECT CASE WHEN NOT EXISTS (SELECT 1 FROM inventory_status_info WHERE rowid = ?1 AND id <> ?2) THEN ?1"
+        " ELSE (SELECT r.rowid + 1 FROM inventory_status_info AS r WHERE r.rowid >= ?1 AND NOT EXISTS"
+        " (SELECT 1 FROM inventory_status_info AS n WHERE n.rowid = r.rowid + 1 AND n.id <> ?2)"
+        " ORDER BY r.rowid LIMIT 1) END");
+    return c.queryValue(firstFree, {wanted, id}).toLongLong();
 }
 
 } // namespace
@@ -83,16 +82,8 @@ void place(sql::Connection& c, const QString& id, const QString& created)
     const qint64 wanted = placeOf(created, id);
     if (wanted <= 0)
         return;
-    const QString move = QStringLiteral("UPDATE inventory_status_info SET rowid = ? WHERE id = ? AND rowid <> ?");
-    for (qint64 at = wanted;; ++at) {
-        try {
-            c.execute(move, {at, id, at});
-            return;
-        } catch (const sql::SqlError& e) {
-            if (!isConstraint(e) || !heldByAnother(c, at, id))
-                throw;
-        }
-    }
+    const qint64 at = firstFreeFrom(c, wanted, id);
+    c.execute(QStringLiteral("UPDATE inventory_status_info SET rowid = ? WHERE id = ? AND rowid <> ?"), {at, id, at});
 }
 
 bool storeFromServer(sql::Connection& c, const inventory_status_info& row, const QString& created)
@@ -110,15 +101,8 @@ bool storeFromServer(sql::Connection& c, const inventory_status_info& row, const
         return true;
     }
     // A new row is written at its place at once, so that it is written once.
-    for (qint64 at = wanted;; ++at) {
-        try {
-            c.upsertWholeAt(row, at);
-            return true;
-        } catch (const sql::SqlError& e) {
-            if (!isConstraint(e) || !heldByAnother(c, at, row.id))
-                throw;
-        }
-    }
+    c.upsertWholeAt(row, firstFreeFrom(c, wanted, row.id));
+    return true;
 }
 
 } // namespace StatusRowPlaces
