@@ -4,7 +4,7 @@
 #include "app/modules/clients/views/add_client.h"
 #include "app/modules/inventory/controllers/add_doc_controller.h"
 #include "app/modules/products/views/focus_next.h"
-#include "app/utils/user_access.h"
+#include "app/connection/user_access.h"
 #include "app/widgets/pick_list_dialog.h"
 #include "app/domain/log_categories.h"
 

@@ -3,7 +3,7 @@
 #include "app/modules/inventory/controllers/add_doc_controller.h"
 #include "app/modules/products/views/focus_next.h"
 #include "app/modules/products/views/product_editor.h"
-#include "app/utils/user_access.h"
+#include "app/connection/user_access.h"
 #include "app/widgets/pick_list_dialog.h"
 #include "platform/state/bound_task.h"
 #include "app/domain/log_categories.h"

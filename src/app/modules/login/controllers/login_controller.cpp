@@ -7,7 +7,7 @@
 #include "app/modules/settings/views/company_details.h"
 #include "app/domain/app_routes.h"
 #include "app/utils/app_version.h"
-#include "app/utils/auth_manager.h"
+#include "app/connection/auth_manager.h"
 #include "app/utils/utils.h"
 #include "app/widgets/get_views.h"
 #include "platform/navigation/navigator.h"

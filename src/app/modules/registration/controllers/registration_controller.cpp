@@ -3,7 +3,7 @@
 #include "app/connection/pocketbase_service.h"
 #include "app/connection/server_error_message.h"
 #include "app/domain/app_routes.h"
-#include "app/utils/user_access.h"
+#include "app/connection/user_access.h"
 #include "app/widgets/get_views.h"
 #include "platform/navigation/navigator.h"
 #include "platform/pocketbase/record_service.h"

@@ -8,7 +8,7 @@
 #include "app/modules/settings/views/settings_tile.h"
 #include "app/modules/settings/views/stage_manager_view.h"
 #include "app/domain/app_routes.h"
-#include "app/utils/user_access.h"
+#include "app/connection/user_access.h"
 #include "app/utils/utils.h"
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_layout.h"
@@ -27,7 +27,7 @@ namespace {
 bool signedInOwner()
 {
     try {
-        return Utils::isAdmin();
+        return PermissionsManager::isAdmin();
     } catch (const std::exception&) {
         return false;
     }
