@@ -1,5 +1,5 @@
 #include "batch_maker.h"
-#include "app/modules/products/views/focus_next.h"
+#include "app/widgets/focus_next.h"
 
 #include "app/database/models/batch_specificationschema_db.h"
 #include "app/modules/settings/views/add_batch_specification_schema.h"
@@ -126,7 +126,7 @@ void BatchMaker::getBatchSpecs()
                 if (CustomBatchOption* r = rowOf())
                     r->text = text;
             });
-            connect(field, &QLineEdit::returnPressed, field, [field] { focusNext(field); });
+            enterMovesOn(field);
             line->addWidget(field, 1);
         } else {
             auto* menu = new QComboBox(cell);

@@ -3,7 +3,7 @@
 #include "app/database/models/client_db.h"
 #include "app/modules/clients/views/add_client.h"
 #include "app/modules/inventory/controllers/add_doc_controller.h"
-#include "app/modules/products/views/focus_next.h"
+#include "app/widgets/focus_next.h"
 #include "app/connection/user_access.h"
 #include "app/widgets/pick_list_dialog.h"
 #include "app/domain/log_categories.h"

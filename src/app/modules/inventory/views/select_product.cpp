@@ -1,7 +1,7 @@
 #include "select_product.h"
 
 #include "app/modules/inventory/controllers/add_doc_controller.h"
-#include "app/modules/products/views/focus_next.h"
+#include "app/widgets/focus_next.h"
 #include "app/modules/products/views/product_editor.h"
 #include "app/connection/user_access.h"
 #include "app/widgets/pick_list_dialog.h"

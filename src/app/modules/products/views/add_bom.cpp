@@ -1,7 +1,7 @@
 #include "add_bom.h"
 
 #include "app/modules/products/controllers/add_product_controller.h"
-#include "app/modules/products/views/focus_next.h"
+#include "app/widgets/focus_next.h"
 #include "app/modules/products/views/product_editor.h"
 #include "app/domain/unit_of_measures.h"
 #include "app/connection/user_access.h"
