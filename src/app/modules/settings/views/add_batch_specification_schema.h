@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/modules/settings/controllers/batch_specs_pref.h"
+#include "app/domain/batch_specs_pref.h"
 #include "platform/state/form_field.h"
 #include "platform/state/observable.h"
 
