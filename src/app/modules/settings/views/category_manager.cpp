@@ -1,12 +1,12 @@
 #include "category_manager.h"
 
 #include "app/modules/settings/controllers/settings_access.h"
-#include "app/modules/settings/settings_openers.h"
 #include "app/modules/settings/views/manager_dialog.h"
 #include "app/modules/settings/views/segment_toggle.h"
 #include "app/modules/settings/views/sync_state_icon.h"
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_dialog.h"
+#include "app/widgets/screens.h"
 #include "app/domain/log_categories.h"
 
 #include <QApplication>
@@ -96,7 +96,7 @@ QCoro::Task<void> CategoryManager::addCategory()
         co_return;
     }
     QPointer<CategoryManager> self = this;
-    const std::optional<category_info> added = co_await SettingsOpeners::openAddCategory(m_controller->shownType());
+    const std::optional<category_info> added = co_await Screens::ask(AddCategoryRequest{m_controller->shownType()});
     if (self && added)
         m_controller->appendAdded(*added);
 }
