@@ -6,26 +6,15 @@
 #include "app/widgets/screens.h"
 #include "platform/navigation/opener.h"
 
-namespace {
-
-QCoro::Task<std::optional<BatchSpecsPrefWithProductType>> newBatchSpecification(BatchSpecificationSchemaRequest request)
-{
-    auto* editor = new AddBatchSpecificationSchema();
-    const std::optional<BatchSpecsPrefWithProductType> described =
-        co_await editor->getDialog(std::nullopt, request.shownType);
-    editor->deleteLater();
-    co_return described;
-}
-
-} // namespace
-
 namespace SettingsOpeners {
 
 void installOpeners()
 {
     nav::Opener<CompanyDetailsRequest>::install(
         [](const CompanyDetailsRequest& request, nav::Placement) { CompanyDetails::open(request.update); });
-    Screens::Answering<BatchSpecificationSchemaRequest>::install(&newBatchSpecification);
+    Screens::Answering<BatchSpecificationSchemaRequest>::install([](BatchSpecificationSchemaRequest request) {
+        return AddBatchSpecificationSchema::ask(std::nullopt, request.shownType);
+    });
 }
 
 } // namespace SettingsOpeners

@@ -26,6 +26,11 @@ public:
 
     AddBatchSpecificationSchema();
 
+    // The dialog over a fresh editor, which goes once the dialog has closed; answers as
+    // getDialog does.
+    static QCoro::Task<std::optional<BatchSpecsPrefWithProductType>> ask(std::optional<BatchSpecsPref> edited,
+                                                                         ProductType shownType, bool shoudEdit = true);
+
     // Completes when the dialog closes: the schema, or none when cancelled or closed.
     QCoro::Task<std::optional<BatchSpecsPrefWithProductType>> getDialog(std::optional<BatchSpecsPref> edited,
                                                                         ProductType shownType, bool shoudEdit = true);

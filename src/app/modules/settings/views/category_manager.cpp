@@ -9,7 +9,6 @@
 #include "app/widgets/screens.h"
 #include "app/domain/log_categories.h"
 
-#include <QApplication>
 #include <QCoroSignal>
 #include <QDebug>
 #include <QHBoxLayout>
@@ -25,43 +24,29 @@ CategoryManager::CategoryManager() : m_controller(std::make_unique<CategoryManag
 
 void CategoryManager::open()
 {
-    [](CategoryManager* opened) -> QCoro::Task<void> {
-        co_await opened->getDialog();
-        opened->deleteLater();
-    }(new CategoryManager());
+    ManagerDialog::openOnce<CategoryManager>();
 }
 
 QCoro::Task<void> CategoryManager::getDialog()
 {
-    QPointer<CategoryManager> self = this;
-    try {
-        co_await m_controller->load();
-    } catch (const std::exception& error) {
-        ManagerDialog::loadFailed(QStringLiteral("The categories"), error);
+    QCoro::Task<bool> loading = ManagerDialog::loaded(
+        this, [this] { return m_controller->load(); }, QStringLiteral("The categories"));
+    if (const bool loaded = co_await std::move(loading); !loaded)
         co_return;
-    }
-    if (!self)
-        co_return;
-    auto* body = new QWidget();
-    auto* column = ManagerDialog::column(body, m_controller->canWrite);
-    m_segments = new SegmentToggle(QStringLiteral("Sales"), QStringLiteral("Purchase"), false, body);
-    m_segments->setMinimumWidth(250);
-    m_segments->setFixedHeight(QApplication::activeWindow() && QApplication::activeWindow()->width() <= 600 ? 45 : 30);
-    m_segments->setOnSelect(
-        [this](int index) { m_controller->shownType.set(index == 0 ? ProductType::sales : ProductType::purchase); });
-    column->addWidget(m_segments, 0, Qt::AlignHCenter);
-    m_list = new QListWidget(body);
+    const ManagerDialog::Body body =
+        ManagerDialog::body(m_controller->canWrite, nullptr, false, true, [this](bool purchase) {
+            m_controller->shownType.set(purchase ? ProductType::purchase : ProductType::sales);
+        });
+    m_segments = body.types;
+    m_list = new QListWidget(body.widget);
     m_list->setObjectName(QStringLiteral("categories"));
-    column->addWidget(m_list, 1);
+    body.column->addWidget(m_list, 1);
     m_controller->categoryList.listen(m_list, [this] { showList(); });
     m_controller->shownType.listen(m_list, [this] { showList(); });
     showList();
 
-    auto* close = GetViews::dialogButton(QStringLiteral("Close"), true);
-    auto* add = GetViews::dialogButton(QStringLiteral("Add Category"), false);
-    add->setEnabled(m_controller->canWrite);
-    m_dialog = ManagerDialog::create(QStringLiteral("Product Category"), body, close, {add});
-    connect(add, &QPushButton::clicked, this, [this] { addCategory(); });
+    m_dialog = ManagerDialog::create(QStringLiteral("Product Category"), body.widget, m_controller->canWrite,
+                                     {{QStringLiteral("Add Category"), [this] { addCategory(); }}});
     QCoro::Task<void> shown = ManagerDialog::showUntilClosed(m_dialog, m_list);
     co_await std::move(shown);
 }
