@@ -83,9 +83,7 @@ QCoro::Task<void> BatchSpecsManager::getDialog()
     if (const bool loaded = co_await std::move(loading); !loaded)
         co_return;
     const ManagerDialog::Body body =
-        ManagerDialog::body(m_controller->canWrite, switchesCard(), false, true, [this](bool purchase) {
-            m_controller->selectedType.set(purchase ? ProductType::purchase : ProductType::sales);
-        });
+        ManagerDialog::body(m_controller->canWrite, switchesCard(), false, true, m_controller->selectedType);
     m_states = new QStackedLayout();
     auto* none = new QLabel(QStringLiteral("No Batch Specifications Added Yet"), body.widget);
     none->setAlignment(Qt::AlignCenter);
@@ -129,11 +127,7 @@ void BatchSpecsManager::showList()
         texts->addWidget(new QLabel(row.name, widget));
         texts->addWidget(new QLabel(typeName(row.type), widget));
         line->addLayout(texts, 1);
-        auto* remove = new QToolButton(widget);
-        remove->setObjectName(QStringLiteral("deleteRow"));
-        remove->setText(QStringLiteral("✕"));
-        remove->setAccessibleName(QStringLiteral("delete"));
-        remove->setEnabled(m_controller->canWrite);
+        auto* remove = ManagerDialog::deleteButton(widget, m_controller->canWrite);
         line->addWidget(remove);
         item->setSizeHint(widget->sizeHint());
         m_list->setItemWidget(item, widget);

@@ -34,9 +34,7 @@ QCoro::Task<void> CategoryManager::getDialog()
     if (const bool loaded = co_await std::move(loading); !loaded)
         co_return;
     const ManagerDialog::Body body =
-        ManagerDialog::body(m_controller->canWrite, nullptr, false, true, [this](bool purchase) {
-            m_controller->shownType.set(purchase ? ProductType::purchase : ProductType::sales);
-        });
+        ManagerDialog::body(m_controller->canWrite, nullptr, false, true, m_controller->shownType);
     m_segments = body.types;
     m_list = new QListWidget(body.widget);
     m_list->setObjectName(QStringLiteral("categories"));
@@ -62,11 +60,7 @@ void CategoryManager::showList()
         line->setContentsMargins(6, 2, 6, 2);
         line->addWidget(new SyncStateIcon(category.action, row));
         line->addWidget(new QLabel(category.name, row), 1);
-        auto* remove = new QToolButton(row);
-        remove->setObjectName(QStringLiteral("deleteRow"));
-        remove->setText(QStringLiteral("✕"));
-        remove->setAccessibleName(QStringLiteral("delete"));
-        remove->setEnabled(m_controller->canWrite);
+        auto* remove = ManagerDialog::deleteButton(row, m_controller->canWrite);
         line->addWidget(remove);
         item->setSizeHint(row->sizeHint());
         m_list->setItemWidget(item, row);

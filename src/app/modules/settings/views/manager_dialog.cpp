@@ -12,6 +12,7 @@
 #include <QDebug>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace ManagerDialog {
@@ -48,6 +49,16 @@ Body body(bool canWrite, QWidget* above, bool withSyncSigns, bool fitHeight,
     types->setOnSelect([onSelect = std::move(onSelect)](int index) { onSelect(index != 0); });
     column->addWidget(types, 0, Qt::AlignHCenter);
     return {widget, column, types};
+}
+
+QToolButton* deleteButton(QWidget* row, bool canWrite)
+{
+    auto* remove = new QToolButton(row);
+    remove->setObjectName(QStringLiteral("deleteRow"));
+    remove->setText(QStringLiteral("✕"));
+    remove->setAccessibleName(QStringLiteral("delete"));
+    remove->setEnabled(canWrite);
+    return remove;
 }
 
 HkDialog* create(const QString& title, QWidget* body, bool canWrite, const QList<Action>& actions)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/state/observable.h"
+
 #include <QCoroTask>
 #include <QList>
 #include <QPointer>
@@ -10,6 +12,7 @@
 
 class HkDialog;
 class QObject;
+class QToolButton;
 class QVBoxLayout;
 class QWidget;
 class SegmentToggle;
@@ -45,6 +48,16 @@ struct Body {
 };
 Body body(bool canWrite, QWidget* above, bool withSyncSigns, bool fitHeight,
           std::function<void(bool purchase)> onSelect);
+// The same, its switch setting `shown` to the type's sales or purchase value.
+template <class Type>
+Body body(bool canWrite, QWidget* above, bool withSyncSigns, bool fitHeight, rx::Rx<Type>& shown)
+{
+    return body(canWrite, above, withSyncSigns, fitHeight,
+                [&shown](bool purchase) { shown.set(purchase ? Type::purchase : Type::sales); });
+}
+
+// The "✕" of a list row that deletes it, pressable only when `canWrite`.
+QToolButton* deleteButton(QWidget* row, bool canWrite);
 
 // A button after "Close": its text and what a press does.
 struct Action {

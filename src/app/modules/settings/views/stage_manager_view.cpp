@@ -97,9 +97,7 @@ QCoro::Task<void> StageManagerView::getDialog()
 QWidget* StageManagerView::body()
 {
     const ManagerDialog::Body body =
-        ManagerDialog::body(m_controller->canWrite, nullptr, true, false, [this](bool purchase) {
-            m_controller->selectedType.set(purchase ? StageType::purchase : StageType::sales);
-        });
+        ManagerDialog::body(m_controller->canWrite, nullptr, true, false, m_controller->selectedType);
     m_segments = body.types;
 
     m_list = new QListWidget(body.widget);
@@ -165,11 +163,7 @@ void StageManagerView::showList()
         texts->addWidget(new QLabel(entry.name, row));
         texts->addWidget(new QLabel(StageName::displayName(entry.stage), row));
         line->addLayout(texts, 1);
-        auto* remove = new QToolButton(row);
-        remove->setObjectName(QStringLiteral("deleteRow"));
-        remove->setText(QStringLiteral("✕"));
-        remove->setAccessibleName(QStringLiteral("delete"));
-        remove->setEnabled(m_controller->canWrite);
+        auto* remove = ManagerDialog::deleteButton(row, m_controller->canWrite);
         line->addWidget(remove);
         item->setData(Qt::AccessibleTextRole, entry.name);
         item->setSizeHint(row->sizeHint());
