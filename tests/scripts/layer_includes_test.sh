@@ -16,8 +16,8 @@ for folder in "$app"/*/; do
         continue
     fi
     while IFS= read -r hit; do
-        target=$(sed -E 's#.*\#include "app/([a-z_]+)/.*#\1#' <<<"$hit")
-        if [ -z "${rank[$target]+set}" ] || [ "${rank[$target]}" -gt "${rank[$name]}" ]; then
+        [[ $hit =~ \#[[:space:]]*include[[:space:]]*\"app/([a-z_]+)/ ]] && target=${BASH_REMATCH[1]} || target=
+        if [ -z "$target" ] || [ -z "${rank[$target]+set}" ] || [ "${rank[$target]}" -gt "${rank[$name]}" ]; then
             echo "upward include: ${hit#"$app"/}"
             status=1
         fi
@@ -27,7 +27,7 @@ done
 while IFS= read -r hit; do
     file=${hit#"$app"/modules/}
     own=${file%%/*}
-    target=$(sed -E 's#.*\#include "app/modules/([A-Za-z0-9_]+)/.*#\1#' <<<"$hit")
+    [[ $hit =~ \#[[:space:]]*include[[:space:]]*\"app/modules/([A-Za-z0-9_]+)/ ]] && target=${BASH_REMATCH[1]} || target=
     if [ "$target" != "$own" ]; then
         echo "include across modules (open the screen through its request): ${hit#"$app"/}"
         status=1
