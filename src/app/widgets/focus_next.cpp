@@ -1,31 +1,11 @@
 #include "focus_next.h"
 
+#include "app/widgets/event_hook.h"
+
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QWidget>
-
-namespace {
-
-class EnterMovesOn : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                focusNext(static_cast<QWidget*>(watched));
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-} // namespace
 
 void focusNext(QWidget* widget)
 {
@@ -41,5 +21,15 @@ void enterMovesOn(QLineEdit* edit)
 
 void enterAlwaysMovesOn(QWidget* widget)
 {
-    widget->installEventFilter(new EnterMovesOn(widget));
+    widget->installEventFilter(new EventHook(
+        [](QObject* watched, QEvent* event) {
+            if (event->type() != QEvent::KeyPress)
+                return false;
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key != Qt::Key_Return && key != Qt::Key_Enter)
+                return false;
+            focusNext(static_cast<QWidget*>(watched));
+            return true;
+        },
+        widget));
 }

@@ -3,6 +3,7 @@
 #include "app/domain/date_limits.h"
 #include "app/domain/date_time_text.h"
 #include "app/modules/inventory/controllers/add_doc_controller.h"
+#include "app/widgets/event_hook.h"
 #include "app/widgets/focus_next.h"
 #include "app/modules/inventory/views/batch_maker.h"
 #include "app/modules/inventory/views/bom_batch_select.h"
@@ -42,22 +43,6 @@ namespace {
 
 const QStringList categoryNames{QStringLiteral("Area"), QStringLiteral("Individual Units"), QStringLiteral("Length"),
                                 QStringLiteral("Volume"), QStringLiteral("Weight")};
-
-// A tap into the field selects its whole text, so that a new number replaces the old one.
-class TapSelectsAll : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::MouseButtonRelease) {
-            auto* edit = static_cast<QLineEdit*>(watched);
-            QTimer::singleShot(0, edit, [edit] { edit->selectAll(); });
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 QLineEdit* textField(QWidget* parent, bool number)
 {
@@ -116,7 +101,16 @@ AddDoc::AddDoc(std::optional<QString> docId, DocTypes docType, GenerateDocMode m
     column->setSpacing(12);
     scroll->setWidget(form);
 
-    auto* tapSelectsAll = new TapSelectsAll(this);
+    // A tap into a header field selects its whole text, so that a new number replaces the old one.
+    auto* tapSelectsAll = new EventHook(
+        [](QObject* watched, QEvent* event) {
+            if (event->type() == QEvent::MouseButtonRelease) {
+                auto* edit = static_cast<QLineEdit*>(watched);
+                QTimer::singleShot(0, edit, [edit] { edit->selectAll(); });
+            }
+            return false;
+        },
+        this);
     m_header = new QWidget(form);
     m_grid = new QGridLayout(m_header);
     m_grid->setContentsMargins(0, 0, 0, 0);
