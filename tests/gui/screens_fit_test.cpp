@@ -1,7 +1,6 @@
 #include "app/modules/dashboard/dashboard_fixture.h"
 #include "app/routes/app_window.h"
 #include "app/routes/screen_openers.h"
-#include "app/modules/settings/settings_openers.h"
 #include "app/modules/settings/views/add_batch_specification_schema.h"
 #include "app/widgets/hk_dialog.h"
 #include "app/widgets/screens.h"
@@ -214,7 +213,7 @@ TEST_P(ScreensFitTest, TheDialogsOpenedOnTheWayCanBeReadAndReachedWhole)
     expectFits(QStringLiteral("product_details"));
 
     // Both are awaited by their callers; each ends when its dialog closes.
-    auto category = SettingsOpeners::openAddCategory(ProductType::sales);
+    auto category = Screens::ask(AddCategoryRequest{ProductType::sales});
     expectFits(QStringLiteral("add_category"));
     settle();
     AddBatchSpecificationSchema schema;

@@ -4,7 +4,7 @@
 #include "app/connection/sync_service.h"
 #include "app/connection/synced_table.h"
 #include "app/database/models/preference_db.h"
-#include "app/utils/auth_manager.h"
+#include "app/connection/auth_manager.h"
 #include "platform/pocketbase/realtime_service.h"
 #include "platform/core/log_categories.h"
 

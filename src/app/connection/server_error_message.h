@@ -15,9 +15,9 @@ inline const QString serverPrefix = QStringLiteral("Server error: ");
 inline const QString unexpected = QStringLiteral("An unexpected error occurred. Please contact admin");
 
 // The message for `error`: no connection (refused, unreachable, dropped) or an answer that is
-// not what was asked for (pb::UnexpectedAnswer, a page that is not a page) gives the network
-// message and a time-out the time-out message, whether or not the record-server client wrapped
-// them; a protocol failure of the HTTP layer gives "Server error: " and its text;
+// not what was asked for (pb::UnexpectedAnswer: a page that is no page, a record that is not the
+// one asked for) gives the network message and a time-out the time-out message, whether or not
+// the record-server client wrapped them; a protocol failure of the HTTP layer gives "Server error: " and its text;
 // anything else, a refusal of the server included, the unexpected-error message.
 QString forError(const std::exception& error);
 QString forCurrentException();

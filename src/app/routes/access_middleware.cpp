@@ -1,7 +1,6 @@
 #include "access_middleware.h"
 
 #include "app/domain/app_routes.h"
-#include "app/utils/utils.h"
 
 std::shared_ptr<AccessMiddleware> AccessMiddleware::needs(AccessLevel level, ModuleKey module)
 {
@@ -13,7 +12,7 @@ std::shared_ptr<AccessMiddleware> AccessMiddleware::ownerOnly()
 {
     return std::make_shared<AccessMiddleware>([] {
         try {
-            return Utils::isAdmin();
+            return PermissionsManager::isAdmin();
         } catch (const std::exception&) {
             return false;
         }

@@ -2,7 +2,7 @@
 
 #include "app/domain/app_routes.h"
 #include "app/routes/app_pages.h"
-#include "app/utils/auth_manager.h"
+#include "app/connection/auth_manager.h"
 #include "app/widgets/get_views.h"
 #include "platform/widgets/focus_keys.h"
 

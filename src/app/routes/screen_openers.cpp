@@ -8,7 +8,6 @@
 #include "app/modules/products/products_openers.h"
 #include "app/modules/reports/reports_openers.h"
 #include "app/modules/settings/settings_openers.h"
-#include "app/modules/settings/views/label_print_config_view.h"
 #include "app/widgets/screen_requests.h"
 #include "app/widgets/screens.h"
 #include "app/widgets/hk_dialog.h"
@@ -24,12 +23,10 @@ void installScreenOpeners()
     StageMovesOpeners::installOpeners();
     DocumentsOpeners::installOpeners();
     ReportsOpeners::installOpeners();
+    SettingsOpeners::installOpeners();
 
     nav::Opener<PrintLabelsRequest>::install([](const PrintLabelsRequest& request, nav::Placement) {
         PrintLabel::printBarcode(nullptr,
                                  request.batchNumber.isEmpty() ? std::nullopt : std::optional(request.batchNumber));
     });
-
-    SettingsOpeners::setLabelPrintConfigOpener([] { LabelPrintConfigView::open(); });
-    SettingsOpeners::setClientDetailsOpener([] { Screens::open(ClientRegisterRequest{ClientType::customer}); });
 }

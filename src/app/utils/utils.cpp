@@ -1,6 +1,5 @@
 #include "utils.h"
 
-#include "app/connection/pocketbase_service.h"
 #include "app/database/connection/native.h"
 #include "app/database/inventory_app_database.h"
 #include "app/database/models/preference_db.h"
@@ -21,15 +20,6 @@
 #include <QStandardPaths>
 
 #include <stdexcept>
-
-bool Utils::isAdmin()
-{
-    const auto user = PocketBaseService::instance().pb().authStore().model();
-    if (!user)
-        throw std::runtime_error("Nobody is signed in");
-    const QJsonValue type = user->data.value(QStringLiteral("account_type"));
-    return type.isDouble() && type.toDouble() == 0;
-}
 
 QString Utils::getFinancialDay(const QDateTime& date)
 {

@@ -20,9 +20,6 @@ class Utils : public RecordCodes {
 public:
     Utils() = delete;
 
-    // The signed-in user is the company's owner (account_type 0); fails when nobody is signed in.
-    static bool isAdmin();
-
     // Day of the year, from 001.
     static QString getFinancialDay(const QDateTime& date);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/utils/user_access.h"
+#include "app/connection/user_access.h"
 
 #include <QString>
 

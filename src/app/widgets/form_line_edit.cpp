@@ -1,7 +1,7 @@
 #include "form_line_edit.h"
 
-#include <QCoreApplication>
-#include <QKeyEvent>
+#include "app/widgets/focus_next.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -37,11 +37,8 @@ FormLineEdit::FormLineEdit(rx::FormField& field, const QString& hint, QWidget* p
     connect(m_edit, &QLineEdit::returnPressed, this, [this] {
         if (m_submit)
             m_submit();
-        else {
-            // As Tab does: the next control that takes the focus.
-            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-            QCoreApplication::sendEvent(m_edit, &tab);
-        }
+        else
+            focusNext(m_edit);
     });
 }
 

@@ -1,7 +1,7 @@
 #include "hk_app_bar.h"
 
 #include "app/connection/sync_service.h"
-#include "app/utils/auth_manager.h"
+#include "app/connection/auth_manager.h"
 #include "app/widgets/app_bar_controller.h"
 #include "app/widgets/busy_indicator.h"
 #include "app/domain/log_categories.h"

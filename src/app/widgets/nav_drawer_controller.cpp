@@ -2,6 +2,7 @@
 
 #include "app/connection/pocketbase_service.h"
 #include "app/connection/sync_service.h"
+#include "app/connection/user_access.h"
 #include "app/database/inventory_app_database.h"
 #include "app/database/models/preferences.h"
 #include "app/utils/account/company.h"
@@ -42,7 +43,7 @@ void NavDrawerController::onInit()
     if (const auto user = PocketBaseService::instance().pb().authStore().model()) {
         bool owner = false;
         try {
-            owner = Utils::isAdmin();
+            owner = PermissionsManager::isAdmin();
         } catch (const std::exception&) {
         }
         emailOrUserName.set(userField(*user, owner ? "email" : "username"));

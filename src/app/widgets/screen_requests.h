@@ -1,5 +1,9 @@
 #pragma once
 
+#include "app/database/schema/category_info.h"
+#include "app/database/schema/client_info.h"
+#include "app/database/schema/product_info.h"
+#include "app/domain/batch_specs_pref.h"
 #include "app/domain/constants.h"
 #include "app/domain/inventory_stage_manager.h"
 
@@ -9,10 +13,13 @@
 #include <optional>
 #include <utility>
 
+class QWidget;
+
 // The screens that one part of the application opens and another provides, each a request type
 // holding the parameters it opens with (see Screens::open). Until its module installs an opener,
 // a request shows its placeholder: a page, or a dialog, with its title. Every parameter has a
-// default, so that a request names only the leading ones it needs.
+// default, so that a request names only the leading ones it needs. A request that names an
+// `Answer` opens a screen that gives its caller what the user made there (see Screens::ask).
 struct Placeholder {
     QString title;
     bool dialog = false;
@@ -29,9 +36,52 @@ struct ProductEditorRequest {
     }
 };
 
-// The client dialog for a new customer or supplier.
+// A new product of the type in a dialog over `parent`'s window, for a picker that lists it next;
+// answers the product of the asked type it saved.
+struct NestedProductEditorRequest {
+    ProductType type = ProductType::sales;
+    QWidget* parent = nullptr;
+    using Answer = product_info;
+    bool operator==(const NestedProductEditorRequest&) const = default;
+    Placeholder placeholder() const
+    {
+        return {type == ProductType::sales ? QStringLiteral("Add Sale Product")
+                                           : QStringLiteral("Add Purchase Material"),
+                true};
+    }
+};
+
+// The add-category dialog, the type shown first; answers the category it stored.
+struct AddCategoryRequest {
+    ProductType shownType = ProductType::sales;
+    using Answer = category_info;
+    bool operator==(const AddCategoryRequest&) const = default;
+    Placeholder placeholder() const { return {QStringLiteral("Add Category"), true}; }
+};
+
+// The dialog for a new batch specification schema, the type shown first; answers the schema
+// described there, which it does not store.
+struct BatchSpecificationSchemaRequest {
+    ProductType shownType = ProductType::sales;
+    using Answer = BatchSpecsPrefWithProductType;
+    bool operator==(const BatchSpecificationSchemaRequest&) const = default;
+    Placeholder placeholder() const { return {QStringLiteral("Add Batch Specifications"), true}; }
+};
+
+// The company dialog: the first registration of the signed-in owner's company, or its update.
+struct CompanyDetailsRequest {
+    bool update = false;
+    bool operator==(const CompanyDetailsRequest&) const = default;
+    Placeholder placeholder() const
+    {
+        return {update ? QStringLiteral("Company Updation") : QStringLiteral("Company Registration"), true};
+    }
+};
+
+// The client dialog for a new customer or supplier; answers the client it stored.
 struct ClientEditorRequest {
     ClientType type = ClientType::customer;
+    using Answer = client_info;
     bool operator==(const ClientEditorRequest&) const = default;
     Placeholder placeholder() const
     {

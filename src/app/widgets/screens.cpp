@@ -9,13 +9,13 @@
 
 namespace Screens {
 
-void showPlaceholder(const Placeholder& placeholder, nav::Placement placement)
+QDialog* showPlaceholder(const Placeholder& placeholder, nav::Placement placement)
 {
     const QString title = placeholder.title;
     if (!placeholder.dialog) {
         nav::Navigator::instance().open(
             placement, [title] { return new TitledPage(title); }, title);
-        return;
+        return nullptr;
     }
     auto* close = new QPushButton(QStringLiteral("Close"));
     auto* dialog = new HkDialog(title, nullptr, {close}, 500, 300, QApplication::activeWindow());
@@ -23,6 +23,7 @@ void showPlaceholder(const Placeholder& placeholder, nav::Placement placement)
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->open();
+    return dialog;
 }
 
 } // namespace Screens

@@ -19,7 +19,7 @@ ClientException::ClientException(QUrl url, int statusCode, QJsonObject response,
 }
 
 UnexpectedAnswer::UnexpectedAnswer(QUrl url, int statusCode, QString what)
-    : ClientException(std::move(url), statusCode, {}, false, std::move(what))
+    : ClientException(std::move(url), statusCode, {}, false, std::move(what), QNetworkReply::UnknownContentError)
 {
 }
 

@@ -35,7 +35,8 @@ private:
 };
 
 // An answer that came with a success status but is not what was asked for (a captive portal's
-// page, a wrong proxy's JSON): the request failed, since the record server never answered it.
+// page, a wrong proxy's JSON, a page of records without its items): the request failed, since
+// the record server never answered it. Its network error is QNetworkReply::UnknownContentError.
 class UnexpectedAnswer : public ClientException {
 public:
     UnexpectedAnswer(QUrl url, int statusCode, QString what);

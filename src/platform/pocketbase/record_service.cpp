@@ -42,9 +42,8 @@ QCoro::Task<ResultList> RecordService::getList(int page, int perPage, QString fi
 RecordPage RecordPage::fromAnswer(const QUrl& url, const Answer& answer)
 {
     const auto notAPage = [&](const char* why) {
-        return ClientException(url, 0, {}, false,
-                               QStringLiteral("The answer is not a page of records: %1").arg(QLatin1String(why)),
-                               QNetworkReply::UnknownContentError);
+        return UnexpectedAnswer(url, 200,
+                                QStringLiteral("The answer is not a page of records: %1").arg(QLatin1String(why)));
     };
     if (!answer.body.isObject())
         throw notAPage("no JSON object");

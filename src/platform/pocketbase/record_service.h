@@ -22,7 +22,7 @@ struct RecordPage {
 
     // The page an answer holds. An answer that is no list page (an object with a whole `perPage`
     // and an `items` list of objects, each with a text `id` and `updated`), such as a captive
-    // portal's HTML, fails as an exchange that brought no usable response.
+    // portal's HTML, fails with UnexpectedAnswer.
     static RecordPage fromAnswer(const QUrl& url, const Answer& answer);
 };
 

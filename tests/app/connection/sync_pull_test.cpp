@@ -323,7 +323,7 @@ TEST(RecordPage, AnAnswerThatIsNoListPageFails)
         try {
             pb::RecordPage::fromAnswer(url, {c.body, {}});
             ADD_FAILURE() << c.what << " was taken for a page";
-        } catch (const pb::ClientException& e) {
+        } catch (const pb::UnexpectedAnswer& e) {
             EXPECT_EQ(ServerErrorMessage::forError(e), ServerErrorMessage::network) << c.what;
         }
     }

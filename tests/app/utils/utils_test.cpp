@@ -1,4 +1,5 @@
 #include "app/connection/pocketbase_service.h"
+#include "app/connection/user_access.h"
 #include "app/database/inventory_app_database.h"
 #include "app/database/models/preference_db.h"
 #include "app/utils/capital_formatter.h"
@@ -116,13 +117,13 @@ TEST(Utils, RecordIdsAreFifteenLettersAndDigits)
 
 TEST(Utils, TheOwnerIsAdmin)
 {
-    EXPECT_THROW(Utils::isAdmin(), std::runtime_error);
+    EXPECT_THROW(PermissionsManager::isAdmin(), std::runtime_error);
     pb::RecordModel user;
     user.id = QStringLiteral("u1");
     for (const auto& [type, admin] : {std::pair{0, true}, std::pair{4, false}}) {
         user.data = QJsonObject{{QStringLiteral("account_type"), type}};
         PocketBaseService::instance().pb().authStore().save(QStringLiteral("t"), user);
-        EXPECT_EQ(Utils::isAdmin(), admin) << type;
+        EXPECT_EQ(PermissionsManager::isAdmin(), admin) << type;
     }
     PocketBaseService::resetInstance();
 }

@@ -4,6 +4,7 @@
 #include "app/modules/clients/views/client_details.h"
 #include "app/modules/clients/views/clients_view.h"
 #include "app/widgets/screen_requests.h"
+#include "app/widgets/screens.h"
 #include "platform/navigation/navigator.h"
 #include "platform/navigation/opener.h"
 
@@ -11,8 +12,8 @@ namespace ClientsOpeners {
 
 void installOpeners()
 {
-    nav::Opener<ClientEditorRequest>::install(
-        [](const ClientEditorRequest& request, nav::Placement) { AddClient::getDialog(std::nullopt, request.type); });
+    Screens::Answering<ClientEditorRequest>::install(
+        [](ClientEditorRequest request) { return AddClient::getDialog(std::nullopt, request.type); });
     nav::Opener<ClientDetailsRequest>::install(
         [](const ClientDetailsRequest& request, nav::Placement) { (void)ClientDetails::getDialog(request.clientId); });
     nav::Opener<ClientRegisterRequest>::install([](const ClientRegisterRequest& request, nav::Placement placement) {

@@ -4,9 +4,8 @@
 #include "app/modules/products/views/product_details.h"
 #include "app/modules/products/views/product_editor.h"
 #include "app/modules/products/views/view_products.h"
-#include "app/modules/settings/settings_openers.h"
-#include "app/modules/settings/views/product_specs_dialog.h"
 #include "app/widgets/screen_requests.h"
+#include "app/widgets/screens.h"
 #include "platform/navigation/navigator.h"
 #include "platform/navigation/opener.h"
 
@@ -23,8 +22,10 @@ void installOpeners()
     nav::Opener<ProductDetailsRequest>::install([](const ProductDetailsRequest& request, nav::Placement) {
         ProductDetails::productDetailsDialog(request.productId);
     });
-    SettingsOpeners::setProductSpecsOpener([] { ProductSpecsDialog::getDialog(); });
-    SettingsOpeners::setAddCategoryOpener([](ProductType type) { return AddCategoryDialog::getDialog(type); });
+    Screens::Answering<NestedProductEditorRequest>::install(
+        [](NestedProductEditorRequest request) { return ProductEditor::openNested(request.type, request.parent); });
+    Screens::Answering<AddCategoryRequest>::install(
+        [](AddCategoryRequest request) { return AddCategoryDialog::getDialog(request.shownType); });
 }
 
 } // namespace ProductsOpeners

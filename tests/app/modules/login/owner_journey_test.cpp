@@ -5,7 +5,7 @@
 #include "app/modules/registration/views/registration_view.h"
 #include "app/modules/users/views/users.h"
 #include "app/domain/app_routes.h"
-#include "app/utils/auth_manager.h"
+#include "app/connection/auth_manager.h"
 #include "app/routes/app_window.h"
 #include "app/widgets/form_line_edit.h"
 #include "app/widgets/hk_navigation_drawer.h"

@@ -5,6 +5,7 @@
 #include "app/modules/login/views/login_view.h"
 #include "app/domain/app_routes.h"
 #include "app/routes/app_window.h"
+#include "app/routes/screen_openers.h"
 #include "app/widgets/form_line_edit.h"
 #include "fixtures/await.h"
 #include "fixtures/screenshot.h"
@@ -27,6 +28,8 @@ protected:
         qputenv("TARN_DB_KEY", "Abcdef123456");
         qputenv("TARN_SERVER_URL", server.baseUrl().toString().toUtf8());
         PocketBaseService::resetInstance();
+        // As the application starts: the screens one module opens for another are installed.
+        installScreenOpeners();
         window.resize(1366, 768);
         window.start(AppRoutes::login);
         window.show();

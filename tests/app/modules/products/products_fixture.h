@@ -3,7 +3,7 @@
 #include "app/database/models/preference_db.h"
 #include "app/database/schema/tables.h"
 #include "app/modules/products/controllers/add_product_controller.h"
-#include "app/utils/user_access.h"
+#include "app/connection/user_access.h"
 #include "app/utils/utils.h"
 #include "fixtures/encrypted_store.h"
 #include "fixtures/recording_prompts.h"

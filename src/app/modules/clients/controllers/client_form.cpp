@@ -1,8 +1,8 @@
 #include "client_form.h"
 
 #include "app/database/models/client_db.h"
-#include "app/modules/registration/controllers/registration_controller.h"
 #include "app/utils/utils.h"
+#include "platform/state/form_checks.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ std::optional<QString> ClientForm::nameValidation(const QString& text)
 
 std::optional<QString> ClientForm::emailValidation(const QString& text)
 {
-    if (!text.isEmpty() && !RegistrationController::isEmail(text))
+    if (!text.isEmpty() && !rx::FormChecks::isEmail(text))
         return QStringLiteral("Please enter a valid email");
     return std::nullopt;
 }

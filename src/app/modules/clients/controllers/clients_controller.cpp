@@ -6,7 +6,7 @@
 #include "app/database/models/client_db.h"
 #include "app/database/models/inventory_doc_db.h"
 #include "app/modules/clients/controllers/client_texts.h"
-#include "app/utils/user_access.h"
+#include "app/connection/user_access.h"
 #include "app/widgets/get_views.h"
 #include "app/domain/log_categories.h"
 

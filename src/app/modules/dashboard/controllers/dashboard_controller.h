@@ -3,7 +3,7 @@
 #include "app/connection/on_sync_service_listener.h"
 #include "app/database/on_db_listener.h"
 #include "app/database/schema/product_info.h"
-#include "app/modules/dashboard/controllers/dashboard_records.h"
+#include "app/utils/inventory_records/dashboard_records.h"
 #include "platform/state/bound_task.h"
 #include "platform/state/controller.h"
 #include "platform/state/observable.h"

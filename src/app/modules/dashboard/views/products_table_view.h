@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/modules/dashboard/controllers/dashboard_records.h"
+#include "app/utils/inventory_records/dashboard_records.h"
 #include "platform/widgets/row_table_model.h"
 #include "platform/widgets/row_table_view.h"
 

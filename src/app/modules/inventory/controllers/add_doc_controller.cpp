@@ -506,9 +506,8 @@ QCoro::Task<void> AddDocController::saveDocument(inventory_doc_info doc, QList<I
 
 QCoro::Task<void> AddDocController::submitEdit()
 {
-    std::weak_ptr<AddDocController> weak = weak_from_this();
-    QCoro::Task<void> update = DocumentHeaderUpdate::run(
-        *docId, documentData(), rx::Owner(weak), QStringLiteral("Failed to save document"),
-        DocumentHeaderUpdate::closeAndUpload(weak, QStringLiteral("Document updated successfully")));
+    QCoro::Task<void> update = DocumentHeaderUpdate::runFor(weak_from_this(), *docId, documentData(),
+                                                            QStringLiteral("Failed to save document"),
+                                                            QStringLiteral("Document updated successfully"));
     co_await std::move(update);
 }

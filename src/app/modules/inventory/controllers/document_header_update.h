@@ -32,4 +32,15 @@ std::function<void()> closeAndUpload(std::weak_ptr<Controller> weak, QString upd
     };
 }
 
+// The header edit of a screen controller, which on a stored edit closes its screen, starts the
+// upload and says `updated`.
+template <class Controller>
+QCoro::Task<void> runFor(std::weak_ptr<Controller> weak, QString docId, DocumentData data, QString failed,
+                         QString updated)
+{
+    QCoro::Task<void> update = run(std::move(docId), std::move(data), rx::Owner(weak), std::move(failed),
+                                   closeAndUpload(weak, std::move(updated)));
+    co_await std::move(update);
+}
+
 } // namespace DocumentHeaderUpdate

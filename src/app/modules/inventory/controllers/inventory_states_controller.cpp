@@ -506,8 +506,7 @@ QCoro::Task<void> InventoryStatesController::saveEdit()
     if (client)
         data.clientId = client->id;
     data.vehicleNo = vehicleNo;
-    std::weak_ptr<InventoryStatesController> weak = weak_from_this();
-    QCoro::Task<void> update = DocumentHeaderUpdate::run(*args.docId, data, rx::Owner(weak), Texts::saveFailed,
-                                                         DocumentHeaderUpdate::closeAndUpload(weak, Texts::updated));
+    QCoro::Task<void> update =
+        DocumentHeaderUpdate::runFor(weak_from_this(), *args.docId, data, Texts::saveFailed, Texts::updated);
     co_await std::move(update);
 }

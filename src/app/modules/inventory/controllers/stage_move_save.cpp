@@ -3,7 +3,7 @@
 #include "app/modules/inventory/controllers/stage_move_texts.h"
 #include "app/utils/document_manager.h"
 #include "app/utils/document_messages.h"
-#include "app/utils/user_access.h"
+#include "app/connection/user_access.h"
 #include "platform/core/clock.h"
 #include "platform/navigation/navigator.h"
 #include "app/domain/log_categories.h"

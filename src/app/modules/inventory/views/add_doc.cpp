@@ -3,7 +3,8 @@
 #include "app/domain/date_limits.h"
 #include "app/domain/date_time_text.h"
 #include "app/modules/inventory/controllers/add_doc_controller.h"
-#include "app/modules/products/views/focus_next.h"
+#include "app/widgets/event_hook.h"
+#include "app/widgets/focus_next.h"
 #include "app/modules/inventory/views/batch_maker.h"
 #include "app/modules/inventory/views/bom_batch_select.h"
 #include "app/modules/inventory/views/select_client.h"
@@ -27,7 +28,6 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -43,41 +43,6 @@ namespace {
 
 const QStringList categoryNames{QStringLiteral("Area"), QStringLiteral("Individual Units"), QStringLiteral("Length"),
                                 QStringLiteral("Volume"), QStringLiteral("Weight")};
-
-// Enter moves on as Tab does.
-class EnterMovesOn : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                focusNext(static_cast<QWidget*>(watched));
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-// A tap into the field selects its whole text, so that a new number replaces the old one.
-class TapSelectsAll : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::MouseButtonRelease) {
-            auto* edit = static_cast<QLineEdit*>(watched);
-            QTimer::singleShot(0, edit, [edit] { edit->selectAll(); });
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 QLineEdit* textField(QWidget* parent, bool number)
 {
@@ -136,8 +101,16 @@ AddDoc::AddDoc(std::optional<QString> docId, DocTypes docType, GenerateDocMode m
     column->setSpacing(12);
     scroll->setWidget(form);
 
-    m_enterMovesOn = new EnterMovesOn(this);
-    auto* tapSelectsAll = new TapSelectsAll(this);
+    // A tap into a header field selects its whole text, so that a new number replaces the old one.
+    auto* tapSelectsAll = new EventHook(
+        [](QObject* watched, QEvent* event) {
+            if (event->type() == QEvent::MouseButtonRelease) {
+                auto* edit = static_cast<QLineEdit*>(watched);
+                QTimer::singleShot(0, edit, [edit] { edit->selectAll(); });
+            }
+            return false;
+        },
+        this);
     m_header = new QWidget(form);
     m_grid = new QGridLayout(m_header);
     m_grid->setContentsMargins(0, 0, 0, 0);
@@ -155,7 +128,7 @@ AddDoc::AddDoc(std::optional<QString> docId, DocTypes docType, GenerateDocMode m
         m_controller->date, [](const QDateTime& typed) { return DateLimits::problem(typed); }, m_header);
     m_date->setObjectName(QStringLiteral("Date"));
     m_date->field()->setAccessibleName(QStringLiteral("Date"));
-    m_date->field()->installEventFilter(m_enterMovesOn);
+    enterAlwaysMovesOn(m_date->field());
     m_time = new QToolButton(m_date);
     m_time->setObjectName(QStringLiteral("Time"));
     m_time->setFocusPolicy(Qt::NoFocus);
@@ -176,7 +149,7 @@ AddDoc::AddDoc(std::optional<QString> docId, DocTypes docType, GenerateDocMode m
         edit->installEventFilter(tapSelectsAll);
         connect(edit, &QLineEdit::textEdited, this,
                 [this, value](const QString& text) { (*m_controller).*value = text; });
-        connect(edit, &QLineEdit::returnPressed, edit, [edit] { focusNext(edit); });
+        enterMovesOn(edit);
         m_labeled.insert(label, labeledField(label, edit));
         return edit;
     };
@@ -515,7 +488,7 @@ QWidget* AddDoc::lineCard(qsizetype index)
     quantity->setText(line.qty);
     quantity->setEnabled(editable);
     stop(quantity);
-    connect(quantity, &QLineEdit::returnPressed, quantity, [quantity] { focusNext(quantity); });
+    enterMovesOn(quantity);
     auto* quantityBox = labeledField(QStringLiteral("Quantity") + suffix, quantity);
     quantityBox->findChild<QLabel*>()->setText(QStringLiteral("Quantity"));
     quantityBox->setMaximumWidth(160);
@@ -527,7 +500,7 @@ QWidget* AddDoc::lineCard(qsizetype index)
     stop(measure);
     connect(measure, &QLineEdit::textEdited, this,
             [controller, index](const QString& text) { controller->setMeasure(index, text); });
-    connect(measure, &QLineEdit::returnPressed, measure, [measure] { focusNext(measure); });
+    enterMovesOn(measure);
     auto* unit = new QComboBox(card);
     unit->setObjectName(QStringLiteral("Unit"));
     const UnitConverter converter;
@@ -535,7 +508,7 @@ QWidget* AddDoc::lineCard(qsizetype index)
         unit->addItem(u.displayName);
     unit->setCurrentIndex(line.unit);
     unit->setEnabled(editable);
-    unit->installEventFilter(m_enterMovesOn);
+    enterAlwaysMovesOn(unit);
     stop(unit);
     connect(unit, &QComboBox::activated, this, [controller, index](int chosen) { controller->setUnit(index, chosen); });
     const QString category = categoryNames.value(line.baseUnit) + QStringLiteral(" per Unit");

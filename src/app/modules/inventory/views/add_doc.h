@@ -82,7 +82,6 @@ private:
     QWidget* m_linesArea;
     QPushButton* m_close;
     QPushButton* m_submit;
-    QObject* m_enterMovesOn;
     QHash<QString, QLabel*> m_errors;
     QHash<QString, QWidget*> m_labeled;
     std::optional<bool> m_wide;

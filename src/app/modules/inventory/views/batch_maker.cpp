@@ -1,12 +1,12 @@
 #include "batch_maker.h"
-#include "app/modules/products/views/focus_next.h"
+#include "app/widgets/focus_next.h"
 
 #include "app/database/models/batch_specificationschema_db.h"
-#include "app/modules/settings/views/add_batch_specification_schema.h"
 #include "app/domain/extensions.h"
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_dialog.h"
 #include "app/widgets/pick_list_dialog.h"
+#include "app/widgets/screens.h"
 #include "platform/state/bound_task.h"
 #include "app/domain/log_categories.h"
 #include "platform/widgets/dialog_wait.h"
@@ -126,7 +126,7 @@ void BatchMaker::getBatchSpecs()
                 if (CustomBatchOption* r = rowOf())
                     r->text = text;
             });
-            connect(field, &QLineEdit::returnPressed, field, [field] { focusNext(field); });
+            enterMovesOn(field);
             line->addWidget(field, 1);
         } else {
             auto* menu = new QComboBox(cell);
@@ -225,10 +225,8 @@ PickListDialog* BatchMaker::openSelectBatchSpec()
 QCoro::Task<void> BatchMaker::addSchema(QPointer<PickListDialog> picker)
 {
     QPointer<BatchMaker> self = this;
-    auto* editor = new AddBatchSpecificationSchema();
     const std::optional<BatchSpecsPrefWithProductType> described =
-        co_await editor->getDialog(std::nullopt, m_rows.productType());
-    editor->deleteLater();
+        co_await Screens::ask(BatchSpecificationSchemaRequest{m_rows.productType()});
     if (!self || !described)
         co_return;
     const batch_specification_schema_info schema = m_rows.addNewSchema(*described);

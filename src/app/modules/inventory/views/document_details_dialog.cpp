@@ -6,7 +6,7 @@
 #include "app/domain/doc_type_text.h"
 #include "app/domain/extensions.h"
 #include "app/domain/unit_of_measures.h"
-#include "app/utils/user_access.h"
+#include "app/connection/user_access.h"
 #include "app/utils/utils.h"
 #include "app/widgets/drawer_icons.h"
 #include "app/widgets/get_views.h"

@@ -8,6 +8,7 @@
 #include "app/widgets/hk_app_bar.h"
 #include "app/widgets/hk_layout.h"
 #include "app/widgets/busy_button.h"
+#include "app/widgets/focus_next.h"
 #include "platform/navigation/navigator.h"
 #include "platform/widgets/column_fit.h"
 #include "platform/widgets/row_table_model.h"
@@ -64,13 +65,6 @@ QLineEdit* textField(const QString& label, QWidget* parent)
     edit->setPlaceholderText(label);
     edit->setToolTip(label);
     return edit;
-}
-
-// Enter in a form field goes on to the next one, as Tab does.
-void nextOnEnter(QLineEdit* edit)
-{
-    QObject::connect(edit, &QLineEdit::returnPressed, edit,
-                     [edit] { edit->nextInFocusChain()->setFocus(Qt::TabFocusReason); });
 }
 
 } // namespace
@@ -143,7 +137,7 @@ InventoryStatesView::InventoryStatesView(StageMoveArgs args, QWidget* parent)
         // The formatter upper-cases before the edit signal, so the kept text is the shown one.
         bind(m_vehicleNo, &InventoryStatesController::vehicleNo);
         for (QLineEdit* edit : {m_docNo, m_poNo, m_invoiceNo, m_vehicleNo}) {
-            nextOnEnter(edit);
+            enterMovesOn(edit);
             numbers->addWidget(edit);
         }
         column->addLayout(numbers);
@@ -152,7 +146,7 @@ InventoryStatesView::InventoryStatesView(StageMoveArgs args, QWidget* parent)
         if (const auto alive = weak.lock())
             alive->note = typed;
     });
-    nextOnEnter(m_note);
+    enterMovesOn(m_note);
     column->addWidget(m_note);
 
     m_table = new nav::RowTableView();

@@ -1,11 +1,11 @@
 #include "select_client.h"
 
 #include "app/database/models/client_db.h"
-#include "app/modules/clients/views/add_client.h"
 #include "app/modules/inventory/controllers/add_doc_controller.h"
-#include "app/modules/products/views/focus_next.h"
-#include "app/utils/user_access.h"
+#include "app/widgets/focus_next.h"
+#include "app/connection/user_access.h"
 #include "app/widgets/pick_list_dialog.h"
+#include "app/widgets/screens.h"
 #include "app/domain/log_categories.h"
 
 #include <QKeyEvent>
@@ -110,7 +110,7 @@ void ClientPickerField::open(QList<client_info> clients)
             [](ClientType addedType, std::shared_ptr<QList<client_info>> shownList,
                std::shared_ptr<QPointer<PickListDialog>> list,
                std::function<void(const client_info&, bool)> onPicked) -> QCoro::Task<void> {
-                QCoro::Task<std::optional<client_info>> adding = AddClient::getDialog(std::nullopt, addedType);
+                QCoro::Task<std::optional<client_info>> adding = Screens::ask(ClientEditorRequest{addedType});
                 const std::optional<client_info> added = co_await std::move(adding);
                 if (!added)
                     co_return;

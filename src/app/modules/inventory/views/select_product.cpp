@@ -1,10 +1,10 @@
 #include "select_product.h"
 
 #include "app/modules/inventory/controllers/add_doc_controller.h"
-#include "app/modules/products/views/focus_next.h"
-#include "app/modules/products/views/product_editor.h"
-#include "app/utils/user_access.h"
+#include "app/widgets/focus_next.h"
+#include "app/connection/user_access.h"
 #include "app/widgets/pick_list_dialog.h"
+#include "app/widgets/screens.h"
 #include "platform/state/bound_task.h"
 #include "app/domain/log_categories.h"
 
@@ -81,7 +81,7 @@ QCoro::Task<void> SelectProroduct::addNewProduct(PickListDialog* pickerDialog)
     const std::shared_ptr<AddDocController> controller = m_controller;
     QPointer<PickListDialog> picker = pickerDialog;
     const ProductType type = controller->docType() == DocTypes::inward ? ProductType::purchase : ProductType::sales;
-    QCoro::Task<std::optional<product_info>> editing = ProductEditor::openNested(type, picker);
+    QCoro::Task<std::optional<product_info>> editing = Screens::ask(NestedProductEditorRequest{type, picker});
     const std::optional<product_info> saved = co_await std::move(editing);
     if (!saved)
         co_return;

@@ -4,12 +4,12 @@
 #include "app/connection/pocketbase_service.h"
 #include "app/connection/server_db_sync.h"
 #include "app/modules/login/views/login_dialogs.h"
-#include "app/modules/settings/views/company_details.h"
 #include "app/domain/app_routes.h"
 #include "app/utils/app_version.h"
-#include "app/utils/auth_manager.h"
+#include "app/connection/auth_manager.h"
 #include "app/utils/utils.h"
 #include "app/widgets/get_views.h"
+#include "app/widgets/screens.h"
 #include "platform/navigation/navigator.h"
 #include "platform/pocketbase/record_service.h"
 #include "platform/sql/sql_error.h"
@@ -132,7 +132,7 @@ void LoginController::showOutcome(std::optional<AuthStatus> answer)
         onStatusEmailVerifyPending();
         break;
     case AuthStatus::nocompany:
-        CompanyDetails::open(false);
+        Screens::open(CompanyDetailsRequest{false});
         break;
     case AuthStatus::companychanged:
         onCompanyChanged();

@@ -3,7 +3,7 @@
 #include "app/connection/server_db_sync.h"
 #include "app/modules/login/controllers/login_controller.h"
 #include "app/domain/app_routes.h"
-#include "app/utils/auth_manager.h"
+#include "app/connection/auth_manager.h"
 #include "app/widgets/busy_indicator.h"
 #include "app/widgets/form_line_edit.h"
 #include "app/widgets/plain_app_bar.h"

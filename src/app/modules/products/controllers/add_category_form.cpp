@@ -1,7 +1,7 @@
 #include "add_category_form.h"
 
 #include "app/database/models/category_db.h"
-#include "app/utils/user_access.h"
+#include "app/connection/user_access.h"
 #include "app/utils/utils.h"
 #include "platform/navigation/navigator.h"
 #include "app/domain/log_categories.h"

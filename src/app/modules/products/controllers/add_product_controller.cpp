@@ -8,7 +8,7 @@
 #include "app/database/models/product_schema_db.h"
 #include "app/database/models/specification_db.h"
 #include "app/domain/unit_of_measures.h"
-#include "app/utils/user_access.h"
+#include "app/connection/user_access.h"
 #include "app/utils/utils.h"
 #include "platform/navigation/navigator.h"
 #include "platform/state/bound_task.h"

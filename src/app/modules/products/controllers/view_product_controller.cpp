@@ -10,7 +10,7 @@
 #include "app/modules/products/controllers/product_register_texts.h"
 #include "app/domain/extensions.h"
 #include "app/domain/unit_of_measures.h"
-#include "app/utils/user_access.h"
+#include "app/connection/user_access.h"
 #include "app/utils/utils.h"
 #include "app/widgets/get_views.h"
 #include "platform/state/registry.h"

@@ -6,7 +6,7 @@
 #include "app/database/queries/product_stats.h"
 #include "app/database/schema/product_info.h"
 #include "app/database/schema/specification_info.h"
-#include "app/modules/dashboard/controllers/dashboard_records.h"
+#include "app/utils/inventory_records/dashboard_records.h"
 #include "app/modules/products/controllers/product_editor_records.h"
 #include "app/domain/constants.h"
 #include "app/domain/inventory_stage_manager.h"

@@ -1,10 +1,10 @@
 #include "add_bom.h"
 
 #include "app/modules/products/controllers/add_product_controller.h"
-#include "app/modules/products/views/focus_next.h"
+#include "app/widgets/focus_next.h"
 #include "app/modules/products/views/product_editor.h"
 #include "app/domain/unit_of_measures.h"
-#include "app/utils/user_access.h"
+#include "app/connection/user_access.h"
 #include "app/widgets/form_line_edit.h"
 #include "app/widgets/pick_list_dialog.h"
 #include "app/widgets/plus_button.h"

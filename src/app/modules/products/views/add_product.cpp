@@ -2,7 +2,7 @@
 
 #include "app/modules/products/views/add_bom.h"
 #include "app/modules/products/views/category_picker.h"
-#include "app/modules/products/views/focus_next.h"
+#include "app/widgets/focus_next.h"
 #include "app/modules/products/views/type_toggle.h"
 #include "app/widgets/form_line_edit.h"
 #include "app/widgets/get_views.h"
@@ -321,7 +321,7 @@ void AddProduct::rebuildSpecifications()
             if (edit->text() != spec->value())
                 edit->setText(spec->value());
         });
-        connect(edit, &QLineEdit::returnPressed, edit, [edit] { focusNext(edit); });
+        enterMovesOn(edit);
         auto* remove = new QToolButton(line);
         remove->setObjectName(QStringLiteral("DeleteMark"));
         remove->setText(QStringLiteral("✕"));

@@ -2,8 +2,8 @@
 
 #include "app/modules/products/controllers/add_product_controller.h"
 #include "app/modules/products/views/add_category_dialog.h"
-#include "app/modules/products/views/focus_next.h"
-#include "app/utils/user_access.h"
+#include "app/widgets/focus_next.h"
+#include "app/connection/user_access.h"
 #include "app/widgets/pick_list_dialog.h"
 
 #include <QKeyEvent>

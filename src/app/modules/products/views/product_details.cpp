@@ -8,7 +8,7 @@
 #include "app/modules/products/views/product_inventories.h"
 #include "app/modules/products/views/window_area.h"
 #include "app/domain/extensions.h"
-#include "app/utils/user_access.h"
+#include "app/connection/user_access.h"
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_dialog.h"
 #include "platform/navigation/navigator.h"

@@ -3,11 +3,12 @@
 #include "app/connection/pocketbase_service.h"
 #include "app/connection/server_error_message.h"
 #include "app/domain/app_routes.h"
-#include "app/utils/user_access.h"
+#include "app/connection/user_access.h"
 #include "app/widgets/get_views.h"
 #include "platform/navigation/navigator.h"
 #include "platform/pocketbase/record_service.h"
 #include "platform/state/bound_task.h"
+#include "platform/state/form_checks.h"
 #include "app/domain/log_categories.h"
 
 #include <QDateTime>
@@ -15,7 +16,6 @@
 #include <QDialog>
 #include <QJsonDocument>
 #include <QPushButton>
-#include <QRegularExpression>
 
 RegistrationController::RegistrationController()
     : name(&RegistrationController::nameValidation),
@@ -24,21 +24,6 @@ RegistrationController::RegistrationController()
       password(&RegistrationController::validatePassword),
       confirmPassword([this](const QString& text) { return confirmPasswordValidation(text); })
 {
-}
-
-bool RegistrationController::isEmail(const QString& text)
-{
-    // Local part: dot-separated runs of allowed characters, or any quoted text; domain: an IPv4
-    // address in brackets, or labels ending in at least two letters.
-    static const QRegularExpression pattern(QStringLiteral(
-        R"(^(([^<>()\[\]\\.,;:\s@"]+(\.[^<>()\[\]\\.,;:\s@"]+)*)|(".+"))@((\[[0-9]{1,3}\.[0-9]{1,3}\.[0-9]{1,3}\.[0-9]{1,3}\])|(([a-zA-Z\-0-9]+\.)+[a-zA-Z]{2,}))$)"));
-    return pattern.match(text).hasMatch();
-}
-
-bool RegistrationController::isPhoneNumber(const QString& text)
-{
-    static const QRegularExpression pattern(QStringLiteral(R"(^[+]*[(]{0,1}[0-9]{1,4}[)]{0,1}[-\s\./0-9]*$)"));
-    return text.size() >= 9 && text.size() <= 16 && pattern.match(text).hasMatch();
 }
 
 std::optional<QString> RegistrationController::nameValidation(const QString& text)
@@ -52,7 +37,7 @@ std::optional<QString> RegistrationController::emailValidation(const QString& te
 {
     if (text.isEmpty())
         return QStringLiteral("Email address is required");
-    if (!isEmail(text))
+    if (!rx::FormChecks::isEmail(text))
         return QStringLiteral("Please enter a valid email");
     return std::nullopt;
 }
@@ -61,7 +46,7 @@ std::optional<QString> RegistrationController::phoneValidation(const QString& te
 {
     if (text.isEmpty())
         return QStringLiteral("Please enter a phone number");
-    if (!isPhoneNumber(text))
+    if (!rx::FormChecks::isPhoneNumber(text))
         return QStringLiteral("Please enter a valid phone number");
     return std::nullopt;
 }

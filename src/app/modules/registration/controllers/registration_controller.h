@@ -32,9 +32,6 @@ public:
     static std::optional<QString> validatePassword(const QString& text);
     std::optional<QString> confirmPasswordValidation(const QString& text) const;
 
-    static bool isEmail(const QString& text);
-    static bool isPhoneNumber(const QString& text);
-
     // The owner's record as the sign-up sends it, from the trimmed texts.
     QJsonObject ownerRecord(const QString& now) const;
     // The message of the first trimmed text that is refused, none when all pass.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/database/schema/product_info.h"
-#include "app/modules/dashboard/controllers/dashboard_records.h"
+#include "app/utils/inventory_records/dashboard_records.h"
 #include "app/domain/inventory_stage_manager.h"
 
 #include <QDate>

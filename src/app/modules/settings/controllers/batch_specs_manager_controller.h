@@ -2,7 +2,7 @@
 
 #include "app/database/on_db_listener.h"
 #include "app/database/schema/batch_specification_schema_info.h"
-#include "app/modules/settings/controllers/batch_specs_pref.h"
+#include "app/domain/batch_specs_pref.h"
 #include "app/utils/auto_batch_specs.h"
 #include "platform/state/observable.h"
 

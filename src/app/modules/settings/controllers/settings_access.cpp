@@ -1,6 +1,6 @@
 #include "settings_access.h"
 
-#include "app/utils/user_access.h"
+#include "app/connection/user_access.h"
 
 bool SettingsAccess::canChangeCompanySettings()
 {

@@ -22,6 +22,16 @@ AddBatchSpecificationSchema::AddBatchSpecificationSchema()
 }
 
 QCoro::Task<std::optional<BatchSpecsPrefWithProductType>>
+AddBatchSpecificationSchema::ask(std::optional<BatchSpecsPref> edited, ProductType shownType, bool shoudEdit)
+{
+    auto* editor = new AddBatchSpecificationSchema();
+    const std::optional<BatchSpecsPrefWithProductType> described =
+        co_await editor->getDialog(std::move(edited), shownType, shoudEdit);
+    editor->deleteLater();
+    co_return described;
+}
+
+QCoro::Task<std::optional<BatchSpecsPrefWithProductType>>
 AddBatchSpecificationSchema::getDialog(std::optional<BatchSpecsPref> edited, ProductType shownType, bool shoudEdit)
 {
     QPointer<AddBatchSpecificationSchema> self = this;

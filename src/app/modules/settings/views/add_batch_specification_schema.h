@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/modules/settings/controllers/batch_specs_pref.h"
+#include "app/domain/batch_specs_pref.h"
 #include "platform/state/form_field.h"
 #include "platform/state/observable.h"
 
@@ -25,6 +25,11 @@ public:
     rx::Rx<ProductType> productType{ProductType::sales};
 
     AddBatchSpecificationSchema();
+
+    // The dialog over a fresh editor, which goes once the dialog has closed; answers as
+    // getDialog does.
+    static QCoro::Task<std::optional<BatchSpecsPrefWithProductType>> ask(std::optional<BatchSpecsPref> edited,
+                                                                         ProductType shownType, bool shoudEdit = true);
 
     // Completes when the dialog closes: the schema, or none when cancelled or closed.
     QCoro::Task<std::optional<BatchSpecsPrefWithProductType>> getDialog(std::optional<BatchSpecsPref> edited,

@@ -10,7 +10,6 @@
 #include "app/domain/log_categories.h"
 #include "platform/widgets/item_choice.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCoroSignal>
 #include <QDebug>
@@ -42,10 +41,7 @@ BatchSpecsManager::BatchSpecsManager() : m_controller(std::make_unique<BatchSpec
 
 void BatchSpecsManager::open()
 {
-    [](BatchSpecsManager* opened) -> QCoro::Task<void> {
-        co_await opened->getDialog();
-        opened->deleteLater();
-    }(new BatchSpecsManager());
+    ManagerDialog::openOnce<BatchSpecsManager>();
 }
 
 QWidget* BatchSpecsManager::switchesCard()
@@ -82,33 +78,20 @@ QWidget* BatchSpecsManager::switchesCard()
 
 QCoro::Task<void> BatchSpecsManager::getDialog()
 {
-    QPointer<BatchSpecsManager> self = this;
-    try {
-        co_await m_controller->load();
-    } catch (const std::exception& error) {
-        ManagerDialog::loadFailed(QStringLiteral("The batch specifications"), error);
+    QCoro::Task<bool> loading = ManagerDialog::loaded(
+        this, [this] { return m_controller->load(); }, QStringLiteral("The batch specifications"));
+    if (const bool loaded = co_await std::move(loading); !loaded)
         co_return;
-    }
-    if (!self)
-        co_return;
-    auto* body = new QWidget();
-    auto* column = ManagerDialog::column(body, m_controller->canWrite);
-    column->addWidget(switchesCard());
-    auto* segments = new SegmentToggle(QStringLiteral("Sales"), QStringLiteral("Purchase"), false, body);
-    const bool wide = QApplication::activeWindow() && QApplication::activeWindow()->width() > 600;
-    segments->setMinimumWidth(250);
-    segments->setFixedHeight(wide ? 30 : 45);
-    segments->setOnSelect(
-        [this](int index) { m_controller->selectedType.set(index == 0 ? ProductType::sales : ProductType::purchase); });
-    column->addWidget(segments, 0, Qt::AlignHCenter);
+    const ManagerDialog::Body body =
+        ManagerDialog::body(m_controller->canWrite, switchesCard(), false, true, m_controller->selectedType);
     m_states = new QStackedLayout();
-    auto* none = new QLabel(QStringLiteral("No Batch Specifications Added Yet"), body);
+    auto* none = new QLabel(QStringLiteral("No Batch Specifications Added Yet"), body.widget);
     none->setAlignment(Qt::AlignCenter);
     m_states->addWidget(none);
-    m_list = new QListWidget(body);
+    m_list = new QListWidget(body.widget);
     m_list->setObjectName(QStringLiteral("schemas"));
     m_states->addWidget(m_list);
-    column->addLayout(m_states, 1);
+    body.column->addLayout(m_states, 1);
     nav::onItemChosen(m_list, [this](const QModelIndex& index) {
         const QString id = index.data(Qt::UserRole).toString();
         for (const auto& row : m_controller->schemas.values())
@@ -121,11 +104,8 @@ QCoro::Task<void> BatchSpecsManager::getDialog()
     m_controller->selectedType.listen(m_list, [this] { showList(); });
     showList();
 
-    auto* close = GetViews::dialogButton(QStringLiteral("Close"), true);
-    auto* add = GetViews::dialogButton(QStringLiteral("Add Batch Specifications"), false);
-    add->setEnabled(m_controller->canWrite);
-    m_dialog = ManagerDialog::create(QStringLiteral("Batch Specifications"), body, close, {add});
-    connect(add, &QPushButton::clicked, this, [this] { addSchema(); });
+    m_dialog = ManagerDialog::create(QStringLiteral("Batch Specifications"), body.widget, m_controller->canWrite,
+                                     {{QStringLiteral("Add Batch Specifications"), [this] { addSchema(); }}});
     QCoro::Task<void> shown = ManagerDialog::showUntilClosed(m_dialog, nullptr);
     co_await std::move(shown);
 }
@@ -147,11 +127,7 @@ void BatchSpecsManager::showList()
         texts->addWidget(new QLabel(row.name, widget));
         texts->addWidget(new QLabel(typeName(row.type), widget));
         line->addLayout(texts, 1);
-        auto* remove = new QToolButton(widget);
-        remove->setObjectName(QStringLiteral("deleteRow"));
-        remove->setText(QStringLiteral("✕"));
-        remove->setAccessibleName(QStringLiteral("delete"));
-        remove->setEnabled(m_controller->canWrite);
+        auto* remove = ManagerDialog::deleteButton(widget, m_controller->canWrite);
         line->addWidget(remove);
         item->setSizeHint(widget->sizeHint());
         m_list->setItemWidget(item, widget);
@@ -162,10 +138,8 @@ void BatchSpecsManager::showList()
 QCoro::Task<void> BatchSpecsManager::addSchema()
 {
     QPointer<BatchSpecsManager> self = this;
-    auto* editor = new AddBatchSpecificationSchema();
     const std::optional<BatchSpecsPrefWithProductType> result =
-        co_await editor->getDialog(std::nullopt, m_controller->selectedType());
-    editor->deleteLater();
+        co_await AddBatchSpecificationSchema::ask(std::nullopt, m_controller->selectedType());
     if (!self || !result)
         co_return;
     try {
@@ -188,11 +162,9 @@ QCoro::Task<void> BatchSpecsManager::editSchema(batch_specification_schema_info 
     const bool used = co_await m_controller->isUsed(row.id);
     if (!self)
         co_return;
-    auto* editor = new AddBatchSpecificationSchema();
     const std::optional<BatchSpecsPrefWithProductType> result =
-        co_await editor->getDialog(BatchSpecsPref{row.name, row.type, options, row.id}, m_controller->selectedType(),
-                                   !used && m_controller->canWrite);
-    editor->deleteLater();
+        co_await AddBatchSpecificationSchema::ask(BatchSpecsPref{row.name, row.type, options, row.id},
+                                                  m_controller->selectedType(), !used && m_controller->canWrite);
     if (!self || !result)
         co_return;
     try {

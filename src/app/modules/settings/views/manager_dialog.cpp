@@ -1,35 +1,76 @@
 #include "manager_dialog.h"
 
 #include "app/modules/settings/controllers/settings_access.h"
+#include "app/modules/settings/views/segment_toggle.h"
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_dialog.h"
 
 #include "app/domain/log_categories.h"
 #include "platform/widgets/dialog_wait.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace ManagerDialog {
 
-QVBoxLayout* column(QWidget* body, bool canWrite)
+QCoro::Task<bool> loaded(QObject* owner, std::function<QCoro::Task<void>()> load, QString what)
 {
-    auto* column = new QVBoxLayout(body);
+    QPointer<QObject> self = owner;
+    try {
+        QCoro::Task<void> loading = load();
+        co_await std::move(loading);
+    } catch (const std::exception& error) {
+        loadFailed(what, error);
+        co_return false;
+    }
+    co_return !self.isNull();
+}
+
+Body body(bool canWrite, QWidget* above, bool withSyncSigns, bool fitHeight,
+          std::function<void(bool purchase)> onSelect)
+{
+    auto* widget = new QWidget();
+    auto* column = new QVBoxLayout(widget);
     if (!canWrite) {
-        auto* notice = new QLabel(SettingsAccess::refusal, body);
+        auto* notice = new QLabel(SettingsAccess::refusal, widget);
         notice->setObjectName(QStringLiteral("readOnlyNotice"));
         column->addWidget(notice);
     }
-    return column;
+    if (above)
+        column->addWidget(above);
+    auto* types = new SegmentToggle(QStringLiteral("Sales"), QStringLiteral("Purchase"), withSyncSigns, widget);
+    types->setMinimumWidth(250);
+    if (fitHeight)
+        types->setFixedHeight(QApplication::activeWindow() && QApplication::activeWindow()->width() <= 600 ? 45 : 30);
+    types->setOnSelect([onSelect = std::move(onSelect)](int index) { onSelect(index != 0); });
+    column->addWidget(types, 0, Qt::AlignHCenter);
+    return {widget, column, types};
 }
 
-HkDialog* create(const QString& title, QWidget* body, QPushButton* close, const QList<QPushButton*>& actions)
+QToolButton* deleteButton(QWidget* row, bool canWrite)
 {
+    auto* remove = new QToolButton(row);
+    remove->setObjectName(QStringLiteral("deleteRow"));
+    remove->setText(QStringLiteral("✕"));
+    remove->setAccessibleName(QStringLiteral("delete"));
+    remove->setEnabled(canWrite);
+    return remove;
+}
+
+HkDialog* create(const QString& title, QWidget* body, bool canWrite, const QList<Action>& actions)
+{
+    auto* close = GetViews::dialogButton(QStringLiteral("Close"), true);
     QList<QWidget*> buttons{close};
-    for (QPushButton* action : actions)
-        buttons << action;
+    for (const Action& action : actions) {
+        auto* button = GetViews::dialogButton(action.text, false);
+        button->setEnabled(canWrite);
+        QObject::connect(button, &QPushButton::clicked, button, action.run);
+        buttons << button;
+    }
     QWidget* parent = GetViews::frontWindow();
     auto* dialog = new HkDialog(title, body, buttons, 500, 600, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

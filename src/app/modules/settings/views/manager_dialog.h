@@ -1,27 +1,73 @@
 #pragma once
 
+#include "platform/state/observable.h"
+
 #include <QCoroTask>
 #include <QList>
 #include <QPointer>
 #include <QString>
 
 #include <exception>
+#include <functional>
 
 class HkDialog;
-class QPushButton;
+class QObject;
+class QToolButton;
 class QVBoxLayout;
 class QWidget;
+class SegmentToggle;
 
-// The frame the settings' managers (categories, batch specifications, departments) share: a
-// body that starts with the read-only notice for a user who may not write, a 500×600 dialog
-// over the window in front with "Close" first, and a load failure the user is told about.
+// The frame the settings' managers (categories, batch specifications, departments) share: one
+// manager object per opening, loaded before its dialog shows (a load failure the user is told
+// about); a body that starts with the read-only notice for a user who may not write and holds
+// the "Sales" / "Purchase" switch; a 500×600 dialog over the window in front with "Close" first
+// and the manager's actions, which only a user who may write can press.
 namespace ManagerDialog {
 
-// The body's column; it already holds the notice when `canWrite` is false.
-QVBoxLayout* column(QWidget* body, bool canWrite);
+// Opens a fresh `Manager` and deletes it once its dialog has closed.
+template <class Manager>
+void openOnce()
+{
+    [](Manager* opened) -> QCoro::Task<void> {
+        co_await opened->getDialog();
+        opened->deleteLater();
+    }(new Manager());
+}
 
-// The dialog titled `title`, deleted when it closes; `close` rejects it. The dialog is not shown.
-HkDialog* create(const QString& title, QWidget* body, QPushButton* close, const QList<QPushButton*>& actions);
+// Runs `load`: true once it has loaded and `owner` is still there; false when `owner` went
+// meanwhile, or when it failed (the user is told that `what` cannot be read).
+QCoro::Task<bool> loaded(QObject* owner, std::function<QCoro::Task<void>()> load, QString what);
+
+// A manager's body: its column holds the read-only notice when `canWrite` is false, `above`
+// when given, then the "Sales" / "Purchase" switch, whose `onSelect` hears whether Purchase was
+// chosen. `fitHeight`: the switch is 45 high over a window of 600 or narrower, else 30.
+struct Body {
+    QWidget* widget;
+    QVBoxLayout* column;
+    SegmentToggle* types;
+};
+Body body(bool canWrite, QWidget* above, bool withSyncSigns, bool fitHeight,
+          std::function<void(bool purchase)> onSelect);
+// The same, its switch setting `shown` to the type's sales or purchase value.
+template <class Type>
+Body body(bool canWrite, QWidget* above, bool withSyncSigns, bool fitHeight, rx::Rx<Type>& shown)
+{
+    return body(canWrite, above, withSyncSigns, fitHeight,
+                [&shown](bool purchase) { shown.set(purchase ? Type::purchase : Type::sales); });
+}
+
+// The "✕" of a list row that deletes it, pressable only when `canWrite`.
+QToolButton* deleteButton(QWidget* row, bool canWrite);
+
+// A button after "Close": its text and what a press does.
+struct Action {
+    QString text;
+    std::function<void()> run;
+};
+
+// The dialog titled `title`, deleted when it closes; "Close" rejects it, each action's button is
+// enabled only when `canWrite`. The dialog is not shown.
+HkDialog* create(const QString& title, QWidget* body, bool canWrite, const QList<Action>& actions);
 
 // Opens `dialog`, gives `focus` the keyboard and completes when the dialog has closed.
 QCoro::Task<void> showUntilClosed(QPointer<HkDialog> dialog, QWidget* focus);

@@ -1,17 +1,19 @@
 #include "settings_view.h"
 
 #include "app/modules/settings/controllers/settings_controller.h"
-#include "app/modules/settings/settings_openers.h"
 #include "app/modules/settings/views/batch_specs_manager.h"
 #include "app/modules/settings/views/category_manager.h"
 #include "app/modules/settings/views/company_details.h"
+#include "app/modules/settings/views/label_print_config_view.h"
+#include "app/modules/settings/views/product_specs_dialog.h"
 #include "app/modules/settings/views/settings_tile.h"
 #include "app/modules/settings/views/stage_manager_view.h"
 #include "app/domain/app_routes.h"
-#include "app/utils/user_access.h"
+#include "app/connection/user_access.h"
 #include "app/utils/utils.h"
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_layout.h"
+#include "app/widgets/screens.h"
 #include "platform/navigation/navigator.h"
 #include "platform/state/registry.h"
 
@@ -27,7 +29,7 @@ namespace {
 bool signedInOwner()
 {
     try {
-        return Utils::isAdmin();
+        return PermissionsManager::isAdmin();
     } catch (const std::exception&) {
         return false;
     }
@@ -53,7 +55,7 @@ SettingsView::SettingsView(QWidget* parent)
     m_printer =
         addTile(general, QStringLiteral("▨"), QStringLiteral("Printer"), QString(), [this] { _showPrinterDevices(); });
     addTile(general, QStringLiteral("▨"), QStringLiteral("Label Print Config"),
-            QStringLiteral("Manage label print config"), [] { SettingsOpeners::openLabelPrintConfig(); });
+            QStringLiteral("Manage label print config"), [] { LabelPrintConfigView::open(); });
     m_cards.append(general);
 
     if (owner) {
@@ -67,7 +69,7 @@ SettingsView::SettingsView(QWidget* parent)
     addTile(preferences, QStringLiteral("☰"), QStringLiteral("Product Category"),
             QStringLiteral("Make changes in Category"), [] { CategoryManager::open(); });
     addTile(preferences, QStringLiteral("☷"), QStringLiteral("Product Specifications"),
-            QStringLiteral("Make changes in Specifications"), [] { SettingsOpeners::openProductSpecs(); });
+            QStringLiteral("Make changes in Specifications"), [] { ProductSpecsDialog::getDialog(); });
     if (owner) {
         addTile(preferences, QStringLiteral("≣"), QStringLiteral("Batch Specifications"),
                 QStringLiteral("Make changes in Batch Specifications"), [] { BatchSpecsManager::open(); });
@@ -78,7 +80,7 @@ SettingsView::SettingsView(QWidget* parent)
     }
     if (clientRight)
         addTile(preferences, QStringLiteral("☻"), QStringLiteral("Client Details"), QStringLiteral("Manage clients"),
-                [] { SettingsOpeners::openClientDetails(); });
+                [] { Screens::open(ClientRegisterRequest{ClientType::customer}); });
     m_cards.append(preferences);
     m_column->addStretch();
 

@@ -8,7 +8,6 @@
 #include "app/widgets/hk_dialog.h"
 #include "app/domain/log_categories.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QCoroSignal>
 #include <QDebug>
@@ -73,32 +72,19 @@ StageManagerView::StageManagerView() : m_controller(std::make_unique<StageManage
 
 void StageManagerView::open()
 {
-    auto* view = new StageManagerView();
-    [](StageManagerView* opened) -> QCoro::Task<void> {
-        co_await opened->getDialog();
-        opened->deleteLater();
-    }(view);
+    ManagerDialog::openOnce<StageManagerView>();
 }
 
 QCoro::Task<void> StageManagerView::getDialog()
 {
     QPointer<StageManagerView> self = this;
-    try {
-        co_await m_controller->load();
-    } catch (const std::exception& error) {
-        ManagerDialog::loadFailed(QStringLiteral("The departments"), error);
+    QCoro::Task<bool> loading = ManagerDialog::loaded(
+        this, [this] { return m_controller->load(); }, QStringLiteral("The departments"));
+    if (const bool loaded = co_await std::move(loading); !loaded)
         co_return;
-    }
-    if (!self)
-        co_return;
-    auto* close = GetViews::dialogButton(QStringLiteral("Close"), true);
-    auto* add = GetViews::dialogButton(QStringLiteral("Add"), false);
-    auto* save = GetViews::dialogButton(QStringLiteral("Save"), false);
-    add->setEnabled(m_controller->canWrite);
-    save->setEnabled(m_controller->canWrite);
-    m_dialog = ManagerDialog::create(QStringLiteral("Department Manager"), body(), close, {add, save});
-    connect(add, &QPushButton::clicked, this, [this] { openAddDialog(); });
-    connect(save, &QPushButton::clicked, this, [this] { onSave(); });
+    m_dialog = ManagerDialog::create(
+        QStringLiteral("Department Manager"), body(), m_controller->canWrite,
+        {{QStringLiteral("Add"), [this] { openAddDialog(); }}, {QStringLiteral("Save"), [this] { onSave(); }}});
     if (m_controller->unreadable)
         GetViews::showSnackBar(*m_controller->unreadable);
     QCoro::Task<void> shown = ManagerDialog::showUntilClosed(m_dialog, m_list);
@@ -110,15 +96,11 @@ QCoro::Task<void> StageManagerView::getDialog()
 
 QWidget* StageManagerView::body()
 {
-    auto* body = new QWidget();
-    auto* column = ManagerDialog::column(body, m_controller->canWrite);
-    m_segments = new SegmentToggle(QStringLiteral("Sales"), QStringLiteral("Purchase"), true, body);
-    m_segments->setMinimumWidth(250);
-    m_segments->setOnSelect(
-        [this](int index) { m_controller->selectedType.set(index == 0 ? StageType::sales : StageType::purchase); });
-    column->addWidget(m_segments, 0, Qt::AlignHCenter);
+    const ManagerDialog::Body body =
+        ManagerDialog::body(m_controller->canWrite, nullptr, true, false, m_controller->selectedType);
+    m_segments = body.types;
 
-    m_list = new QListWidget(body);
+    m_list = new QListWidget(body.widget);
     m_list->setObjectName(QStringLiteral("departments"));
     m_list->setFixedSize(450, 440);
     if (m_controller->canWrite) {
@@ -140,7 +122,7 @@ QWidget* StageManagerView::body()
                 m_list->setCurrentRow(qMin(row, m_list->count() - 1));
             });
     }
-    column->addWidget(m_list, 0, Qt::AlignHCenter);
+    body.column->addWidget(m_list, 0, Qt::AlignHCenter);
 
     m_controller->saleList.listen(m_list, [this] { showList(); });
     m_controller->purchaseList.listen(m_list, [this] { showList(); });
@@ -152,7 +134,7 @@ QWidget* StageManagerView::body()
     m_controller->purchaseIndicator.listen(m_list, [this] { showSegments(); });
     showSegments();
     showList();
-    return body;
+    return body.widget;
 }
 
 void StageManagerView::showSegments()
@@ -181,11 +163,7 @@ void StageManagerView::showList()
         texts->addWidget(new QLabel(entry.name, row));
         texts->addWidget(new QLabel(StageName::displayName(entry.stage), row));
         line->addLayout(texts, 1);
-        auto* remove = new QToolButton(row);
-        remove->setObjectName(QStringLiteral("deleteRow"));
-        remove->setText(QStringLiteral("✕"));
-        remove->setAccessibleName(QStringLiteral("delete"));
-        remove->setEnabled(m_controller->canWrite);
+        auto* remove = ManagerDialog::deleteButton(row, m_controller->canWrite);
         line->addWidget(remove);
         item->setData(Qt::AccessibleTextRole, entry.name);
         item->setSizeHint(row->sizeHint());

@@ -3,7 +3,7 @@
 #include "app/connection/server_error_message.h"
 #include "app/connection/sync_service.h"
 #include "app/domain/inventory_stage_manager.h"
-#include "app/utils/user_access.h"
+#include "app/connection/user_access.h"
 #include "app/widgets/form_line_edit.h"
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_dialog.h"

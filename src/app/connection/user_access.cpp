@@ -1,10 +1,10 @@
 #include "user_access.h"
 
 #include "app/connection/pocketbase_service.h"
-#include "app/utils/utils.h"
 
 #include <QJsonObject>
 #include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -14,7 +14,7 @@ std::optional<QJsonValue> accessEntry(const QString& key, bool& owner)
 {
     owner = false;
     try {
-        if (Utils::isAdmin()) {
+        if (PermissionsManager::isAdmin()) {
             owner = true;
             return std::nullopt;
         }
@@ -43,6 +43,15 @@ bool hasBit(const QString& key, int bit)
 }
 
 } // namespace
+
+bool PermissionsManager::isAdmin()
+{
+    const auto user = PocketBaseService::instance().pb().authStore().model();
+    if (!user)
+        throw std::runtime_error("Nobody is signed in");
+    const QJsonValue type = user->data.value(QStringLiteral("account_type"));
+    return type.isDouble() && type.toDouble() == 0;
+}
 
 bool PermissionsManager::checkModuleAccess(AccessLevel level, ModuleKey module)
 {

@@ -37,6 +37,9 @@ class PermissionsManager {
 public:
     PermissionsManager() = delete;
 
+    // The signed-in user is the company's owner (account_type 0); fails when nobody is signed in.
+    static bool isAdmin();
+
     static int bitOf(AccessLevel level) { return 1 << enumIndex(level); }
 
     static bool checkModuleAccess(AccessLevel level, ModuleKey module);

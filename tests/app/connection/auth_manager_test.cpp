@@ -1,7 +1,7 @@
 #include "app/connection/pocketbase_service.h"
 #include "app/database/models/category_db.h"
 #include "app/database/models/preference_db.h"
-#include "app/utils/auth_manager.h"
+#include "app/connection/auth_manager.h"
 #include "fixtures/await.h"
 #include "fixtures/pocketbase_server.h"
 #include "fixtures/signed_in_user.h"

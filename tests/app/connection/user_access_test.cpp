@@ -1,4 +1,4 @@
-#include "app/utils/user_access.h"
+#include "app/connection/user_access.h"
 #include "fixtures/signed_in_user.h"
 
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #include "batch_specs_pref.h"
 
-#include "app/utils/utils.h"
+#include "app/domain/record_codes.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,7 +21,7 @@ std::variant<BatchSpecsPref, QString> BatchSpecsForm::collect(const QString& nam
         if (options.isEmpty())
             return optionRequired;
     }
-    return BatchSpecsPref{trimmed, type, options, id.isEmpty() ? Utils::generateRandomString(15) : id};
+    return BatchSpecsPref{trimmed, type, options, id.isEmpty() ? RecordCodes::generateRandomString(15) : id};
 }
 
 QString BatchSpecsForm::optionsToJson(const QStringList& options)
