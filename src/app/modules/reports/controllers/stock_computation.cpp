@@ -174,6 +174,15 @@ private:
         throw std::invalid_argument("the product is neither a purchase material nor a sale product");
     }
 
+    // The row standing before a batch's first one, read once for each number of pieces.
+    const Snapshot& noRowBefore(qsizetype pieces)
+    {
+        auto found = m_noRowBefore.find(pieces);
+        if (found == m_noRowBefore.end())
+            found = m_noRowBefore.insert(pieces, read(StockComputation::getFakeInventoryStatus(int(pieces))));
+        return *found;
+    }
+
     // The day's rows grouped by batch in the order of each batch's first row, each group led by
     // the batch's row before the day; the batches then stand at their last row of the day.
     QList<BatchDay> nextDay(const QDate& day)
@@ -192,10 +201,8 @@ private:
                                       [&](const BatchDay& g) { return g.batchId == row.inventoryId; });
             if (group == groups.end()) {
                 const auto before = m_batches.constFind(row.inventoryId);
-                groups.append({row.inventoryId,
-                               {before != m_batches.cend()
-                                    ? *before
-                                    : read(StockComputation::getFakeInventoryStatus(int(snapshot.stages.size())))}});
+                groups.append(
+                    {row.inventoryId, {before != m_batches.cend() ? *before : noRowBefore(snapshot.stages.size())}});
                 group = groups.end() - 1;
             }
             group->rows.append(snapshot);
@@ -327,6 +334,7 @@ private:
     const QList<StageEntry>& m_columns;
     const bool m_hideZeros;
     QHash<QString, Snapshot> m_batches; // each batch at its newest row so far
+    QHash<qsizetype, Snapshot> m_noRowBefore;
     qsizetype m_next = 0; // the first row of `during` not yet taken
     ProductStockFigures m_report;
 };
