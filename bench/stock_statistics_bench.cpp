@@ -86,6 +86,8 @@ void timeQuery(benchmark::State& state, const char* name, Query query)
 {
     QElapsedTimer timer;
     qint64 nanoseconds = 0;
+    // One untimed run first, as on the engine's side: both are timed on a warm page cache.
+    benchmark::DoNotOptimize(query());
     for (auto _ : state) {
         timer.start();
         benchmark::DoNotOptimize(query());
