@@ -105,13 +105,14 @@ int main(int argc, char** argv)
     std::printf("seeded %d products, %d status rows in %.1f s\n", StockHistorySeed::productCount,
                 StockHistorySeed::statusRows, seeding.nsecsElapsed() / 1e9);
 
-    std::printf("\n%-22s %8s %12s %12s %8s %14s %8s\n", "register, year 2024", "rows", "register ms", "stats ms",
-                "ratio", "longest gap ms", "ticks");
+    std::printf("\n%-22s %8s %12s %12s %8s %14s %8s   %s\n", "register, year 2024", "rows", "register ms", "stats ms",
+                "ratio", "longest gap ms", "ticks", "goal");
     for (const auto& [name, type] :
          {std::pair{"sales products", ProductType::sales}, std::pair{"purchase products", ProductType::purchase}}) {
         const Figures f = measure(type);
-        std::printf("%-22s %8lld %12.1f %12.1f %8.2f %14.1f %8d\n", name, static_cast<long long>(f.rows), f.registerMs,
-                    f.statsMs, f.registerMs / f.statsMs, f.longestGapMs, f.ticks);
+        std::printf("%-22s %8lld %12.1f %12.1f %8.2f %14.1f %8d   %s\n", name, static_cast<long long>(f.rows),
+                    f.registerMs, f.statsMs, f.registerMs / f.statsMs, f.longestGapMs, f.ticks,
+                    "ratio <= 1.5, gap < 20 ms");
     }
     return 0;
 }

@@ -1,9 +1,13 @@
 // The stock statistics on a company-sized file: 2,000 products, 20,000 batches and 400,000
 // status rows. Each query is timed through the data layer, and the statement it ran is timed
-// once more straight on the same file with the engine alone; the ratio is the layer's cost.
+// once more straight on the same file with the engine alone, with the layer's page cache; the
+// ratio is the layer's cost. The stock of one product type is also held against the floor of
+// that question: the engine reading, through the (inventory_id, date) index, the newest status
+// row of each live batch of the type, which every answer has to read, with nothing done on it.
 #include "app/database/connection/native.h"
 #include "app/database/inventory_app_database.h"
 #include "app/database/models/inventory_db.h"
+#include "app/database/schema/tables.h"
 #include "platform/core/blocking_wait.h"
 #include "stock_history_seed.h"
 
@@ -27,6 +31,11 @@ const QString key = QStringLiteral("Bench1Key234");
 struct Measured {
     double layerSeconds = 0;
     std::string sql; // the statement the layer ran last
+};
+// What each figure aims at, printed beside it.
+const std::map<std::string, std::string> goals{
+    {"getProductsStats, one product type", "<= 1.5 x floor, < 100 ms"},
+    {"getProductStatsByDate, 365 days", "ratio <= 1.2"},
 };
 std::map<std::string, Measured> measured;
 std::string lastStatement;
@@ -54,12 +63,31 @@ void seed()
 }
 
 const QString someProduct = productId(1'001);
+const QDateTime typeCutoff = yearStart.addYears(1);
+
+// The floor of the product-type question, written by hand: each live batch of the sale
+// products, and its newest status row at the cut-off in the history's order (date, used, row),
+// found through the (inventory_id, date) index; the columns the figures are made of.
+std::string typeFloorSql()
+{
+    const qint64 cutoff = sql::ValueTraits<QDateTime>::toSql(typeCutoff).toLongLong();
+    return "SELECT ii.product_id, s.states_map, s.unit_value, s.unit, s.used"
+           " FROM inventory_info AS ii INNER JOIN product_info AS pi ON pi.id = ii.product_id"
+           " INNER JOIN inventory_status_info AS s ON s.rowid = (SELECT r.rowid FROM inventory_status_info AS r"
+           " WHERE r.inventory_id = ii.id AND r.date <= "
+        + std::to_string(cutoff)
+        + " ORDER BY r.date DESC, r.used DESC, r.rowid DESC LIMIT 1)"
+          " WHERE ii.action < 3 AND pi.type = "
+        + std::to_string(enumIndex(ProductType::sales));
+}
 
 template <class Query>
 void timeQuery(benchmark::State& state, const char* name, Query query)
 {
     QElapsedTimer timer;
     qint64 nanoseconds = 0;
+    // One untimed run first, as on the engine's side: both are timed on a warm page cache.
+    benchmark::DoNotOptimize(query());
     for (auto _ : state) {
         timer.start();
         benchmark::DoNotOptimize(query());
@@ -76,9 +104,8 @@ void BM_ProductStats(benchmark::State& state)
 
 void BM_ProductsStats(benchmark::State& state)
 {
-    timeQuery(state, "getProductsStats, one product type", [] {
-        return blockingWait(InventoryDB::instance().getProductsStats(yearStart.addYears(1), ProductType::sales));
-    });
+    timeQuery(state, "getProductsStats, one product type",
+              [] { return blockingWait(InventoryDB::instance().getProductsStats(typeCutoff, ProductType::sales)); });
 }
 
 void BM_ProductStatsByDate(benchmark::State& state)
@@ -109,12 +136,13 @@ double runOnce(sqlite3* handle, const std::string& sql)
     return seconds;
 }
 
-// Timed after one untimed run, so both sides read from a warm page cache.
+// Timed after one untimed run, so both sides read from a warm page cache of one size.
 double engineSeconds(const std::string& sql)
 {
     sqlite3* handle = nullptr;
     sqlite3_open_v2(QFile::encodeName(databaseFile()).constData(), &handle, SQLITE_OPEN_READONLY, nullptr);
-    const std::string pragma = "PRAGMA key = \"" + key.toStdString() + "\"; SELECT count(*) FROM sqlite_master;";
+    const std::string pragma = "PRAGMA key = \"" + key.toStdString() + "\"; PRAGMA cache_size = -"
+        + std::to_string(schema::pageCacheKiB) + "; SELECT count(*) FROM sqlite_master;";
     sqlite3_exec(handle, pragma.c_str(), nullptr, nullptr, nullptr);
     runOnce(handle, sql);
     const double seconds = runOnce(handle, sql);
@@ -143,11 +171,20 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
 
-    std::printf("\n%-40s %12s %12s %8s\n", "query", "layer (ms)", "engine (ms)", "ratio");
+    std::printf("\n%-40s %12s %12s %8s %12s %10s   %s\n", "query", "layer (ms)", "engine (ms)", "ratio", "floor (ms)",
+                "x floor", "goal");
     for (const auto& [name, m] : measured) {
         const double engine = engineSeconds(m.sql);
-        std::printf("%-40s %12.1f %12.1f %8.2f\n", name.c_str(), m.layerSeconds * 1e3, engine * 1e3,
+        const auto goal = goals.find(name);
+        const bool hasFloor = name == "getProductsStats, one product type";
+        const double floor = hasFloor ? engineSeconds(typeFloorSql()) : 0.0;
+        std::printf("%-40s %12.1f %12.1f %8.2f", name.c_str(), m.layerSeconds * 1e3, engine * 1e3,
                     engine > 0 ? m.layerSeconds / engine : 0.0);
+        if (hasFloor)
+            std::printf(" %12.1f %10.2f", floor * 1e3, floor > 0 ? m.layerSeconds / floor : 0.0);
+        else
+            std::printf(" %12s %10s", "", "");
+        std::printf("   %s\n", goal != goals.end() ? goal->second.c_str() : "");
     }
     blockingWait(db().close());
     benchmark::Shutdown();

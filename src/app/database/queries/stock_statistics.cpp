@@ -45,42 +45,41 @@ QString readablePieces(const QString& alias)
 }
 
 // One statement for every stock figure: for each cut-off of the JSON array bound first (null:
-// no limit) and each product the filter admits, the stages of the pieces in the newest status
-// row of each live batch at that cut-off. The filter's rows are read once, then ranked per
-// cut-off; of two rows of a batch with one date the later in the batch's history counts, as for
-// every other read of status rows. A newest row whose piece arrays cannot be read counts
+// no limit) and each live batch of a product the filter admits, the stages of the pieces in the
+// batch's newest status row at that cut-off. The newest row is looked up per batch through the
+// (inventory_id, date) index, newest first, so only the rows at the batch's newest date are read
+// from the table; of two rows of a batch with one date the later in the batch's history counts,
+// as for every other read of status rows. A newest row whose piece arrays cannot be read counts
 // nothing. Gives day_key (the cut-off's position), product_id and result, the stages as a JSON
-// object.
-QString stockSql(const QString& filter)
+// object. `dated`: every cut-off is a date, so the lookup seeks to it.
+QString stockSql(const QString& filter, bool dated)
 {
     return QStringLiteral(
                "WITH cutoffs AS (SELECT CAST(key AS INTEGER) AS day_key, value AS cutoff FROM json_each(?)), "
-               "candidate AS MATERIALIZED ("
-               " SELECT isi.rowid AS row_order, isi.inventory_id, isi.date, isi.states_map, isi.unit_value, isi.unit, "
-               "isi.used,"
-               " ii.product_id"
-               " FROM inventory_status_info AS isi"
-               " INNER JOIN inventory_info AS ii ON ii.id = isi.inventory_id"
-               " INNER JOIN product_info AS pi ON pi.id = ii.product_id"
+               "batch AS MATERIALIZED ("
+               " SELECT ii.id, ii.product_id, pi.base_unit, pi.pkg_multiplier"
+               " FROM inventory_info AS ii INNER JOIN product_info AS pi ON pi.id = ii.product_id"
                " WHERE ii.action < 3 %1), "
                "latest AS ("
-               " SELECT c.day_key, s.product_id, s.states_map, s.unit_value, s.unit, s.used,"
-               " ROW_NUMBER() OVER (PARTITION BY c.day_key, s.inventory_id ORDER BY %2) AS row_num"
-               " FROM cutoffs AS c INNER JOIN candidate AS s ON c.cutoff IS NULL OR s.date <= c.cutoff), "
+               " SELECT c.day_key, b.product_id, b.base_unit, b.pkg_multiplier, s.states_map, s.unit_value, s.unit,"
+               " s.used"
+               " FROM cutoffs AS c CROSS JOIN batch AS b CROSS JOIN inventory_status_info AS s"
+               " WHERE s.rowid = (SELECT r.rowid FROM inventory_status_info AS r"
+               " WHERE r.inventory_id = b.id AND %2 ORDER BY %3 LIMIT 1)), "
                "pieces AS ("
-               " SELECT l.day_key, l.product_id, je.value AS stage,"
+               " SELECT l.day_key, l.product_id, l.base_unit, l.pkg_multiplier, je.value AS stage,"
                " CAST(json_extract(l.unit_value, '$[' || je.key || ']') AS FLOAT) AS stage_value, l.unit, l.used"
-               " FROM latest AS l, json_each(CASE WHEN %3 THEN l.states_map ELSE '[]' END) AS je WHERE l.row_num = 1), "
+               " FROM latest AS l, json_each(CASE WHEN %4 THEN l.states_map ELSE '[]' END) AS je), "
                "aggregated AS ("
-               " SELECT p.day_key, p.product_id, p.stage, SUM(p.stage_value) AS total_value, MAX(p.unit) AS unit,"
-               " MAX(p.used) AS used, MAX(pi.base_unit) AS base_unit, MAX(pi.pkg_multiplier) AS pkg_multiplier"
-               " FROM pieces AS p INNER JOIN product_info AS pi ON pi.id = p.product_id"
-               " GROUP BY p.day_key, p.product_id, p.stage) "
+               " SELECT day_key, product_id, stage, SUM(stage_value) AS total_value, MAX(unit) AS unit,"
+               " MAX(used) AS used, MAX(base_unit) AS base_unit, MAX(pkg_multiplier) AS pkg_multiplier"
+               " FROM pieces GROUP BY day_key, product_id, stage) "
                "SELECT day_key, product_id, json_group_object(stage, json_object('count', total_value, 'used', used,"
                " 'unit', unit, 'base_unit', base_unit, 'pkg_multiplier', pkg_multiplier)) AS result "
                "FROM aggregated GROUP BY day_key, product_id")
-        .arg(filter, StatusRowOrder::newestFirst(QStringLiteral("s"), "s.row_order"),
-             readablePieces(QStringLiteral("l")));
+        .arg(filter,
+             dated ? QStringLiteral("r.date <= c.cutoff") : QStringLiteral("(c.cutoff IS NULL OR r.date <= c.cutoff)"),
+             StatusRowOrder::newestFirst(QStringLiteral("r")), readablePieces(QStringLiteral("l")));
 }
 
 struct StockRow {
@@ -105,7 +104,7 @@ std::optional<QList<StockRow>> stockRows(sql::Connection& c, const QString& filt
 {
     QList<sql::SqlRow> rows;
     try {
-        rows = c.query(stockSql(filter), QVariantList{cutoffArray(cutoffs)} + binds);
+        rows = c.query(stockSql(filter, !cutoffs.contains(std::nullopt)), QVariantList{cutoffArray(cutoffs)} + binds);
     } catch (const std::exception& error) {
         qCWarning(lcDatabase).noquote() << "The stock statistics could not be computed:" << error.what();
         return std::nullopt;

@@ -1,8 +1,14 @@
 #include "app/database/models/inventory_db.h"
+#include "app/database/queries/stock_history.h"
 #include "app/database/schema/tables.h"
 #include "fixtures/encrypted_store.h"
+#include "platform/sql/record.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace {
 
@@ -243,4 +249,210 @@ TEST(StockStatistics, RowsOfOneDateFollowTheHistoryNotTheStoringOrder)
     const QList<BillOfMaterialDBItem> byQ = await(inventory.getBillOfMaterials("Q"));
     ASSERT_EQ(byQ.size(), 1);
     EXPECT_DOUBLE_EQ(byQ.first().usage, 3.0);
+}
+
+namespace {
+
+// Every stored status row, as the straightforward reading below takes it.
+struct StoredRow {
+    qint64 rowid;
+    QString batch;
+    qint64 date;
+    double used;
+    QString states;
+    QString measures;
+    int unit;
+};
+
+// The stock figures read the plain way: every status row of every live batch of the products
+// asked for, the newest at the cut-off kept per batch by sorting (date, used, then storing
+// order), its pieces summed per stage. No cut-off: no limit.
+Stats plainReading(sql::Connection& c, const QStringList& products, std::optional<qint64> cutoff,
+                   const std::optional<QString>& batchNo = std::nullopt)
+{
+    QHash<QString, QString> productOfBatch;
+    for (const sql::SqlRow& row : c.query("SELECT id, product_id, batch_no, action FROM inventory_info"))
+        if (row.value(u"action").toInt() < 3 && products.contains(row.value(u"product_id").toString())
+            && (!batchNo || *batchNo == row.value(u"batch_no").toString()))
+            productOfBatch.insert(row.value(u"id").toString(), row.value(u"product_id").toString());
+    QHash<QString, StoredRow> newest;
+    for (const sql::SqlRow& row : c.query("SELECT rowid, * FROM inventory_status_info")) {
+        const StoredRow r{row.value(u"rowid").toLongLong(),    row.value(u"inventory_id").toString(),
+                          row.value(u"date").toLongLong(),     row.value(u"used").toDouble(),
+                          row.value(u"states_map").toString(), row.value(u"unit_value").toString(),
+                          row.value(u"unit").toInt()};
+        if (!productOfBatch.contains(r.batch) || (cutoff && r.date > *cutoff))
+            continue;
+        const auto kept = newest.constFind(r.batch);
+        if (kept == newest.cend()
+            || std::tuple(r.date, r.used, r.rowid) > std::tuple(kept->date, kept->used, kept->rowid))
+            newest.insert(r.batch, r);
+    }
+    Stats stats;
+    for (const StoredRow& r : std::as_const(newest)) {
+        const product_info p = c.selectSingle<product_info>("id = ?", {productOfBatch.value(r.batch)});
+        const QJsonArray states = QJsonDocument::fromJson(r.states.toUtf8()).array();
+        const QJsonArray measures = QJsonDocument::fromJson(r.measures.toUtf8()).array();
+        for (qsizetype k = 0; k < states.size(); ++k) {
+            ProductStats& s = stats[enumFromIndex<Stages>(states.at(k).toInt())];
+            s.count += k < measures.size() ? measures.at(k).toDouble() : 0.0;
+            s.used = std::max(s.used, r.used);
+            s.unit = std::max(s.unit, r.unit);
+            s.baseUnit = p.baseUnit;
+            s.pkgMultiplier = p.pkgMultiplier;
+        }
+    }
+    return stats;
+}
+
+qint64 secondsOf(const QDateTime& date)
+{
+    return sql::ValueTraits<QDateTime>::toSql(date).toLongLong();
+}
+
+// The stock history read the plain way: every row with its batch, the live ones of live batches
+// kept, sorted by (date, used, storing order); each batch's last row before the start, and the
+// rows from the start to the end.
+QHash<QString, ProductStockHistory> plainHistory(sql::Connection& c, const QDateTime& start, const QDateTime& end)
+{
+    struct Placed {
+        std::tuple<qint64, double, qint64> place;
+        QString product;
+        inventory_status_info row;
+    };
+    QList<Placed> rows;
+    for (const sql::SqlRow& row :
+         c.query("SELECT isi.rowid AS place, ii.product_id AS product, ii.action AS batch_action,"
+                 " isi.* FROM inventory_status_info AS isi"
+                 " INNER JOIN inventory_info AS ii ON ii.id = isi.inventory_id")) {
+        const auto status = sql::fromRow<inventory_status_info>(row);
+        if (row.value(u"batch_action").toInt() < 3 && status.action < 3)
+            rows.append({{secondsOf(status.date), status.used, row.value(u"place").toLongLong()},
+                         row.value(u"product").toString(),
+                         status});
+    }
+    std::sort(rows.begin(), rows.end(), [](const Placed& a, const Placed& b) { return a.place < b.place; });
+    QHash<QString, ProductStockHistory> histories;
+    QHash<QString, Placed> lastBefore;
+    for (const Placed& r : rows) {
+        if (r.row.date < start)
+            lastBefore.insert(r.row.inventoryId, r);
+        else if (r.row.date <= end)
+            histories[r.product].during.append(r.row);
+    }
+    QList<Placed> before = lastBefore.values();
+    std::sort(before.begin(), before.end(), [](const Placed& a, const Placed& b) { return a.place < b.place; });
+    for (const Placed& r : before)
+        histories[r.product].before.append(r.row);
+    return histories;
+}
+
+// A history with the edges of the newest-row lookups: rows on a cut-off instant and a second
+// either side, rows of one moment ordered by `used` against their storing order and then by
+// storing order alone, a status row marked deleted, a deleted batch, a batch without rows,
+// another product of the type and products of the other type.
+void seedEdges(sql::Connection& c)
+{
+    c.insert(product("frame", int(ProductType::sales)));
+    c.insert(product("bike", int(ProductType::sales), 1, 1));
+    c.insert(product("steel", int(ProductType::purchase)));
+    c.insert(product("idle", int(ProductType::sales)));
+    batch(c, "A", "frame");
+    c.insert(status("a0", "A", "[3,3]", "[1.0,2.0]", 0, 0.0, at(1, 10)));
+    c.insert(status("a1", "A", "[4,3]", "[1.0,2.0]", 1, 0.5, at(2, 23, 59, 59)));
+    c.insert(status("a2", "A", "[4,4]", "[1.0,2.0]", 2, 0.5, at(3, 0)));
+    batch(c, "B", "frame");
+    c.insert(status("b0", "B", "[3,3,3]", "[1.0,1.0,1.0]", 0, 0.0, at(1, 12)));
+    // One moment: of equal `used` the row stored last is the later; the smaller `used`,
+    // stored after them all, is the earliest of the moment.
+    c.insert(status("b2", "B", "[6,6,3]", "[1.0,1.0,1.0]", 0, 3.0, at(2, 10)));
+    c.insert(status("b3", "B", "[10,6,3]", "[1.0,1.0,1.0]", 0, 3.0, at(2, 10)));
+    c.insert(status("b4", "B", "[10,10,3]", "[1.0,1.0,1.0]", 2, 3.0, at(2, 10)));
+    c.insert(status("b1", "B", "[4,3,3]", "[1.0,1.0,1.0]", 1, 1.0, at(2, 10)));
+    c.insert(status("a9", "A", "[3,4]", "[1.0,2.0]", 0, 2.0, at(2, 10))); // between B's, by `used`
+    batch(c, "D", "frame"); // deleted with its document
+    c.insert(status("d0", "D", "[4]", "[9.0]", 0, 0.0, at(1, 10)));
+    c.execute("UPDATE inventory_info SET action = 3 WHERE id = 'D'");
+    batch(c, "E", "frame"); // no rows yet
+    batch(c, "C", "bike");
+    c.insert(status("c0", "C", "[4]", "[2.0]", 0, 0.0, at(2, 10)));
+    c.insert(status("c1", "C", "[6]", "[2.0]", 0, 0.0, at(2, 11)));
+    c.execute("UPDATE inventory_status_info SET action = 3 WHERE id = 'c1'");
+    batch(c, "S", "steel");
+    c.insert(status("s0", "S", "[15]", "[7.5]", 0, 0.0, at(1, 10)));
+    c.insert(status("s1", "S", "[15]", "[5.0]", 0, 2.5, at(2, 10)));
+}
+
+} // namespace
+
+// The figures against the plain reading on the edge history; the status row marked deleted still
+// counts, as the figures always did.
+TEST(StockStatistics, NewestRowPerBatchMatchesThePlainReading)
+{
+    EncryptedStore store;
+    store.run(seedEdges);
+    auto& inventory = InventoryDB::instance();
+    const QStringList sales{"frame", "bike", "idle"};
+
+    QList<QDateTime> cutoffs;
+    for (const QDateTime& row : {at(1, 10), at(1, 12), at(2, 10), at(2, 11), at(2, 23, 59, 59), at(3, 0)})
+        cutoffs << row.addSecs(-1) << row << row.addSecs(1);
+    for (const QDateTime& cutoff : cutoffs) {
+        const QString when = cutoff.toString(Qt::ISODate);
+        const auto byType = await(inventory.getProductsStats(cutoff, ProductType::sales));
+        for (const QString& p : sales) {
+            const Stats plain = store.run([&](sql::Connection& c) { return plainReading(c, {p}, secondsOf(cutoff)); });
+            EXPECT_EQ(byType.value(p).stats, plain) << qPrintable(p) << " at " << qPrintable(when);
+            EXPECT_EQ(byType.contains(p), !plain.isEmpty()) << qPrintable(p) << " at " << qPrintable(when);
+            EXPECT_EQ(await(inventory.getProductStats(p, std::nullopt, cutoff)).stats, plain)
+                << qPrintable(p) << " at " << qPrintable(when);
+        }
+        EXPECT_EQ(await(inventory.getProductStats("frame", QStringLiteral("B-B"), cutoff)).stats,
+                  store.run([&](sql::Connection& c) {
+                      return plainReading(c, {"frame"}, secondsOf(cutoff), QStringLiteral("B-B"));
+                  }))
+            << qPrintable(when);
+        EXPECT_EQ(await(inventory.getProductsStats(cutoff, ProductType::purchase)).value("steel").stats,
+                  store.run([&](sql::Connection& c) { return plainReading(c, {"steel"}, secondsOf(cutoff)); }))
+            << qPrintable(when);
+    }
+    for (const QString& p : sales)
+        EXPECT_EQ(await(inventory.getProductStats(p)).stats, store.run([&](sql::Connection& c) {
+            return plainReading(c, {p}, std::nullopt);
+        })) << qPrintable(p);
+
+    // The day series: each day at its last second, the row at 23:59:59 on its own day.
+    const auto series = await(inventory.getProductStatsByDate(at(1, 8), at(4, 8), "frame"));
+    EXPECT_EQ(series.keys(), (QList<QDateTime>{at(1, 8), at(2, 8), at(3, 8)}));
+    for (auto it = series.begin(); it != series.end(); ++it) {
+        const qint64 endOfDay = secondsOf(QDateTime(it.key().date(), QTime(23, 59, 59)));
+        EXPECT_EQ(it.value().stats, store.run([&](sql::Connection& c) { return plainReading(c, {"frame"}, endOfDay); }))
+            << qPrintable(it.key().toString(Qt::ISODate));
+    }
+}
+
+// The register's history against the plain reading, for periods whose ends fall on rows, a
+// second away from them, and between rows of one moment.
+TEST(StockHistory, RowsBeforeAndDuringAPeriodMatchThePlainReading)
+{
+    EncryptedStore store;
+    store.run(seedEdges);
+    const QStringList products{"frame", "bike", "steel", "idle"};
+    const QList<QDateTime> starts{at(1, 10), at(1, 10, 0, 1), at(2, 10), at(2, 10, 0, 1), at(2, 12), at(3, 0)};
+    const QList<QDateTime> ends{at(2, 9, 59, 59), at(2, 10), at(2, 23, 59, 58), at(2, 23, 59, 59), at(3, 0)};
+    for (const QDateTime& start : starts) {
+        for (const QDateTime& end : ends) {
+            if (end < start)
+                continue;
+            const QString period = start.toString(Qt::ISODate) + " to " + end.toString(Qt::ISODate);
+            const auto [read, plain] = store.run([&](sql::Connection& c) {
+                return std::pair{StockHistory::read(c, products, start, end), plainHistory(c, start, end)};
+            });
+            EXPECT_EQ(read.keys().size(), plain.keys().size()) << qPrintable(period);
+            for (auto it = plain.begin(); it != plain.end(); ++it) {
+                EXPECT_EQ(read.value(it.key()).before, it.value().before) << qPrintable(it.key() + " " + period);
+                EXPECT_EQ(read.value(it.key()).during, it.value().during) << qPrintable(it.key() + " " + period);
+            }
+        }
+    }
 }

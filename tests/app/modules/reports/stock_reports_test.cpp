@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 using namespace StockRecords;
 
 namespace {
@@ -102,6 +104,52 @@ TEST(StockComputation, RisesAndFallsOfOneDayAreNotNettedAndUnreadableRowsFailThe
 
     history.during[1].unitValue = QStringLiteral("[six]");
     EXPECT_THROW(StockComputation::compute(rod, history, period, {}, true), std::invalid_argument);
+}
+
+// The time zone of the process for one test: the days of a report are local days.
+class LocalZone {
+public:
+    explicit LocalZone(const char* zone) : m_saved(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalZone()
+    {
+        qputenv("TZ", m_saved);
+        tzset();
+    }
+
+private:
+    QByteArray m_saved;
+};
+
+// Rows read from the store carry UTC instants, rows built here local ones; either way a row
+// counts on its local day, on the edges of days and around the night the clocks go forward.
+TEST(StockComputation, RowsCountOnTheirLocalDayAlsoWhenTheClocksChange)
+{
+    const LocalZone berlin("Europe/Berlin"); // 30 March 2025: 02:00 becomes 03:00
+    const product_info rod = product(QStringLiteral("Rod"), QStringLiteral("P_001"), ProductType::purchase, 4);
+    const QString batch = rid(QStringLiteral("b1"));
+    const auto row = [&](const char* id, const QDateTime& date, double measure) {
+        return status(QLatin1String(id), batch, date, {Stages::purchaseStock}, {measure});
+    };
+    ProductStockHistory local;
+    local.before = {row("s0", at(2025, 3, 27, 12), 10)};
+    local.during = {row("s1", at(2025, 3, 29, 0), 11),          row("s2", at(2025, 3, 29, 23, 59, 59), 12),
+                    row("s3", at(2025, 3, 30, 0), 13),          row("s4", at(2025, 3, 30, 3, 0), 14),
+                    row("s5", at(2025, 3, 30, 23, 59, 59), 15), row("s6", at(2025, 3, 31, 0), 16)};
+    ProductStockHistory utc = local;
+    for (inventory_status_info& r : utc.during)
+        r.date = r.date.toUTC();
+    const StockPeriod period{QDate(2025, 3, 28), QDate(2025, 3, 31)};
+
+    const ProductStockFigures figures = StockComputation::compute(rod, local, period, {}, true);
+    EXPECT_EQ(figures.stockPurchaseItems,
+              (QList<StageReportPurchaseStockItem>{{QDate(2025, 3, 29), 10, 2, 0, 12},
+                                                   {QDate(2025, 3, 30), 12, 3, 0, 15},
+                                                   {QDate(2025, 3, 31), 15, 1, 0, 16}}));
+    EXPECT_EQ(StockComputation::compute(rod, utc, period, {}, true), figures);
 }
 
 class StockRegisterTest : public ::testing::Test {

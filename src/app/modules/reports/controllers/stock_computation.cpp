@@ -105,11 +105,48 @@ private:
     QList<std::pair<Stages, int>> m_counts;
 };
 
+// The local day of an instant, without a time-zone look-up for every row of a report: the
+// period's midnights are found once, and a day of 24 hours holds exactly the instants from its
+// midnight to the next. An instant outside the period, or on a day of another length (the
+// clocks changed), is converted on its own.
+class LocalDays {
+public:
+    explicit LocalDays(const StockPeriod& period) : m_first(period.first)
+    {
+        for (QDate d = period.first; d <= period.last.addDays(1); d = d.addDays(1)) {
+            const QDateTime midnight(d, QTime(0, 0));
+            if (!midnight.isValid() || (!m_midnights.isEmpty() && midnight.toSecsSinceEpoch() <= m_midnights.last())) {
+                m_midnights.clear();
+                return;
+            }
+            m_midnights.append(midnight.toSecsSinceEpoch());
+        }
+    }
+
+    QDate of(const QDateTime& instant) const
+    {
+        const qint64 t = instant.toSecsSinceEpoch();
+        const auto next = std::upper_bound(m_midnights.begin(), m_midnights.end(), t);
+        if (next != m_midnights.begin() && next != m_midnights.end() && *next - *(next - 1) == 86'400)
+            return m_first.addDays(next - m_midnights.begin() - 1);
+        return instant.toLocalTime().date();
+    }
+
+private:
+    QDate m_first;
+    QList<qint64> m_midnights; // of the period's days and the day after, in seconds since the epoch
+};
+
 class Computation {
 public:
     Computation(const product_info& product, const ProductStockHistory& history, const StockPeriod& period,
-                const QList<StageEntry>& columns, bool hideZeros)
-        : m_product(product), m_history(history), m_period(period), m_columns(columns), m_hideZeros(hideZeros)
+                const LocalDays& days, const QList<StageEntry>& columns, bool hideZeros)
+        : m_product(product),
+          m_history(history),
+          m_period(period),
+          m_days(days),
+          m_columns(columns),
+          m_hideZeros(hideZeros)
     {
     }
 
@@ -137,24 +174,35 @@ private:
         throw std::invalid_argument("the product is neither a purchase material nor a sale product");
     }
 
+    // The row standing before a batch's first one, read once for each number of pieces.
+    const Snapshot& noRowBefore(qsizetype pieces)
+    {
+        auto found = m_noRowBefore.find(pieces);
+        if (found == m_noRowBefore.end())
+            found = m_noRowBefore.insert(pieces, read(StockComputation::getFakeInventoryStatus(int(pieces))));
+        return *found;
+    }
+
     // The day's rows grouped by batch in the order of each batch's first row, each group led by
     // the batch's row before the day; the batches then stand at their last row of the day.
     QList<BatchDay> nextDay(const QDate& day)
     {
         QList<BatchDay> groups;
-        while (m_next < m_history.during.size() && m_history.during.at(m_next).date.toLocalTime().date() <= day) {
-            const inventory_status_info& row = m_history.during.at(m_next++);
-            if (row.date.toLocalTime().date() < day)
+        while (m_next < m_history.during.size()) {
+            const inventory_status_info& row = m_history.during.at(m_next);
+            const QDate rowDay = m_days.of(row.date);
+            if (rowDay > day)
+                break;
+            ++m_next;
+            if (rowDay < day)
                 continue; // before the period's first day cannot happen: the read starts there
             const Snapshot snapshot = read(row);
             auto group = std::find_if(groups.begin(), groups.end(),
                                       [&](const BatchDay& g) { return g.batchId == row.inventoryId; });
             if (group == groups.end()) {
                 const auto before = m_batches.constFind(row.inventoryId);
-                groups.append({row.inventoryId,
-                               {before != m_batches.cend()
-                                    ? *before
-                                    : read(StockComputation::getFakeInventoryStatus(int(snapshot.stages.size())))}});
+                groups.append(
+                    {row.inventoryId, {before != m_batches.cend() ? *before : noRowBefore(snapshot.stages.size())}});
                 group = groups.end() - 1;
             }
             group->rows.append(snapshot);
@@ -282,9 +330,11 @@ private:
     const product_info& m_product;
     const ProductStockHistory& m_history;
     const StockPeriod& m_period;
+    const LocalDays& m_days;
     const QList<StageEntry>& m_columns;
     const bool m_hideZeros;
     QHash<QString, Snapshot> m_batches; // each batch at its newest row so far
+    QHash<qsizetype, Snapshot> m_noRowBefore;
     qsizetype m_next = 0; // the first row of `during` not yet taken
     ProductStockFigures m_report;
 };
@@ -335,7 +385,7 @@ ProductStockFigures StockComputation::compute(const product_info& product, const
                                               const StockPeriod& period, const QList<StageEntry>& columns,
                                               bool hideZeros)
 {
-    return Computation(product, history, period, columns, hideZeros).run();
+    return Computation(product, history, period, LocalDays(period), columns, hideZeros).run();
 }
 
 ReportProductTotal StockComputation::registerRow(const product_info& product, const ProductStockFigures& report)
@@ -370,10 +420,12 @@ QCoro::Task<QList<ReportProductTotal>> StockComputation::registerRows(QList<prod
             ids << p.id;
         const QHash<QString, ProductStockHistory> histories =
             StockHistory::read(c, ids, period.start(), period.closingCutoff());
+        const LocalDays days(period);
         QList<ReportProductTotal> rows;
         for (const product_info& product : products) {
             try {
-                const ProductStockFigures report = compute(product, histories.value(product.id), period, columns, true);
+                const ProductStockFigures report =
+                    Computation(product, histories.value(product.id), period, days, columns, true).run();
                 rows.append(registerRow(product, report));
             } catch (const std::exception& error) {
                 qCWarning(lcReports).noquote()
