@@ -5,7 +5,7 @@
 // same conversions to and from the records. Prints the times and the layer / engine ratios.
 //
 // Size: status_rows_bench [rows] or TARN_BENCH_ROWS; by default 100,000. Each side runs three
-// times; the best run counts.
+// times; the best run counts. The goal: the layer at most 1.10 times the engine in each ratio.
 #include "app/database/models/table_access.h"
 #include "app/database/schema/tables.h"
 #include "platform/core/blocking_wait.h"
@@ -26,6 +26,7 @@ namespace {
 
 using Row = inventory_status_info;
 constexpr const char* benchKey = "Bench1Key234";
+constexpr double goal = 1.10; // the most the layer may take, as a multiple of the engine's time
 
 sql::OpenOptions options(const QString& path, bool keyed)
 {
@@ -249,9 +250,9 @@ int main(int argc, char** argv)
         }
         std::printf(
             "%s: SQL layer write %7.1f ms, read %7.1f ms | engine write %7.1f ms, read %7.1f ms | layer / engine: "
-            "write %.2f, read %.2f, both %.2f\n",
+            "write %.2f, read %.2f, both %.2f (goal: at most %.2f each)\n",
             keyed ? "keyed" : "plain", layer.writeMs, layer.readMs, engine.writeMs, engine.readMs,
-            layer.writeMs / engine.writeMs, layer.readMs / engine.readMs, layer.totalMs() / engine.totalMs());
+            layer.writeMs / engine.writeMs, layer.readMs / engine.readMs, layer.totalMs() / engine.totalMs(), goal);
     }
     return 0;
 }

@@ -46,7 +46,7 @@ struct ValueTraits<QString> {
     static QVariant toSql(const QString& v) { return v; }
     static QString fromSql(const QVariant& v) { return v.toString(); }
     static void bind(Parameters& p, int i, const QString& v) { p.text(i, v); }
-    static QString read(const ResultRow& r, int i) { return r.text(i); }
+    static QString read(const Cell& v) { return v.text(); }
     static QString text(const QString& v) { return v; }
     static QJsonValue json(const QString& v) { return v; }
 };
@@ -57,7 +57,7 @@ struct ValueTraits<int> {
     static QVariant toSql(int v) { return qint64(v); }
     static int fromSql(const QVariant& v) { return int(v.toLongLong()); }
     static void bind(Parameters& p, int i, int v) { p.integer(i, v); }
-    static int read(const ResultRow& r, int i) { return int(r.integer(i)); }
+    static int read(const Cell& v) { return int(v.integer()); }
     static QString text(int v) { return QString::number(v); }
     static QJsonValue json(int v) { return v; }
 };
@@ -68,7 +68,7 @@ struct ValueTraits<qint64> {
     static QVariant toSql(qint64 v) { return v; }
     static qint64 fromSql(const QVariant& v) { return v.toLongLong(); }
     static void bind(Parameters& p, int i, qint64 v) { p.integer(i, v); }
-    static qint64 read(const ResultRow& r, int i) { return r.integer(i); }
+    static qint64 read(const Cell& v) { return v.integer(); }
     static QString text(qint64 v) { return QString::number(v); }
     static QJsonValue json(qint64 v) { return v; }
 };
@@ -82,7 +82,7 @@ struct ValueTraits<double> {
     static QVariant toSql(double v) { return v; }
     static double fromSql(const QVariant& v) { return v.toDouble(); }
     static void bind(Parameters& p, int i, double v) { p.real(i, v); }
-    static double read(const ResultRow& r, int i) { return r.real(i); }
+    static double read(const Cell& v) { return v.real(); }
     static QString text(double v) { return doubleText(v); }
     static QJsonValue json(double v) { return v; }
 };
@@ -95,7 +95,7 @@ struct ValueTraits<bool> {
     static QVariant toSql(bool v) { return stored(v); }
     static bool fromSql(const QVariant& v) { return fromStored(v.toLongLong()); }
     static void bind(Parameters& p, int i, bool v) { p.integer(i, stored(v)); }
-    static bool read(const ResultRow& r, int i) { return fromStored(r.integer(i)); }
+    static bool read(const Cell& v) { return fromStored(v.integer()); }
     static QString text(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
     static QJsonValue json(bool v) { return v; }
 };
@@ -110,7 +110,7 @@ struct ValueTraits<QDateTime> {
     static QVariant toSql(const QDateTime& v) { return stored(v); }
     static QDateTime fromSql(const QVariant& v) { return fromStored(v.toLongLong()); }
     static void bind(Parameters& p, int i, const QDateTime& v) { p.integer(i, stored(v)); }
-    static QDateTime read(const ResultRow& r, int i) { return fromStored(r.integer(i)); }
+    static QDateTime read(const Cell& v) { return fromStored(v.integer()); }
     static QString text(const QDateTime& v) { return v.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")); }
     static QJsonValue json(const QDateTime& v) { return double(v.toMSecsSinceEpoch()); }
 };
@@ -121,7 +121,7 @@ struct ValueTraits<QByteArray> {
     static QVariant toSql(const QByteArray& v) { return v; }
     static QByteArray fromSql(const QVariant& v) { return v.toByteArray(); }
     static void bind(Parameters& p, int i, const QByteArray& v) { p.blob(i, v); }
-    static QByteArray read(const ResultRow& r, int i) { return r.blob(i); }
+    static QByteArray read(const Cell& v) { return v.blob(); }
     static QString text(const QByteArray& v);
     static QJsonValue json(const QByteArray& v);
 };
@@ -227,14 +227,14 @@ struct Column {
     // The same from column `index` of a result row.
     void read(R& record, const ResultRow& row, int index) const
     {
+        const Cell cell = row.cell(index);
         if constexpr (optional) {
             using Inner = typename IsOptional<T>::Inner;
-            record.*member =
-                row.isNull(index) ? std::nullopt : std::optional<Inner>(ValueTraits<Inner>::read(row, index));
+            record.*member = cell.isNull() ? std::nullopt : std::optional<Inner>(ValueTraits<Inner>::read(cell));
         } else {
-            if (row.isNull(index))
+            if (cell.isNull())
                 refuseNull();
-            record.*member = ValueTraits<T>::read(row, index);
+            record.*member = ValueTraits<T>::read(cell);
         }
     }
     [[noreturn]] void refuseNull() const

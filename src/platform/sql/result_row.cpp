@@ -18,45 +18,51 @@ int ResultRow::indexOf(QLatin1StringView column, int hint) const
     return index;
 }
 
-bool ResultRow::isNull(int index) const
+Cell ResultRow::cell(int index) const
 {
-    return sqlite3_column_type(m_statement, index) == SQLITE_NULL;
+    // The connection is used by its worker thread alone, so the value needs no lock of its own.
+    return Cell(sqlite3_column_value(m_statement, index));
 }
 
-qint64 ResultRow::integer(int index) const
+bool Cell::isNull() const
 {
-    return sqlite3_column_int64(m_statement, index);
+    return sqlite3_value_type(m_value) == SQLITE_NULL;
 }
 
-double ResultRow::real(int index) const
+qint64 Cell::integer() const
 {
-    return sqlite3_column_double(m_statement, index);
+    return sqlite3_value_int64(m_value);
 }
 
-QString ResultRow::text(int index) const
+double Cell::real() const
+{
+    return sqlite3_value_double(m_value);
+}
+
+QString Cell::text() const
 {
     // The text first, then its size: asking for the text is what converts a value into it.
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, index));
-    return QString::fromUtf8(bytes, sqlite3_column_bytes(m_statement, index));
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(m_value));
+    return QString::fromUtf8(bytes, sqlite3_value_bytes(m_value));
 }
 
-QByteArray ResultRow::blob(int index) const
+QByteArray Cell::blob() const
 {
-    const void* data = sqlite3_column_blob(m_statement, index);
-    return QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(m_statement, index));
+    const void* data = sqlite3_value_blob(m_value);
+    return QByteArray(static_cast<const char*>(data), sqlite3_value_bytes(m_value));
 }
 
-QVariant ResultRow::value(int index) const
+QVariant Cell::value() const
 {
-    switch (sqlite3_column_type(m_statement, index)) {
+    switch (sqlite3_value_type(m_value)) {
     case SQLITE_INTEGER:
-        return integer(index);
+        return integer();
     case SQLITE_FLOAT:
-        return real(index);
+        return real();
     case SQLITE_TEXT:
-        return text(index);
+        return text();
     case SQLITE_BLOB:
-        return blob(index);
+        return blob();
     default:
         return {};
     }

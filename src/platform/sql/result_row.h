@@ -7,8 +7,28 @@
 #include <memory>
 
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace sql {
+
+// One value of the current row, taken from the statement once and then read by type: a record
+// field asks whether it is NULL and reads it without going back to the statement for each.
+// Valid only while the row is current.
+class Cell {
+public:
+    explicit Cell(sqlite3_value* value) : m_value(value) {}
+
+    bool isNull() const;
+    qint64 integer() const;
+    double real() const;
+    QString text() const;
+    QByteArray blob() const;
+    // By the stored value's type; NULL is an invalid QVariant.
+    QVariant value() const;
+
+private:
+    sqlite3_value* m_value;
+};
 
 // The current row of a statement being stepped, read column by column and by type: a table's
 // records are built from it without a QVariant per value. Valid only while the row is current.
@@ -26,13 +46,13 @@ public:
     // their declared order); a column the row lacks throws.
     int indexOf(QLatin1StringView column, int hint) const;
 
-    bool isNull(int index) const;
-    qint64 integer(int index) const;
-    double real(int index) const;
-    QString text(int index) const;
-    QByteArray blob(int index) const;
-    // By the stored value's type; NULL is an invalid QVariant.
-    QVariant value(int index) const;
+    Cell cell(int index) const;
+    bool isNull(int index) const { return cell(index).isNull(); }
+    qint64 integer(int index) const { return cell(index).integer(); }
+    double real(int index) const { return cell(index).real(); }
+    QString text(int index) const { return cell(index).text(); }
+    QByteArray blob(int index) const { return cell(index).blob(); }
+    QVariant value(int index) const { return cell(index).value(); }
 
 private:
     sqlite3_stmt* m_statement;

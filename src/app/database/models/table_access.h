@@ -113,13 +113,26 @@ struct TableAccess {
     }
     static QList<R> storeFromServer(sql::Connection& c, const QList<R>& records)
     {
-        QList<R> written;
-        written.reserve(records.size());
-        for (const R& record : records) {
+        // A pull mostly writes every row: the list handed back is then the one given, shared,
+        // rather than a copy of each row built beside the write.
+        QList<qsizetype> waiting;
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            const R& record = records.at(i);
             if (SyncState::isPending<R>(c, record.id))
-                continue;
-            c.upsertWhole(record);
-            written << record;
+                waiting << i;
+            else
+                c.upsertWhole(record);
+        }
+        if (waiting.isEmpty())
+            return records;
+        QList<R> written;
+        written.reserve(records.size() - waiting.size());
+        qsizetype next = 0;
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            if (next < waiting.size() && waiting.at(next) == i)
+                ++next;
+            else
+                written << records.at(i);
         }
         return written;
     }
