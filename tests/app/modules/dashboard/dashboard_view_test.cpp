@@ -305,7 +305,7 @@ TEST_F(DashboardViewTest, TheTilesAndTheBatchListCanBeReadWholeAt1366And800)
         BatchListDialog* finished = tapTile(1);
         ASSERT_TRUE(finished);
         QCoreApplication::processEvents();
-        EXPECT_EQ(LayoutCheck::unreadableButtons(finished), QStringList());
+        EXPECT_EQ(LayoutCheck::unreadableWords(finished), QStringList());
         EXPECT_EQ(LayoutCheck::faults(finished, size), QStringList());
         // The entries are rows of a light list, not dark bars.
         for (QPushButton* entry : finished->entries())

@@ -13,6 +13,10 @@ SettingsTile::SettingsTile(const QString& glyph, const QString& title, const QSt
     setObjectName(QStringLiteral("settingsTile"));
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
+    // A tile is a row of the card, not a black button: its labels take their colours from the
+    // background role they inherit, which a button would make the button face's.
+    setBackgroundRole(QPalette::Window);
+    setForegroundRole(QPalette::WindowText);
     setText(title);
     setAccessibleName(title);
     auto* icon = new QLabel(glyph, this);
