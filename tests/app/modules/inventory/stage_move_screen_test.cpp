@@ -2,6 +2,7 @@
 #include "app/database/models/inventory_db.h"
 #include "app/database/models/preference_db.h"
 #include "app/database/schema/tables.h"
+#include "app/modules/inventory/controllers/stage_move_texts.h"
 #include "app/modules/inventory/stage_moves_openers.h"
 #include "app/modules/inventory/views/inventory_batch_update.h"
 #include "app/modules/inventory/views/bom_batch_select.h"
@@ -10,6 +11,7 @@
 #include "app/domain/app_routes.h"
 #include "app/domain/unit_of_measures.h"
 #include "app/routes/app_window.h"
+#include "app/widgets/app_bar_controller.h"
 #include "app/widgets/hk_drawer_items.h"
 #include "app/widgets/hk_drawer_subitems.h"
 #include "app/widgets/hk_navigation_drawer.h"
@@ -113,6 +115,12 @@ protected:
     InventoryStatesView* openMouldingWithStagedTray()
     {
         storeStagedTrayWithResin();
+        return openMoulding();
+    }
+
+    // The moulding move screen from its drawer entry, its scanner field holding the keyboard.
+    InventoryStatesView* openMoulding()
+    {
         choose(QStringLiteral("Manage Stock (Sale)"), QStringLiteral("Moulding"));
         auto* page = qobject_cast<InventoryStatesView*>(nav::Navigator::instance().currentPage());
         if (!page)
@@ -353,6 +361,35 @@ TEST_F(StageMoveScreenTest, AScreenClosedWhileThePieceLoadsAsksForNoMaterial)
     }
     EXPECT_FALSE(screen);
     EXPECT_FALSE(ScreenDriver::dialog(QStringLiteral("Bill of Material")));
+}
+
+// A scanned code answered after its screen has closed says nothing over the page it went back
+// to; on a screen still open the same answer is said.
+TEST_F(StageMoveScreenTest, ACodeAnsweredAfterItsScreenClosedSaysNothingOverThePageBeneath)
+{
+    rx::Rx<std::optional<QString>>& said = AppBarController::shared()->toastMsg;
+    for (const bool closedFirst : {true, false}) {
+        SCOPED_TRACE(closedFirst ? "closed before the answer" : "open");
+        InventoryStatesView* page = openMoulding();
+        ASSERT_TRUE(page);
+        said.set(std::nullopt);
+        {
+            UserInput::HeldWorker held;
+            UserInput::type(QStringLiteral("Z-404-1"));
+            UserInput::key(Qt::Key_Return);
+            if (closedFirst)
+                nav::Navigator::instance().back();
+            UserInput::settle();
+        }
+        for (int i = 0; i < 10; ++i) {
+            settle();
+            UserInput::settle();
+        }
+        EXPECT_EQ(said() == StageMoveTexts::batchNotFound, !closedFirst) << said().value_or("none").toStdString();
+        if (!closedFirst)
+            nav::Navigator::instance().back();
+        settle();
+    }
 }
 
 TEST_F(StageMoveScreenTest, ABatchUpdateWaitsForTheUploadAtTheLimitThenMovesThePieceAndCloses)

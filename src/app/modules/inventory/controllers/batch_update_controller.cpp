@@ -96,7 +96,7 @@ QCoro::Task<void> BatchUpdateController::populateBatchItems()
         found = co_await InventoryDB::instance().getLatestInventoriesWithStatus(*args.batchNo);
     } catch (const std::exception& error) {
         qCWarning(lcInventory).noquote() << "batch update preload:" << error.what();
-        showMessage(Texts::lookupFailed);
+        sayOnScreen(Texts::lookupFailed);
         co_return;
     }
     if (!found)
@@ -115,7 +115,7 @@ QCoro::Task<void> BatchUpdateController::showQtyHint(QString code)
         co_await lookUp(code);
     } catch (const std::exception& error) {
         qCWarning(lcInventory).noquote() << "batch update lookup:" << error.what();
-        showMessage(Texts::lookupFailed);
+        sayOnScreen(Texts::lookupFailed);
         scannerDone(true);
     }
 }
@@ -129,7 +129,7 @@ QCoro::Task<void> BatchUpdateController::lookUp(QString code)
         piece = split->pieceNo;
     }
     const auto refuse = [&](const QString& message) {
-        showMessage(message);
+        sayOnScreen(message);
         scannerDone(true);
     };
     const std::optional<InventoryWithProductAndStatus> found =
@@ -246,7 +246,7 @@ QCoro::Task<void> BatchUpdateController::onStageSelected(qsizetype index, Stages
             setTarget(now, stage, std::move(chosen), false);
     } catch (const std::exception& error) {
         qCWarning(lcInventory).noquote() << "bill of material:" << error.what();
-        showMessage(Texts::lookupFailed);
+        sayOnScreen(Texts::lookupFailed);
     }
 }
 

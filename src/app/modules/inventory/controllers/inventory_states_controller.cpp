@@ -175,7 +175,7 @@ QCoro::Task<void> InventoryStatesController::loadEditDoc()
         rows.assign(shown);
     } catch (const std::exception& error) {
         qCWarning(lcInventory).noquote() << "stage move document:" << error.what();
-        showMessage(QStringLiteral("Could not load the document\nPlease close it and try again"));
+        sayOnScreen(QStringLiteral("Could not load the document\nPlease close it and try again"));
     }
 }
 
@@ -235,7 +235,7 @@ QCoro::Task<void> InventoryStatesController::handleCode(QString code)
         keep = co_await addBatchToList(code);
     } catch (const std::exception& error) {
         qCWarning(lcInventory).noquote() << "piece lookup:" << error.what();
-        showMessage(Texts::lookupFailed);
+        sayOnScreen(Texts::lookupFailed);
         keep = true;
     }
     scannerDone();
@@ -247,32 +247,32 @@ QCoro::Task<bool> InventoryStatesController::addBatchToList(QString code)
 {
     const std::optional<PieceCode> split = PieceCode::split(code);
     if (!split) {
-        showMessage(Texts::invalidCode);
+        sayOnScreen(Texts::invalidCode);
         co_return false;
     }
     const std::optional<InventoryWithProductAndStatus> found =
         co_await InventoryDB::instance().getLatestInventoryByBatchNo(split->batchNo);
     if (!found) {
-        showMessage(Texts::batchNotFound);
+        sayOnScreen(Texts::batchNotFound);
         co_return true;
     }
     const QList<Stages> stages = PieceArrays::statesMapFromJson(found->status.statesMap);
     if (stages.isEmpty()) {
-        showMessage(Texts::noStatus);
+        sayOnScreen(Texts::noStatus);
         co_return false;
     }
     if (!split->pieceNo || *split->pieceNo < 1 || *split->pieceNo > stages.size()) {
-        showMessage(Texts::lookupFailed);
+        sayOnScreen(Texts::lookupFailed);
         co_return true;
     }
     const int piece = *split->pieceNo;
     const Stages current = stages.at(piece - 1);
     const ProductType productType = static_cast<ProductType>(found->product.type);
     const Stages target = args.target;
-    const auto refuseTarget = [&] { showMessage(Texts::cannotMoveTo + targetName()); };
+    const auto refuseTarget = [&] { sayOnScreen(Texts::cannotMoveTo + targetName()); };
     if (args.type == StageType::sales) {
         if (productType == ProductType::purchase) {
-            showMessage(Texts::purchaseOnSale);
+            sayOnScreen(Texts::purchaseOnSale);
             co_return false;
         }
         if (!hasEntry(InventoryStages::saleTransitions, current, target)) {
@@ -286,7 +286,7 @@ QCoro::Task<bool> InventoryStatesController::addBatchToList(QString code)
     }
     if (args.type == StageType::purchase) {
         if (productType == ProductType::sales) {
-            showMessage(Texts::saleOnPurchase);
+            sayOnScreen(Texts::saleOnPurchase);
             co_return false;
         }
         if (!hasEntry(InventoryStages::purchaseTransitions, current, target)) {
@@ -299,11 +299,11 @@ QCoro::Task<bool> InventoryStatesController::addBatchToList(QString code)
         return r.pieceCode == code || (r.batchNo == split->batchNo && r.pieceNo == piece);
     });
     if (listed) {
-        showMessage(Texts::alreadyListed);
+        sayOnScreen(Texts::alreadyListed);
         co_return false;
     }
     if (current == target) {
-        showMessage(Texts::alreadyThere);
+        sayOnScreen(Texts::alreadyThere);
         co_return false;
     }
     StockActionRowData row;
@@ -327,7 +327,7 @@ QCoro::Task<bool> InventoryStatesController::addBatchToList(QString code)
                 askBillOfMaterialBatches(found->product, date.value(), 1);
             std::optional<QList<BillOfMaterialItemForUI>> chosen = co_await std::move(asking);
             if (!chosen) {
-                showMessage(Texts::selectAllBatches);
+                sayOnScreen(Texts::selectAllBatches);
                 co_return false;
             }
             row.billOfMaterials = std::move(*chosen);

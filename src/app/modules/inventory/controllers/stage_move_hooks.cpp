@@ -2,6 +2,7 @@
 
 #include "app/connection/sync_service.h"
 #include "app/database/unsynced_limit.h"
+#include "platform/navigation/navigator.h"
 #include "platform/state/bound_task.h"
 #include "app/domain/log_categories.h"
 
@@ -9,6 +10,7 @@
 
 StageMoveHooks::StageMoveHooks()
     : closeScreen([] {}),
+      sayOnScreen([](const QString& message) { nav::Navigator::instance().prompts().showMessage(message); }),
       // The push runs on its own; its failures are the sync service's to report.
       startInventoryPush([] {
           rx::runLogged(SyncService::instance().syncInventory(), rx::LogError{lcSync, "inventory push:"});

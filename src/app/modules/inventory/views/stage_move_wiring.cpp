@@ -21,6 +21,10 @@ void installHooks(StageMoveHooks& hooks, QWidget* page)
                 nav::Navigator::instance().back();
         });
     };
+    hooks.sayOnScreen = [self](const QString& message) {
+        if (self)
+            nav::Navigator::instance().prompts().showMessage(message);
+    };
     hooks.mayWriteStatuses = [] { return GetViews::mayWriteUnsynced(UnsyncedRows::statuses); };
     hooks.askBillOfMaterialBatches = [self](product_info product, QDateTime at, double pieces) {
         return showBatchSelectionDialog(std::move(product), std::move(at), pieces, self);
