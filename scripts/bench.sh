@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds and runs every benchmark once, one after another, each at the sizes its goal names, and
+# keeps what they print in build/bench/last-run.txt. The figures mean something only on a quiet
+# machine: the load is printed before each benchmark. Names given as arguments run those alone.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$root/scripts/build.sh" >/dev/null
+cd "$root/build/bench"
+
+runs=(
+  "status_rows_bench"
+  "stock_statistics_bench"
+  "stock_register_bench"
+  "product_register_bench"
+  "document_list_bench 5000"
+  "document_list_bench 50000"
+  "stage_move_scan_bench"
+  "full_sync_pull_bench"
+  "full_sync_pull_bench 1000000 50000"
+  "label_print_bench"
+)
+
+for run in "${runs[@]}"; do
+  name="${run%% *}"
+  if [ $# -gt 0 ] && [[ ! " $* " == *" $name "* ]]; then
+    continue
+  fi
+  echo "== $run ($(uptime | sed 's/.*load/load/'))"
+  # shellcheck disable=SC2086
+  ./$run
+  echo
+done 2>&1 | tee last-run.txt
