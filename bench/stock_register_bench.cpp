@@ -7,6 +7,7 @@
 #include "app/database/models/preference_db.h"
 #include "app/modules/reports/controllers/product_stock_report_controller.h"
 #include "app/domain/inventory_stage_manager.h"
+#include "platform/core/local_zone.h"
 #include "fixtures/encrypted_store.h"
 #include "stock_history_seed.h"
 #include "bench_timing.h"
@@ -92,6 +93,7 @@ Figures measure(ProductType type)
 
 int main(int argc, char** argv)
 {
+    LocalZone::readOnce(); // as the application starts
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("TarnBench"));
     EncryptedStore store;

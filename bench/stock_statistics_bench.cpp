@@ -9,6 +9,7 @@
 #include "app/database/models/inventory_db.h"
 #include "app/database/schema/tables.h"
 #include "platform/core/blocking_wait.h"
+#include "platform/core/local_zone.h"
 #include "stock_history_seed.h"
 
 #include <sqlite3.h>
@@ -154,6 +155,7 @@ double engineSeconds(const std::string& sql)
 
 int main(int argc, char** argv)
 {
+    LocalZone::readOnce(); // as the application starts
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("TarnBench"));
     QTemporaryDir dir;
