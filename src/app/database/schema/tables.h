@@ -29,8 +29,9 @@ inline constexpr int schemaVersion = 5;
 void onCreate(sql::Connection& connection);
 void onUpgrade(sql::Connection& connection, int from, int to);
 // The page cache of a connection, in KiB: every page read is decrypted, so the cache holds a
-// report's working set instead of the engine's default of about 2 MiB.
-inline constexpr int pageCacheKiB = 32 * 1024;
+// report's working set instead of the engine's default of about 2 MiB. A product type's figures
+// over 400,000 status rows touch 34-48 MiB; the cache fills only as far as pages are read.
+inline constexpr int pageCacheKiB = 64 * 1024;
 // Runs at every open: the page cache, and what a file of any version must have (indexes made since).
 void beforeOpen(sql::Connection& connection);
 
