@@ -10,6 +10,7 @@
 #include "app/widgets/system_printers.h"
 #include "fixtures/encrypted_store.h"
 #include "fixtures/label_batch.h"
+#include "platform/core/local_zone.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -61,6 +62,7 @@ Run printAll(LabelPrintServices services, const QString& batchNo)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    LocalZone::readOnce(); // as the application starts
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarn"));
 

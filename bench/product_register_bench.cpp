@@ -10,6 +10,7 @@
 #include "platform/state/registry.h"
 #include "platform/widgets/row_table_view.h"
 #include "bench_timing.h"
+#include "platform/core/local_zone.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -66,6 +67,7 @@ void seed(EncryptedStore& store)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    LocalZone::readOnce(); // as the application starts
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TarnBench"));
     EncryptedStore store;

@@ -13,6 +13,7 @@
 #include "platform/navigation/navigator.h"
 #include "stock_history_seed.h"
 #include "bench_timing.h"
+#include "platform/core/local_zone.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -78,6 +79,7 @@ double meanMs(const std::vector<double>& values, size_t from, size_t count)
 
 int main(int argc, char** argv)
 {
+    LocalZone::readOnce(); // as the application starts
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("TarnBench"));
     EncryptedStore store;
