@@ -1,7 +1,12 @@
 #include "app/domain/inventory_records/piece_arrays.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <limits>
+#include <optional>
 
 using namespace PieceArrays;
 
@@ -68,4 +73,80 @@ TEST(PieceArrays, MeasuresRoundToTheHundredthAsTheyAreShown)
     }
     EXPECT_EQ(unitValueToJson({roundMeasure(0.125), roundMeasure(1.0)}), QStringLiteral("[0.13,1.0]"));
     EXPECT_THROW(roundMeasure(std::numeric_limits<double>::quiet_NaN()), std::domain_error);
+}
+
+// The measures as the JSON parser reads them, or none where it refuses the text.
+static std::optional<QList<double>> parsedByQt(const QString& text)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+    QList<double> numbers;
+    for (const QJsonValue& element : document.array()) {
+        if (!element.isDouble())
+            return std::nullopt;
+        numbers.append(element.toDouble());
+    }
+    return numbers;
+}
+
+// Stored arrays are read without the JSON parser where they are plain; every text, plain or not,
+// must read exactly as the parser reads it: the same numbers to the last bit, the same refusals.
+TEST(PieceArrays, EveryArrayReadsAsTheJsonParserReadsIt)
+{
+    for (const char* text : {"[]",
+                             "[ ]",
+                             " [1] ",
+                             "[\t1\n,\r2]",
+                             "[ 4, 4.0, 4e0 ]",
+                             "[1E5,2e+3,3e-2]",
+                             "[-0]",
+                             "[-0.0]",
+                             "[0.1,0.2]",
+                             "[9007199254740993]",
+                             "[-9223372036854775808]",
+                             "[9223372036854775807]",
+                             "[9223372036854775808]",
+                             "[123456789012345678901234567890]",
+                             "[0.1234567890123456789012345678901234567890]",
+                             "[1e400]",
+                             "[1e-400]",
+                             "[2.2250738585072011e-308]",
+                             "[00]",
+                             "[01]",
+                             "[1.]",
+                             "[.5]",
+                             "[+1]",
+                             "[1,]",
+                             "[,1]",
+                             "[1 2]",
+                             "[1]x",
+                             "[-]",
+                             "[1e]",
+                             "[1e+]",
+                             "[--1]",
+                             "[0x10]",
+                             "[NaN]",
+                             "[Infinity]",
+                             "[1,[2]]",
+                             "[\"1\"]",
+                             "[1,null]",
+                             "[",
+                             "]",
+                             ""}) {
+        const QString json = QString::fromLatin1(text);
+        const std::optional<QList<double>> expected = parsedByQt(json);
+        if (!expected) {
+            EXPECT_THROW(unitValueFromJson(json), std::invalid_argument) << text;
+            continue;
+        }
+        QList<double> read;
+        EXPECT_NO_THROW(read = unitValueFromJson(json)) << text;
+        ASSERT_EQ(read.size(), expected->size()) << text;
+        for (qsizetype i = 0; i < read.size(); ++i) {
+            EXPECT_EQ(read[i], expected->at(i)) << text;
+            EXPECT_EQ(std::signbit(read[i]), std::signbit(expected->at(i))) << text;
+        }
+    }
 }
