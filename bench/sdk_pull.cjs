@@ -1,9 +1,9 @@
 // Pulls every status record of the signed-in user's company with the PocketBase JavaScript SDK,
 // sending the requests the application's full sync sends, with the same requests under way at
-// once, fetch-only: the first page; when it comes full, the count and the last record of the
-// region saved by the server's clock less 30 s, and the records at even counts of it; the slices
-// between those walked side by side, one request under way each (the same keyset filters after
-// the last record fetched, bounded by the slice's end); then the records after the last slice.
+// once, fetch-only: the first page; when it comes full, the last record of the region saved by
+// the server's clock less 30 s; the slices cut evenly between those walked side by side, one
+// request under way each (the same keyset filters after the last record fetched, bounded by the
+// slice's end); then the records after the last slice.
 // Own-company term, sort, page size and no totals as the full sync asks them. Prints
 // {"records": n, "pages": p, "ms": t, "firstTenthMs": a, "lastTenthMs": b, "slices": s}.
 const [sdkPath, baseUrl, identity, password, pageSize, company, slicesAtOnce] = process.argv.slice(2);
@@ -12,10 +12,46 @@ const PocketBase = require(sdkPath);
 const savingAllowanceMs = 30000;
 const quoted = (text) => `"${text.replace(/"/g, '\\"')}"`;
 const bookmarkOf = (record) => ({ updated: record.updated, id: record.id });
-const isAfter = (a, b) => (a.updated !== b.updated ? Date.parse(a.updated) > Date.parse(b.updated) : a.id > b.id);
+const moment = (text) => Date.parse(text.replace(" ", "T"));
+const isAfter = (a, b) => (a.updated !== b.updated ? moment(a.updated) > moment(b.updated) : a.id > b.id);
 const after = (from) => {
   const time = quoted(from.updated);
   return from.id ? `(updated >= ${time} && (updated > ${time} || id > ${quoted(from.id)}))` : `(updated >= ${time})`;
+};
+
+// The ends of `count` slices after `from` up to `last`, as the full sync cuts them: evenly apart in
+// time, or within one moment evenly apart in id (ten digits of 36 after the part both ids share).
+const idDigits = 10;
+const alphabet = "0123456789abcdefghijklmnopqrstuvwxyz";
+const digitOf = (c) => (c <= "0" ? 0 : c <= "9" ? c.charCodeAt(0) - 48 : c < "a" ? 9 : c <= "z" ? 10 + c.charCodeAt(0) - 97 : 35);
+const idNumber = (id, from) => {
+  let number = 0n;
+  for (let i = from; i < from + idDigits; ++i) number = number * 36n + BigInt(i < id.length ? digitOf(id[i]) : 0);
+  return number;
+};
+const idText = (number) => {
+  let digits = "";
+  for (let i = 0; i < idDigits; ++i, number /= 36n) digits = alphabet[Number(number % 36n)] + digits;
+  return digits;
+};
+const timeText = (ms) => new Date(ms).toISOString().replace("T", " ");
+const evenEnds = (from, last, count) => {
+  const ends = [];
+  if (from.updated !== last.updated) {
+    const a = moment(from.updated);
+    const span = moment(last.updated) - a;
+    for (let k = 1; k < count; ++k) ends.push({ updated: timeText(a + Math.trunc((span * k) / count)), id: "" });
+  } else {
+    let shared = 0;
+    while (shared < from.id.length && shared < last.id.length && from.id[shared] === last.id[shared]) ++shared;
+    const a = idNumber(from.id, shared);
+    const b = idNumber(last.id, shared);
+    for (let k = 1; k < count; ++k) {
+      ends.push({ updated: from.updated, id: from.id.slice(0, shared) + idText(a + ((b - a) * BigInt(k)) / BigInt(count)) });
+    }
+  }
+  ends.push(last);
+  return ends;
 };
 
 // The request after a page, as the full sync's cursor chooses it: the range from the last
@@ -90,7 +126,10 @@ class Cursor {
     return data;
   };
   const start = { updated: "2024-01-01 00:00:00", id: "" };
+  const trace = process.env.TARN_SDK_TRACE ? (what) => require("fs").appendFileSync(process.env.TARN_SDK_TRACE,
+    `${(Number(process.hrtime.bigint() - started) / 1e6).toFixed(0)} ms ${what}\n`) : () => {};
   const first = await page(after(start));
+  trace("first page");
   pb.afterSend = undefined;
   let tailFrom = start;
   let tailFirst = first;
@@ -98,31 +137,21 @@ class Cursor {
   if (first.items.length >= first.perPage && serverDate) {
     const savedBefore = new Date(Date.parse(serverDate) - savingAllowanceMs).toISOString().replace("T", " ");
     const region = `${after(start)} && updated < ${quoted(savedBefore)}${own}`;
-    const fields = "id,updated";
-    const last = await statuses.getList(1, 1, { filter: region, sort: "-updated,-id", fields });
-    if (last.totalItems > slices * perPage && last.items.length > 0) {
-      const probes = [];
-      for (let k = 1; k < slices; ++k) {
-        const place = Math.floor((last.totalItems * k) / slices);
-        probes.push(statuses.getList(place + 1, 1, { filter: region, sort: "updated,id", fields, skipTotal: true }));
-      }
-      const ends = (await Promise.all(probes)).filter((answer) => answer.items.length > 0)
-        .map((answer) => bookmarkOf(answer.items[0]));
-      ends.push(bookmarkOf(last.items[0]));
-      const fetched = bookmarkOf(first.items[first.items.length - 1]);
+    const last = await statuses.getList(1, 1, { filter: region, sort: "-updated,-id", fields: "id,updated", skipTotal: true });
+    trace("last record");
+    const fetched = bookmarkOf(first.items[first.items.length - 1]);
+    if (last.items.length > 0 && isAfter(bookmarkOf(last.items[0]), fetched)) {
       const walks = [];
       let from = start;
-      for (const end of ends) {
-        if (!isAfter(end, fetched) || !isAfter(end, from)) continue;
+      for (const end of evenEnds(fetched, bookmarkOf(last.items[0]), slices)) {
+        if (!isAfter(end, from)) continue;
         walks.push(walk(new Cursor(from, end), walks.length === 0 ? first : undefined));
         from = end;
       }
-      if (walks.length > 0) {
-        await Promise.all(walks);
-        cut = walks.length;
-        tailFrom = from;
-        tailFirst = undefined;
-      }
+      await Promise.all(walks.map((w, i) => w.then(() => trace(`slice ${i} done`))));
+      cut = walks.length;
+      tailFrom = from;
+      tailFirst = undefined;
     }
   }
   await walk(new Cursor(tailFrom), tailFirst);

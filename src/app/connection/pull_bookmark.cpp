@@ -58,9 +58,14 @@ bool PullBookmark::isAfter(const PullBookmark& other) const
     return id > other.id;
 }
 
+PullBookmark PullBookmark::startOf(const QDateTime& moment)
+{
+    return {serverTimeText(moment), QString()};
+}
+
 PullBookmark PullBookmark::savedBefore(const QDateTime& serverNow)
 {
-    return {serverTimeText(serverNow.addSecs(-savingAllowanceSecs)), QString()};
+    return startOf(serverNow.addSecs(-savingAllowanceSecs));
 }
 
 PullBookmark PullBookmark::heldBackBehind(const QDateTime& serverNow) const

@@ -17,7 +17,9 @@ struct PullBookmark {
 
     // The bookmark of a device that never pulled the collection.
     static PullBookmark first();
-    // The moment (no id) before which every record the server has stamped is saved, by its clock
+    // The place before every record stamped at `moment` (no id), in the server's text form.
+    static PullBookmark startOf(const QDateTime& moment);
+    // The moment before which every record the server has stamped is saved, by its clock
     // `serverNow`: that clock less the saving allowance.
     static PullBookmark savedBefore(const QDateTime& serverNow);
     // The stored text "<updated>|<id>" (its first line: a sliced pull writes its slices below).

@@ -320,38 +320,24 @@ SyncLoops::BookmarkMove sliceMove(Preferences key, PullBookmark until, PullBookm
             [key, written] { PreferenceDB::announceString(key, *written); }};
 }
 
-// The slices of the records after `from`, when they are many: the region is every record stamped
-// before the saving allowance behind the server's clock (so none of it can still be saved), cut
-// at even counts, probed as single records at those places. The first slice holds `first`, the
-// page asked already. None when the records are not many or the server's answers do not fit.
+// The slices of the records after `from`, when more than a page is to come: the region is every
+// record stamped before the saving allowance behind the server's clock (so none of it can still
+// be saved), cut evenly from the page asked already, which the first slice holds, to the
+// region's last record. None when nothing of the region lies after that page.
 QCoro::Task<PullSlices> cutIntoSlices(QString collection, PullBookmark from, pb::RecordPage first, QString terms)
 {
     if (!first.serverTime.isValid() || first.items.isEmpty())
         co_return PullSlices();
     const QString region = from.filter() + QStringLiteral(" && updated < ")
         + SyncFilter::quoted(PullBookmark::savedBefore(first.serverTime).updated) + terms;
-    const QString fields = QStringLiteral("id,updated");
-    auto& service = records(collection);
-    QCoro::Task<pb::RecordPage> asking = service.getPage(1, region, QStringLiteral("-updated,-id"), 1, fields, true);
+    QCoro::Task<pb::RecordPage> asking =
+        records(collection).getFirstPage(region, QStringLiteral("-updated,-id"), 1, QStringLiteral("id,updated"));
     const pb::RecordPage last = co_await std::move(asking);
-    const int count = last.totalItems;
-    if (count <= SyncService::slicesAtOnce * SyncService::pullPageSize || last.items.isEmpty())
-        co_return PullSlices();
-    std::vector<QCoro::Task<pb::RecordPage>> probes;
-    for (int k = 1; k < SyncService::slicesAtOnce; ++k) {
-        const int place = int(qint64(count) * k / SyncService::slicesAtOnce);
-        probes.push_back(service.getPage(place + 1, region, QStringLiteral("updated,id"), 1, fields));
-    }
-    QList<PullBookmark> ends;
-    for (QCoro::Task<pb::RecordPage>& probe : probes) {
-        const pb::RecordPage answer = co_await std::move(probe);
-        if (!answer.items.isEmpty())
-            ends << bookmarkOf(answer.items.first());
-    }
-    ends << bookmarkOf(last.items.first());
     const PullBookmark fetched = bookmarkOf(first.items.last());
-    ends.removeIf([&](const PullBookmark& end) { return !end.isAfter(fetched); });
-    co_return PullSlices::cut(from, ends);
+    if (last.items.isEmpty() || !bookmarkOf(last.items.first()).isAfter(fetched))
+        co_return PullSlices();
+    co_return PullSlices::cut(from,
+                              PullSlices::evenEnds(fetched, bookmarkOf(last.items.first()), SyncService::slicesAtOnce));
 }
 
 } // namespace

@@ -95,8 +95,7 @@ public:
     static constexpr int maxTablesAtOnce = 4;
     // The slices a table's pull of many records is cut into, walked side by side with one
     // request under way each: the server answers several requests at once, one stream of them
-    // no faster than its work per record allows. A pull is cut when its first page comes full
-    // and more than a page per slice is still to come.
+    // no faster than its work per record allows. A pull is cut when its first page comes full.
     static constexpr int slicesAtOnce = 4;
 
 Q_SIGNALS:

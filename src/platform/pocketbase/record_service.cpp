@@ -58,7 +58,6 @@ RecordPage RecordPage::fromAnswer(const QUrl& url, const Answer& answer)
     RecordPage result;
     result.items.reserve(records.size());
     result.perPage = perPage.toInt();
-    result.totalItems = page.value(QStringLiteral("totalItems")).toInt(-1);
     result.serverTime = answer.date;
     for (const QJsonValue& item : records) {
         const QJsonObject record = item.toObject();
@@ -72,13 +71,7 @@ RecordPage RecordPage::fromAnswer(const QUrl& url, const Answer& answer)
 
 QCoro::Task<RecordPage> RecordService::getFirstPage(QString filter, QString sort, int perPage, QString fields)
 {
-    return getPage(1, filter, sort, perPage, fields, false);
-}
-
-QCoro::Task<RecordPage> RecordService::getPage(int page, QString filter, QString sort, int perPage, QString fields,
-                                               bool withTotal)
-{
-    const QueryParams query = listQuery(page, perPage, filter, sort, fields, !withTotal);
+    const QueryParams query = listQuery(1, perPage, filter, sort, fields, true);
     const Answer answer = co_await m_client.exchange(QByteArrayLiteral("GET"), recordsPath(), query);
     co_return RecordPage::fromAnswer(m_client.request(recordsPath(), query).url(), answer);
 }

@@ -10,7 +10,7 @@ struct RealtimeEvent {
 };
 using RealtimeCallback = std::function<void(const RealtimeEvent&)>;
 
-// One page of a list request: its records, the page size the server
+// The first page of a list request asked without totals: its records, the page size the server
 // applied (it caps what was asked) and the server's clock when it answered. The records stay in
 // the flat form the server sends (system fields beside the data fields, as RecordModel::toJson
 // gives them): a pull reads a few fields of each, and splitting every record into a model only
@@ -18,7 +18,6 @@ using RealtimeCallback = std::function<void(const RealtimeEvent&)>;
 struct RecordPage {
     QList<QJsonObject> items;
     int perPage = 0;
-    int totalItems = -1; // every record the filter matches; -1 when not asked for
     QDateTime serverTime;
 
     // The page an answer holds. An answer that is no list page (an object with a whole `perPage`
@@ -40,10 +39,6 @@ public:
     QCoro::Task<QList<RecordModel>> getFullList(QString filter = {}, QString fields = {});
     // Page 1 of `filter` in the order of `sort`, without totals; `fields` as in getFullList.
     QCoro::Task<RecordPage> getFirstPage(QString filter, QString sort, int perPage, QString fields = {});
-    // Page `page` of the same; with `withTotal` the answer also counts every matching record (a
-    // query of its own on the server).
-    QCoro::Task<RecordPage> getPage(int page, QString filter, QString sort, int perPage, QString fields = {},
-                                    bool withTotal = false);
     // Both give the record the server answered with, and fail with UnexpectedAnswer when the
     // answer is not a record of this collection with the id asked for (the body's, for a create).
     QCoro::Task<RecordModel> create(QJsonObject body);

@@ -264,10 +264,11 @@ TEST(SyncSlices, RecordsChangedDuringACutSyncEndAtTheirNewValuesAndEmptiedSlices
         {"records changed as the slices set out", 2400, false, true},
         {"records changed while the cut sync is interrupted", 2400, true, true},
     };
-    // Records 1-5 lie on the first page, fetched before the cut; 900 in the second slice; from
-    // 1,202 on, every record the third and fourth slices were cut around.
+    // Records 1-5 lie on the first page, fetched before the cut; 1,200 in the second slice; from
+    // 1,449 on, every record of the third and fourth slices (cut evenly in time from the first
+    // page's last record, second 71 of the seeded ones, to the last, second 342).
     const QString changed =
-        QStringLiteral("(id <= 'r00000000000005' OR id = 'r00000000000900' OR id > 'r00000000001201')");
+        QStringLiteral("(id <= 'r00000000000005' OR id = 'r00000000001200' OR id > 'r00000000001448')");
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         PocketBaseServer server;
@@ -312,7 +313,7 @@ TEST(SyncSlices, RecordsChangedDuringACutSyncEndAtTheirNewValuesAndEmptiedSlices
         EXPECT_EQ(sliceRequests > 0, test.cut);
 
         const StoredCounts all = storedCounts(device, statuses.name);
-        const int changedRecords = test.cut ? 5 + 1 + test.records - 1201 : 0;
+        const int changedRecords = test.cut ? 5 + 1 + test.records - 1448 : 0;
         const StoredCounts unchanged =
             storedCounts(device, statuses.name, test.cut ? QStringLiteral("NOT ") + changed : QStringLiteral("1"));
         EXPECT_EQ(all.rows, test.records) << "every record is stored";
@@ -330,4 +331,71 @@ TEST(SyncSlices, RecordsChangedDuringACutSyncEndAtTheirNewValuesAndEmptiedSlices
         EXPECT_FALSE(bookmark.contains(QLatin1Char('\n'))) << "no slice is left: " << bookmark.toStdString();
         PocketBaseService::resetInstance();
     }
+}
+
+// The slices' text form and the rule it keeps: the table's bookmark stands at the first unfinished
+// slice, whichever slices finish first, and the bookmark alone is left once all have finished.
+TEST(PullSlices, TheTableBookmarkStaysAtTheFirstUnfinishedSliceWhicheverFinishesFirst)
+{
+    const auto at = [](int second, const char* id) {
+        return PullBookmark{QStringLiteral("2025-03-01 10:00:%1.000Z").arg(second, 2, 10, QLatin1Char('0')),
+                            QLatin1String(id)};
+    };
+    const PullBookmark start{QStringLiteral("2024-01-01 00:00:00"), QString()};
+    // Four slices; an end before the one ahead of it is left out.
+    PullSlices plan = PullSlices::cut(start, {at(10, "a"), at(20, ""), at(15, "x"), at(30, "c"), at(40, "d")});
+    ASSERT_EQ(plan.slices().size(), 4);
+    struct Step {
+        PullBookmark until, to;
+        PullBookmark bookmark; // the table's after the step
+        int unfinished;
+    };
+    const Step steps[] = {
+        {at(30, "c"), at(25, "k"), start, 4}, // a later slice moves: the table's bookmark stays
+        {at(40, "d"), at(40, "d"), start, 3}, // the last one finishes first
+        {at(10, "a"), at(5, "q"), at(5, "q"), 3}, // the first one moves: so does the bookmark
+        {at(10, "a"), at(4, "z"), at(5, "q"), 3}, // never back
+        {at(10, "a"), at(10, "a"), at(10, "a"), 2}, // it finishes: the next one's place
+        {at(20, ""), at(29, "z"), at(25, "k"), 1}, // past its end is its end
+        {at(30, "c"), at(30, "c"), at(40, "d"), 0}, // all done: the end of the last slice
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.to.toText().toStdString());
+        plan.moveTo(step.until, step.to);
+        const PullSlices read = PullSlices::fromText(plan.toText());
+        EXPECT_EQ(read.bookmark(), step.bookmark);
+        EXPECT_EQ(read.unfinished().size(), step.unfinished);
+        EXPECT_EQ(read.toText(), plan.toText());
+        EXPECT_EQ(PullBookmark::fromText(plan.toText()), step.bookmark) << "a reader of the bookmark alone";
+    }
+    EXPECT_EQ(plan.toText(), at(40, "d").toText());
+    // Slices out of order, or not of the form, leave the bookmark alone.
+    for (const char* broken : {"2025-03-01 10:00:05.000Z|a\n2025-03-01 10:00:05.000Z|a|2025-03-01 10:00:01.000Z|b",
+                               "2025-03-01 10:00:05.000Z|a\nnot a slice",
+                               "2025-03-01 10:00:05.000Z|a\n2025-03-01 10:00:01.000Z|a|2025-03-01 10:00:09.000Z|b"}) {
+        const PullSlices read = PullSlices::fromText(QLatin1String(broken));
+        EXPECT_TRUE(read.isEmpty()) << broken;
+        EXPECT_EQ(read.bookmark(), at(5, "a"));
+    }
+}
+
+// Even ends: apart in time across moments, apart in id within one (a bulk write), the last one
+// the region's last record.
+TEST(PullSlices, EvenEndsSplitTheTimeOrTheIdsOfOneMoment)
+{
+    const QString t = QStringLiteral("2025-03-01 10:00:00.000Z");
+    const QList<PullBookmark> inTime = PullSlices::evenEnds(
+        {t, QStringLiteral("a")}, {QStringLiteral("2025-03-01 10:00:04.000Z"), QStringLiteral("b")}, 4);
+    EXPECT_EQ(inTime,
+              (QList<PullBookmark>{{QStringLiteral("2025-03-01 10:00:01.000Z"), QString()},
+                                   {QStringLiteral("2025-03-01 10:00:02.000Z"), QString()},
+                                   {QStringLiteral("2025-03-01 10:00:03.000Z"), QString()},
+                                   {QStringLiteral("2025-03-01 10:00:04.000Z"), QStringLiteral("b")}}));
+    const QList<PullBookmark> inIds =
+        PullSlices::evenEnds({t, QStringLiteral("s00000000000500")}, {t, QStringLiteral("s00000000200000")}, 2);
+    ASSERT_EQ(inIds.size(), 2);
+    EXPECT_EQ(inIds.first().updated, t);
+    EXPECT_GT(inIds.first().id, QStringLiteral("s00000000000500"));
+    EXPECT_LT(inIds.first().id, QStringLiteral("s00000000200000"));
+    EXPECT_TRUE(inIds.first().id.startsWith(QStringLiteral("s000000001"))) << inIds.first().id.toStdString();
 }
