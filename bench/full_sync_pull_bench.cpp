@@ -3,10 +3,12 @@
 // server's JavaScript SDK sending the same requests fetch-only, in the same run. Two runs: every
 // record with its own `updated`, and every record with one shared `updated` (what a bulk write
 // leaves). Prints both rates, their ratio, and how long the first and the last tenth of the
-// pages took.
+// pages took, beside the goals: a 1,000,000-row company's first sync in under 30 s (about 35,000
+// records/s), at least 0.9 of the SDK's rate.
 //
 // Sizes: full_sync_pull_bench [own rows [other company's rows]], or TARN_BENCH_ROWS and
-// TARN_BENCH_OTHER_ROWS; by default 200,000 and 50,000.
+// TARN_BENCH_OTHER_ROWS; by default 200,000 and 50,000 (the 1,000,000-row run:
+// full_sync_pull_bench 1000000 250000).
 #include "app/connection/sync_service.h"
 #include "app/database/inventory_app_database.h"
 #include "app/database/on_db_listener.h"
@@ -124,7 +126,7 @@ PullTimes sdkPull(PocketBaseServer& server, int expected, const QString& company
     node.start(QStringLiteral("node"),
                {QStringLiteral(TARN_BENCH_DIR "/sdk_pull.cjs"), QStringLiteral(TARN_POCKETBASE_JS),
                 server.baseUrl().toString(), QStringLiteral("owner1"), ServerAccounts::password,
-                QString::number(SyncService::pullPageSize), company});
+                QString::number(SyncService::pullPageSize), company, QString::number(SyncService::slicesAtOnce)});
     if (!node.waitForFinished(1800000) || node.exitCode() != 0)
         qFatal("The SDK run failed: %s", node.readAllStandardError().constData());
     const QJsonObject result = QJsonDocument::fromJson(node.readAllStandardOutput()).object();
@@ -181,6 +183,11 @@ PullTimes tarnPull(PocketBaseServer& server, int expected)
     return times;
 }
 
+// A 1,000,000-row company's first sync in under 30 s, at least 0.9 of the SDK sending the same
+// requests with the same number under way.
+constexpr double goalSecondsPerMillion = 30.0;
+constexpr double goalRatio = 0.9;
+
 void runCase(const Sizes& sizes, bool distinct)
 {
     PocketBaseServer server;
@@ -194,15 +201,19 @@ void runCase(const Sizes& sizes, bool distinct)
     const PullTimes tarn = tarnPull(server, sizes.own);
     const double sdkRate = sizes.own / sdk.seconds;
     const double tarnRate = sizes.own / tarn.seconds;
-    std::printf("\n%d status rows of one company (%d of another beside them), `updated` %s, page size %d\n", sizes.own,
-                sizes.other, distinct ? "all distinct" : "all equal", SyncService::pullPageSize);
+    std::printf("\n%d status rows of one company (%d of another beside them), `updated` %s, page size %d, %d "
+                "slices side by side\n",
+                sizes.own, sizes.other, distinct ? "all distinct" : "all equal", SyncService::pullPageSize,
+                SyncService::slicesAtOnce);
     std::printf("  full sync into the encrypted store: %9.0f records/s  (%.2f s, first tenth of %d pages %.0f ms, last "
                 "tenth %.0f ms)\n",
                 tarnRate, tarn.seconds, tarn.pages, tarn.firstTenthMs, tarn.lastTenthMs);
     std::printf("  JavaScript SDK fetch-only:          %9.0f records/s  (%.2f s, first tenth of %d pages %.0f ms, last "
                 "tenth %.0f ms)\n",
                 sdkRate, sdk.seconds, sdk.pages, sdk.firstTenthMs, sdk.lastTenthMs);
-    std::printf("  ratio full sync / SDK:              %9.2f\n", tarnRate / sdkRate);
+    std::printf("  ratio full sync / SDK:              %9.2f  (goal at least %.2f)\n", tarnRate / sdkRate, goalRatio);
+    std::printf("  1,000,000 records at this rate:     %9.1f s  (goal under %.0f s, %.0f records/s)\n", 1e6 / tarnRate,
+                goalSecondsPerMillion, 1e6 / goalSecondsPerMillion);
     std::printf("  last / first tenth of pages:        %9.2f (full sync), %.2f (SDK)\n",
                 tarn.lastTenthMs / tarn.firstTenthMs, sdk.lastTenthMs / sdk.firstTenthMs);
     std::fflush(stdout);

@@ -21,8 +21,10 @@ PullBookmark PullBookmark::first()
     return {QStringLiteral("2024-01-01 00:00:00"), QString()};
 }
 
-PullBookmark PullBookmark::fromText(const QString& text)
+PullBookmark PullBookmark::fromText(const QString& stored)
 {
+    // A sliced pull keeps its slices on the lines below (PullSlices).
+    const QString text = stored.section(QLatin1Char('\n'), 0, 0);
     const qsizetype split = text.indexOf(separator);
     const QString time = split < 0 ? text : text.left(split);
     const QString id = split < 0 ? QString() : text.mid(split + 1);
@@ -56,8 +58,18 @@ bool PullBookmark::isAfter(const PullBookmark& other) const
     return id > other.id;
 }
 
+PullBookmark PullBookmark::startOf(const QDateTime& moment)
+{
+    return {serverTimeText(moment), QString()};
+}
+
+PullBookmark PullBookmark::savedBefore(const QDateTime& serverNow)
+{
+    return startOf(serverNow.addSecs(-savingAllowanceSecs));
+}
+
 PullBookmark PullBookmark::heldBackBehind(const QDateTime& serverNow) const
 {
-    const PullBookmark limit{serverTimeText(serverNow.addSecs(-savingAllowanceSecs)), QString()};
+    const PullBookmark limit = savedBefore(serverNow);
     return isAfter(limit) ? limit : *this;
 }

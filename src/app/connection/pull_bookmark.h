@@ -17,8 +17,14 @@ struct PullBookmark {
 
     // The bookmark of a device that never pulled the collection.
     static PullBookmark first();
-    // The stored text "<updated>|<id>". A time alone (the older form) reads with no id; a text
-    // that is neither gives the first bookmark.
+    // The place before every record stamped at `moment` (no id), in the server's text form.
+    static PullBookmark startOf(const QDateTime& moment);
+    // The moment before which every record the server has stamped is saved, by its clock
+    // `serverNow`: that clock less the saving allowance.
+    static PullBookmark savedBefore(const QDateTime& serverNow);
+    // The stored text "<updated>|<id>" (its first line: a sliced pull writes its slices below).
+    // A time alone (the older form) reads with no id; a text that is neither gives the first
+    // bookmark.
     static PullBookmark fromText(const QString& text);
     QString toText() const;
 

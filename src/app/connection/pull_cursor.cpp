@@ -2,7 +2,7 @@
 
 #include "app/connection/sync_filter.h"
 
-QString PullCursor::filter() const
+QString PullCursor::unbounded() const
 {
     const QString time = SyncFilter::quoted(m_at.updated);
     switch (m_step) {
@@ -16,6 +16,30 @@ QString PullCursor::filter() const
     return m_at.filter();
 }
 
+QString PullCursor::filter() const
+{
+    if (!m_until)
+        return unbounded();
+    const QString end = SyncFilter::quoted(m_until->updated);
+    const QString endId = SyncFilter::quoted(m_until->id);
+    if (m_at.updated == m_until->updated) {
+        // What is left lies in the end's moment; an id after the cursor's, unless every record
+        // of the moment is still to come.
+        const QString after = m_step == Step::afterBookmark && m_at.id.isEmpty()
+            ? QString()
+            : QStringLiteral(" && id > ") + SyncFilter::quoted(m_at.id);
+        return QStringLiteral("(updated = %1%2 && id <= %3)").arg(end, after, endId);
+    }
+    if (m_step == Step::withinMoment)
+        return unbounded();
+    return QStringLiteral("%1 && (updated <= %2 && (updated < %2 || id <= %3))").arg(unbounded(), end, endId);
+}
+
+bool PullCursor::atEnd() const
+{
+    return m_until && !m_until->isAfter(m_at);
+}
+
 bool PullCursor::advance(int count, int perPage, const PullBookmark& first, const PullBookmark& last)
 {
     const bool full = count > 0 && count >= perPage;
@@ -23,10 +47,11 @@ bool PullCursor::advance(int count, int perPage, const PullBookmark& first, cons
         m_at = last;
     if (full) {
         m_step = first.updated == last.updated ? Step::withinMoment : Step::afterBookmark;
-        return true;
+        return !atEnd();
     }
-    // A short page within a moment ends that moment, not the pull.
-    if (m_step == Step::withinMoment) {
+    // A short page within a moment ends that moment, not the pull; but within the end's moment
+    // it ends the walk.
+    if (m_step == Step::withinMoment && !(m_until && m_at.updated == m_until->updated)) {
         m_step = Step::afterMoment;
         return true;
     }

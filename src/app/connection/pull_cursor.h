@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // Where a running pull stands and which request comes next. Every request is one the server's
 // (company, updated, id) index answers as a range starting at the cursor, so a page near the end
 // of a large table costs what a page at its start costs:
@@ -15,13 +17,22 @@
 //   of the block again for each page.
 // The server's engine does not take the range from `updated > t || (updated = t && id > x)`
 // and reads the company's index from its start on every page; hence these shapes.
+//
+// A cursor given an end walks the records up to that record and no further (one slice of a
+// table): the range on `updated` is closed on both sides, and where what is left lies in the
+// end's own moment, the request is the range of that moment's ids.
 class PullCursor {
 public:
-    explicit PullCursor(PullBookmark from) : m_at(std::move(from)) {}
+    explicit PullCursor(PullBookmark from, std::optional<PullBookmark> until = std::nullopt)
+        : m_at(std::move(from)), m_until(std::move(until))
+    {
+    }
 
     const PullBookmark& bookmark() const { return m_at; }
     // The server filter of the next request.
     QString filter() const;
+    // Whether the walk has nothing left before its end (always false without one).
+    bool atEnd() const;
 
     // Moves behind a page of `count` records (first and last as given; the bookmarks of
     // nothing when `count` is 0) out of a page size of `perPage`; false when the pull is over.
@@ -29,6 +40,9 @@ public:
 
 private:
     enum class Step { afterBookmark, withinMoment, afterMoment };
+    QString unbounded() const;
+
     PullBookmark m_at;
+    std::optional<PullBookmark> m_until;
     Step m_step = Step::afterBookmark;
 };

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "app/connection/pull_bookmark.h"
+
 #include <QCoroTask>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 
 #include <functional>
+#include <optional>
 
 namespace sql {
 class Connection;
@@ -24,4 +28,14 @@ using PageStore = std::function<QCoro::Task<int>(QList<QJsonObject>, PageEnd)>;
 using PagePrepare = std::function<QCoro::Task<PageWrite>(QList<QJsonObject>)>;
 // The preparation of a page that is stored as it comes.
 PagePrepare storedAsIs(PageStore store);
+
+// How a stored page moves its pull's bookmark: `end` in the page's write, `told` to the listeners
+// once that has committed.
+struct BookmarkMove {
+    PageEnd end;
+    std::function<void()> told;
+};
+// The move of a page's write, from the bookmark the walk has reached with it and the server's
+// clock (invalid before any answer carried one); none when the stored bookmark stays.
+using PageMark = std::function<std::optional<BookmarkMove>(const PullBookmark& reached, const QDateTime& serverNow)>;
 } // namespace SyncLoops

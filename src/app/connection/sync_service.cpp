@@ -11,6 +11,7 @@
 #include "app/connection/server_error_message.h"
 #include "app/connection/sync_filter.h"
 #include "app/connection/synced_table.h"
+#include "app/database/inventory_app_database.h"
 #include "app/database/models/preference_db.h"
 #include "app/utils/utils.h"
 #include "platform/pocketbase/record_service.h"
@@ -215,6 +216,19 @@ QCoro::Task<PullOutcome> outcomeOf(QCoro::Task<void> pull)
     co_return outcome;
 }
 
+// Awaits every pull started, each to its end, then fails with the first failure among them.
+QCoro::Task<void> allToTheirEnd(std::vector<QCoro::Task<PullOutcome>> running)
+{
+    std::exception_ptr failure;
+    for (QCoro::Task<PullOutcome>& pull : running) {
+        const PullOutcome outcome = co_await std::move(pull);
+        if (outcome.error && !failure)
+            failure = outcome.error;
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 } // namespace
 
 QCoro::Task<void> SyncService::pullArea(QStringList collections)
@@ -230,9 +244,9 @@ QCoro::Task<void> SyncService::pullArea(QStringList collections)
 }
 
 // Each table's pull keeps one request under way at a time (the page after the one being
-// stored), so the tables pulled at once bound the requests at once. Every table started runs
-// to its end, so that each table's bookmark stands behind its last stored page; the first
-// failure then fails the wave.
+// stored), or one per slice while it walks its slices, so the tables pulled at once bound the
+// requests at once. Every table started runs to its end, so that each table's bookmark stands
+// behind its last stored page; the first failure then fails the wave.
 QCoro::Task<void> SyncService::pullSideBySide(QList<const SyncedTable*> tables, bool deletions)
 {
     for (qsizetype from = 0; from < tables.size(); from += maxTablesAtOnce) {
@@ -241,14 +255,8 @@ QCoro::Task<void> SyncService::pullSideBySide(QList<const SyncedTable*> tables, 
             const QString collection = tables.at(i)->collection;
             running.push_back(outcomeOf(deletions ? pullDeletions(collection) : pullTable(collection)));
         }
-        std::exception_ptr failure;
-        for (QCoro::Task<PullOutcome>& pull : running) {
-            const PullOutcome outcome = co_await std::move(pull);
-            if (outcome.error && !failure)
-                failure = outcome.error;
-        }
-        if (failure)
-            std::rethrow_exception(failure);
+        QCoro::Task<void> wave = allToTheirEnd(std::move(running));
+        co_await std::move(wave);
     }
 }
 
@@ -270,34 +278,104 @@ QCoro::Task<pb::RecordPage> fetchPage(QString collection, QString filter, QStrin
         .getFirstPage(filter, QStringLiteral("updated,id"), SyncService::pullPageSize, fields);
 }
 
+// A page that has come already, as the request for it.
+QCoro::Task<pb::RecordPage> answered(pb::RecordPage page)
+{
+    co_return page;
+}
+
 PullBookmark bookmarkOf(const QJsonObject& record)
 {
     return {record.value(QStringLiteral("updated")).toString(), record.value(QStringLiteral("id")).toString()};
 }
 
+// The bookmark of the plain walk: the last page's, held back behind the server's clock, written
+// when it moved.
+SyncLoops::PageMark heldBack(Preferences key, PullBookmark stored)
+{
+    const auto last = std::make_shared<PullBookmark>(std::move(stored));
+    return
+        [key, last](const PullBookmark& reached, const QDateTime& serverNow) -> std::optional<SyncLoops::BookmarkMove> {
+            if (!serverNow.isValid() || reached.heldBackBehind(serverNow) == *last)
+                return std::nullopt;
+            *last = reached.heldBackBehind(serverNow);
+            const QString text = last->toText();
+            return SyncLoops::BookmarkMove{[key, text](sql::Connection& c) { PreferenceDB::putString(c, key, text); },
+                                           [key, text] { PreferenceDB::announceString(key, text); }};
+        };
+}
+
+// The slice ending at `until` stands at `at`: read from the stored plan and written back inside
+// the page's transaction, so the slices' writes, one after the other on the worker, each move
+// their own slice in what the others left, and a write that rolls back moves nothing.
+SyncLoops::BookmarkMove sliceMove(Preferences key, PullBookmark until, PullBookmark at)
+{
+    const auto written = std::make_shared<QString>();
+    return {[key, until, at, written](sql::Connection& c) {
+                PullSlices plan = PullSlices::fromText(PreferenceDB::getString(c, key).value_or(QString()));
+                plan.moveTo(until, at);
+                *written = plan.toText();
+                PreferenceDB::putString(c, key, *written);
+            },
+            [key, written] { PreferenceDB::announceString(key, *written); }};
+}
+
+// The slices of the records after `from`, when more than a page is to come: the region is every
+// record stamped before the saving allowance behind the server's clock (so none of it can still
+// be saved), cut evenly from the page asked already, which the first slice holds, to the
+// region's last record. None when nothing of the region lies after that page.
+QCoro::Task<PullSlices> cutIntoSlices(QString collection, PullBookmark from, pb::RecordPage first, QString terms)
+{
+    if (!first.serverTime.isValid() || first.items.isEmpty())
+        co_return PullSlices();
+    const QString region = from.filter() + QStringLiteral(" && updated < ")
+        + SyncFilter::quoted(PullBookmark::savedBefore(first.serverTime).updated) + terms;
+    QCoro::Task<pb::RecordPage> asking =
+        records(collection).getFirstPage(region, QStringLiteral("-updated,-id"), 1, QStringLiteral("id,updated"));
+    const pb::RecordPage last = co_await std::move(asking);
+    const PullBookmark fetched = bookmarkOf(first.items.last());
+    if (last.items.isEmpty() || !bookmarkOf(last.items.first()).isAfter(fetched))
+        co_return PullSlices();
+    co_return PullSlices::cut(from,
+                              PullSlices::evenEnds(fetched, bookmarkOf(last.items.first()), SyncService::slicesAtOnce));
+}
+
 } // namespace
 
-// Walks the records after the bookmark in the server's order of `updated` and id, always the
-// first page of the records after the last one fetched, so no page number grows and no record is
-// passed over or fetched twice within a pull. The next page is asked for as soon as a page has
+QCoro::Task<void> SyncService::pullAfterBookmark(QString collection, Preferences key, QString condition, QString fields,
+                                                 SyncLoops::PagePrepare prepare, std::optional<pb::RecordPage> first)
+{
+    QCoro::Task<std::optional<QString>> reading = PreferenceDB::instance().getString(key);
+    const std::optional<QString> text = co_await std::move(reading);
+    const PullBookmark stored = PullBookmark::fromText(text.value_or(QString()));
+    const QString terms = (condition.isEmpty() ? QString() : QStringLiteral(" && ") + condition) + ownCompanyTerm();
+    QCoro::Task<void> walking =
+        walkPages(collection, PullCursor(stored), terms, fields, prepare, heldBack(key, stored), std::move(first));
+    co_await std::move(walking);
+}
+
+// Walks the records of the cursor in the server's order of `updated` and id, always the first
+// page of the records after the last one fetched, so no page number grows and no record is
+// passed over or fetched twice within a walk. The next page is asked for as soon as a page has
 // come, and a page is readied (converted off the UI thread) while the one before it is written,
 // so the server, the conversion and the store work side by side. Pages are written one after
-// the other, each in one transaction with the bookmark moved to its last record, held back
-// behind the server's clock (never the device's) so that the next pull fetches again what was
-// saved on the server while this one ran. A failed page stops the pull with no later page
-// written; an interrupted pull resumes behind its last stored page; a row waiting for upload is
+// the other, each in one transaction with the bookmark moved behind it (the plain walk holds it
+// back behind the server's clock, never the device's, so that the next pull fetches again what
+// was saved on the server while this one ran). A failed page stops the walk with no later page
+// written; an interrupted walk resumes behind its last stored page; a row waiting for upload is
 // never replaced by a record fetched again (the stores keep it).
-QCoro::Task<void> SyncService::pullAfterBookmark(QString collection, Preferences key, QString condition, QString fields,
-                                                 SyncLoops::PagePrepare prepare)
+QCoro::Task<void> SyncService::walkPages(QString collection, PullCursor cursor, QString terms, QString fields,
+                                         SyncLoops::PagePrepare prepare, SyncLoops::PageMark mark,
+                                         std::optional<pb::RecordPage> first)
 {
-    const std::optional<QString> text = co_await PreferenceDB::instance().getString(key);
-    // Where the stored bookmark stands once the pages handed to the store are written.
-    PullBookmark stored = PullBookmark::fromText(text.value_or(QString()));
-    PullCursor cursor(stored);
     QDateTime serverNow;
-    const QString terms = (condition.isEmpty() ? QString() : QStringLiteral(" && ") + condition) + ownCompanyTerm();
-    QCoro::Task<pb::RecordPage> next = fetchPage(collection, cursor.filter() + terms, fields);
-    // The write of the page before, awaited before the next write starts and before the pull ends.
+    std::optional<QCoro::Task<pb::RecordPage>> asked;
+    if (first)
+        asked = answered(std::move(*first));
+    else
+        asked = fetchPage(collection, cursor.filter() + terms, fields);
+    QCoro::Task<pb::RecordPage> next = std::move(*asked);
+    // The write of the page before, awaited before the next write starts and before the walk ends.
     std::optional<QCoro::Task<void>> writing;
     std::exception_ptr failure;
     try {
@@ -319,9 +397,7 @@ QCoro::Task<void> SyncService::pullAfterBookmark(QString collection, Preferences
             }
             if (page.serverTime.isValid())
                 serverNow = page.serverTime;
-            std::optional<PullBookmark> moved;
-            if (serverNow.isValid() && cursor.bookmark().heldBackBehind(serverNow) != stored)
-                moved = cursor.bookmark().heldBackBehind(serverNow);
+            const std::optional<SyncLoops::BookmarkMove> move = mark(cursor.bookmark(), serverNow);
             QCoro::Task<SyncLoops::PageWrite> preparing = prepare(page.items);
             if (writing) {
                 QCoro::Task<void> previous = std::move(*writing);
@@ -329,9 +405,7 @@ QCoro::Task<void> SyncService::pullAfterBookmark(QString collection, Preferences
                 co_await std::move(previous);
             }
             const SyncLoops::PageWrite write = co_await std::move(preparing);
-            writing = writePage(write, key, moved);
-            if (moved)
-                stored = *moved;
+            writing = writePage(write, move);
             if (!more)
                 break;
         }
@@ -353,22 +427,87 @@ QCoro::Task<void> SyncService::pullAfterBookmark(QString collection, Preferences
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<void> SyncService::writePage(SyncLoops::PageWrite write, Preferences key, std::optional<PullBookmark> moved)
+QCoro::Task<void> SyncService::writePage(SyncLoops::PageWrite write, std::optional<SyncLoops::BookmarkMove> move)
 {
-    SyncLoops::PageEnd end;
-    if (moved) {
-        const QString movedText = moved->toText();
-        end = [key, movedText](sql::Connection& c) { PreferenceDB::putString(c, key, movedText); };
+    // (Named before it is awaited: GCC 12 frees a temporary twice.)
+    const SyncLoops::PageEnd end = move ? move->end : SyncLoops::PageEnd();
+    QCoro::Task<int> writing = write(end);
+    m_skipped += co_await std::move(writing);
+    if (move)
+        move->told();
+}
+
+QCoro::Task<void> SyncService::pullRecords(QString collection, Preferences key, SyncLoops::PagePrepare prepare)
+{
+    QCoro::Task<std::optional<QString>> reading = PreferenceDB::instance().getString(key);
+    const std::optional<QString> text = co_await std::move(reading);
+    PullSlices plan = PullSlices::fromText(text.value_or(QString()));
+    std::optional<pb::RecordPage> first;
+    if (plan.isEmpty()) {
+        // A pull that starts with a full page may have many records to come.
+        const QString terms = ownCompanyTerm();
+        QCoro::Task<pb::RecordPage> asking = fetchPage(collection, PullCursor(plan.bookmark()).filter() + terms, {});
+        first = co_await std::move(asking);
+        if (first->items.size() >= first->perPage) {
+            QCoro::Task<PullSlices> cutting = cutIntoSlices(collection, plan.bookmark(), *first, terms);
+            plan = co_await std::move(cutting);
+        }
+        if (!plan.isEmpty()) {
+            // Stored before any slice's page, which moves its slice in what is stored.
+            const QString planText = plan.toText();
+            QCoro::Task<void> storing = InventoryAppDatabase::instance().run(
+                [key, planText](sql::Connection& c) { PreferenceDB::putString(c, key, planText); });
+            co_await std::move(storing);
+            PreferenceDB::announceString(key, planText);
+        }
     }
-    m_skipped += co_await write(end);
-    if (moved)
-        PreferenceDB::announceString(key, moved->toText());
+    if (!plan.isEmpty()) {
+        std::optional<pb::RecordPage> firstOfSlices = std::exchange(first, std::nullopt);
+        QCoro::Task<void> slicing = walkSlices(collection, key, plan, prepare, firstOfSlices);
+        co_await std::move(slicing);
+    }
+    // The records stamped while the slices were cut and walked, and those of a pull not cut.
+    QCoro::Task<void> rest = pullAfterBookmark(collection, key, QString(), QString(), prepare, std::move(first));
+    co_await std::move(rest);
+}
+
+// Every slice started runs to its end, as the tables of a wave do, so that each slice's bookmark
+// stands behind its last stored page; the first failure then fails the pull.
+QCoro::Task<void> SyncService::walkSlices(QString collection, Preferences key, PullSlices plan,
+                                          SyncLoops::PagePrepare prepare, std::optional<pb::RecordPage> first)
+{
+    std::vector<QCoro::Task<PullOutcome>> running;
+    for (const PullSlice& slice : plan.unfinished()) {
+        std::optional<pb::RecordPage> own;
+        if (slice.at == plan.bookmark())
+            own = std::exchange(first, std::nullopt);
+        running.push_back(outcomeOf(walkSlice(collection, key, slice, prepare, std::move(own))));
+    }
+    QCoro::Task<void> walks = allToTheirEnd(std::move(running));
+    co_await std::move(walks);
+}
+
+QCoro::Task<void> SyncService::walkSlice(QString collection, Preferences key, PullSlice slice,
+                                         SyncLoops::PagePrepare prepare, std::optional<pb::RecordPage> first)
+{
+    const SyncLoops::PageMark mark = [key, until = slice.until](const PullBookmark& reached, const QDateTime&) {
+        return std::optional<SyncLoops::BookmarkMove>(sliceMove(key, until, reached));
+    };
+    QCoro::Task<void> walking = walkPages(collection, PullCursor(slice.at, slice.until), ownCompanyTerm(), QString(),
+                                          prepare, mark, std::move(first));
+    co_await std::move(walking);
+    // Every record up to its end is stored, whether the last page reached the end or came short.
+    const SyncLoops::BookmarkMove done = sliceMove(key, slice.until, slice.until);
+    QCoro::Task<void> ending = SyncLoops::endApart(done.end);
+    co_await std::move(ending);
+    done.told();
 }
 
 QCoro::Task<void> SyncService::pullTable(QString collection)
 {
     const SyncedTable& table = tableOf(collection);
-    co_await pullAfterBookmark(collection, *table.timeKey, QString(), QString(), table.preparePage);
+    QCoro::Task<void> pulling = pullRecords(collection, *table.timeKey, table.preparePage);
+    co_await std::move(pulling);
     if (table.afterPull)
         co_await table.afterPull();
 }

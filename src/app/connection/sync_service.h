@@ -2,11 +2,14 @@
 
 #include "app/connection/on_sync_service_listener.h"
 #include "app/connection/pull_bookmark.h"
+#include "app/connection/pull_cursor.h"
 #include "app/connection/pull_page.h"
+#include "app/connection/pull_slices.h"
 #include "app/database/models/preferences.h"
 #include "app/database/schema/tables.h"
 #include "app/utils/account/user_info.h"
 #include "platform/pocketbase/record_model.h"
+#include "platform/pocketbase/record_service.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -90,6 +93,10 @@ public:
     static constexpr int pullPageSize = 500;
     // The most tables pulled side by side, each with one request under way.
     static constexpr int maxTablesAtOnce = 4;
+    // The slices a table's pull of many records is cut into, walked side by side with one
+    // request under way each: the server answers several requests at once, one stream of them
+    // no faster than its work per record allows. A pull is cut when its first page comes full.
+    static constexpr int slicesAtOnce = 4;
 
 Q_SIGNALS:
     // Every push asked for, before it is attempted; `serverId` is empty for none.
@@ -116,12 +123,26 @@ private:
 
     // The one pull loop: the records of `collection` after the bookmark under `key` that also
     // meet `condition` (none when empty), page by page, each page stored before the bookmark
-    // moves behind it.
+    // moves behind it. `first` is the answer to the loop's first request when it came already.
     QCoro::Task<void> pullAfterBookmark(QString collection, Preferences key, QString condition, QString fields,
-                                        SyncLoops::PagePrepare prepare);
-    // One readied page's write with its bookmark's step; `moved` is where the stored bookmark
-    // then stands (none when it stays).
-    QCoro::Task<void> writePage(SyncLoops::PageWrite write, Preferences key, std::optional<PullBookmark> moved);
+                                        SyncLoops::PagePrepare prepare,
+                                        std::optional<pb::RecordPage> first = std::nullopt);
+    // The pages of `cursor` (each request's filter followed by `terms`), each page readied while
+    // the one before it is written; `mark` gives each page's write its bookmark's move.
+    QCoro::Task<void> walkPages(QString collection, PullCursor cursor, QString terms, QString fields,
+                                SyncLoops::PagePrepare prepare, SyncLoops::PageMark mark,
+                                std::optional<pb::RecordPage> first);
+    // One readied page's write with its bookmark's move (none when the bookmark stays).
+    QCoro::Task<void> writePage(SyncLoops::PageWrite write, std::optional<SyncLoops::BookmarkMove> move);
+    // A table's records: when they are many, cut into slices walked side by side (PullSlices);
+    // then, and otherwise, the records after the table's bookmark.
+    QCoro::Task<void> pullRecords(QString collection, Preferences key, SyncLoops::PagePrepare prepare);
+    // The unfinished slices of `plan`, side by side; `first` is the first page of the slice that
+    // starts at the plan's bookmark when it came already.
+    QCoro::Task<void> walkSlices(QString collection, Preferences key, PullSlices plan, SyncLoops::PagePrepare prepare,
+                                 std::optional<pb::RecordPage> first);
+    QCoro::Task<void> walkSlice(QString collection, Preferences key, PullSlice slice, SyncLoops::PagePrepare prepare,
+                                std::optional<pb::RecordPage> first);
     // Per table: the paged pull, the deletion pull and the push over its descriptor.
     QCoro::Task<void> pullTable(QString collection);
     QCoro::Task<void> pullDeletions(QString collection);

@@ -62,3 +62,25 @@ TEST(StatusRowPlaces, RowsOfOneMillisecondWithIdsAlikeEachTakeTheNextFreePlace)
         EXPECT_EQ(rowidOf(c, QStringLiteral("abcmine")), wanted + crowd + 1);
     });
 }
+
+// A crowd's write that rolls back leaves no trace of where its rows went: the next landing takes
+// the first free number again, and a row of the crowd that lands again keeps its place.
+TEST(StatusRowPlaces, ACrowdWrittenAgainAfterARollbackTakesTheFirstFreePlaces)
+{
+    EncryptedStore store;
+    store.run([](sql::Connection& c) {
+        const qint64 wanted = StatusRowPlaces::placeOf(created, QStringLiteral("abc"));
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(StatusRowPlaces::storeFromServer(c, serverRow(QStringLiteral("abc%1").arg(i)), created));
+        EXPECT_THROW(c.transaction([&] {
+            for (int i = 3; i < 50; ++i)
+                StatusRowPlaces::storeFromServer(c, serverRow(QStringLiteral("abc%1").arg(i)), created);
+            throw std::runtime_error("the page failed");
+        }),
+                     std::runtime_error);
+        ASSERT_TRUE(StatusRowPlaces::storeFromServer(c, serverRow(QStringLiteral("abcx")), created));
+        EXPECT_EQ(rowidOf(c, QStringLiteral("abcx")), wanted + 3);
+        ASSERT_TRUE(StatusRowPlaces::storeFromServer(c, serverRow(QStringLiteral("abc1")), created));
+        EXPECT_EQ(rowidOf(c, QStringLiteral("abc1")), wanted + 1);
+    });
+}

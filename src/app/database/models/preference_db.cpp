@@ -84,6 +84,12 @@ void PreferenceDB::announceShared(Preferences key, const QString& value)
         m_synchronisedWrite(name, value);
 }
 
+std::optional<QString> PreferenceDB::getString(sql::Connection& c, Preferences key)
+{
+    const std::optional<preference_info> row = c.selectSingleOrNull<preference_info>(byKey, {enumName(key)});
+    return row ? row->value : std::nullopt;
+}
+
 void PreferenceDB::announceString(Preferences key, const QString& value)
 {
     notifyValue(enumName(key), value);

@@ -34,6 +34,9 @@ public:
     // the worker; `announceString` then tells the listeners, once that has committed.
     static void putString(sql::Connection& c, Preferences key, const QString& value);
     static void announceString(Preferences key, const QString& value);
+    // The stored value read as one step of a caller's transaction on the worker; none when the
+    // key has no row or it holds NULL.
+    static std::optional<QString> getString(sql::Connection& c, Preferences key);
     // The store of a shared key, marked for upload, as one step of a caller's transaction (a
     // number written with the document that uses it); `announceShared` then tells the listeners
     // and starts the push, once that has committed.

@@ -29,9 +29,13 @@ QStringList releaseChanged(sql::Connection& c, const QString& collection, const 
                                            "EXISTS (SELECT 1 FROM server_seen WHERE collection = ? AND "
                                            "server_seen.id = ? AND server_seen.updated < ?)")
                                 .arg(table);
-    for (auto it = stamps.begin(); it != stamps.end(); ++it)
-        if (!it.value().isEmpty() && c.execute(release, {it.key(), collection, it.key(), it.value()}) > 0)
-            released << it.key();
+    // One transaction for the page: each statement on its own would take and drop the file's lock
+    // and look for a journal to roll back, which cost more than the statements themselves.
+    c.transaction([&] {
+        for (auto it = stamps.begin(); it != stamps.end(); ++it)
+            if (!it.value().isEmpty() && c.execute(release, {it.key(), collection, it.key(), it.value()}) > 0)
+                released << it.key();
+    });
     return released;
 }
 

@@ -22,6 +22,9 @@ void createBookkeeping(sql::Connection& c)
               QStringLiteral("SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE name = 'status_rows_made_here')"))
              .toBool();
     c.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS status_rows_made_here (id TEXT PRIMARY KEY) WITHOUT ROWID"));
+    // Per connection, gone at close: where the last row that wanted a taken place went.
+    c.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS status_row_spills (wanted INTEGER PRIMARY KEY, "
+                             "last INTEGER NOT NULL)"));
     if (fresh) {
         // A file of an earlier version: its rows waiting for their create were made here.
         c.execute(QStringLiteral("INSERT OR IGNORE INTO status_rows_made_here (id) "
@@ -63,16 +66,36 @@ qint64 placeOf(const QString& created, const QString& id)
 namespace {
 
 // The first row number from `wanted` on that no row other than `id` holds: rows of one
-// millisecond whose ids begin alike take the numbers after it, in the order they land. Asked in
-// one statement, since a bulk of such rows would otherwise try every taken number in turn.
+// millisecond whose ids begin alike take the numbers after it, in the order they land. The walk
+// over the taken numbers starts where the last row that wanted this place went (rows that landed
+// before this one stand up to there), so a bulk of such rows costs one look each, not a walk over
+// every row of the bulk before it; a row that stands among them already keeps its number.
 qint64 firstFreeFrom(sql::Connection& c, qint64 wanted, const QString& id)
 {
-    static const QString firstFree = QStringLiteral(
-        "SELECT CASE WHEN NOT EXISTS (SELECT 1 FROM inventory_status_info WHERE rowid = ?1 AND id <> ?2) THEN ?1"
-        " ELSE (SELECT r.rowid + 1 FROM inventory_status_info AS r WHERE r.rowid >= ?1 AND NOT EXISTS"
-        " (SELECT 1 FROM inventory_status_info AS n WHERE n.rowid = r.rowid + 1 AND n.id <> ?2)"
-        " ORDER BY r.rowid LIMIT 1) END");
-    return c.queryValue(firstFree, {wanted, id}).toLongLong();
+    static const QString takenByOther =
+        QStringLiteral("SELECT EXISTS (SELECT 1 FROM inventory_status_info WHERE rowid = ? AND id <> ?)");
+    if (!c.queryValue(takenByOther, {wanted, id}).toBool())
+        return wanted;
+    qint64 from = wanted;
+    static const QString spilled = QStringLiteral("SELECT last FROM temp.status_row_spills WHERE wanted = ?");
+    const QVariant last = c.queryValue(spilled, {wanted});
+    if (last.isValid() && last.toLongLong() > wanted) {
+        const QVariant own = c.queryValue(QStringLiteral("SELECT rowid FROM inventory_status_info WHERE id = ?"), {id});
+        if (own.isValid() && own.toLongLong() > wanted && own.toLongLong() <= last.toLongLong())
+            return own.toLongLong();
+        if (c.queryValue(takenByOther, {last, id}).toBool())
+            from = last.toLongLong();
+    }
+    // `from` is taken: the number after the first taken one from there whose next is not.
+    static const QString firstFree =
+        QStringLiteral("SELECT r.rowid + 1 FROM inventory_status_info AS r WHERE r.rowid >= ?1 AND NOT EXISTS"
+                       " (SELECT 1 FROM inventory_status_info AS n WHERE n.rowid = r.rowid + 1 AND n.id <> ?2)"
+                       " ORDER BY r.rowid LIMIT 1");
+    const qint64 at = c.queryValue(firstFree, {from, id}).toLongLong();
+    c.execute(QStringLiteral("INSERT INTO temp.status_row_spills (wanted, last) VALUES (?1, ?2) "
+                             "ON CONFLICT (wanted) DO UPDATE SET last = excluded.last"),
+              {wanted, at});
+    return at;
 }
 
 } // namespace
