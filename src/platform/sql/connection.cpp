@@ -22,6 +22,9 @@ struct StatementReset {
 
 Connection::Connection(sqlite3* handle) : m_db(handle)
 {
+    // Statements are prepared once and rebound: a plan that looked at bound values (a bound
+    // LIMIT does) would be compiled again on every rebind.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_QPSG, 1, nullptr);
 }
 
 Connection::~Connection()
