@@ -124,6 +124,21 @@ QJsonArray parseArray(const QString& json, const char* column)
     return document.array();
 }
 
+// The numbers of an array of them: a plain one read directly, any other by the parser, which
+// refuses what is not such an array (`notNumber` says why when an element is something else).
+QList<double> numbersOf(const QString& json, const char* column, const char* notNumber)
+{
+    if (std::optional<QList<double>> plain = numbersOnly(json))
+        return std::move(*plain);
+    QList<double> numbers;
+    for (const QJsonValue& element : parseArray(json, column)) {
+        if (!element.isDouble())
+            malformed(column, notNumber);
+        numbers.append(element.toDouble());
+    }
+    return numbers;
+}
+
 template <class T, class Format>
 QString writeArray(const QList<T>& values, Format format)
 {
@@ -145,20 +160,13 @@ QString statesMapToJson(const QList<Stages>& stages)
 
 QList<int> stageIndicesFromJson(const QString& json)
 {
+    static const char* const notWhole = "an element is not a whole number";
+    const QList<double> numbers = numbersOf(json, "statesMap", notWhole);
     QList<int> indices;
-    if (const std::optional<QList<double>> numbers = numbersOnly(json)) {
-        indices.reserve(numbers->size());
-        for (double value : *numbers) {
-            if (value != std::floor(value) || std::fabs(value) > std::numeric_limits<int>::max())
-                malformed("statesMap", "an element is not a whole number");
-            indices.append(int(value));
-        }
-        return indices;
-    }
-    for (const QJsonValue& element : parseArray(json, "statesMap")) {
-        const double value = element.toDouble(0.5);
-        if (!element.isDouble() || value != std::floor(value) || std::fabs(value) > std::numeric_limits<int>::max())
-            malformed("statesMap", "an element is not a whole number");
+    indices.reserve(numbers.size());
+    for (double value : numbers) {
+        if (value != std::floor(value) || std::fabs(value) > std::numeric_limits<int>::max())
+            malformed("statesMap", notWhole);
         indices.append(int(value));
     }
     return indices;
@@ -186,15 +194,7 @@ QString unitValueToJson(const QList<double>& measures)
 
 QList<double> unitValueFromJson(const QString& json)
 {
-    if (std::optional<QList<double>> numbers = numbersOnly(json))
-        return std::move(*numbers);
-    QList<double> measures;
-    for (const QJsonValue& element : parseArray(json, "unitValue")) {
-        if (!element.isDouble())
-            malformed("unitValue", "an element is not a number");
-        measures.append(element.toDouble());
-    }
-    return measures;
+    return numbersOf(json, "unitValue", "an element is not a number");
 }
 
 double roundMeasure(double measure)
