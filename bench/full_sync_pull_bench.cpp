@@ -8,7 +8,8 @@
 //
 // Sizes: full_sync_pull_bench [own rows [other company's rows]], or TARN_BENCH_ROWS and
 // TARN_BENCH_OTHER_ROWS; by default 200,000 and 50,000 (the 1,000,000-row run:
-// full_sync_pull_bench 1000000 250000).
+// full_sync_pull_bench 1000000 250000). Each side runs TARN_BENCH_ROUNDS times (3 by default),
+// taking turns, and its fastest round counts.
 #include "app/connection/sync_service.h"
 #include "app/database/inventory_app_database.h"
 #include "app/database/on_db_listener.h"
@@ -27,13 +28,16 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
 struct Sizes {
     int own = 200000;
     int other = 50000;
+    int rounds = 3;
 };
 
 Sizes sizesFrom(int argc, char** argv)
@@ -43,6 +47,8 @@ Sizes sizesFrom(int argc, char** argv)
         sizes.own = qEnvironmentVariableIntValue("TARN_BENCH_ROWS");
     if (qEnvironmentVariableIsSet("TARN_BENCH_OTHER_ROWS"))
         sizes.other = qEnvironmentVariableIntValue("TARN_BENCH_OTHER_ROWS");
+    if (qEnvironmentVariableIsSet("TARN_BENCH_ROUNDS"))
+        sizes.rounds = std::max(1, qEnvironmentVariableIntValue("TARN_BENCH_ROUNDS"));
     if (argc > 1)
         sizes.own = std::atoi(argv[1]);
     if (argc > 2)
@@ -197,25 +203,37 @@ void runCase(const Sizes& sizes, bool distinct)
                             ServerAccounts::createUser(server, QStringLiteral("owner2"), companies[1], 0)};
     seed(server, sizes, distinct, users, companies);
 
-    const PullTimes sdk = sdkPull(server, sizes.own, companies[0]);
-    const PullTimes tarn = tarnPull(server, sizes.own);
-    const double sdkRate = sizes.own / sdk.seconds;
-    const double tarnRate = sizes.own / tarn.seconds;
+    // Both sides take turns, and each keeps its fastest round: a build or a cron job on the
+    // machine then slows a round of one side rather than deciding the ratio.
+    std::optional<PullTimes> sdk;
+    std::optional<PullTimes> tarn;
+    QStringList roundRatios;
+    for (int round = 0; round < sizes.rounds; ++round) {
+        const PullTimes sdkRound = sdkPull(server, sizes.own, companies[0]);
+        const PullTimes tarnRound = tarnPull(server, sizes.own);
+        if (!sdk || sdkRound.seconds < sdk->seconds)
+            sdk = sdkRound;
+        if (!tarn || tarnRound.seconds < tarn->seconds)
+            tarn = tarnRound;
+        roundRatios << QString::number(sdkRound.seconds / tarnRound.seconds, 'f', 2);
+    }
+    const double sdkRate = sizes.own / sdk->seconds;
+    const double tarnRate = sizes.own / tarn->seconds;
     std::printf("\n%d status rows of one company (%d of another beside them), `updated` %s, page size %d, %d "
-                "slices side by side\n",
+                "slices side by side, the fastest of %d rounds each (ratios by round: %s)\n",
                 sizes.own, sizes.other, distinct ? "all distinct" : "all equal", SyncService::pullPageSize,
-                SyncService::slicesAtOnce);
+                SyncService::slicesAtOnce, sizes.rounds, qPrintable(roundRatios.join(QStringLiteral(", "))));
     std::printf("  full sync into the encrypted store: %9.0f records/s  (%.2f s, first tenth of %d pages %.0f ms, last "
                 "tenth %.0f ms)\n",
-                tarnRate, tarn.seconds, tarn.pages, tarn.firstTenthMs, tarn.lastTenthMs);
+                tarnRate, tarn->seconds, tarn->pages, tarn->firstTenthMs, tarn->lastTenthMs);
     std::printf("  JavaScript SDK fetch-only:          %9.0f records/s  (%.2f s, first tenth of %d pages %.0f ms, last "
                 "tenth %.0f ms)\n",
-                sdkRate, sdk.seconds, sdk.pages, sdk.firstTenthMs, sdk.lastTenthMs);
+                sdkRate, sdk->seconds, sdk->pages, sdk->firstTenthMs, sdk->lastTenthMs);
     std::printf("  ratio full sync / SDK:              %9.2f  (goal at least %.2f)\n", tarnRate / sdkRate, goalRatio);
     std::printf("  1,000,000 records at this rate:     %9.1f s  (goal under %.0f s, %.0f records/s)\n", 1e6 / tarnRate,
                 goalSecondsPerMillion, 1e6 / goalSecondsPerMillion);
     std::printf("  last / first tenth of pages:        %9.2f (full sync), %.2f (SDK)\n",
-                tarn.lastTenthMs / tarn.firstTenthMs, sdk.lastTenthMs / sdk.firstTenthMs);
+                tarn->lastTenthMs / tarn->firstTenthMs, sdk->lastTenthMs / sdk->firstTenthMs);
     std::fflush(stdout);
 }
 

@@ -17,6 +17,7 @@
 #include "platform/pocketbase/record_service.h"
 #include "app/domain/log_categories.h"
 
+#include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QCoroSignal>
 #include <QDebug>
@@ -26,6 +27,7 @@
 #include <QNetworkReply>
 #include <QTimer>
 
+#include <deque>
 #include <vector>
 
 namespace {
@@ -375,8 +377,13 @@ QCoro::Task<void> SyncService::walkPages(QString collection, PullCursor cursor, 
     else
         asked = fetchPage(collection, cursor.filter() + terms, fields);
     QCoro::Task<pb::RecordPage> next = std::move(*asked);
-    // The write of the page before, awaited before the next write starts and before the walk ends.
+    // The write of the last page readied. It awaits the write before it first, so pages are
+    // written one after the other, and one that fails leaves every later page unwritten.
     std::optional<QCoro::Task<void>> writing;
+    // When each readied page's write ended, oldest first: the walk asks for pages at most
+    // `pagesAhead` ahead of the store, and stops asking once a write failed.
+    std::deque<QFuture<void>> ends;
+    const auto failed = std::make_shared<bool>(false);
     std::exception_ptr failure;
     try {
         for (;;) {
@@ -399,14 +406,18 @@ QCoro::Task<void> SyncService::walkPages(QString collection, PullCursor cursor, 
                 serverNow = page.serverTime;
             const std::optional<SyncLoops::BookmarkMove> move = mark(cursor.bookmark(), serverNow);
             QCoro::Task<SyncLoops::PageWrite> preparing = prepare(page.items);
-            if (writing) {
-                QCoro::Task<void> previous = std::move(*writing);
-                writing.reset();
-                co_await std::move(previous);
-            }
-            const SyncLoops::PageWrite write = co_await std::move(preparing);
-            writing = writePage(write, move);
+            const auto ended = std::make_shared<QPromise<void>>();
+            ended->start();
+            ends.push_back(ended->future());
+            writing = writeInTurn(std::move(writing), std::move(preparing), move, ended, failed);
             if (!more)
+                break;
+            while (qsizetype(ends.size()) > pagesAhead) {
+                const QFuture<void> oldest = ends.front();
+                ends.pop_front();
+                co_await oldest;
+            }
+            if (*failed)
                 break;
         }
     } catch (...) {
@@ -425,6 +436,30 @@ QCoro::Task<void> SyncService::walkPages(QString collection, PullCursor cursor, 
     }
     if (failure)
         std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> SyncService::writeInTurn(std::optional<QCoro::Task<void>> before,
+                                           QCoro::Task<SyncLoops::PageWrite> preparing,
+                                           std::optional<SyncLoops::BookmarkMove> move,
+                                           std::shared_ptr<QPromise<void>> ended, std::shared_ptr<bool> failed)
+{
+    // However this write ends, the walk hears that it did.
+    struct Finish {
+        QPromise<void>& promise;
+        ~Finish() { promise.finish(); }
+    } const finish{*ended};
+    try {
+        if (before) {
+            QCoro::Task<void> previous = std::move(*before);
+            co_await std::move(previous);
+        }
+        const SyncLoops::PageWrite write = co_await std::move(preparing);
+        QCoro::Task<void> writingThis = writePage(write, move);
+        co_await std::move(writingThis);
+    } catch (...) {
+        *failed = true;
+        throw;
+    }
 }
 
 QCoro::Task<void> SyncService::writePage(SyncLoops::PageWrite write, std::optional<SyncLoops::BookmarkMove> move)

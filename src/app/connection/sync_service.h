@@ -12,6 +12,7 @@
 #include "platform/pocketbase/record_service.h"
 
 #include <QCoroTask>
+#include <QPromise>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -20,6 +21,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 #include <optional>
 #include <stdexcept>
@@ -97,6 +99,9 @@ public:
     // request under way each: the server answers several requests at once, one stream of them
     // no faster than its work per record allows. A pull is cut when its first page comes full.
     static constexpr int slicesAtOnce = 4;
+    // How many pages a walk may have asked for beyond the one being stored, so that the server
+    // never waits for the store to catch up with a page.
+    static constexpr int pagesAhead = 2;
 
 Q_SIGNALS:
     // Every push asked for, before it is attempted; `serverId` is empty for none.
@@ -132,6 +137,11 @@ private:
     QCoro::Task<void> walkPages(QString collection, PullCursor cursor, QString terms, QString fields,
                                 SyncLoops::PagePrepare prepare, SyncLoops::PageMark mark,
                                 std::optional<pb::RecordPage> first);
+    // A readied page's write once `before` (the page before it) is written; `ended` is finished
+    // however it ends, and `failed` set when it fails.
+    QCoro::Task<void> writeInTurn(std::optional<QCoro::Task<void>> before, QCoro::Task<SyncLoops::PageWrite> preparing,
+                                  std::optional<SyncLoops::BookmarkMove> move, std::shared_ptr<QPromise<void>> ended,
+                                  std::shared_ptr<bool> failed);
     // One readied page's write with its bookmark's move (none when the bookmark stays).
     QCoro::Task<void> writePage(SyncLoops::PageWrite write, std::optional<SyncLoops::BookmarkMove> move);
     // A table's records: when they are many, cut into slices walked side by side (PullSlices);

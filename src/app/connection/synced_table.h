@@ -109,6 +109,8 @@ QCoro::Task<void> updateRecord(QString collection, QString id, QJsonObject body)
 // Of the pulled records (id -> the server's `updated`), those whose copy the server changed since
 // this device last saw it replace their pending rows of `table`: this clears the pending state.
 QCoro::Task<void> releaseChanged(QString collection, QString table, ServerSeen::Stamps stamps);
+// The same as a step of the rows' own write, run on the worker.
+std::function<void(sql::Connection&)> releasingChanged(QString collection, QString table, ServerSeen::Stamps stamps);
 QCoro::Task<void> recordSeen(QString collection, ServerSeen::Stamps stamps);
 
 template <class T>
@@ -355,8 +357,7 @@ QCoro::Task<int> writeDecoded(TableOps<R> ops, QString collection, DecodedPage<R
         co_await endApart(end);
         co_return skipped;
     }
-    QCoro::Task<void> releasing = releaseChanged(collection, sql::tableInfo<R>().name, decoded.stamps);
-    co_await std::move(releasing);
+    const QString table = sql::tableInfo<R>().name;
     // What was stored is what this device has now seen of those records.
     end = [end, collection, stamps = decoded.stamps](sql::Connection& c) {
         ServerSeen::record(c, collection, stamps);
@@ -364,23 +365,23 @@ QCoro::Task<int> writeDecoded(TableOps<R> ops, QString collection, DecodedPage<R
             end(c);
     };
 
-    // The rows' write takes `end` into its transaction as it starts; a write that did not take it
-    // leaves it to be run apart.
-    joinNextServerWrite = end;
+    // The rows' write takes the release before the rows and `end` after them into its
+    // transaction as it starts.
+    joinNextServerWrite = {releasingChanged(collection, table, decoded.stamps), end};
     QCoro::Task<WriteOutcome> write = tryWrite<R>(ops, rows, decoded.created);
     const bool joined = !joinNextServerWrite;
     joinNextServerWrite = {};
     const WriteOutcome outcome = co_await std::move(write);
     const std::exception_ptr batchError = outcome.error;
-    if (!batchError) {
-        if (!joined)
-            co_await endApart(end);
+    if (!batchError && joined)
         co_return skipped;
-    }
-    if (!isRecordRefusal(batchError))
+    if (batchError && !isRecordRefusal(batchError))
         std::rethrow_exception(batchError);
-    // Some record of the page was refused, and the bookmark went back with the rows: store the
-    // others one by one, then the bookmark.
+    // Some record of the page was refused, and the release and the bookmark went back with the
+    // rows (or the write took no steps): release apart, then store the rows one by one, then the
+    // bookmark.
+    QCoro::Task<void> releasing = releaseChanged(collection, table, decoded.stamps);
+    co_await std::move(releasing);
     for (const R& row : std::as_const(rows)) {
         const bool stored = co_await storeOne<R>(ops, collection, row, decoded.created);
         if (!stored)

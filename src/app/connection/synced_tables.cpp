@@ -305,16 +305,20 @@ QCoro::Task<void> updateRecord(QString collection, QString id, QJsonObject body)
     co_await std::move(recording);
 }
 
+std::function<void(sql::Connection&)> releasingChanged(QString collection, QString table, ServerSeen::Stamps stamps)
+{
+    return [collection, table, stamps](sql::Connection& c) {
+        const QStringList released = ServerSeen::releaseChanged(c, collection, table, stamps);
+        for (const QString& id : released)
+            qCInfo(lcSync).noquote() << "The server's newer copy of" << collection << id
+                                     << "replaces the change waiting here";
+    };
+}
+
 QCoro::Task<void> releaseChanged(QString collection, QString table, ServerSeen::Stamps stamps)
 {
-    QCoro::Task<QStringList> releasing =
-        InventoryAppDatabase::instance().run([collection, table, stamps](sql::Connection& c) {
-            return ServerSeen::releaseChanged(c, collection, table, stamps);
-        });
-    const QStringList released = co_await std::move(releasing);
-    for (const QString& id : released)
-        qCInfo(lcSync).noquote() << "The server's newer copy of" << collection << id
-                                 << "replaces the change waiting here";
+    QCoro::Task<void> releasing = InventoryAppDatabase::instance().run(releasingChanged(collection, table, stamps));
+    co_await std::move(releasing);
 }
 
 QCoro::Task<void> recordSeen(QString collection, ServerSeen::Stamps stamps)

@@ -12,6 +12,7 @@
 #include "platform/pocketbase/record_service.h"
 
 #include <QJsonArray>
+#include <sqlite3.h>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -257,6 +258,57 @@ TEST_F(SyncServiceTest, PagesOf500AndAnInterruptedPullResumesWithoutLossOrDuplic
     await(SyncService::instance().syncAndGetAll());
     EXPECT_EQ(device.run([](sql::Connection& c) { return c.select<category_info>(QStringLiteral("1 ORDER BY id")); }),
               stored);
+}
+
+// The walk asks for pages ahead of the store; a page the store fails on (an I/O error, not a
+// refused record) must still leave every later page unwritten, and the bookmark behind the last
+// page stored, so that the next sync fetches the rest.
+TEST_F(SyncServiceTest, APageTheStoreFailsOnLeavesEveryLaterPageUnwrittenAndTheNextSyncResumesBehindIt)
+{
+    Companies accounts;
+    ServerAccounts::signIn(accounts.server, QStringLiteral("owner1"));
+    auto& categories = serverTable("product_category_info");
+    constexpr int total = 1600; // four pages, the third holding C1000
+    for (int i = 0; i < total; ++i) {
+        const QJsonObject body{{QStringLiteral("id"), rowId(i)},
+                               {QStringLiteral("name"), QStringLiteral("C%1").arg(i)},
+                               {QStringLiteral("user_id"), myId()},
+                               {QStringLiteral("product_type"), 0}};
+        await(categories.create(body));
+    }
+    EncryptedStore device;
+    device.run([](sql::Connection& c) {
+        const auto ioError = [](sqlite3_context* context, int, sqlite3_value**) {
+            sqlite3_result_error(context, "the disk gave out", -1);
+            sqlite3_result_error_code(context, SQLITE_IOERR);
+        };
+        sqlite3_create_function_v2(c.handle(), "disk_gives_out", 0, SQLITE_UTF8, nullptr, ioError, nullptr, nullptr,
+                                   nullptr);
+        c.execute(QStringLiteral("CREATE TEMP TRIGGER failing_page BEFORE INSERT ON main.category_info "
+                                 "WHEN NEW.name = 'C1000' BEGIN SELECT disk_gives_out(); END"));
+    });
+    QSignalSpy messages(&SyncService::instance(), &SyncService::userMessage);
+    await(SyncService::instance().syncAndGetAll());
+    EXPECT_FALSE(messages.isEmpty()) << "the failed store is reported";
+    const auto storedIds = [&] {
+        return device.run([](sql::Connection& c) {
+            QStringList ids;
+            for (const category_info& row : c.select<category_info>(QStringLiteral("1 ORDER BY id")))
+                ids << row.id;
+            return ids;
+        });
+    };
+    QStringList firstTwoPages;
+    for (int i = 0; i < 1000; ++i)
+        firstTwoPages << rowId(i);
+    EXPECT_EQ(storedIds(), firstTwoPages) << "the pages before the failed one, and nothing after it";
+
+    device.run([](sql::Connection& c) { c.execute(QStringLiteral("DROP TRIGGER temp.failing_page")); });
+    await(SyncService::instance().syncAndGetAll());
+    QStringList all;
+    for (int i = 0; i < total; ++i)
+        all << rowId(i);
+    EXPECT_EQ(storedIds(), all);
 }
 
 TEST_F(SyncServiceTest, ARecordThatDoesNotConvertOrIsRefusedIsSkippedAndTheRestOfItsPageStored)

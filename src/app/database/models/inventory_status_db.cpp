@@ -197,14 +197,12 @@ QCoro::Task<bool> InventoryStatusDB::bulkUpsertInventoryStatus(QList<Row> rows)
 
 QCoro::Task<void> InventoryStatusDB::storeInventoryStatusFromServer(QList<Row> rows, StatusRowPlaces::Created created)
 {
-    // Taken before the first suspension: the write that was started takes the step given to it.
-    auto joined = std::exchange(joinNextServerWrite, {});
-    const QList<Row> written = co_await db().transaction([&](sql::Connection& c) {
-        QList<Row> stored = StatusRowsFromServer::store(c, rows, created);
-        if (joined)
-            joined(c);
-        return stored;
+    // Taken before the first suspension: the write that was started takes the steps given to it.
+    const ServerWriteSteps joined = std::exchange(joinNextServerWrite, {});
+    QCoro::Task<QList<Row>> writing = db().transaction([&](sql::Connection& c) {
+        return joined.around(c, [&] { return StatusRowsFromServer::store(c, rows, created); });
     });
+    const QList<Row> written = co_await std::move(writing);
     for (const Row& row : std::as_const(written))
         db().notifyListeners(ListenerTables::inventory_status_info, row.inventoryId, ListenerEvents::upsert);
 }

@@ -9,10 +9,29 @@
 #include <optional>
 #include <utility>
 
-// A step the next write of server rows begun on this thread runs inside its own transaction,
-// after the rows: a pull's bookmark, so that a page and its bookmark commit as one write. Set it
-// just before starting that write; the write takes it when it is started.
-inline thread_local std::function<void(sql::Connection&)> joinNextServerWrite;
+// Steps the next write of server rows begun on this thread runs inside its own transaction: one
+// before the rows (a pull lets the changes waiting here whose records the server changed give
+// way), one after them (the pull's bookmark), so that a page, what it releases and its bookmark
+// commit as one write. Set them just before starting that write; the write takes them when it is
+// started.
+struct ServerWriteSteps {
+    std::function<void(sql::Connection&)> before;
+    std::function<void(sql::Connection&)> after;
+
+    explicit operator bool() const { return before || after; }
+    // The write itself between the steps.
+    template <class F>
+    auto around(sql::Connection& c, F&& rows) const
+    {
+        if (before)
+            before(c);
+        auto written = rows();
+        if (after)
+            after(c);
+        return written;
+    }
+};
+inline thread_local ServerWriteSteps joinNextServerWrite;
 
 // The operations the data-access objects share, written once over any record with an `id`
 // and an `action` column. Every call reaches the process-wide database when it runs (never a
@@ -103,12 +122,9 @@ struct TableAccess {
     // stored. Gives the rows written.
     static QCoro::Task<QList<R>> storeFromServer(QList<R> records)
     {
-        auto joined = std::exchange(joinNextServerWrite, {});
+        const ServerWriteSteps joined = std::exchange(joinNextServerWrite, {});
         return db().transaction([records, joined](sql::Connection& c) {
-            QList<R> written = storeFromServer(c, records);
-            if (joined)
-                joined(c);
-            return written;
+            return joined.around(c, [&] { return storeFromServer(c, records); });
         });
     }
     static QList<R> storeFromServer(sql::Connection& c, const QList<R>& records)
