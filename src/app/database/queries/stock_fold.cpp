@@ -107,14 +107,15 @@ bool readsAlike(double measure)
 
 // The figures read straight when they are plain numbers, as their JSON text would read back:
 // NULL is 0 for the reals; an integer figure is an integer in int's range. Anything else is
-// decoded from the engine's JSON.
+// decoded from the engine's JSON, as it always was.
 std::optional<double> plainReal(const EngineValue& v)
 {
     if (v.kind == EngineValue::null)
         return 0.0;
     if (v.kind == EngineValue::integer)
         return double(v.whole);
-    if (v.kind == EngineValue::real && std::isfinite(v.number))
+    // Written with 15 digits, the largest reals read back beyond a double's range.
+    if (v.kind == EngineValue::real && std::fabs(v.number) < 1e308)
         return v.number;
     return std::nullopt;
 }
