@@ -37,23 +37,33 @@ QString arrayOrEmpty(const QString& json)
 // looked up per batch through the (inventory_id, date) index, newest first, so only the rows at
 // the batch's newest date are read from the table; of two rows of a batch with one date the
 // later in the batch's history counts, as for every other read of status rows. `dated`: every
-// cut-off is a date, so the lookup seeks to it.
-QString stockSql(const QString& filter, bool dated)
+// cut-off is a date, so the lookup seeks to it. Over many cut-offs the batches are found once and
+// kept; for one, they are read in passing, which spares keeping them.
+QString stockSql(const QString& filter, bool dated, bool manyCutoffs)
 {
-    return QStringLiteral(
-               "WITH cutoffs AS (SELECT CAST(key AS INTEGER) AS day_key, value AS cutoff FROM json_each(?)), "
-               "batch AS MATERIALIZED ("
-               " SELECT ii.id, ii.product_id, pi.base_unit, pi.pkg_multiplier"
-               " FROM inventory_info AS ii INNER JOIN product_info AS pi ON pi.id = ii.product_id"
-               " WHERE ii.action < 3 %1) "
-               "SELECT c.day_key, b.product_id, b.base_unit, b.pkg_multiplier, s.states_map, s.unit_value, s.unit,"
-               " s.used, s.rowid"
-               " FROM cutoffs AS c CROSS JOIN batch AS b CROSS JOIN inventory_status_info AS s"
-               " WHERE s.rowid = (SELECT r.rowid FROM inventory_status_info AS r"
-               " WHERE r.inventory_id = b.id AND %2 ORDER BY %3 LIMIT 1)")
-        .arg(filter,
-             dated ? QStringLiteral("r.date <= c.cutoff") : QStringLiteral("(c.cutoff IS NULL OR r.date <= c.cutoff)"),
-             StatusRowOrder::newestFirst(QStringLiteral("r")));
+    const QString cutoffs =
+        QStringLiteral("WITH cutoffs AS (SELECT CAST(key AS INTEGER) AS day_key, value AS cutoff FROM json_each(?))");
+    const QString batches = QStringLiteral("inventory_info AS ii CROSS JOIN product_info AS pi");
+    const QString live = QStringLiteral("pi.id = ii.product_id AND ii.action < 3 ") + filter;
+    const QString newestRow =
+        QStringLiteral("SELECT c.day_key, %1product_id, %2base_unit, %2pkg_multiplier, s.states_map, s.unit_value,"
+                       " s.unit, s.used, s.rowid"
+                       " FROM cutoffs AS c CROSS JOIN %3 CROSS JOIN inventory_status_info AS s"
+                       " WHERE %4s.rowid = (SELECT r.rowid FROM inventory_status_info AS r"
+                       " WHERE r.inventory_id = %1id AND %5 ORDER BY %6 LIMIT 1)");
+    const QString cutoff =
+        dated ? QStringLiteral("r.date <= c.cutoff") : QStringLiteral("(c.cutoff IS NULL OR r.date <= c.cutoff)");
+    const QString order = StatusRowOrder::newestFirst(QStringLiteral("r"));
+    if (!manyCutoffs)
+        return cutoffs + QLatin1Char(' ')
+            + newestRow.arg(QStringLiteral("ii."), QStringLiteral("pi."), batches, live + QStringLiteral(" AND "),
+                            cutoff, order);
+    return cutoffs
+        + QStringLiteral(", batch AS MATERIALIZED (SELECT ii.id, ii.product_id, pi.base_unit, pi.pkg_multiplier"
+                         " FROM %1 WHERE %2) ")
+              .arg(batches, live)
+        + newestRow.arg(QStringLiteral("b."), QStringLiteral("b."), QStringLiteral("batch AS b"), QString(), cutoff,
+                        order);
 }
 
 // The cut-offs as the statement's first parameter; an empty one stands for no limit.
@@ -72,8 +82,8 @@ std::optional<QList<StockRow>> stockRows(sql::Connection& c, const QString& filt
 {
     StockFold fold(c);
     try {
-        c.readEach(stockSql(filter, !cutoffs.contains(std::nullopt)), QVariantList{cutoffArray(cutoffs)} + binds,
-                   [&](const sql::ResultRow& row) { fold.add(row); });
+        c.readEach(stockSql(filter, !cutoffs.contains(std::nullopt), cutoffs.size() > 1),
+                   QVariantList{cutoffArray(cutoffs)} + binds, [&](const sql::ResultRow& row) { fold.add(row); });
     } catch (const std::exception& error) {
         qCWarning(lcDatabase).noquote() << "The stock statistics could not be computed:" << error.what();
         return std::nullopt;
