@@ -153,18 +153,23 @@ void StockFoldParts::StageTotal::addMeasure(double measure)
 StockFold::ProductTotal& StockFold::productAt(int day, const sql::Cell& productId)
 {
     const QByteArrayView id = productId.textBytes();
-    if (m_lastProduct >= 0 && m_products[m_lastProduct].day == day && id == m_lastProductId)
+    const bool sameProduct = m_lastProduct >= 0 && id == m_lastProductId;
+    if (sameProduct && m_products[m_lastProduct].day == day)
         return m_products[m_lastProduct];
-    m_lastProductId = id.toByteArray();
-    const auto key = std::pair(day, QString::fromUtf8(id));
-    auto found = m_productIndex.constFind(key);
-    if (found == m_productIndex.cend()) {
+    if (!sameProduct) {
+        m_lastProductId = id.toByteArray();
+        m_lastProductName = QString::fromUtf8(id);
+        m_lastProductNumber = int(m_productNumbers.emplace(m_lastProductName, int(m_productNumbers.size())).value());
+    }
+    const quint64 key = quint64(quint32(day)) << 32 | quint32(m_lastProductNumber);
+    auto found = m_productAt.constFind(key);
+    if (found == m_productAt.cend()) {
         ProductTotal product;
         product.day = day;
-        product.productId = key.second;
+        product.productId = m_lastProductName;
         product.stageTotal.fill(-1);
         m_products.push_back(std::move(product));
-        found = m_productIndex.insert(key, qsizetype(m_products.size()) - 1);
+        found = m_productAt.insert(key, qsizetype(m_products.size()) - 1);
     }
     m_lastProduct = *found;
     return m_products[m_lastProduct];
@@ -180,35 +185,63 @@ StockFold::StageTotal& StockFold::stageOf(ProductTotal& product, int stage)
     return m_stages[place];
 }
 
-void StockFold::add(const sql::ResultRow& row)
+const StockFold::RowPieces& StockFold::piecesOf(const sql::ResultRow& row)
 {
+    RowPieces* pieces = &m_pieces;
+    if (m_rowsRepeat) {
+        const auto [kept, fresh] = m_piecesOfRow.try_emplace(row.integer(rowColumn));
+        if (!fresh)
+            return kept->second;
+        pieces = &kept->second;
+    }
     const sql::Cell states = row.cell(statesColumn);
     const bool plainStates = states.type() == sql::Cell::Type::text
-        && PieceArrays::plainNumbers(states.textBytes(), m_states, PieceArrays::PlainNumbers::wholeLiterals);
+        && PieceArrays::plainNumbers(states.textBytes(), pieces->stages, PieceArrays::PlainNumbers::wholeLiterals);
     // Stages written plainly but out of range make the row unreadable whatever its measures.
-    if (plainStates && (m_states.isEmpty() || !std::all_of(m_states.cbegin(), m_states.cend(), [](double stage) {
-                            return stage >= 0 && stage < enumCount<Stages>();
-                        })))
+    if (plainStates
+        && (pieces->stages.isEmpty() || !std::all_of(pieces->stages.cbegin(), pieces->stages.cend(), [](double stage) {
+                return stage >= 0 && stage < enumCount<Stages>();
+            }))) {
+        pieces->kind = RowPieces::unreadable;
+        return *pieces;
+    }
+    const sql::Cell measures = row.cell(measuresColumn);
+    const bool plainMeasures = plainStates && measures.type() == sql::Cell::Type::text
+        && PieceArrays::plainNumbers(measures.textBytes(), pieces->measures)
+        && std::all_of(pieces->measures.cbegin(), pieces->measures.cend(), readsAlike);
+    pieces->kind = plainMeasures ? RowPieces::plain : RowPieces::odd;
+    return *pieces;
+}
+
+void StockFold::add(const sql::ResultRow& row)
+{
+    const RowPieces& pieces = piecesOf(row);
+    if (pieces.kind == RowPieces::unreadable)
         return;
     ProductTotal& product = productAt(int(row.integer(dayKey)), row.cell(productIdColumn));
     keepLarger(product.baseUnit, EngineValue::of(row.cell(baseUnitColumn), m_oddValues));
     keepLarger(product.pkgMultiplier, EngineValue::of(row.cell(pkgColumn), m_oddValues));
     const EngineValue unit = EngineValue::of(row.cell(unitColumn), m_oddValues);
     const EngineValue used = EngineValue::of(row.cell(usedColumn), m_oddValues);
-
-    const sql::Cell measures = row.cell(measuresColumn);
-    if (!plainStates || measures.type() != sql::Cell::Type::text
-        || !PieceArrays::plainNumbers(measures.textBytes(), m_measures)
-        || !std::all_of(m_measures.cbegin(), m_measures.cend(), readsAlike)) {
+    if (pieces.kind == RowPieces::odd) {
         m_oddRows.append({m_lastProduct, row.integer(rowColumn), unit, used});
         return;
     }
-    for (qsizetype piece = 0; piece < m_states.size(); ++piece) {
-        StageTotal& total = stageOf(product, int(m_states[piece]));
-        if (piece < m_measures.size())
-            total.addMeasure(m_measures[piece]);
-        keepLarger(total.unit, unit);
-        keepLarger(total.used, used);
+    quint32 stagesSeen = 0;
+    for (qsizetype piece = 0; piece < pieces.stages.size(); ++piece) {
+        const int stage = int(pieces.stages[piece]);
+        StageTotal& total = stageOf(product, stage);
+        if (piece < pieces.measures.size())
+            total.addMeasure(pieces.measures[piece]);
+        stagesSeen |= 1u << stage;
+    }
+    // The row's `unit` and `used` count once at each of its stages.
+    for (int stage = 0; stagesSeen != 0; ++stage, stagesSeen >>= 1) {
+        if (stagesSeen & 1u) {
+            StageTotal& total = m_stages[product.stageTotal[stage]];
+            keepLarger(total.unit, unit);
+            keepLarger(total.used, used);
+        }
     }
 }
 
@@ -267,7 +300,8 @@ std::optional<QList<StockRow>> StockFold::finish()
                 const std::optional<double> used = plainReal(total.used);
                 const std::optional<int> unit = plainInteger(total.unit);
                 if (count && used && unit && baseUnit && pkgMultiplier) {
-                    row.stats.stats.insert(Stages(stage), {*count, *used, *unit, *baseUnit, *pkgMultiplier});
+                    row.stats.stats.insert(row.stats.stats.cend(), Stages(stage),
+                                           {*count, *used, *unit, *baseUnit, *pkgMultiplier});
                     continue;
                 }
                 const QVariant json = m_connection.queryValue(

@@ -11,6 +11,7 @@
 #include <array>
 #include <deque>
 #include <optional>
+#include <unordered_map>
 
 namespace sql {
 class Connection;
@@ -63,6 +64,15 @@ struct ProductTotal {
     EngineValue baseUnit;
     EngineValue pkgMultiplier;
     std::array<qint32, enumCount<Stages>()> stageTotal; // the place of the stage's total; -1: none
+    static_assert(enumCount<Stages>() <= 32, "a row's stages are noted in 32 bits");
+};
+// A row's piece arrays as read here: plain arrays, none the statistics can read, or arrays left
+// to the engine.
+struct RowPieces {
+    enum Kind { plain, unreadable, odd };
+    Kind kind = plain;
+    QList<double> stages;
+    QList<double> measures;
 };
 struct OddRow {
     qsizetype product;
@@ -82,7 +92,8 @@ struct OddRow {
 // the statement summing in SQL gave.
 class StockFold {
 public:
-    explicit StockFold(sql::Connection& c) : m_connection(c) {}
+    // `rowsRepeat`: a row may come once per cut-off, so each is read once and kept.
+    StockFold(sql::Connection& c, bool rowsRepeat) : m_connection(c), m_rowsRepeat(rowsRepeat) {}
 
     // One newest row, its columns in this order: day_key, product_id, base_unit,
     // pkg_multiplier, states_map, unit_value, unit, used, row (its rowid).
@@ -96,21 +107,28 @@ private:
     using StageTotal = StockFoldParts::StageTotal;
     using ProductTotal = StockFoldParts::ProductTotal;
     using OddRow = StockFoldParts::OddRow;
+    using RowPieces = StockFoldParts::RowPieces;
 
     ProductTotal& productAt(int day, const sql::Cell& productId);
     StageTotal& stageOf(ProductTotal& product, int stage);
+    const RowPieces& piecesOf(const sql::ResultRow& row);
     bool readOddRows();
 
     sql::Connection& m_connection;
+    const bool m_rowsRepeat;
     // In blocks, never moved: a contiguous array would be moved and, at this size, mapped anew
     // as it grows.
     std::deque<ProductTotal> m_products;
     std::deque<StageTotal> m_stages;
     std::deque<QByteArray> m_oddValues; // the text and blobs of EngineValues
-    QHash<std::pair<int, QString>, qsizetype> m_productIndex;
-    qsizetype m_lastProduct = -1; // rows of one product often come one after another
+    QHash<QString, int> m_productNumbers;
+    QHash<quint64, qsizetype> m_productAt; // by cut-off and product number
+    // Rows of one product often come one after another.
+    qsizetype m_lastProduct = -1;
     QByteArray m_lastProductId;
-    QList<double> m_states; // the arrays of the row being read, their storage kept
-    QList<double> m_measures;
+    QString m_lastProductName;
+    int m_lastProductNumber = -1;
+    RowPieces m_pieces; // the row being read, its storage kept
+    std::unordered_map<qint64, RowPieces> m_piecesOfRow; // when rows repeat
     QList<OddRow> m_oddRows;
 };

@@ -80,7 +80,7 @@ QString cutoffArray(const QList<std::optional<QDateTime>>& cutoffs)
 std::optional<QList<StockRow>> stockRows(sql::Connection& c, const QString& filter, const QVariantList& binds,
                                          const QList<std::optional<QDateTime>>& cutoffs)
 {
-    StockFold fold(c);
+    StockFold fold(c, cutoffs.size() > 1);
     try {
         c.readEach(stockSql(filter, !cutoffs.contains(std::nullopt), cutoffs.size() > 1),
                    QVariantList{cutoffArray(cutoffs)} + binds, [&](const sql::ResultRow& row) { fold.add(row); });
@@ -119,8 +119,9 @@ QMap<QDateTime, ProductStagesStats> statsByDay(sql::Connection& c, const QList<Q
 
     QMap<QDateTime, ProductStagesStats> result;
     if (const auto rows = stockRows(c, productFilter(std::nullopt), {productId}, cutoffs)) {
+        // In the order of the days, so each is placed at the end.
         for (const StockRow& row : *rows)
-            result.insert(days.at(row.day), row.stats);
+            result.insert(result.cend(), days.at(row.day), row.stats);
         return result;
     }
     // A row the statement cannot read fails only the days that see it: ask day by day.
