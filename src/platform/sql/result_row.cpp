@@ -46,6 +46,28 @@ QString Cell::text() const
     return QString::fromUtf8(bytes, sqlite3_value_bytes(m_value));
 }
 
+Cell::Type Cell::type() const
+{
+    switch (sqlite3_value_type(m_value)) {
+    case SQLITE_INTEGER:
+        return Type::integer;
+    case SQLITE_FLOAT:
+        return Type::real;
+    case SQLITE_TEXT:
+        return Type::text;
+    case SQLITE_BLOB:
+        return Type::blob;
+    default:
+        return Type::null;
+    }
+}
+
+QByteArrayView Cell::textBytes() const
+{
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(m_value));
+    return QByteArrayView(bytes, sqlite3_value_bytes(m_value));
+}
+
 QByteArray Cell::blob() const
 {
     const void* data = sqlite3_value_blob(m_value);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -22,6 +23,12 @@ public:
     qint64 integer() const;
     double real() const;
     QString text() const;
+    enum class Type { null, integer, real, text, blob };
+    // How the value is stored.
+    Type type() const;
+    // The text's UTF-8 bytes without a copy, valid while the row is current; a value of another
+    // type is converted first, as by text().
+    QByteArrayView textBytes() const;
     QByteArray blob() const;
     // By the stored value's type; NULL is an invalid QVariant.
     QVariant value() const;

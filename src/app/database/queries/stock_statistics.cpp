@@ -1,9 +1,10 @@
-// The stock statistics of InventoryDB: stock per stage computed in SQL from the newest status
-// row of each batch.
+// The stock statistics of InventoryDB: stock per stage from the newest status row of each
+// batch, read in SQL and summed by StockFold.
 #include "app/database/models/inventory_db.h"
 
 #include "app/database/inventory_app_database.h"
 #include "app/database/models/status_row_order.h"
+#include "app/database/queries/stock_fold.h"
 #include "app/domain/inventory_records/piece_arrays.h"
 #include "app/domain/log_categories.h"
 
@@ -30,63 +31,40 @@ QString arrayOrEmpty(const QString& json)
         .arg(json);
 }
 
-// Whether the status row `alias` holds piece arrays a statistic can read: stage indices and an
-// array of measures. A row stored otherwise (by a foreign writer) is left out alone instead of
-// failing the statement, and so the figures, of every product.
-QString readablePieces(const QString& alias)
-{
-    return QStringLiteral("(CASE WHEN json_valid(%1.states_map) AND json_valid(%1.unit_value) THEN"
-                          " json_type(%1.states_map) = 'array' AND json_type(%1.unit_value) = 'array'"
-                          " AND NOT EXISTS (SELECT 1 FROM json_each(%1.states_map) AS stage"
-                          " WHERE stage.type <> 'integer' OR stage.value < 0 OR stage.value >= %2)"
-                          " ELSE 0 END)")
-        .arg(alias)
-        .arg(enumCount<Stages>());
-}
-
 // One statement for every stock figure: for each cut-off of the JSON array bound first (null:
-// no limit) and each live batch of a product the filter admits, the stages of the pieces in the
-// batch's newest status row at that cut-off. The newest row is looked up per batch through the
-// (inventory_id, date) index, newest first, so only the rows at the batch's newest date are read
-// from the table; of two rows of a batch with one date the later in the batch's history counts,
-// as for every other read of status rows. A newest row whose piece arrays cannot be read counts
-// nothing. Gives day_key (the cut-off's position), product_id and result, the stages as a JSON
-// object. `dated`: every cut-off is a date, so the lookup seeks to it.
-QString stockSql(const QString& filter, bool dated)
+// no limit) and each live batch of a product the filter admits, the batch's newest status row at
+// that cut-off with its product's columns, as StockFold::add reads them. The newest row is
+// looked up per batch through the (inventory_id, date) index, newest first, so only the rows at
+// the batch's newest date are read from the table; of two rows of a batch with one date the
+// later in the batch's history counts, as for every other read of status rows. `dated`: every
+// cut-off is a date, so the lookup seeks to it. Over many cut-offs the batches are found once and
+// kept; for one, they are read in passing, which spares keeping them.
+QString stockSql(const QString& filter, bool dated, bool manyCutoffs)
 {
-    return QStringLiteral(
-               "WITH cutoffs AS (SELECT CAST(key AS INTEGER) AS day_key, value AS cutoff FROM json_each(?)), "
-               "batch AS MATERIALIZED ("
-               " SELECT ii.id, ii.product_id, pi.base_unit, pi.pkg_multiplier"
-               " FROM inventory_info AS ii INNER JOIN product_info AS pi ON pi.id = ii.product_id"
-               " WHERE ii.action < 3 %1), "
-               "latest AS ("
-               " SELECT c.day_key, b.product_id, b.base_unit, b.pkg_multiplier, s.states_map, s.unit_value, s.unit,"
-               " s.used"
-               " FROM cutoffs AS c CROSS JOIN batch AS b CROSS JOIN inventory_status_info AS s"
-               " WHERE s.rowid = (SELECT r.rowid FROM inventory_status_info AS r"
-               " WHERE r.inventory_id = b.id AND %2 ORDER BY %3 LIMIT 1)), "
-               "pieces AS ("
-               " SELECT l.day_key, l.product_id, l.base_unit, l.pkg_multiplier, je.value AS stage,"
-               " CAST(json_extract(l.unit_value, '$[' || je.key || ']') AS FLOAT) AS stage_value, l.unit, l.used"
-               " FROM latest AS l, json_each(CASE WHEN %4 THEN l.states_map ELSE '[]' END) AS je), "
-               "aggregated AS ("
-               " SELECT day_key, product_id, stage, SUM(stage_value) AS total_value, MAX(unit) AS unit,"
-               " MAX(used) AS used, MAX(base_unit) AS base_unit, MAX(pkg_multiplier) AS pkg_multiplier"
-               " FROM pieces GROUP BY day_key, product_id, stage) "
-               "SELECT day_key, product_id, json_group_object(stage, json_object('count', total_value, 'used', used,"
-               " 'unit', unit, 'base_unit', base_unit, 'pkg_multiplier', pkg_multiplier)) AS result "
-               "FROM aggregated GROUP BY day_key, product_id")
-        .arg(filter,
-             dated ? QStringLiteral("r.date <= c.cutoff") : QStringLiteral("(c.cutoff IS NULL OR r.date <= c.cutoff)"),
-             StatusRowOrder::newestFirst(QStringLiteral("r")), readablePieces(QStringLiteral("l")));
+    const QString cutoffs =
+        QStringLiteral("WITH cutoffs AS (SELECT CAST(key AS INTEGER) AS day_key, value AS cutoff FROM json_each(?))");
+    const QString batches = QStringLiteral("inventory_info AS ii CROSS JOIN product_info AS pi");
+    const QString live = QStringLiteral("pi.id = ii.product_id AND ii.action < 3 ") + filter;
+    const QString newestRow =
+        QStringLiteral("SELECT c.day_key, %1product_id, %2base_unit, %2pkg_multiplier, s.states_map, s.unit_value,"
+                       " s.unit, s.used, s.rowid"
+                       " FROM cutoffs AS c CROSS JOIN %3 CROSS JOIN inventory_status_info AS s"
+                       " WHERE %4s.rowid = (SELECT r.rowid FROM inventory_status_info AS r"
+                       " WHERE r.inventory_id = %1id AND %5 ORDER BY %6 LIMIT 1)");
+    const QString cutoff =
+        dated ? QStringLiteral("r.date <= c.cutoff") : QStringLiteral("(c.cutoff IS NULL OR r.date <= c.cutoff)");
+    const QString order = StatusRowOrder::newestFirst(QStringLiteral("r"));
+    if (!manyCutoffs)
+        return cutoffs + QLatin1Char(' ')
+            + newestRow.arg(QStringLiteral("ii."), QStringLiteral("pi."), batches, live + QStringLiteral(" AND "),
+                            cutoff, order);
+    return cutoffs
+        + QStringLiteral(", batch AS MATERIALIZED (SELECT ii.id, ii.product_id, pi.base_unit, pi.pkg_multiplier"
+                         " FROM %1 WHERE %2) ")
+              .arg(batches, live)
+        + newestRow.arg(QStringLiteral("b."), QStringLiteral("b."), QStringLiteral("batch AS b"), QString(), cutoff,
+                        order);
 }
-
-struct StockRow {
-    int day = 0;
-    QString productId;
-    ProductStagesStats stats;
-};
 
 // The cut-offs as the statement's first parameter; an empty one stands for no limit.
 QString cutoffArray(const QList<std::optional<QDateTime>>& cutoffs)
@@ -97,23 +75,20 @@ QString cutoffArray(const QList<std::optional<QDateTime>>& cutoffs)
     return QLatin1Char('[') + elements.join(QLatin1Char(',')) + QLatin1Char(']');
 }
 
-// Runs the statement; none when it failed (printed). Decoding its result may fail, and that
-// reaches the caller.
+// Runs the statement and sums its rows; none when the engine failed (printed). Decoding a
+// figure may fail, and that reaches the caller.
 std::optional<QList<StockRow>> stockRows(sql::Connection& c, const QString& filter, const QVariantList& binds,
                                          const QList<std::optional<QDateTime>>& cutoffs)
 {
-    QList<sql::SqlRow> rows;
+    StockFold fold(c, cutoffs.size() > 1);
     try {
-        rows = c.query(stockSql(filter, !cutoffs.contains(std::nullopt)), QVariantList{cutoffArray(cutoffs)} + binds);
+        c.readEach(stockSql(filter, !cutoffs.contains(std::nullopt), cutoffs.size() > 1),
+                   QVariantList{cutoffArray(cutoffs)} + binds, [&](const sql::ResultRow& row) { fold.add(row); });
     } catch (const std::exception& error) {
         qCWarning(lcDatabase).noquote() << "The stock statistics could not be computed:" << error.what();
         return std::nullopt;
     }
-    QList<StockRow> result;
-    for (const sql::SqlRow& row : std::as_const(rows))
-        result.append({row.value(u"day_key").toInt(), row.value(u"product_id").toString(),
-                       ProductStagesStats::fromJsonText(row.value(u"result").toString())});
-    return result;
+    return fold.finish();
 }
 
 QString productFilter(const std::optional<QString>& batchNo)
@@ -144,8 +119,9 @@ QMap<QDateTime, ProductStagesStats> statsByDay(sql::Connection& c, const QList<Q
 
     QMap<QDateTime, ProductStagesStats> result;
     if (const auto rows = stockRows(c, productFilter(std::nullopt), {productId}, cutoffs)) {
+        // In the order of the days, so each is placed at the end.
         for (const StockRow& row : *rows)
-            result.insert(days.at(row.day), row.stats);
+            result.insert(result.cend(), days.at(row.day), row.stats);
         return result;
     }
     // A row the statement cannot read fails only the days that see it: ask day by day.

@@ -20,32 +20,55 @@ namespace {
     throw std::invalid_argument(std::string(column) + ": " + why);
 }
 
-bool isJsonSpace(char16_t c)
+template <class Char>
+bool isJsonSpace(Char c)
 {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
 }
 
-bool isDigit(char16_t c)
+template <class Char>
+bool isDigit(Char c)
 {
     return c >= u'0' && c <= u'9';
 }
 
-// A flat array of JSON numbers, as every stored row holds, read without building a document:
-// a register reads two of them per row. Anything else, or a number this does not read exactly as
-// the JSON parser does, gives nothing, and the caller reads the text with the parser instead.
-std::optional<QList<double>> numbersOnly(const QString& json)
+// A number of at most 15 digits without exponent is its digits over a power of ten, both exact
+// doubles, so the one division rounds it as from_chars does, in a fraction of the time.
+std::optional<double> shortDecimal(const char* text, int length)
 {
-    const char16_t* at = reinterpret_cast<const char16_t*>(json.constData());
-    const char16_t* const end = at + json.size();
+    static constexpr double powersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = text[0] == '-';
+    quint64 mantissa = 0;
+    int digits = 0;
+    int fraction = -1;
+    for (int i = negative ? 1 : 0; i < length; ++i) {
+        if (text[i] == '.') {
+            fraction = 0;
+            continue;
+        }
+        if (text[i] < '0' || text[i] > '9' || ++digits > 15)
+            return std::nullopt;
+        mantissa = mantissa * 10 + quint64(text[i] - '0');
+        if (fraction >= 0)
+            ++fraction;
+    }
+    const double number = fraction > 0 ? double(mantissa) / powersOfTen[fraction] : double(mantissa);
+    return negative ? -number : number;
+}
+
+template <class Char>
+bool readPlain(const Char* at, const Char* const end, QList<double>& numbers, PlainNumbers kind)
+{
+    numbers.clear();
     const auto skipSpace = [&] {
         while (at != end && isJsonSpace(*at))
             ++at;
     };
     skipSpace();
     if (at == end || *at != u'[')
-        return std::nullopt;
+        return false;
     ++at;
-    QList<double> numbers;
     skipSpace();
     if (at != end && *at == u']') {
         ++at;
@@ -69,49 +92,71 @@ std::optional<QList<double>> numbersOnly(const QString& json)
                 return true;
             };
             if (at != end && *at == u'-' && !take())
-                return std::nullopt;
+                return false;
             if (at != end && *at == u'0') {
                 if (!take())
-                    return std::nullopt;
+                    return false;
             } else if (!digits()) {
-                return std::nullopt;
+                return false;
             }
+            if (kind == PlainNumbers::wholeLiterals && at != end && (*at == u'.' || *at == u'e' || *at == u'E'))
+                return false;
             if (at != end && *at == u'.') {
                 if (!take() || !digits())
-                    return std::nullopt;
+                    return false;
             }
             if (at != end && (*at == u'e' || *at == u'E')) {
                 if (!take())
-                    return std::nullopt;
+                    return false;
                 if (at != end && (*at == u'+' || *at == u'-') && !take())
-                    return std::nullopt;
+                    return false;
                 if (!digits())
-                    return std::nullopt;
+                    return false;
             }
             double number = 0;
-            const auto [stop, failed] = std::from_chars(text, text + length, number);
-            if (failed != std::errc() || stop != text + length || !std::isfinite(number))
-                return std::nullopt;
+            if (const std::optional<double> exact = shortDecimal(text, length)) {
+                number = *exact;
+            } else {
+                const auto [stop, failed] = std::from_chars(text, text + length, number);
+                if (failed != std::errc() || stop != text + length || !std::isfinite(number))
+                    return false;
+            }
             // The parser keeps a whole number as an integer, so a negative zero reads as 0.
             numbers.append(number == 0 ? 0.0 : number);
             skipSpace();
             if (at == end)
-                return std::nullopt;
+                return false;
             if (*at == u']') {
                 ++at;
                 break;
             }
             if (*at != u',')
-                return std::nullopt;
+                return false;
             ++at;
             skipSpace();
         }
     }
     skipSpace();
-    if (at != end)
+    return at == end;
+}
+
+} // namespace
+
+std::optional<QList<double>> plainNumbers(const QString& json, PlainNumbers kind)
+{
+    QList<double> numbers;
+    const auto* begin = reinterpret_cast<const char16_t*>(json.constData());
+    if (!readPlain(begin, begin + json.size(), numbers, kind))
         return std::nullopt;
     return numbers;
 }
+
+bool plainNumbers(QByteArrayView json, QList<double>& numbers, PlainNumbers kind)
+{
+    return readPlain(json.data(), json.data() + json.size(), numbers, kind);
+}
+
+namespace {
 
 QJsonArray parseArray(const QString& json, const char* column)
 {
@@ -128,7 +173,7 @@ QJsonArray parseArray(const QString& json, const char* column)
 // refuses what is not such an array (`notNumber` says why when an element is something else).
 QList<double> numbersOf(const QString& json, const char* column, const char* notNumber)
 {
-    if (std::optional<QList<double>> plain = numbersOnly(json))
+    if (std::optional<QList<double>> plain = plainNumbers(json))
         return std::move(*plain);
     QList<double> numbers;
     for (const QJsonValue& element : parseArray(json, column)) {

@@ -2,8 +2,10 @@
 
 #include "app/domain/inventory_stage_manager.h"
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <optional>
 
 // The per-piece arrays of a status row, one element per piece in piece-number order (piece n at
 // position n-1): `statesMap` holds stage indices, `unitValue` the remaining measures in the default
@@ -18,6 +20,18 @@ namespace PieceArrays {
 // at most 2,000,000 bytes, and a measure is written at its widest in 24 characters and a comma
 // ("-1.7976931348623157e+308,"): 80,000 pieces would fill the field, 50,000 leave it a third free.
 constexpr int maxPieces = 50000;
+
+enum class PlainNumbers { any, wholeLiterals };
+// A flat array of JSON numbers, as every stored row holds, read without building a document:
+// a register reads two of them per row. Anything else, or a number this does not read exactly as
+// the JSON parser does (out of a double's range, or longer than 32 characters), gives nothing, and
+// the caller reads the text otherwise. A whole number reads as the parser keeps it, so a negative
+// zero reads as 0. `wholeLiterals`: every number also written without fraction or exponent ("4",
+// not "4.0" or "4e0"), as a JSON integer.
+std::optional<QList<double>> plainNumbers(const QString& json, PlainNumbers kind = PlainNumbers::any);
+// The same from UTF-8 text into `numbers` (emptied first; its storage is reused); false for
+// any other text.
+bool plainNumbers(QByteArrayView json, QList<double>& numbers, PlainNumbers kind = PlainNumbers::any);
 
 QString statesMapToJson(const QList<Stages>& stages);
 // Every element a whole number from 0 to 19.

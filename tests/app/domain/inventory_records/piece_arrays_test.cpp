@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <random>
 
 using namespace PieceArrays;
 
@@ -149,4 +150,46 @@ TEST(PieceArrays, EveryArrayReadsAsTheJsonParserReadsIt)
             EXPECT_EQ(std::signbit(read[i]), std::signbit(expected->at(i))) << text;
         }
     }
+}
+
+// Numbers of up to 15 digits are read by a shortcut of their own; random ones of every length
+// and scale around it, in text and in UTF-8, read to the last bit as the parser reads them.
+TEST(PieceArrays, ShortAndLongDecimalsReadAsTheJsonParserReadsThem)
+{
+    std::mt19937_64 random(1234567);
+    QStringList elements;
+    for (int i = 0; i < 20000; ++i) {
+        const int digits = 1 + int(random() % 18);
+        QString number = QString::number(random() % 1'000'000'000'000'000'000ULL).left(digits);
+        const int point = int(random() % (digits + 1));
+        if (point > 0 && point < number.size())
+            number.insert(point, QLatin1Char('.'));
+        elements << (random() % 2 ? QStringLiteral("-") : QString()) + number;
+    }
+    const QString json = "[" + elements.join(",") + "]";
+    const std::optional<QList<double>> expected = parsedByQt(json);
+    ASSERT_TRUE(expected);
+    const std::optional<QList<double>> read = plainNumbers(json);
+    ASSERT_TRUE(read);
+    QList<double> readAsUtf8;
+    ASSERT_TRUE(plainNumbers(QByteArrayView(json.toUtf8()), readAsUtf8));
+    ASSERT_EQ(read->size(), expected->size());
+    ASSERT_EQ(readAsUtf8.size(), expected->size());
+    for (qsizetype i = 0; i < expected->size(); ++i) {
+        EXPECT_EQ(read->at(i), expected->at(i)) << elements.at(i).toStdString();
+        EXPECT_EQ(readAsUtf8.at(i), expected->at(i)) << elements.at(i).toStdString();
+    }
+}
+
+// Stage indices are written as JSON integers: a whole number written as a real or with an
+// exponent is no plain stage array, and neither is anything that is no plain array at all.
+TEST(PieceArrays, WholeLiteralsOnlyTakeIntegersAsWritten)
+{
+    QList<double> numbers;
+    EXPECT_TRUE(plainNumbers(QByteArrayView(" [ 4 ,-0,\t19 ] "), numbers, PlainNumbers::wholeLiterals));
+    EXPECT_EQ(numbers, (QList<double>{4, 0, 19}));
+    for (const char* text : {"[4.0]", "[4e0]", "[4E1]", "[4,", "[\"4\"]", "4", "", "[4]x"})
+        EXPECT_FALSE(plainNumbers(QByteArrayView(text), numbers, PlainNumbers::wholeLiterals)) << text;
+    EXPECT_TRUE(plainNumbers(QByteArrayView("[4.0,4e0]"), numbers));
+    EXPECT_EQ(numbers, (QList<double>{4, 4}));
 }

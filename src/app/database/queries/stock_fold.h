@@ -1,0 +1,134 @@
+#pragma once
+
+#include "app/database/queries/product_stats.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <array>
+#include <deque>
+#include <optional>
+#include <unordered_map>
+
+namespace sql {
+class Connection;
+class Cell;
+class ResultRow;
+} // namespace sql
+
+// Whether the status row `alias` holds piece arrays a statistic can read: stage indices and an
+// array of measures. A row stored otherwise (by a foreign writer) is left out alone instead of
+// failing the statement, and so the figures, of every product.
+QString readablePieces(const QString& alias);
+
+// One value as the engine holds it, ordered as the engine's MAX orders values: NULL first, then
+// numbers by value, then text, then blobs, each of those two by its bytes.
+struct EngineValue {
+    enum Kind { null, integer, real, text, blob };
+    Kind kind = null;
+    qint64 whole = 0;
+    double number = 0.0;
+    const QByteArray* bytes = nullptr; // text in UTF-8, or the blob, kept in `store`
+
+    static EngineValue of(const sql::Cell& value, std::deque<QByteArray>& store);
+    bool operator>(const EngineValue& other) const;
+    // Bound as a parameter, it is the value again.
+    QVariant toVariant() const;
+};
+
+// The stock of one product at one cut-off.
+struct StockRow {
+    int day = 0;
+    QString productId;
+    ProductStagesStats stats;
+};
+
+// What StockFold keeps while it sums.
+namespace StockFoldParts {
+
+struct StageTotal {
+    qint64 measures = 0; // the measures summed so far; none gives 0
+    double sum = 0.0;
+    double error = 0.0; // the compensation of the sum
+    EngineValue unit;
+    EngineValue used;
+
+    void addMeasure(double measure);
+};
+struct ProductTotal {
+    int day = 0;
+    QString productId;
+    EngineValue baseUnit;
+    EngineValue pkgMultiplier;
+    std::array<qint32, enumCount<Stages>()> stageTotal; // the place of the stage's total; -1: none
+    static_assert(enumCount<Stages>() <= 32, "a row's stages are noted in 32 bits");
+};
+// A row's piece arrays as read here: plain arrays, none the statistics can read, or arrays left
+// to the engine.
+struct RowPieces {
+    enum Kind { plain, unreadable, odd };
+    Kind kind = plain;
+    QList<double> stages;
+    QList<double> measures;
+};
+struct OddRow {
+    qsizetype product;
+    qint64 rowid;
+    EngineValue unit;
+    EngineValue used;
+};
+
+} // namespace StockFoldParts
+
+// The stock per (cut-off, product, stage) from the newest status row of each batch, as the
+// engine would give it: each piece's measure summed per stage as SUM sums reals (compensated,
+// a missing measure skipped), `unit` and `used` and the product's columns the largest by MAX's
+// order. Plain piece arrays are read here; a row holding anything else has its pieces read by the
+// engine (`readablePieces`, CAST AS FLOAT), and a figure that is no plain number (text, a blob,
+// an infinite sum) is decoded as the engine writes it in JSON, so every stored row gives what
+// the statement summing in SQL gave.
+class StockFold {
+public:
+    // `rowsRepeat`: a row may come once per cut-off, so each is read once and kept.
+    StockFold(sql::Connection& c, bool rowsRepeat) : m_connection(c), m_rowsRepeat(rowsRepeat) {}
+
+    // One newest row, its columns in this order: day_key, product_id, base_unit,
+    // pkg_multiplier, states_map, unit_value, unit, used, row (its rowid).
+    void add(const sql::ResultRow& row);
+    // The figures per cut-off and product; a product without pieces at a cut-off has none.
+    // Nothing when the engine fails on a row or a figure (printed); a figure that does not decode
+    // fails with std::invalid_argument.
+    std::optional<QList<StockRow>> finish();
+
+private:
+    using StageTotal = StockFoldParts::StageTotal;
+    using ProductTotal = StockFoldParts::ProductTotal;
+    using OddRow = StockFoldParts::OddRow;
+    using RowPieces = StockFoldParts::RowPieces;
+
+    ProductTotal& productAt(int day, const sql::Cell& productId);
+    StageTotal& stageOf(ProductTotal& product, int stage);
+    const RowPieces& piecesOf(const sql::ResultRow& row);
+    bool readOddRows();
+
+    sql::Connection& m_connection;
+    const bool m_rowsRepeat;
+    // In blocks, never moved: a contiguous array would be moved and, at this size, mapped anew
+    // as it grows.
+    std::deque<ProductTotal> m_products;
+    std::deque<StageTotal> m_stages;
+    std::deque<QByteArray> m_oddValues; // the text and blobs of EngineValues
+    QHash<QString, int> m_productNumbers;
+    QHash<quint64, qsizetype> m_productAt; // by cut-off and product number
+    // Rows of one product often come one after another.
+    qsizetype m_lastProduct = -1;
+    QByteArray m_lastProductId;
+    QString m_lastProductName;
+    int m_lastProductNumber = -1;
+    RowPieces m_pieces; // the row being read, its storage kept
+    std::unordered_map<qint64, RowPieces> m_piecesOfRow; // when rows repeat
+    QList<OddRow> m_oddRows;
+};
