@@ -5,6 +5,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <future>
+#include <optional>
+
 namespace {
 
 sql::OpenOptions plainFile(const QString& path)
@@ -124,4 +127,124 @@ TEST(DatabaseWorker, AStatementTextTheCallerFreesAfterTheCallLeavesTheStatementC
         for (int i = 0; i < 80; ++i)
             EXPECT_EQ(values[i], i % 40 + 1) << i;
     } // the connection and its statement cache go here
+}
+
+namespace {
+
+// Keeps the worker busy until released, so that what is handed over meanwhile waits together.
+class HeldWorker {
+public:
+    explicit HeldWorker(sql::Database& db)
+        : m_holding(db.run([this](sql::Connection&) { m_released.get_future().wait(); }))
+    {
+    }
+    void release()
+    {
+        m_released.set_value();
+        await(std::move(m_holding));
+    }
+
+private:
+    std::promise<void> m_released;
+    QCoro::Task<void> m_holding;
+};
+
+// A shared write of `n` that answers the number of the transaction it ran in.
+QCoro::Task<quint64> writeShared(sql::Database& db, std::optional<int> n)
+{
+    return db.sharedTransaction([n](sql::Connection& c) {
+        c.execute(QStringLiteral("INSERT INTO t (n) VALUES (?)"), {n ? QVariant(*n) : QVariant()}); // none: refused
+        return c.transactionNumber();
+    });
+}
+
+QString storedNumbers(sql::Database& db)
+{
+    return await(db.run([](sql::Connection& c) {
+                     return c.queryValue(QStringLiteral("SELECT group_concat(n) FROM (SELECT n FROM t ORDER BY rowid)"));
+                 }))
+        .toString();
+}
+
+} // namespace
+
+TEST(DatabaseWorker, SharedWritesWaitingTogetherCommitOnceAndEachFailsAlone)
+{
+    QTemporaryDir dir;
+    sql::Database db(plainFile(dir.filePath(QStringLiteral("s.db"))));
+    await(db.run([](sql::Connection&) {})); // opened
+
+    HeldWorker held(db);
+    auto first = writeShared(db, 1);
+    auto second = writeShared(db, 2);
+    auto third = writeShared(db, 3);
+    held.release();
+    const quint64 shared = await(std::move(first));
+    EXPECT_NE(shared, 0u);
+    EXPECT_EQ(await(std::move(second)), shared);
+    EXPECT_EQ(await(std::move(third)), shared);
+
+    // One refused among them: the others commit as they would alone, in order, and only the
+    // refused one hears of the failure.
+    HeldWorker heldAgain(db);
+    auto four = writeShared(db, 4);
+    auto refused = writeShared(db, std::nullopt);
+    auto five = writeShared(db, 5);
+    heldAgain.release();
+    const quint64 fourIn = await(std::move(four));
+    EXPECT_THROW(await(std::move(refused)), sql::SqlError);
+    const quint64 fiveIn = await(std::move(five));
+    EXPECT_NE(fourIn, fiveIn);
+    EXPECT_EQ(storedNumbers(db), QStringLiteral("1,2,3,4,5"));
+}
+
+TEST(DatabaseWorker, ACallHandedOverBetweenSharedWritesKeepsItsPlaceInTheOrder)
+{
+    QTemporaryDir dir;
+    sql::Database db(plainFile(dir.filePath(QStringLiteral("p.db"))));
+    await(db.run([](sql::Connection&) {}));
+
+    HeldWorker held(db);
+    auto first = writeShared(db, 1);
+    auto between = db.run([](sql::Connection& c) {
+        // Runs after the first shared write and before the second, which may not join the first.
+        return c.queryValue(QStringLiteral("SELECT group_concat(n) FROM t")).toString();
+    });
+    auto second = writeShared(db, 2);
+    held.release();
+    const quint64 firstIn = await(std::move(first));
+    EXPECT_EQ(await(std::move(between)), QStringLiteral("1"));
+    EXPECT_NE(await(std::move(second)), firstIn);
+}
+
+TEST(DatabaseWorker, WhatWaitsForTheCommitRunsOnceItCommitsAndNeverAfterARollback)
+{
+    QTemporaryDir dir;
+    sql::Database db(plainFile(dir.filePath(QStringLiteral("c.db"))));
+    const QStringList heard = await(db.run([](sql::Connection& c) {
+        QStringList said;
+        c.afterCommit([&] { said << QStringLiteral("at once, outside a transaction"); });
+        c.transaction([&] {
+            c.afterCommit([&] { said << QStringLiteral("outer"); });
+            c.transaction([&] { c.afterCommit([&] { said << QStringLiteral("released savepoint"); }); });
+            try {
+                c.transaction([&] {
+                    c.afterCommit([&] { said << QStringLiteral("rolled-back savepoint"); });
+                    throw std::runtime_error("undone");
+                });
+            } catch (const std::runtime_error&) {
+            }
+            said << QStringLiteral("before the commit");
+        });
+        try {
+            c.transaction([&] {
+                c.transaction([&] { c.afterCommit([&] { said << QStringLiteral("rolled back with its parent"); }); });
+                throw std::runtime_error("undone");
+            });
+        } catch (const std::runtime_error&) {
+        }
+        return said;
+    }));
+    EXPECT_EQ(heard, (QStringList{QStringLiteral("at once, outside a transaction"), QStringLiteral("before the commit"),
+                                  QStringLiteral("outer"), QStringLiteral("released savepoint")}));
 }

@@ -361,9 +361,11 @@ QCoro::Task<void> SyncService::pullAfterBookmark(QString collection, Preferences
 // passed over or fetched twice within a walk. The next page is asked for as soon as a page has
 // come, and a page is readied (converted off the UI thread) while the one before it is written,
 // so the server, the conversion and the store work side by side. Pages are written one after
-// the other, each in one transaction with the bookmark moved behind it (the plain walk holds it
+// the other, each with the bookmark moved behind it in its transaction, which pages waiting for
+// the store together share; a page is handed to the store as soon as it is ready, and the store
+// refuses it while the page before is not stored (PageTurn). (The plain walk holds the bookmark
 // back behind the server's clock, never the device's, so that the next pull fetches again what
-// was saved on the server while this one ran). A failed page stops the walk with no later page
+// was saved on the server while this one ran.) A failed page stops the walk with no later page
 // written; an interrupted walk resumes behind its last stored page; a row waiting for upload is
 // never replaced by a record fetched again (the stores keep it).
 QCoro::Task<void> SyncService::walkPages(QString collection, PullCursor cursor, QString terms, QString fields,
@@ -383,6 +385,7 @@ QCoro::Task<void> SyncService::walkPages(QString collection, PullCursor cursor, 
     // When each readied page's write ended, oldest first: the walk asks for pages at most
     // `pagesAhead` ahead of the store, and stops asking once a write failed.
     std::deque<QFuture<void>> ends;
+    std::shared_ptr<const PageTurn> lastTurn; // of the last page handed to the store
     const auto failed = std::make_shared<bool>(false);
     std::exception_ptr failure;
     try {
@@ -409,7 +412,9 @@ QCoro::Task<void> SyncService::walkPages(QString collection, PullCursor cursor, 
             const auto ended = std::make_shared<QPromise<void>>();
             ended->start();
             ends.push_back(ended->future());
-            writing = writeInTurn(std::move(writing), std::move(preparing), move, ended, failed);
+            const PageTurns turns{lastTurn, std::make_shared<PageTurn>()};
+            lastTurn = turns.own;
+            writing = writeInTurn(std::move(writing), std::move(preparing), move, turns, ended, failed);
             if (!more)
                 break;
             while (qsizetype(ends.size()) > pagesAhead) {
@@ -440,7 +445,7 @@ QCoro::Task<void> SyncService::walkPages(QString collection, PullCursor cursor, 
 
 QCoro::Task<void> SyncService::writeInTurn(std::optional<QCoro::Task<void>> before,
                                            QCoro::Task<SyncLoops::PageWrite> preparing,
-                                           std::optional<SyncLoops::BookmarkMove> move,
+                                           std::optional<SyncLoops::BookmarkMove> move, PageTurns turns,
                                            std::shared_ptr<QPromise<void>> ended, std::shared_ptr<bool> failed)
 {
     // However this write ends, the walk hears that it did.
@@ -449,23 +454,54 @@ QCoro::Task<void> SyncService::writeInTurn(std::optional<QCoro::Task<void>> befo
         ~Finish() { promise.finish(); }
     } const finish{*ended};
     try {
+        const SyncLoops::PageWrite write = co_await std::move(preparing);
+        // Handed to the store at once rather than after the page before has come back to this
+        // thread: the store runs it after that page, or in the same transaction, and refuses it
+        // while that page is not stored.
+        std::optional<QCoro::Task<void>> early;
+        if (!*failed)
+            early = writePage(write, move, turns.before, turns.own);
+        std::exception_ptr beforeFailure;
         if (before) {
             QCoro::Task<void> previous = std::move(*before);
-            co_await std::move(previous);
+            try {
+                co_await std::move(previous);
+            } catch (...) {
+                beforeFailure = std::current_exception();
+            }
         }
-        const SyncLoops::PageWrite write = co_await std::move(preparing);
-        QCoro::Task<void> writingThis = writePage(write, move);
-        co_await std::move(writingThis);
+        bool again = !early;
+        if (early) {
+            QCoro::Task<void> writingEarly = std::move(*early);
+            try {
+                co_await std::move(writingEarly);
+            } catch (const PageTurn::EarlierPageNotStored&) {
+                again = true;
+            } catch (...) {
+                if (!beforeFailure)
+                    throw;
+            }
+        }
+        // The first failure is the one to report.
+        if (beforeFailure)
+            std::rethrow_exception(beforeFailure);
+        if (again) {
+            // The page before is stored by now (its records were stored one by one).
+            QCoro::Task<void> writingAgain = writePage(write, move, nullptr, turns.own);
+            co_await std::move(writingAgain);
+        }
     } catch (...) {
         *failed = true;
         throw;
     }
 }
 
-QCoro::Task<void> SyncService::writePage(SyncLoops::PageWrite write, std::optional<SyncLoops::BookmarkMove> move)
+QCoro::Task<void> SyncService::writePage(SyncLoops::PageWrite write, std::optional<SyncLoops::BookmarkMove> move,
+                                         std::shared_ptr<const PageTurn> before, std::shared_ptr<PageTurn> own)
 {
     // (Named before it is awaited: GCC 12 frees a temporary twice.)
-    const SyncLoops::PageEnd end = move ? move->end : SyncLoops::PageEnd();
+    const SyncLoops::PageEnd end =
+        PageTurn::guarded(std::move(before), std::move(own), move ? move->end : SyncLoops::PageEnd());
     QCoro::Task<int> writing = write(end);
     m_skipped += co_await std::move(writing);
     if (move)

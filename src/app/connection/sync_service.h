@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/connection/on_sync_service_listener.h"
+#include "app/connection/page_turn.h"
 #include "app/connection/pull_bookmark.h"
 #include "app/connection/pull_cursor.h"
 #include "app/connection/pull_page.h"
@@ -137,13 +138,22 @@ private:
     QCoro::Task<void> walkPages(QString collection, PullCursor cursor, QString terms, QString fields,
                                 SyncLoops::PagePrepare prepare, SyncLoops::PageMark mark,
                                 std::optional<pb::RecordPage> first);
-    // A readied page's write once `before` (the page before it) is written; `ended` is finished
-    // however it ends, and `failed` set when it fails.
+    // Whether the page before a page's write and the page itself are stored.
+    struct PageTurns {
+        std::shared_ptr<const PageTurn> before; // none: the walk's first page
+        std::shared_ptr<PageTurn> own;
+    };
+    // A readied page's write, stored only after `before` (the page before it): handed to the store
+    // at once, and once more after `before` when the store found that page not stored yet. Not
+    // written at all when `before` fails. `ended` is finished however it ends, and `failed` set
+    // when it fails.
     QCoro::Task<void> writeInTurn(std::optional<QCoro::Task<void>> before, QCoro::Task<SyncLoops::PageWrite> preparing,
-                                  std::optional<SyncLoops::BookmarkMove> move, std::shared_ptr<QPromise<void>> ended,
-                                  std::shared_ptr<bool> failed);
-    // One readied page's write with its bookmark's move (none when the bookmark stays).
-    QCoro::Task<void> writePage(SyncLoops::PageWrite write, std::optional<SyncLoops::BookmarkMove> move);
+                                  std::optional<SyncLoops::BookmarkMove> move, PageTurns turns,
+                                  std::shared_ptr<QPromise<void>> ended, std::shared_ptr<bool> failed);
+    // One readied page's write with its bookmark's move (none when the bookmark stays), refused
+    // while the page of `before` is not stored.
+    QCoro::Task<void> writePage(SyncLoops::PageWrite write, std::optional<SyncLoops::BookmarkMove> move,
+                                std::shared_ptr<const PageTurn> before, std::shared_ptr<PageTurn> own);
     // A table's records: when they are many, cut into slices walked side by side (PullSlices);
     // then, and otherwise, the records after the table's bookmark.
     QCoro::Task<void> pullRecords(QString collection, Preferences key, SyncLoops::PagePrepare prepare);

@@ -29,6 +29,11 @@ public:
     {
         return m_database.transaction(std::move(work));
     }
+    template <class F>
+    auto sharedTransaction(F work)
+    {
+        return m_database.sharedTransaction(std::move(work));
+    }
     QCoro::Task<void> close() { return m_database.close(); }
 
     sql::Database& database() { return m_database; }

@@ -4,6 +4,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <utility>
+
 namespace sql {
 
 namespace {
@@ -324,6 +327,8 @@ void Connection::setUserVersion(int version)
 void Connection::begin()
 {
     executeScript(m_depth == 0 ? QStringLiteral("BEGIN;") : QStringLiteral("SAVEPOINT level%1;").arg(m_depth));
+    if (m_depth == 0)
+        ++m_transactions;
     ++m_depth;
 }
 
@@ -334,14 +339,34 @@ void Connection::commit()
     const int level = m_depth - 1;
     executeScript(level == 0 ? QStringLiteral("COMMIT;") : QStringLiteral("RELEASE level%1;").arg(level));
     m_depth = level;
+    if (level > 0) {
+        // Released into the enclosing part: they go when that one rolls back.
+        for (auto& [depth, done] : m_afterCommit)
+            depth = std::min(depth, level);
+        return;
+    }
+    const auto committed = std::exchange(m_afterCommit, {});
+    for (const auto& [depth, done] : committed)
+        done();
+}
+
+void Connection::afterCommit(std::function<void()> done)
+{
+    if (m_depth == 0)
+        done();
+    else
+        m_afterCommit.emplace_back(m_depth, std::move(done));
 }
 
 void Connection::rollback()
 {
     const int level = --m_depth;
+    std::erase_if(m_afterCommit, [&](const auto& entry) { return entry.first > level; });
     // The engine may have ended the whole transaction itself (a full disk, an I/O error).
-    if (sqlite3_get_autocommit(m_db))
+    if (sqlite3_get_autocommit(m_db)) {
+        m_afterCommit.clear();
         return;
+    }
     if (level == 0) {
         sqlite3_exec(m_db, "ROLLBACK;", nullptr, nullptr, nullptr);
     } else {

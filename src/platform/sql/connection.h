@@ -169,6 +169,14 @@ public:
         return rows.isEmpty() ? std::nullopt : std::optional<R>(rows.first());
     }
 
+    // The number of the outermost transaction open now (each one begun gets the next); 0 when
+    // none is open.
+    quint64 transactionNumber() const { return m_depth > 0 ? m_transactions : 0; }
+    // Runs `done` once what was written so far is committed: after the outermost transaction
+    // commits, or at once when none is open. Dropped when the part of the transaction it was
+    // given in rolls back.
+    void afterCommit(std::function<void()> done);
+
     int userVersion();
     void setUserVersion(int version);
 
@@ -215,6 +223,8 @@ private:
     // The UTF-8 bytes of each bound text parameter, kept until the parameter is bound again.
     std::vector<QByteArray> m_texts;
     int m_depth = 0;
+    quint64 m_transactions = 0; // outermost transactions begun
+    std::vector<std::pair<int, std::function<void()>>> m_afterCommit; // at the depth each was given
 };
 
 } // namespace sql

@@ -22,8 +22,71 @@ Database::~Database()
 QCoro::Task<void> Database::close()
 {
     // Built outside the co_await: GCC 12 destroys a capturing lambda written inside it twice.
-    QFuture<void> closed = QtConcurrent::run(&m_worker, [this] { m_connection.reset(); });
+    QFuture<void> closed = handOver([this] { m_connection.reset(); });
     co_await closed;
+}
+
+// Shared writes handed over one right after another, run by one job on the worker.
+struct Database::SharedGroup {
+    std::vector<SharedWrite> writes;
+    quint64 lastHandedOver = 0; // the hand-over count when its last write joined
+};
+
+void Database::join(SharedWrite write)
+{
+    const std::lock_guard lock(m_handing);
+    // Only while nothing else was handed over after the group's last write: the group runs at
+    // the place of its first write, so a later call must not find a write it followed done first.
+    if (m_openGroup && m_openGroup->lastHandedOver == m_handedOver) {
+        m_openGroup->writes.push_back(std::move(write));
+        return;
+    }
+    auto group = std::make_shared<SharedGroup>();
+    group->writes.push_back(std::move(write));
+    m_openGroup = group;
+    ++m_handedOver;
+    group->lastHandedOver = m_handedOver;
+    m_worker.start([this, group] { runShared(group); });
+}
+
+void Database::runShared(const std::shared_ptr<SharedGroup>& group)
+{
+    std::vector<SharedWrite> writes;
+    {
+        const std::lock_guard lock(m_handing);
+        writes = std::move(group->writes);
+        if (m_openGroup == group)
+            m_openGroup.reset(); // closed: a write handed over from now on starts a group of its own
+    }
+    Connection* connection = nullptr;
+    try {
+        connection = &open();
+    } catch (...) {
+        for (SharedWrite& write : writes)
+            write.settle(std::current_exception());
+        return;
+    }
+    if (writes.size() > 1) {
+        try {
+            connection->transaction([&] {
+                for (SharedWrite& write : writes)
+                    write.write(*connection);
+            });
+            for (SharedWrite& write : writes)
+                write.settle(nullptr);
+            return;
+        } catch (...) {
+            // Rolled back whole; each below on its own, so only the one that fails fails.
+        }
+    }
+    for (SharedWrite& write : writes) {
+        try {
+            connection->transaction([&] { write.write(*connection); });
+            write.settle(nullptr);
+        } catch (...) {
+            write.settle(std::current_exception());
+        }
+    }
 }
 
 Connection& Database::open()

@@ -16,6 +16,9 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 pb::RecordService& serverTable(const char* name)
@@ -118,6 +121,36 @@ struct Companies {
         ServerAccounts::createUser(server, QStringLiteral("worker1"), first, 4, ServerAccounts::everyRight);
     QString stranger = ServerAccounts::createUser(server, QStringLiteral("owner2"), second, 0);
 };
+
+// The store of `device` fails with an I/O error on the category named `name`, inside the app's
+// own connection, until the trigger `failing_store` is dropped.
+void failStoringCategory(EncryptedStore& device, const QString& name)
+{
+    device.run([name](sql::Connection& c) {
+        const auto ioError = [](sqlite3_context* context, int, sqlite3_value**) {
+            // Slowly, as a failing disk does: the pages after this one meanwhile reach the store.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            sqlite3_result_error(context, "the disk gave out", -1);
+            sqlite3_result_error_code(context, SQLITE_IOERR);
+        };
+        sqlite3_create_function_v2(c.handle(), "disk_gives_out", 0, SQLITE_UTF8, nullptr, ioError, nullptr, nullptr,
+                                   nullptr);
+        // The name is the test's own literal.
+        c.execute(QStringLiteral("CREATE TEMP TRIGGER failing_store BEFORE INSERT ON main.category_info "
+                                 "WHEN NEW.name = '%1' BEGIN SELECT disk_gives_out(); END")
+                      .arg(name));
+    });
+}
+
+QStringList storedCategoryIds(EncryptedStore& device)
+{
+    return device.run([](sql::Connection& c) {
+        QStringList ids;
+        for (const category_info& row : c.select<category_info>(QStringLiteral("1 ORDER BY id")))
+            ids << row.id;
+        return ids;
+    });
+}
 
 class SyncServiceTest : public ::testing::Test {
 protected:
@@ -277,38 +310,53 @@ TEST_F(SyncServiceTest, APageTheStoreFailsOnLeavesEveryLaterPageUnwrittenAndTheN
         await(categories.create(body));
     }
     EncryptedStore device;
-    device.run([](sql::Connection& c) {
-        const auto ioError = [](sqlite3_context* context, int, sqlite3_value**) {
-            sqlite3_result_error(context, "the disk gave out", -1);
-            sqlite3_result_error_code(context, SQLITE_IOERR);
-        };
-        sqlite3_create_function_v2(c.handle(), "disk_gives_out", 0, SQLITE_UTF8, nullptr, ioError, nullptr, nullptr,
-                                   nullptr);
-        c.execute(QStringLiteral("CREATE TEMP TRIGGER failing_page BEFORE INSERT ON main.category_info "
-                                 "WHEN NEW.name = 'C1000' BEGIN SELECT disk_gives_out(); END"));
-    });
+    failStoringCategory(device, QStringLiteral("C1000"));
     QSignalSpy messages(&SyncService::instance(), &SyncService::userMessage);
     await(SyncService::instance().syncAndGetAll());
     EXPECT_FALSE(messages.isEmpty()) << "the failed store is reported";
-    const auto storedIds = [&] {
-        return device.run([](sql::Connection& c) {
-            QStringList ids;
-            for (const category_info& row : c.select<category_info>(QStringLiteral("1 ORDER BY id")))
-                ids << row.id;
-            return ids;
-        });
-    };
     QStringList firstTwoPages;
     for (int i = 0; i < 1000; ++i)
         firstTwoPages << rowId(i);
-    EXPECT_EQ(storedIds(), firstTwoPages) << "the pages before the failed one, and nothing after it";
+    EXPECT_EQ(storedCategoryIds(device), firstTwoPages) << "the pages before the failed one, and nothing after it";
 
-    device.run([](sql::Connection& c) { c.execute(QStringLiteral("DROP TRIGGER temp.failing_page")); });
+    device.run([](sql::Connection& c) { c.execute(QStringLiteral("DROP TRIGGER temp.failing_store")); });
     await(SyncService::instance().syncAndGetAll());
     QStringList all;
     for (int i = 0; i < total; ++i)
         all << rowId(i);
-    EXPECT_EQ(storedIds(), all);
+    EXPECT_EQ(storedCategoryIds(device), all);
+}
+
+TEST_F(SyncServiceTest, APageStoredRecordByRecordAfterARefusalThatFailsMidwayIsFetchedAgainWithEveryPageAfterIt)
+{
+    // The pages after a page are handed to the store before that page is written: while its
+    // records are stored one by one after a refusal, they must not count as stored, or a failure
+    // there would lose the rest of the page for good. Enough records that every slice of the
+    // pull holds several pages; the failing store is slow, so later pages wait for the store.
+    Companies accounts;
+    constexpr int total = 4400;
+    accounts.server.sql(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < COUNT) "
+                       "INSERT INTO product_category_info (id, created, updated, user_id, company_id, isdeleted, "
+                       "name, product_type) SELECT printf('r%014d', i), '2024-05-01 00:00:00.000Z', "
+                       "strftime('%Y-%m-%d %H:%M:%S', 1714521600 + i, 'unixepoch') || '.000Z', 'USER', 'COMPANY', 0, "
+                       "CASE i WHEN 100 THEN '' ELSE printf('C%d', i) END, 0 FROM n;")
+            .replace(QStringLiteral("COUNT"), QString::number(total))
+            .replace(QStringLiteral("USER"), accounts.owner)
+            .replace(QStringLiteral("COMPANY"), accounts.first)); // an empty name is refused here
+    ServerAccounts::signIn(accounts.server, QStringLiteral("owner1"));
+    EncryptedStore device;
+    failStoringCategory(device, QStringLiteral("C101"));
+    await(SyncService::instance().syncAndGetAll());
+    EXPECT_LT(storedCategoryIds(device).size(), total - 1);
+
+    device.run([](sql::Connection& c) { c.execute(QStringLiteral("DROP TRIGGER temp.failing_store")); });
+    await(SyncService::instance().syncAndGetAll());
+    QStringList allButTheRefused;
+    for (int i = 1; i <= total; ++i)
+        if (i != 100)
+            allButTheRefused << QStringLiteral("r%1").arg(i, 14, 10, QLatin1Char('0'));
+    EXPECT_EQ(storedCategoryIds(device), allButTheRefused);
 }
 
 TEST_F(SyncServiceTest, ARecordThatDoesNotConvertOrIsRefusedIsSkippedAndTheRestOfItsPageStored)

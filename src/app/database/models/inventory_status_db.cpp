@@ -199,7 +199,8 @@ QCoro::Task<void> InventoryStatusDB::storeInventoryStatusFromServer(QList<Row> r
 {
     // Taken before the first suspension: the write that was started takes the steps given to it.
     const ServerWriteSteps joined = std::exchange(joinNextServerWrite, {});
-    QCoro::Task<QList<Row>> writing = db().transaction([&](sql::Connection& c) {
+    // Pages of a pull that wait for the worker together commit as one.
+    QCoro::Task<QList<Row>> writing = db().sharedTransaction([&](sql::Connection& c) {
         return joined.around(c, [&] { return StatusRowsFromServer::store(c, rows, created); });
     });
     const QList<Row> written = co_await std::move(writing);

@@ -123,7 +123,8 @@ struct TableAccess {
     static QCoro::Task<QList<R>> storeFromServer(QList<R> records)
     {
         const ServerWriteSteps joined = std::exchange(joinNextServerWrite, {});
-        return db().transaction([records, joined](sql::Connection& c) {
+        // Pages of a pull that wait for the worker together commit as one.
+        return db().sharedTransaction([records, joined](sql::Connection& c) {
             return joined.around(c, [&] { return storeFromServer(c, records); });
         });
     }
