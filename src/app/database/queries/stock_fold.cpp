@@ -192,24 +192,31 @@ StockFold::StageTotal& StockFold::stageOf(ProductTotal& product, int stage)
     return m_stages[place];
 }
 
-void StockFold::readPieces(const sql::ResultRow& row, RowPieces& pieces)
+void StockFold::readPieces(const sql::ResultRow& row, StatusRow& status)
 {
     const sql::Cell states = row.cell(statesColumn);
     const bool plainStates = states.type() == sql::Cell::Type::text
-        && PieceArrays::plainNumbers(states.textBytes(), pieces.stages, PieceArrays::PlainNumbers::wholeLiterals);
+        && PieceArrays::plainNumbers(states.textBytes(), m_stagesRead, PieceArrays::PlainNumbers::wholeLiterals);
     // Stages written plainly but out of range make the row unreadable whatever its measures.
     if (plainStates
-        && (pieces.stages.isEmpty() || !std::all_of(pieces.stages.cbegin(), pieces.stages.cend(), [](double stage) {
+        && (m_stagesRead.isEmpty() || !std::all_of(m_stagesRead.cbegin(), m_stagesRead.cend(), [](double stage) {
                 return stage >= 0 && stage < enumCount<Stages>();
             }))) {
-        pieces.kind = RowPieces::unreadable;
+        status.kind = StatusRow::unreadable;
         return;
     }
     const sql::Cell measures = row.cell(measuresColumn);
     const bool plainMeasures = plainStates && measures.type() == sql::Cell::Type::text
-        && PieceArrays::plainNumbers(measures.textBytes(), pieces.measures)
-        && std::all_of(pieces.measures.cbegin(), pieces.measures.cend(), readsAlike);
-    pieces.kind = plainMeasures ? RowPieces::plain : RowPieces::odd;
+        && PieceArrays::plainNumbers(measures.textBytes(), m_measuresRead)
+        && std::all_of(m_measuresRead.cbegin(), m_measuresRead.cend(), readsAlike);
+    status.kind = plainMeasures ? StatusRow::plain : StatusRow::odd;
+    if (!plainMeasures)
+        return;
+    status.pieces = qint32(m_pieceValues.size());
+    status.stageCount = qint32(m_stagesRead.size());
+    status.measureCount = qint32(m_measuresRead.size());
+    m_pieceValues.insert(m_pieceValues.end(), m_stagesRead.cbegin(), m_stagesRead.cend());
+    m_pieceValues.insert(m_pieceValues.end(), m_measuresRead.cbegin(), m_measuresRead.cend());
 }
 
 std::pair<const StockFold::StatusRow*, qint32> StockFold::statusOf(const sql::ResultRow& row)
@@ -217,14 +224,17 @@ std::pair<const StockFold::StatusRow*, qint32> StockFold::statusOf(const sql::Re
     StatusRow* status = &m_row;
     qint32 place = -1;
     if (m_rowsRepeat) {
-        const auto [kept, fresh] = m_rowAt.try_emplace(row.integer(rowColumn), qint32(m_rows.size()));
-        place = kept->second;
-        if (!fresh)
-            return {&m_rows[place], place};
+        const qint64 rowid = row.integer(rowColumn);
+        if (const auto kept = m_rowAt.constFind(rowid); kept != m_rowAt.cend())
+            return {&m_rows[std::size_t(*kept)], *kept};
+        place = qint32(m_rows.size());
+        m_rowAt.insert(rowid, place);
         status = &m_rows.emplace_back();
+    } else {
+        m_pieceValues.clear();
     }
-    readPieces(row, status->pieces);
-    if (status->pieces.kind != RowPieces::unreadable) {
+    readPieces(row, *status);
+    if (status->kind != StatusRow::unreadable) {
         status->unit = EngineValue::of(row.cell(unitColumn), m_oddValues);
         status->used = EngineValue::of(row.cell(usedColumn), m_oddValues);
         status->rowid = row.integer(rowColumn);
@@ -235,7 +245,7 @@ std::pair<const StockFold::StatusRow*, qint32> StockFold::statusOf(const sql::Re
 void StockFold::add(const sql::ResultRow& row)
 {
     const auto [status, place] = statusOf(row);
-    if (status->pieces.kind == RowPieces::unreadable)
+    if (status->kind == StatusRow::unreadable)
         return;
     ProductTotal& product = productAt(int(row.integer(dayKey)), row.cell(productIdColumn));
     keepLarger(product.baseUnit, EngineValue::of(row.cell(baseUnitColumn), m_oddValues));
@@ -257,18 +267,19 @@ void StockFold::add(const sql::ResultRow& row)
 
 void StockFold::sum(qsizetype at, const StatusRow& row)
 {
-    if (row.pieces.kind == RowPieces::odd) {
+    if (row.kind == StatusRow::odd) {
         m_oddRows.append({at, row.rowid, row.unit, row.used});
         return;
     }
     ProductTotal& product = m_products[at];
-    const RowPieces& pieces = row.pieces;
+    const double* const stages = m_pieceValues.data() + row.pieces;
+    const double* const measures = stages + row.stageCount;
     quint32 stagesSeen = 0;
-    for (qsizetype piece = 0; piece < pieces.stages.size(); ++piece) {
-        const int stage = int(pieces.stages[piece]);
+    for (qint32 piece = 0; piece < row.stageCount; ++piece) {
+        const int stage = int(stages[piece]);
         StageTotal& total = stageOf(product, stage);
-        if (piece < pieces.measures.size())
-            total.addMeasure(pieces.measures[piece]);
+        if (piece < row.measureCount)
+            total.addMeasure(measures[piece]);
         stagesSeen |= 1u << stage;
     }
     // The row's `unit` and `used` count once at each of its stages.
@@ -304,7 +315,7 @@ void StockFold::sumKeptRows()
             product.sameAs = first >= 0 ? first : previous;
         } else {
             for (qint32 link = product.firstRow; link >= 0; link = m_links[link].next)
-                sum(at, m_rows[m_links[link].row]);
+                sum(at, m_rows[std::size_t(m_links[link].row)]);
         }
         previous = at;
     }

@@ -11,7 +11,6 @@
 #include <array>
 #include <deque>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -75,17 +74,16 @@ struct ProductTotal {
     qint32 rowCount = 0;
     qsizetype sameAs = -1;
 };
-// A row's piece arrays as read here: plain arrays, none the statistics can read, or arrays left
-// to the engine.
-struct RowPieces {
+// A newest row as it is summed: its piece arrays as read here (plain arrays, none the statistics
+// can read, or arrays left to the engine) and its own columns.
+struct StatusRow {
     enum Kind { plain, unreadable, odd };
     Kind kind = plain;
-    QList<double> stages;
-    QList<double> measures;
-};
-// A newest row as it is summed: its pieces and its own columns.
-struct StatusRow {
-    RowPieces pieces;
+    // Plain arrays lie in the fold's piece values: the stage indices from `pieces`, the measures
+    // after them.
+    qint32 pieces = 0;
+    qint32 stageCount = 0;
+    qint32 measureCount = 0;
     EngineValue unit;
     EngineValue used;
     qint64 rowid = 0;
@@ -129,7 +127,6 @@ private:
     using StageTotal = StockFoldParts::StageTotal;
     using ProductTotal = StockFoldParts::ProductTotal;
     using OddRow = StockFoldParts::OddRow;
-    using RowPieces = StockFoldParts::RowPieces;
     using StatusRow = StockFoldParts::StatusRow;
     using RowLink = StockFoldParts::RowLink;
 
@@ -137,7 +134,7 @@ private:
     StageTotal& stageOf(ProductTotal& product, int stage);
     // The row read, and its place among the kept rows (-1 when rows are not kept).
     std::pair<const StatusRow*, qint32> statusOf(const sql::ResultRow& row);
-    void readPieces(const sql::ResultRow& row, RowPieces& pieces);
+    void readPieces(const sql::ResultRow& row, StatusRow& status);
     void sum(qsizetype product, const StatusRow& row);
     bool sameRows(const ProductTotal& a, const ProductTotal& b) const;
     void sumKeptRows();
@@ -157,11 +154,16 @@ private:
     QByteArray m_lastProductId;
     QString m_lastProductName;
     int m_lastProductNumber = -1;
-    StatusRow m_row; // the row being read, its storage kept
+    // The arrays of the row being read, their storage kept, and the plain ones of the rows kept
+    // (of the row being read alone when rows do not repeat).
+    QList<double> m_stagesRead;
+    QList<double> m_measuresRead;
+    std::vector<double> m_pieceValues;
+    StatusRow m_row; // the row being read
     // When rows repeat: each row read once, the place of each by rowid, and the rows of each
     // total.
-    std::deque<StatusRow> m_rows;
-    std::unordered_map<qint64, qint32> m_rowAt;
+    std::vector<StatusRow> m_rows;
+    QHash<qint64, qint32> m_rowAt;
     std::vector<RowLink> m_links;
     QList<OddRow> m_oddRows;
 };

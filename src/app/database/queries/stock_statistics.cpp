@@ -10,6 +10,7 @@
 
 #include <QDebug>
 
+#include <charconv>
 #include <exception>
 
 namespace {
@@ -69,10 +70,22 @@ QString stockSql(const QString& filter, bool dated, bool manyCutoffs)
 // The cut-offs as the statement's first parameter; an empty one stands for no limit.
 QString cutoffArray(const QList<std::optional<QDateTime>>& cutoffs)
 {
-    QStringList elements;
-    for (const std::optional<QDateTime>& cutoff : cutoffs)
-        elements << (cutoff ? QString::number(seconds(*cutoff)) : QStringLiteral("null"));
-    return QLatin1Char('[') + elements.join(QLatin1Char(',')) + QLatin1Char(']');
+    // Written into one string: a year of days is no list of strings to join.
+    QString json;
+    json.reserve(cutoffs.size() * 12 + 2);
+    json += QLatin1Char('[');
+    for (const std::optional<QDateTime>& cutoff : cutoffs) {
+        if (json.size() > 1)
+            json += QLatin1Char(',');
+        if (!cutoff) {
+            json += QLatin1StringView("null");
+            continue;
+        }
+        char digits[24];
+        const auto written = std::to_chars(digits, digits + sizeof digits, seconds(*cutoff));
+        json += QLatin1StringView(digits, written.ptr);
+    }
+    return json + QLatin1Char(']');
 }
 
 // Runs the statement and sums its rows; none when the engine failed (printed). Decoding a
