@@ -212,9 +212,11 @@ void StockFold::readPieces(const sql::ResultRow& row, StatusRow& status)
     status.kind = plainMeasures ? StatusRow::plain : StatusRow::odd;
     if (!plainMeasures)
         return;
-    status.pieces = qint32(m_pieceValues.size());
     status.stageCount = qint32(m_stagesRead.size());
     status.measureCount = qint32(m_measuresRead.size());
+    if (&status == &m_row)
+        return;
+    status.pieces = qint32(m_pieceValues.size());
     m_pieceValues.insert(m_pieceValues.end(), m_stagesRead.cbegin(), m_stagesRead.cend());
     m_pieceValues.insert(m_pieceValues.end(), m_measuresRead.cbegin(), m_measuresRead.cend());
 }
@@ -230,15 +232,16 @@ std::pair<const StockFold::StatusRow*, qint32> StockFold::statusOf(const sql::Re
         place = qint32(m_rows.size());
         m_rowAt.insert(rowid, place);
         status = &m_rows.emplace_back();
-    } else {
-        m_pieceValues.clear();
+        status->rowid = rowid;
     }
     readPieces(row, *status);
-    if (status->kind != StatusRow::unreadable) {
-        status->unit = EngineValue::of(row.cell(unitColumn), m_oddValues);
-        status->used = EngineValue::of(row.cell(usedColumn), m_oddValues);
+    if (status->kind == StatusRow::unreadable)
+        return {status, place};
+    status->unit = EngineValue::of(row.cell(unitColumn), m_oddValues);
+    status->used = EngineValue::of(row.cell(usedColumn), m_oddValues);
+    // The engine reads an odd row's pieces again by its rowid.
+    if (place < 0 && status->kind == StatusRow::odd)
         status->rowid = row.integer(rowColumn);
-    }
     return {status, place};
 }
 
@@ -272,8 +275,10 @@ void StockFold::sum(qsizetype at, const StatusRow& row)
         return;
     }
     ProductTotal& product = m_products[at];
-    const double* const stages = m_pieceValues.data() + row.pieces;
-    const double* const measures = stages + row.stageCount;
+    // The row being read has its arrays where they were read.
+    const bool kept = &row != &m_row;
+    const double* const stages = kept ? m_pieceValues.data() + row.pieces : m_stagesRead.constData();
+    const double* const measures = kept ? stages + row.stageCount : m_measuresRead.constData();
     quint32 stagesSeen = 0;
     for (qint32 piece = 0; piece < row.stageCount; ++piece) {
         const int stage = int(stages[piece]);

@@ -154,8 +154,7 @@ private:
     QByteArray m_lastProductId;
     QString m_lastProductName;
     int m_lastProductNumber = -1;
-    // The arrays of the row being read, their storage kept, and the plain ones of the rows kept
-    // (of the row being read alone when rows do not repeat).
+    // The arrays of the row being read, their storage kept, and the plain ones of the rows kept.
     QList<double> m_stagesRead;
     QList<double> m_measuresRead;
     std::vector<double> m_pieceValues;

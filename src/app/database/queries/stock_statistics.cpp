@@ -178,8 +178,11 @@ QCoro::Task<QMap<QString, ProductStagesStats>> InventoryDB::getProductsStats(QDa
 QCoro::Task<QMap<QDateTime, ProductStagesStats>> InventoryDB::getProductStatsByDate(QDateTime start, QDateTime end,
                                                                                     QString productId)
 {
+    // A day after another, as addSecs(86400) steps, from the instant counted once: stepping
+    // each day from the last converts its local time back to an instant every time.
     QList<QDateTime> days;
-    for (QDateTime d = start; d < end; d = d.addSecs(86400))
+    const qint64 first = start.toMSecsSinceEpoch();
+    for (QDateTime d = start; d < end; d.setMSecsSinceEpoch(first + days.size() * 86'400'000))
         days << d;
     return db().run([days, productId](sql::Connection& c) { return statsByDay(c, days, productId); });
 }
