@@ -359,6 +359,7 @@ std::optional<QList<StockRow>> StockFold::finish()
     if (!readOddRows())
         return std::nullopt;
     QList<StockRow> result;
+    result.reserve(qsizetype(m_products.size()));
     // The row of each total in the result (-1: none), and the rows that repeat an earlier one's
     // figures, given them once those are complete.
     std::vector<qsizetype> resultAt(m_products.size(), -1);

@@ -127,6 +127,7 @@ QMap<QDateTime, ProductStagesStats> statsByDay(sql::Connection& c, const QList<Q
                                                const QString& productId)
 {
     QList<std::optional<QDateTime>> cutoffs;
+    cutoffs.reserve(days.size());
     for (const QDateTime& d : days)
         cutoffs << endOfDay(d);
 
