@@ -99,6 +99,12 @@ void keepLarger(EngineValue& best, const EngineValue& candidate)
         best = candidate;
 }
 
+// The same value of the same type, as the engine would give it back.
+bool sameValue(const EngineValue& a, const EngineValue& b)
+{
+    return a.kind == b.kind && !(a > b) && !(b > a);
+}
+
 // A measure read here exactly as the engine reads it: a subnormal one it may round otherwise.
 bool readsAlike(double measure)
 {
@@ -167,6 +173,7 @@ StockFold::ProductTotal& StockFold::productAt(int day, const sql::Cell& productI
         ProductTotal product;
         product.day = day;
         product.productId = m_lastProductName;
+        product.productNumber = m_lastProductNumber;
         product.stageTotal.fill(-1);
         m_products.push_back(std::move(product));
         found = m_productAt.insert(key, qsizetype(m_products.size()) - 1);
@@ -185,63 +192,137 @@ StockFold::StageTotal& StockFold::stageOf(ProductTotal& product, int stage)
     return m_stages[place];
 }
 
-const StockFold::RowPieces& StockFold::piecesOf(const sql::ResultRow& row)
+void StockFold::readPieces(const sql::ResultRow& row, StatusRow& status)
 {
-    RowPieces* pieces = &m_pieces;
-    if (m_rowsRepeat) {
-        const auto [kept, fresh] = m_piecesOfRow.try_emplace(row.integer(rowColumn));
-        if (!fresh)
-            return kept->second;
-        pieces = &kept->second;
-    }
     const sql::Cell states = row.cell(statesColumn);
     const bool plainStates = states.type() == sql::Cell::Type::text
-        && PieceArrays::plainNumbers(states.textBytes(), pieces->stages, PieceArrays::PlainNumbers::wholeLiterals);
+        && PieceArrays::plainNumbers(states.textBytes(), m_stagesRead, PieceArrays::PlainNumbers::wholeLiterals);
     // Stages written plainly but out of range make the row unreadable whatever its measures.
     if (plainStates
-        && (pieces->stages.isEmpty() || !std::all_of(pieces->stages.cbegin(), pieces->stages.cend(), [](double stage) {
+        && (m_stagesRead.isEmpty() || !std::all_of(m_stagesRead.cbegin(), m_stagesRead.cend(), [](double stage) {
                 return stage >= 0 && stage < enumCount<Stages>();
             }))) {
-        pieces->kind = RowPieces::unreadable;
-        return *pieces;
+        status.kind = StatusRow::unreadable;
+        return;
     }
     const sql::Cell measures = row.cell(measuresColumn);
     const bool plainMeasures = plainStates && measures.type() == sql::Cell::Type::text
-        && PieceArrays::plainNumbers(measures.textBytes(), pieces->measures)
-        && std::all_of(pieces->measures.cbegin(), pieces->measures.cend(), readsAlike);
-    pieces->kind = plainMeasures ? RowPieces::plain : RowPieces::odd;
-    return *pieces;
+        && PieceArrays::plainNumbers(measures.textBytes(), m_measuresRead)
+        && std::all_of(m_measuresRead.cbegin(), m_measuresRead.cend(), readsAlike);
+    status.kind = plainMeasures ? StatusRow::plain : StatusRow::odd;
+    if (!plainMeasures)
+        return;
+    status.stageCount = qint32(m_stagesRead.size());
+    status.measureCount = qint32(m_measuresRead.size());
+    if (&status == &m_row)
+        return;
+    status.pieces = qint32(m_pieceValues.size());
+    m_pieceValues.insert(m_pieceValues.end(), m_stagesRead.cbegin(), m_stagesRead.cend());
+    m_pieceValues.insert(m_pieceValues.end(), m_measuresRead.cbegin(), m_measuresRead.cend());
+}
+
+std::pair<const StockFold::StatusRow*, qint32> StockFold::statusOf(const sql::ResultRow& row)
+{
+    StatusRow* status = &m_row;
+    qint32 place = -1;
+    if (m_rowsRepeat) {
+        const qint64 rowid = row.integer(rowColumn);
+        if (const auto kept = m_rowAt.constFind(rowid); kept != m_rowAt.cend())
+            return {&m_rows[std::size_t(*kept)], *kept};
+        place = qint32(m_rows.size());
+        m_rowAt.insert(rowid, place);
+        status = &m_rows.emplace_back();
+        status->rowid = rowid;
+    }
+    readPieces(row, *status);
+    if (status->kind == StatusRow::unreadable)
+        return {status, place};
+    status->unit = EngineValue::of(row.cell(unitColumn), m_oddValues);
+    status->used = EngineValue::of(row.cell(usedColumn), m_oddValues);
+    // The engine reads an odd row's pieces again by its rowid.
+    if (place < 0 && status->kind == StatusRow::odd)
+        status->rowid = row.integer(rowColumn);
+    return {status, place};
 }
 
 void StockFold::add(const sql::ResultRow& row)
 {
-    const RowPieces& pieces = piecesOf(row);
-    if (pieces.kind == RowPieces::unreadable)
+    const auto [status, place] = statusOf(row);
+    if (status->kind == StatusRow::unreadable)
         return;
     ProductTotal& product = productAt(int(row.integer(dayKey)), row.cell(productIdColumn));
     keepLarger(product.baseUnit, EngineValue::of(row.cell(baseUnitColumn), m_oddValues));
     keepLarger(product.pkgMultiplier, EngineValue::of(row.cell(pkgColumn), m_oddValues));
-    const EngineValue unit = EngineValue::of(row.cell(unitColumn), m_oddValues);
-    const EngineValue used = EngineValue::of(row.cell(usedColumn), m_oddValues);
-    if (pieces.kind == RowPieces::odd) {
-        m_oddRows.append({m_lastProduct, row.integer(rowColumn), unit, used});
+    if (place < 0) {
+        sum(m_lastProduct, *status);
         return;
     }
+    // Kept rows are summed once all are read, when it is known which cut-offs repeat others.
+    const qint32 link = qint32(m_links.size());
+    m_links.push_back({place});
+    if (product.lastRow < 0)
+        product.firstRow = link;
+    else
+        m_links[product.lastRow].next = link;
+    product.lastRow = link;
+    ++product.rowCount;
+}
+
+void StockFold::sum(qsizetype at, const StatusRow& row)
+{
+    if (row.kind == StatusRow::odd) {
+        m_oddRows.append({at, row.rowid, row.unit, row.used});
+        return;
+    }
+    ProductTotal& product = m_products[at];
+    // The row being read has its arrays where they were read.
+    const bool kept = &row != &m_row;
+    const double* const stages = kept ? m_pieceValues.data() + row.pieces : m_stagesRead.constData();
+    const double* const measures = kept ? stages + row.stageCount : m_measuresRead.constData();
     quint32 stagesSeen = 0;
-    for (qsizetype piece = 0; piece < pieces.stages.size(); ++piece) {
-        const int stage = int(pieces.stages[piece]);
+    for (qint32 piece = 0; piece < row.stageCount; ++piece) {
+        const int stage = int(stages[piece]);
         StageTotal& total = stageOf(product, stage);
-        if (piece < pieces.measures.size())
-            total.addMeasure(pieces.measures[piece]);
+        if (piece < row.measureCount)
+            total.addMeasure(measures[piece]);
         stagesSeen |= 1u << stage;
     }
     // The row's `unit` and `used` count once at each of its stages.
     for (int stage = 0; stagesSeen != 0; ++stage, stagesSeen >>= 1) {
         if (stagesSeen & 1u) {
             StageTotal& total = m_stages[product.stageTotal[stage]];
-            keepLarger(total.unit, unit);
-            keepLarger(total.used, used);
+            keepLarger(total.unit, row.unit);
+            keepLarger(total.used, row.used);
         }
+    }
+}
+
+bool StockFold::sameRows(const ProductTotal& a, const ProductTotal& b) const
+{
+    if (a.rowCount != b.rowCount || !sameValue(a.baseUnit, b.baseUnit) || !sameValue(a.pkgMultiplier, b.pkgMultiplier))
+        return false;
+    for (qint32 x = a.firstRow, y = b.firstRow; x >= 0; x = m_links[x].next, y = m_links[y].next) {
+        if (m_links[x].row != m_links[y].row)
+            return false;
+    }
+    return true;
+}
+
+void StockFold::sumKeptRows()
+{
+    // Each product's latest total, by product number.
+    std::vector<qsizetype> latest(std::size_t(m_productNumbers.size()), -1);
+    for (qsizetype at = 0; at < qsizetype(m_products.size()); ++at) {
+        ProductTotal& product = m_products[at];
+        qsizetype& previous = latest[std::size_t(product.productNumber)];
+        if (previous >= 0 && sameRows(m_products[previous], product)) {
+            const qsizetype first = m_products[previous].sameAs;
+            product.sameAs = first >= 0 ? first : previous;
+        } else {
+            for (qint32 link = product.firstRow; link >= 0; link = m_links[link].next)
+                sum(at, m_rows[std::size_t(m_links[link].row)]);
+        }
+        previous = at;
     }
 }
 
@@ -273,9 +354,16 @@ bool StockFold::readOddRows()
 
 std::optional<QList<StockRow>> StockFold::finish()
 {
+    if (m_rowsRepeat)
+        sumKeptRows();
     if (!readOddRows())
         return std::nullopt;
     QList<StockRow> result;
+    result.reserve(qsizetype(m_products.size()));
+    // The row of each total in the result (-1: none), and the rows that repeat an earlier one's
+    // figures, given them once those are complete.
+    std::vector<qsizetype> resultAt(m_products.size(), -1);
+    QList<std::pair<qsizetype, qsizetype>> repeats;
     // Figures that are no plain numbers, in the engine's JSON: decoded once the engine has
     // written them all, as a failing statement gave no figures at all.
     struct Encoded {
@@ -284,9 +372,18 @@ std::optional<QList<StockRow>> StockFold::finish()
     };
     QList<Encoded> encoded;
     try {
-        for (const ProductTotal& product : std::as_const(m_products)) {
+        for (qsizetype at = 0; at < qsizetype(m_products.size()); ++at) {
+            const ProductTotal& product = m_products[at];
+            if (product.sameAs >= 0) {
+                if (resultAt[product.sameAs] >= 0) {
+                    repeats.append({result.size(), resultAt[product.sameAs]});
+                    result.append({product.day, product.productId, {}});
+                }
+                continue;
+            }
             if (std::all_of(product.stageTotal.cbegin(), product.stageTotal.cend(), [](qint32 t) { return t < 0; }))
                 continue;
+            resultAt[at] = result.size();
             StockRow row{product.day, product.productId, {}};
             const std::optional<int> baseUnit = plainInteger(product.baseUnit);
             const std::optional<int> pkgMultiplier = plainInteger(product.pkgMultiplier);
@@ -319,5 +416,7 @@ std::optional<QList<StockRow>> StockFold::finish()
     }
     for (const Encoded& figure : std::as_const(encoded))
         result[figure.row].stats.stats.insert(ProductStagesStats::fromJsonText(figure.json).stats);
+    for (const auto& [row, from] : std::as_const(repeats))
+        result[row].stats = result[from].stats;
     return result;
 }

@@ -11,7 +11,8 @@
 #include <array>
 #include <deque>
 #include <optional>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace sql {
 class Connection;
@@ -61,18 +62,36 @@ struct StageTotal {
 struct ProductTotal {
     int day = 0;
     QString productId;
+    int productNumber = 0;
     EngineValue baseUnit;
     EngineValue pkgMultiplier;
     std::array<qint32, enumCount<Stages>()> stageTotal; // the place of the stage's total; -1: none
     static_assert(enumCount<Stages>() <= 32, "a row's stages are noted in 32 bits");
+    // When rows repeat: the rows read at this cut-off, in their order (first and last link, -1
+    // for none), and the earlier total of the product that read the very same rows, if any.
+    qint32 firstRow = -1;
+    qint32 lastRow = -1;
+    qint32 rowCount = 0;
+    qsizetype sameAs = -1;
 };
-// A row's piece arrays as read here: plain arrays, none the statistics can read, or arrays left
-// to the engine.
-struct RowPieces {
+// A newest row as it is summed: its piece arrays as read here (plain arrays, none the statistics
+// can read, or arrays left to the engine) and its own columns.
+struct StatusRow {
     enum Kind { plain, unreadable, odd };
     Kind kind = plain;
-    QList<double> stages;
-    QList<double> measures;
+    // Plain arrays lie in the fold's piece values: the stage indices from `pieces`, the measures
+    // after them.
+    qint32 pieces = 0;
+    qint32 stageCount = 0;
+    qint32 measureCount = 0;
+    EngineValue unit;
+    EngineValue used;
+    qint64 rowid = 0;
+};
+// One row read at one cut-off, linked to the next row of its total.
+struct RowLink {
+    qint32 row;
+    qint32 next = -1;
 };
 struct OddRow {
     qsizetype product;
@@ -92,7 +111,8 @@ struct OddRow {
 // the statement summing in SQL gave.
 class StockFold {
 public:
-    // `rowsRepeat`: a row may come once per cut-off, so each is read once and kept.
+    // `rowsRepeat`: a row may come once per cut-off, so each is read once and kept, and a
+    // product whose rows at a cut-off are those of its previous one is summed once for both.
     StockFold(sql::Connection& c, bool rowsRepeat) : m_connection(c), m_rowsRepeat(rowsRepeat) {}
 
     // One newest row, its columns in this order: day_key, product_id, base_unit,
@@ -107,11 +127,17 @@ private:
     using StageTotal = StockFoldParts::StageTotal;
     using ProductTotal = StockFoldParts::ProductTotal;
     using OddRow = StockFoldParts::OddRow;
-    using RowPieces = StockFoldParts::RowPieces;
+    using StatusRow = StockFoldParts::StatusRow;
+    using RowLink = StockFoldParts::RowLink;
 
     ProductTotal& productAt(int day, const sql::Cell& productId);
     StageTotal& stageOf(ProductTotal& product, int stage);
-    const RowPieces& piecesOf(const sql::ResultRow& row);
+    // The row read, and its place among the kept rows (-1 when rows are not kept).
+    std::pair<const StatusRow*, qint32> statusOf(const sql::ResultRow& row);
+    void readPieces(const sql::ResultRow& row, StatusRow& status);
+    void sum(qsizetype product, const StatusRow& row);
+    bool sameRows(const ProductTotal& a, const ProductTotal& b) const;
+    void sumKeptRows();
     bool readOddRows();
 
     sql::Connection& m_connection;
@@ -128,7 +154,15 @@ private:
     QByteArray m_lastProductId;
     QString m_lastProductName;
     int m_lastProductNumber = -1;
-    RowPieces m_pieces; // the row being read, its storage kept
-    std::unordered_map<qint64, RowPieces> m_piecesOfRow; // when rows repeat
+    // The arrays of the row being read, their storage kept, and the plain ones of the rows kept.
+    QList<double> m_stagesRead;
+    QList<double> m_measuresRead;
+    std::vector<double> m_pieceValues;
+    StatusRow m_row; // the row being read
+    // When rows repeat: each row read once, the place of each by rowid, and the rows of each
+    // total.
+    std::vector<StatusRow> m_rows;
+    QHash<qint64, qint32> m_rowAt;
+    std::vector<RowLink> m_links;
     QList<OddRow> m_oddRows;
 };

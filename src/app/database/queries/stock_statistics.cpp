@@ -10,6 +10,7 @@
 
 #include <QDebug>
 
+#include <charconv>
 #include <exception>
 
 namespace {
@@ -69,10 +70,22 @@ QString stockSql(const QString& filter, bool dated, bool manyCutoffs)
 // The cut-offs as the statement's first parameter; an empty one stands for no limit.
 QString cutoffArray(const QList<std::optional<QDateTime>>& cutoffs)
 {
-    QStringList elements;
-    for (const std::optional<QDateTime>& cutoff : cutoffs)
-        elements << (cutoff ? QString::number(seconds(*cutoff)) : QStringLiteral("null"));
-    return QLatin1Char('[') + elements.join(QLatin1Char(',')) + QLatin1Char(']');
+    // Written into one string: a year of days is no list of strings to join.
+    QString json;
+    json.reserve(cutoffs.size() * 12 + 2);
+    json += QLatin1Char('[');
+    for (const std::optional<QDateTime>& cutoff : cutoffs) {
+        if (json.size() > 1)
+            json += QLatin1Char(',');
+        if (!cutoff) {
+            json += QLatin1StringView("null");
+            continue;
+        }
+        char digits[24];
+        const auto written = std::to_chars(digits, digits + sizeof digits, seconds(*cutoff));
+        json += QLatin1StringView(digits, written.ptr);
+    }
+    return json + QLatin1Char(']');
 }
 
 // Runs the statement and sums its rows; none when the engine failed (printed). Decoding a
@@ -114,6 +127,7 @@ QMap<QDateTime, ProductStagesStats> statsByDay(sql::Connection& c, const QList<Q
                                                const QString& productId)
 {
     QList<std::optional<QDateTime>> cutoffs;
+    cutoffs.reserve(days.size());
     for (const QDateTime& d : days)
         cutoffs << endOfDay(d);
 
@@ -165,8 +179,11 @@ QCoro::Task<QMap<QString, ProductStagesStats>> InventoryDB::getProductsStats(QDa
 QCoro::Task<QMap<QDateTime, ProductStagesStats>> InventoryDB::getProductStatsByDate(QDateTime start, QDateTime end,
                                                                                     QString productId)
 {
+    // A day after another, as addSecs(86400) steps, from the instant counted once: stepping
+    // each day from the last converts its local time back to an instant every time.
     QList<QDateTime> days;
-    for (QDateTime d = start; d < end; d = d.addSecs(86400))
+    const qint64 first = start.toMSecsSinceEpoch();
+    for (QDateTime d = start; d < end; d.setMSecsSinceEpoch(first + days.size() * 86'400'000))
         days << d;
     return db().run([days, productId](sql::Connection& c) { return statsByDay(c, days, productId); });
 }
