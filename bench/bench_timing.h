@@ -2,6 +2,10 @@
 
 // Small helpers the screen benchmarks share.
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <vector>
@@ -21,5 +25,37 @@ void spinUntil(F done)
     while (!done())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
+
+// The process's peak resident memory so far.
+inline double peakMemoryMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0; // kilobytes on Linux
+}
+
+// Ticks of a 10 ms timer while it lives, and the longest wait between two of them.
+class TickWatch {
+public:
+    TickWatch()
+    {
+        m_sinceLast.start();
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_sinceLast.nsecsElapsed() / 1e6);
+            m_sinceLast.start();
+            ++m_ticks;
+        });
+        m_timer.start(10);
+    }
+    // Counts the wait up to now too: a computation that held the thread to its end shows.
+    double longestGapMs() const { return std::max(m_longest, m_sinceLast.nsecsElapsed() / 1e6); }
+    int ticks() const { return m_ticks; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceLast;
+    double m_longest = 0;
+    int m_ticks = 0;
+};
 
 } // namespace BenchTiming

@@ -4,7 +4,10 @@
 // record with its own `updated`, and every record with one shared `updated` (what a bulk write
 // leaves). Prints both rates, their ratio, and how long the first and the last tenth of the
 // pages took, beside the goals: a 1,000,000-row company's first sync in under 30 s (about 35,000
-// records/s), at least 0.9 of the SDK's rate.
+// records/s), at least 0.9 of the SDK's rate. While the full sync runs, a 10 ms timer on the
+// main (window's) thread counts its ticks: the longest gap between two is how long a window
+// could not answer (goal under 50 ms); and the process's peak resident memory during the sync
+// (the kernel's high-water mark, reset before each round) stays under 1 GB.
 //
 // Sizes: full_sync_pull_bench [own rows [other company's rows]], or TARN_BENCH_ROWS and
 // TARN_BENCH_OTHER_ROWS; by default 200,000 and 50,000 (the 1,000,000-row run:
@@ -21,14 +24,19 @@
 #include "fixtures/server_accounts.h"
 #include "fixtures/temp_app_folder.h"
 #include "app/connection/pocketbase_service.h"
+#include "bench_timing.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTimer>
+
+#include <QFile>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 
@@ -62,7 +70,30 @@ struct PullTimes {
     int pages = 0;
     double firstTenthMs = 0;
     double lastTenthMs = 0;
+    double longestGapMs = 0; // of the main thread, while the pull ran
+    double peakMemoryMb = 0; // the process's, while the pull ran
 };
+
+// The kernel's high-water mark of the process's resident memory, set back to what is resident
+// now: the next reading tells the peak from here on.
+void resetPeakMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (!refs.open(QIODevice::WriteOnly) || refs.write("5") != 1)
+        qFatal("The peak memory cannot be set back: %s", qPrintable(refs.errorString()));
+}
+
+// The peak resident memory since the last reset, in MB.
+double peakMemorySinceResetMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        qFatal("The process's status cannot be read");
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    qFatal("The process's status holds no VmHWM");
+}
 
 PullTimes fromPageEnds(const QList<double>& endsMs)
 {
@@ -133,7 +164,13 @@ PullTimes sdkPull(PocketBaseServer& server, int expected, const QString& company
                {QStringLiteral(TARN_BENCH_DIR "/sdk_pull.cjs"), QStringLiteral(TARN_POCKETBASE_JS),
                 server.baseUrl().toString(), QStringLiteral("owner1"), ServerAccounts::password,
                 QString::number(SyncService::pullPageSize), company, QString::number(SyncService::slicesAtOnce)});
-    if (!node.waitForFinished(1800000) || node.exitCode() != 0)
+    // Every wait is bounded: a run that hangs ends the benchmark with a message, not in silence.
+    if (!node.waitForFinished(1800000)) {
+        node.kill();
+        node.waitForFinished(5000);
+        qFatal("The SDK run did not end within 30 minutes: %s", node.readAllStandardError().constData());
+    }
+    if (node.exitStatus() != QProcess::NormalExit || node.exitCode() != 0)
         qFatal("The SDK run failed: %s", node.readAllStandardError().constData());
     const QJsonObject result = QJsonDocument::fromJson(node.readAllStandardOutput()).object();
     if (result.value(QStringLiteral("records")).toInt() != expected)
@@ -174,7 +211,20 @@ PullTimes tarnPull(PocketBaseServer& server, int expected)
     InventoryAppDatabase::instance().addListener(&clock);
     QElapsedTimer timer;
     timer.start();
-    await(SyncService::instance().syncAndGetAll());
+    // The sync's wait is bounded like the SDK's: a hang ends the benchmark with a message.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { qFatal("The full sync did not end within 30 minutes"); });
+    watchdog.start(std::chrono::minutes(30));
+    resetPeakMemory();
+    double longestGapMs = 0;
+    {
+        const BenchTiming::TickWatch ticks;
+        await(SyncService::instance().syncAndGetAll());
+        longestGapMs = ticks.longestGapMs();
+    }
+    const double peakMb = peakMemorySinceResetMb();
+    watchdog.stop();
     const double seconds = timer.nsecsElapsed() / 1e9;
     QCoreApplication::sendPostedEvents();
     InventoryAppDatabase::instance().removeListener(&clock);
@@ -185,6 +235,8 @@ PullTimes tarnPull(PocketBaseServer& server, int expected)
         qFatal("The full sync stored %d status rows", stored);
     PullTimes times = fromPageEnds(clock.endsMs());
     times.seconds = seconds;
+    times.longestGapMs = longestGapMs;
+    times.peakMemoryMb = peakMb;
     PocketBaseService::resetInstance();
     return times;
 }
@@ -193,6 +245,8 @@ PullTimes tarnPull(PocketBaseServer& server, int expected)
 // requests with the same number under way.
 constexpr double goalSecondsPerMillion = 30.0;
 constexpr double goalRatio = 0.9;
+constexpr double goalGapMs = 50.0;
+constexpr double goalPeakMb = 1024.0;
 
 void runCase(const Sizes& sizes, bool distinct)
 {
@@ -207,10 +261,24 @@ void runCase(const Sizes& sizes, bool distinct)
     // machine then slows a round of one side rather than deciding the ratio.
     std::optional<PullTimes> sdk;
     std::optional<PullTimes> tarn;
+    // The same timer while the thread only waits, beside it: on a busy machine the scheduler alone
+    // leaves gaps of its own.
+    double idleGapMs = 0;
+    {
+        const BenchTiming::TickWatch ticks;
+        QElapsedTimer idle;
+        idle.start();
+        BenchTiming::spinUntil([&] { return idle.elapsed() >= 2000; });
+        idleGapMs = ticks.longestGapMs();
+    }
     QStringList roundRatios;
+    double longestGapMs = 0;
+    double peakMb = 0;
     for (int round = 0; round < sizes.rounds; ++round) {
         const PullTimes sdkRound = sdkPull(server, sizes.own, companies[0]);
         const PullTimes tarnRound = tarnPull(server, sizes.own);
+        longestGapMs = std::max(longestGapMs, tarnRound.longestGapMs);
+        peakMb = std::max(peakMb, tarnRound.peakMemoryMb);
         if (!sdk || sdkRound.seconds < sdk->seconds)
             sdk = sdkRound;
         if (!tarn || tarnRound.seconds < tarn->seconds)
@@ -234,6 +302,11 @@ void runCase(const Sizes& sizes, bool distinct)
                 goalSecondsPerMillion, 1e6 / goalSecondsPerMillion);
     std::printf("  last / first tenth of pages:        %9.2f (full sync), %.2f (SDK)\n",
                 tarn->lastTenthMs / tarn->firstTenthMs, sdk->lastTenthMs / sdk->firstTenthMs);
+    std::printf("  longest gap of the main thread:     %9.1f ms  (the longest of every round; goal under %.0f ms; "
+                "%.1f ms while idle for 2 s)\n",
+                longestGapMs, goalGapMs, idleGapMs);
+    std::printf("  peak memory during the sync:        %9.0f MB  (the highest of every round; goal under %.0f MB)\n",
+                peakMb, goalPeakMb);
     std::fflush(stdout);
 }
 

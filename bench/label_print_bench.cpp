@@ -18,21 +18,18 @@
 
 #include <sys/resource.h>
 
+#include "bench_timing.h"
+
 #include <cstdio>
 
 namespace {
+
+using BenchTiming::peakMemoryMb;
 
 constexpr int labelCount = 1000;
 constexpr double ownSideGoal = 50; // labels per second
 constexpr double peakGoalMb = 200;
 const char* benchQueue = "TarnPDFBench";
-
-double peakMemoryMb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0; // kilobytes on Linux
-}
 
 qint64 pdfBytes = 0;
 
@@ -96,11 +93,16 @@ int main(int argc, char** argv)
     std::printf("%d labels, at most %d captures at once, each waiting %d ms; %.1f MB before printing\n\n", labelCount,
                 LabelManager::maxCapturesAtOnce, config.processTime, memoryBefore);
 
+    // Both runs measure the jobs handed over, not the printer's pace: neither follows its jobs
+    // to their ends (cups-pdf would take minutes for the thousand).
     LabelPrintServices ownSide = labelPrintServices();
     ownSide.print = &takeJob;
+    ownSide.followJobs = nullptr;
     const Run own = printAll(ownSide, batchNo);
     const double ownPeak = peakMemoryMb();
-    const Run queued = printAll(labelPrintServices(), batchNo);
+    LabelPrintServices toQueue = labelPrintServices();
+    toQueue.followJobs = nullptr;
+    const Run queued = printAll(toQueue, batchNo);
 
     std::printf("%-34s %6s %7s %9s %13s\n", "", "sent", "time s", "labels/s", "peak MB");
     std::printf("%-34s %6d %7.2f %9.1f %13.1f   goal: at least %.0f labels/s under %.0f MB\n",

@@ -18,6 +18,7 @@ runs=(
   "full_sync_pull_bench"
   "full_sync_pull_bench 1000000 50000"
   "label_print_bench"
+  "batch_history_bench"
 )
 
 for run in "${runs[@]}"; do

@@ -14,7 +14,7 @@ local_server_start() {
   chmod -R go= "$data"  # also a folder made by an earlier, laxer start
 
   (umask 077 && exec "$pocketbase" serve --http="127.0.0.1:$port" --dir="$data" --migrationsDir="$root/server/migrations" \
-    --publicDir="$root/server/public" --automigrate=false >>"$data/server.log" 2>&1) &
+    --hooksDir="$root/server/hooks" --hooksWatch=false --publicDir="$root/server/public" --automigrate=false >>"$data/server.log" 2>&1) &
   local_server_pid=$!
   trap 'kill "$local_server_pid" 2>/dev/null || true' EXIT
   # A first start runs every migration, which takes a while on a busy machine; a server that

@@ -8,12 +8,12 @@ cache="${TARN_CACHE_DIR:-$root/.cache}"
 lock="${TARN_DEPS_LOCK:-$root/scripts/deps.lock}"
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6svg6 qcoro-qt6-dev
   libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   libcups2-dev libzint-dev libzxing-dev fonts-open-sans
-  cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils
-  xvfb xauth sqlite3 nodejs npm curl ca-certificates
+  cups cups-client cups-bsd cups-ipp-utils dbus-daemon printer-driver-cups-pdf poppler-utils zbar-tools
+  xvfb xauth procps sqlite3 nodejs npm curl ca-certificates
 )
 
 missing=()

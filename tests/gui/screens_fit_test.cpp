@@ -1,7 +1,9 @@
 #include "app/modules/dashboard/dashboard_fixture.h"
+#include "app/modules/inventory/views/batch_maker.h"
 #include "app/routes/app_window.h"
 #include "app/routes/screen_openers.h"
 #include "app/modules/settings/views/add_batch_specification_schema.h"
+#include "app/modules/settings/views/product_specs_dialog.h"
 #include "app/widgets/hk_dialog.h"
 #include "app/widgets/screens.h"
 #include "app/widgets/hk_drawer_items.h"
@@ -9,6 +11,7 @@
 #include "app/widgets/hk_navigation_drawer.h"
 #include "fixtures/app_screen.h"
 #include "fixtures/layout_check.h"
+#include "fixtures/screen_driver.h"
 #include "fixtures/screenshot.h"
 #include "fixtures/signed_in_user.h"
 #include "fixtures/themed_app.h"
@@ -231,6 +234,91 @@ TEST_P(ScreensFitTest, TheDialogsOpenedOnTheWayCanBeReadAndReachedWhole)
     settle();
     EXPECT_TRUE(category.isReady());
     EXPECT_TRUE(specification.isReady());
+}
+
+// The way a first batch gets its number: the batch maker, its schema picker and the new schema
+// dialog opened from that picker, each one over the other, at the size its body asks for within
+// the window. And the product editor opened from the product picker, sized on the window.
+TEST_P(ScreensFitTest, DialogsOpenedFromDialogsOpenAtTheSizeTheirBodiesAskForWithinTheWindow)
+{
+    const QSize size = GetParam();
+    AppScreen::showDashboard(window, size.width(), size.height());
+    AppScreen::chooseInDrawer(QStringLiteral("Inventory Entry"), QStringLiteral("New Batch"));
+    settle();
+
+    DocProduct line;
+    line.id = QStringLiteral("first-batch");
+    line.productType = ProductType::sales;
+    auto made = BatchMaker::getDialog(line, &window);
+    QDialog* maker = ScreenDriver::waitForDialog(QStringLiteral("Batch Specifications"));
+    ASSERT_TRUE(maker);
+    settle();
+    ScreenDriver::click(ScreenDriver::button(maker, QStringLiteral("Select Batch Specification")));
+    QDialog* picker = ScreenDriver::waitForDialog(QStringLiteral("Select Batch Specification"));
+    ASSERT_TRUE(picker);
+    settle();
+    ScreenDriver::click(ScreenDriver::button(picker, QStringLiteral("Add Batch Specification")));
+    ASSERT_TRUE(ScreenDriver::waitForDialog(QStringLiteral("Add Batch Specifications")));
+    // Each one titled in words 20 pixels high.
+    for (QDialog* dialog : openDialogs()) {
+        const auto* title = dialog->findChild<QLabel*>(QStringLiteral("dialogTitle"));
+        ASSERT_TRUE(title) << dialog->windowTitle().toStdString();
+        EXPECT_EQ(QFontInfo(title->font()).pixelSize(), 20) << dialog->windowTitle().toStdString();
+    }
+    expectFits(QStringLiteral("batch_maker"));
+    settle();
+    EXPECT_TRUE(made.isReady());
+
+    // The dispatch's manual entry picks its product in a dialog within the window.
+    nav::Navigator::instance().offAllNamed(AppRoutes::dashboard);
+    settle();
+    AppScreen::chooseInDrawer(QStringLiteral("Inventory Entry"), QStringLiteral("Challan Dispatch(Outward)"));
+    settle();
+    QWidget* manualEntry = window.findChild<QWidget*>(QStringLiteral("manualProductEntry"));
+    ASSERT_TRUE(manualEntry);
+    ScreenDriver::click(manualEntry);
+    ASSERT_TRUE(ScreenDriver::waitForDialog(QStringLiteral("Select Product")));
+    expectFits(QStringLiteral("manual_entry"));
+    nav::Navigator::instance().offAllNamed(AppRoutes::dashboard);
+    settle();
+    AppScreen::chooseInDrawer(QStringLiteral("Inventory Entry"), QStringLiteral("New Batch"));
+    settle();
+
+    // The default specifications' Sales/Purchase switch shows both halves whole.
+    auto specifications = ProductSpecsDialog::getDialog(&window);
+    ASSERT_TRUE(ScreenDriver::waitForDialog(QStringLiteral("Product Specifications")));
+    expectFits(QStringLiteral("product_specifications"));
+    settle();
+    EXPECT_TRUE(specifications.isReady());
+
+    // The editor opened from the picker lays its form out for the width it gets there.
+    ScreenDriver::click(ScreenDriver::button(&window, QStringLiteral("Select Product")));
+    QDialog* products = ScreenDriver::waitForDialog(QStringLiteral("Select Product"));
+    ASSERT_TRUE(products);
+    settle();
+    ScreenDriver::click(ScreenDriver::button(products, QStringLiteral("Add New Product")));
+    (void)QTest::qWaitFor([] { return QApplication::activeModalWidget()
+                                   && QApplication::activeModalWidget()->objectName()
+                                          == QStringLiteral("NestedProductEditor"); });
+    QWidget* editor = QApplication::activeModalWidget();
+    ASSERT_TRUE(editor && editor->objectName() == QStringLiteral("NestedProductEditor"));
+    // Four fifths of the window, or what the form asks for within it when that is more.
+    EXPECT_EQ(editor->width(), size.width() * 8 / 10);
+    EXPECT_GE(editor->height(), size.height() * 8 / 10);
+    EXPECT_LE(editor->height(), size.height());
+    expectFits(QStringLiteral("product_editor_from_picker"));
+}
+
+// A details dialog opened on a large window stays within it when the window is made smaller.
+TEST_P(ScreensFitTest, ADetailsDialogFollowsAShrinkingWindow)
+{
+    const QSize size = GetParam();
+    AppScreen::showDashboard(window, 1366, 768);
+    settle();
+    Screens::open(ProductDetailsRequest{rid("frame")});
+    settle();
+    window.resize(size);
+    expectFits(QStringLiteral("product_details_shrunk"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ScreensFitTest, ::testing::Values(QSize(1366, 768), QSize(800, 600)),

@@ -1,5 +1,6 @@
 #include "fixtures/await.h"
 #include "fixtures/eventually.h"
+#include "fixtures/intercepting_proxy.h"
 #include "fixtures/pocketbase_server.h"
 #include "platform/pocketbase/realtime_service.h"
 
@@ -110,6 +111,39 @@ TEST(PocketBaseClient, RecordsRoundTripAndFullListsPageBy500)
     EXPECT_EQ(page.items.size(), 300);
 }
 
+// A full list is read page by page as any page is: an answer that is no page of records (a
+// captive portal's page, a cache's note) fails instead of passing as an empty list.
+TEST(PocketBaseClient, AFullListTakesOnlyPagesOfRecords)
+{
+    PocketBaseServer server;
+    createItems(server);
+    server.admin("POST", QStringLiteral("/api/collections/items/records"), {{QStringLiteral("title"), QStringLiteral("a")}});
+    InterceptingProxy proxy(server.baseUrl());
+    PocketBaseClient client(proxy.baseUrl());
+    auto& items = client.collection(QStringLiteral("items"));
+
+    struct Case {
+        const char* what;
+        QByteArray contentType;
+        QByteArray body;
+    };
+    const QList<Case> notPages{
+        {"a captive portal's page", "text/html", "<html><body>Please sign in to the hotel network</body></html>"},
+        {"a cache's note", "application/json", R"({"message":"cached"})"},
+        {"items that are no records", "application/json", R"({"page":1,"perPage":500,"items":[{"title":"a"}]})"},
+        {"no page size", "application/json", R"({"items":[]})"},
+    };
+    for (const Case& c : notPages) {
+        SCOPED_TRACE(c.what);
+        proxy.answerWith(c.contentType, c.body);
+        EXPECT_THROW(await(items.getFullList()), UnexpectedAnswer);
+    }
+    proxy.answerWith("application/json", R"({"page":1,"perPage":500,"items":[{"id":"x00000000000001"}]})");
+    EXPECT_EQ(await(items.getFullList({}, QStringLiteral("id"))).size(), 1) << "the id alone, when only it is asked for";
+    proxy.passThrough();
+    EXPECT_EQ(await(items.getFullList()).size(), 1);
+}
+
 TEST(PocketBaseClient, FailuresCarryStatusAndResponse)
 {
     PocketBaseServer server;
@@ -165,4 +199,24 @@ TEST(PocketBaseClient, RealtimeEventsArriveAndSurviveAServerRestart)
                  {{QStringLiteral("title"), QStringLiteral("after")}});
     ASSERT_TRUE(eventually([&] { return events.size() == 2; }));
     EXPECT_EQ(events.last(), qMakePair(QStringLiteral("create"), QStringLiteral("after")));
+}
+
+// An event larger than the stream's bound is skipped and counted, not kept growing in memory;
+// the events after it arrive as ever.
+TEST(PocketBaseClient, ARealtimeEventOverItsBoundIsSkippedAndCounted)
+{
+    PocketBaseServer server;
+    createItems(server);
+    PocketBaseClient client(server.baseUrl());
+    QStringList titles;
+    await(client.collection(QStringLiteral("items")).subscribe(QStringLiteral("*"), [&](const RealtimeEvent& e) {
+        titles.append(e.record ? e.record->getStringValue(QStringLiteral("title")).left(10) : QString());
+    }));
+    server.admin("POST", QStringLiteral("/api/collections/items/records"),
+                 {{QStringLiteral("title"), QString(RealtimeService::maxEventBytes + 1, QLatin1Char('x'))}});
+    server.admin("POST", QStringLiteral("/api/collections/items/records"),
+                 {{QStringLiteral("title"), QStringLiteral("small")}});
+    ASSERT_TRUE(eventually([&] { return !titles.isEmpty(); }));
+    EXPECT_EQ(titles, QStringList{QStringLiteral("small")});
+    EXPECT_EQ(client.realtime().skippedEvents(), 1);
 }

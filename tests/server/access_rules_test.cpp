@@ -370,7 +370,8 @@ struct Right {
     int bits;
 };
 
-enum class Write { create, update, remove };
+// remove sets `isdeleted` on a live record, restore clears it on a deleted one.
+enum class Write { create, update, remove, restore };
 
 struct WriteCase {
     const char* collection;
@@ -409,7 +410,13 @@ QList<QJsonObject> eachGrant(const QList<Right>& rights)
 
 const char* nameOf(Write write)
 {
-    return write == Write::create ? "create" : write == Write::update ? "update" : "delete";
+    switch (write) {
+    case Write::create: return "create";
+    case Write::update: return "update";
+    case Write::remove: return "delete";
+    case Write::restore: return "restore";
+    }
+    return "";
 }
 
 // The owner's company with one signed-in user per rights map asked for.
@@ -451,6 +458,8 @@ bool tryWrite(PocketBaseClient& client, Owner& owner, const WriteCase& c, int n)
         QJsonObject made = c.fields;
         made.insert(QStringLiteral("id"), id);
         made.insert(QStringLiteral("user_id"), userId(owner));
+        if (c.write == Write::restore)
+            made.insert(QStringLiteral("isdeleted"), true);
         await(owner.client->collection(collection).create(made));
     } else {
         body.insert(QStringLiteral("id"), id);
@@ -491,36 +500,47 @@ TEST(ServerCollections, EveryWriteNeedsTheRightTheApplicationAsksFor)
         {"product_category_info", Write::create, {{"product", 1}}, anyRecord},
         {"product_category_info", Write::update, {{"product", 4}}, anyRecord},
         {"product_category_info", Write::remove, {{"settings", 4}}, anyRecord},
+        {"product_category_info", Write::restore, {{"settings", 4}}, anyRecord},
         {"product_info", Write::create, {{"product", 1}}, anyRecord},
         {"product_info", Write::update, {{"product", 4}}, anyRecord},
         {"product_info", Write::remove, {{"product", 8}}, anyRecord},
+        {"product_info", Write::restore, {{"product", 8}}, anyRecord},
         {"product_specification_info", Write::create, {{"product", 1 | 4}}, anyRecord},
         {"product_specification_info", Write::update, {{"product", 1 | 4}}, anyRecord},
         {"product_specification_info", Write::remove, {{"product", 4 | 8}}, anyRecord},
+        {"product_specification_info", Write::restore, {{"product", 4 | 8}}, anyRecord},
         {"product_schema_info", Write::create, {{"product", 1 | 4}}, anyRecord},
         {"product_schema_info", Write::update, {{"product", 1 | 4}}, anyRecord},
         {"product_schema_info", Write::remove, {{"product", 4 | 8}}, anyRecord},
+        {"product_schema_info", Write::restore, {{"product", 4 | 8}}, anyRecord},
         {"client_info", Write::create, {{"client", 1}}, anyRecord},
         {"client_info", Write::update, {{"client", 4}}, anyRecord},
         {"client_info", Write::remove, {{"client", 8}}, anyRecord},
+        {"client_info", Write::restore, {{"client", 8}}, anyRecord},
         {"inventory_doc_info", Write::create, {{"inventory", 1}}, anyRecord},
         {"inventory_doc_info", Write::update, {{"inventory", 4}}, anyRecord},
         {"inventory_doc_info", Write::remove, {{"inventory", 8}}, anyRecord},
+        {"inventory_doc_info", Write::restore, {{"inventory", 8}}, anyRecord},
         {"inventory_info", Write::create, {{"inventory", 1}}, anyRecord},
         {"inventory_info", Write::update, {{"inventory", 4}}, anyRecord},
         {"inventory_info", Write::remove, {{"inventory", 8}}, anyRecord},
+        {"inventory_info", Write::restore, {{"inventory", 8}}, anyRecord},
         {"inventory_status_info", Write::create, movesStock, anyRecord},
         {"inventory_status_info", Write::update, movesStock, anyRecord},
         {"inventory_status_info", Write::remove, {{"inventory", 4 | 8}}, anyRecord},
+        {"inventory_status_info", Write::restore, {{"inventory", 4 | 8}}, anyRecord},
         {"batch_specification_info", Write::create, {{"inventory", 1 | 4}}, anyRecord},
         {"batch_specification_info", Write::update, {{"inventory", 4}}, anyRecord},
         {"batch_specification_info", Write::remove, {{"inventory", 4 | 8}}, anyRecord},
+        {"batch_specification_info", Write::restore, {{"inventory", 4 | 8}}, anyRecord},
         {"batch_specification_schema_info", Write::create, {{"settings", 4}}, defaultSchema},
         {"batch_specification_schema_info", Write::update, {{"settings", 4}}, defaultSchema},
         {"batch_specification_schema_info", Write::remove, {{"settings", 4}}, defaultSchema},
+        {"batch_specification_schema_info", Write::restore, {{"settings", 4}}, defaultSchema},
         {"batch_specification_schema_info", Write::create, {{"inventory", 1 | 4}}, batchSchema},
         {"batch_specification_schema_info", Write::update, {{"inventory", 1 | 4}}, batchSchema},
         {"batch_specification_schema_info", Write::remove, {{"inventory", 1 | 4 | 8}}, batchSchema},
+        {"batch_specification_schema_info", Write::restore, {{"inventory", 1 | 4 | 8}}, batchSchema},
         {"preference_info", Write::create, {{"settings", 4}}, departments},
         {"preference_info", Write::update, {{"settings", 4}}, departments},
         {"preference_info", Write::create, movesStock, lastNumber},
@@ -585,4 +605,146 @@ TEST(ServerCollections, ARightCoversOnlyTheRecordsItGuards)
     EXPECT_THROW(await(products.update(made.id, {{QStringLiteral("name"), QStringLiteral("Nut")}}, picture)),
                  ClientException);
     EXPECT_THROW(await(products.update(made.id, {{QStringLiteral("name"), QStringLiteral("Nut")}})), ClientException);
+}
+
+// The rules cannot read a product's picture list: who may only add products adds pictures to
+// their own products and takes none away, in any of the forms the API offers.
+TEST(ServerCollections, WhoMayOnlyAddProductsOnlyAddsPicturesToTheirOwn)
+{
+    PocketBaseServer server;
+    Staff staff(server, registerOwner(server, QStringLiteral("owner@one.test")));
+    PocketBaseClient& cataloguer = staff.with({{QStringLiteral("product"), 1 | 2}});
+    PocketBaseClient& editor = staff.with({{QStringLiteral("product"), 4 | 2}});
+    const QString imagesKey = QStringLiteral("images");
+    int n = 0;
+    // A product of `maker` with one picture.
+    const auto pictured = [&](PocketBaseClient& maker) {
+        const QString id = newId(++n);
+        auto& products = maker.collection(QStringLiteral("product_info"));
+        await(products.create({{QStringLiteral("id"), id}, {QStringLiteral("user_id"), maker.authStore().model()->id}}));
+        const QList<FilePart> picture{{imagesKey, QByteArrayLiteral("\x89PNG\r\n\x1a\n"), id + QStringLiteral(".png")}};
+        return await(products.update(id, {}, picture));
+    };
+    const auto tried = [&](PocketBaseClient& client, const RecordModel& product, const QJsonObject& body,
+                           const QList<FilePart>& files = {}) {
+        try {
+            await(client.collection(QStringLiteral("product_info")).update(product.id, body, files));
+            return true;
+        } catch (const ClientException&) {
+            return false;
+        }
+    };
+    const QList<FilePart> another{{imagesKey, QByteArrayLiteral("\x89PNG\r\n\x1a\n"), QStringLiteral("more.png")}};
+
+    const RecordModel owners = pictured(*staff.owner.client);
+    EXPECT_FALSE(tried(cataloguer, owners, {}, another)) << "adding a picture to the owner's product";
+    EXPECT_TRUE(tried(editor, owners, {}, another)) << "who may change products adds pictures to any";
+
+    const QList<std::pair<const char*, QJsonObject>> removals{
+        {"images: []", {{imagesKey, QJsonArray{}}}},
+        {"images-", {{imagesKey + QLatin1Char('-'), QJsonArray{}}}}, // filled in per product below
+    };
+    for (const auto& [label, form] : removals) {
+        const RecordModel own = pictured(cataloguer);
+        QJsonObject body = form;
+        if (body.contains(imagesKey + QLatin1Char('-')))
+            body.insert(imagesKey + QLatin1Char('-'), QJsonArray::fromStringList(own.getListValue(imagesKey)));
+        EXPECT_FALSE(tried(cataloguer, own, body)) << label << " on their own product";
+        EXPECT_EQ(server.admin("GET", QStringLiteral("/api/collections/product_info/records/") + own.id)
+                      .value(imagesKey)
+                      .toArray()
+                      .size(),
+                  1);
+        EXPECT_TRUE(tried(editor, own, body)) << label << " by who may change products";
+    }
+    EXPECT_TRUE(tried(cataloguer, pictured(cataloguer), {}, another)) << "a second picture to their own product";
+}
+
+namespace {
+
+// A status row of `batch`: the pieces' stages, dated `day` of May 2024.
+QJsonObject statusRow(const QString& id, const QString& writer, const QString& batch, const QJsonValue& stages, int day)
+{
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("user_id"), writer},
+            {QStringLiteral("inventory_id"), batch},
+            {QStringLiteral("parent_status_Id"), id},
+            {QStringLiteral("states_map"), stages},
+            {QStringLiteral("date"), QStringLiteral("2024-05-%1 10:00:00.000Z").arg(day, 2, 10, QLatin1Char('0'))}};
+}
+
+} // namespace
+
+// The rules cannot read a status row's piece stages: moving pieces into a stage needs that
+// stage's right, on a new row (against the batch's row before it) and on a changed one
+// (against what it held). Who writes documents (any inventory right) needs none.
+TEST(ServerCollections, MovingPiecesIntoAStageNeedsThatStagesRight)
+{
+    enum class Row { follows, rewrites, firstOfBatch };
+    struct Case {
+        const char* label;
+        QJsonObject access;
+        Row row;
+        QJsonValue stages; // the batch holds two pieces in production (3)
+        bool taken;
+    };
+    const QJsonObject mover{{QStringLiteral("stockupdate"), 4 | 2}};
+    QJsonObject finisher = mover;
+    finisher.insert(QStringLiteral("saleFG"), 4);
+    QJsonObject finisherWithoutUpdate = mover;
+    finisherWithoutUpdate.insert(QStringLiteral("saleFG"), 1 | 2 | 8);
+    const QJsonObject bulkMover{{QStringLiteral("saleBulkUpdate"), 4}, {QStringLiteral("saleFG"), 4}};
+    const QJsonObject clerk{{QStringLiteral("inventory"), 1}};
+    const QList<Case> cases{
+        {"into FG without its right", mover, Row::follows, QJsonArray{4, 3}, false},
+        {"into FG with its right", finisher, Row::follows, QJsonArray{4, 3}, true},
+        {"into FG with its entry but no update bit", finisherWithoutUpdate, Row::follows, QJsonArray{4, 3}, false},
+        {"by a batch update with FG's right", bulkMover, Row::follows, QJsonArray{4, 4}, true},
+        {"into FG and Dispatch with FG's right", finisher, Row::follows, QJsonArray{4, 10}, false},
+        {"a piece more than the row before", finisher, Row::follows, QJsonArray{3, 3, 12}, false},
+        {"no stage entered", mover, Row::follows, QJsonArray{3, 3}, true},
+        {"rewriting a row into FG without its right", mover, Row::rewrites, QJsonArray{4, 3}, false},
+        {"rewriting a row into FG with its right", finisher, Row::rewrites, QJsonArray{3, 4}, true},
+        {"rewriting a row's note", mover, Row::rewrites, QJsonArray{3, 3}, true},
+        {"a batch's first row without its stage's right", mover, Row::firstOfBatch, QJsonArray{4}, false},
+        {"a batch's first row with its stage's right", finisher, Row::firstOfBatch, QJsonArray{4}, true},
+        {"stages as text", finisher, Row::follows, QJsonArray{QStringLiteral("4"), 3}, false},
+        {"a stage that does not exist", finisher, Row::follows, QJsonArray{99, 3}, false},
+        {"stages not in a list", finisher, Row::follows, QJsonObject{{QStringLiteral("0"), 4}}, false},
+        {"a document writer into Dispatch", clerk, Row::follows, QJsonArray{10, 10}, true},
+        {"a document writer's new batch", clerk, Row::firstOfBatch, QJsonArray{12}, true},
+        {"the owner into Scrap", {}, Row::follows, QJsonArray{12, 12}, true},
+    };
+
+    PocketBaseServer server;
+    Staff staff(server, registerOwner(server, QStringLiteral("owner@one.test")));
+    const QString ownerId = userId(staff.owner);
+    auto& ownersRows = staff.owner.client->collection(QStringLiteral("inventory_status_info"));
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        PocketBaseClient& writer = c.access.isEmpty() ? *staff.owner.client : staff.with(c.access);
+        const QString writerId = writer.authStore().model()->id;
+        const QString batch = newId(++n);
+        const QString earlier = newId(++n);
+        if (c.row != Row::firstOfBatch) {
+            await(ownersRows.create(statusRow(earlier, ownerId, batch, QJsonArray{3, 3}, 1)));
+            // A later row of the batch, and another company's or a deleted row, are not what a move follows.
+            await(ownersRows.create(statusRow(newId(++n), ownerId, batch, QJsonArray{4, 4}, 20)));
+            QJsonObject deleted = statusRow(newId(++n), ownerId, batch, QJsonArray{4, 10}, 2);
+            deleted.insert(QStringLiteral("isdeleted"), true);
+            await(ownersRows.create(deleted));
+        }
+        auto& rows = writer.collection(QStringLiteral("inventory_status_info"));
+        bool taken = true;
+        try {
+            if (c.row == Row::rewrites)
+                await(rows.update(earlier, {{QStringLiteral("states_map"), c.stages}}));
+            else
+                await(rows.create(statusRow(newId(++n), writerId, batch, c.stages, 5)));
+        } catch (const ClientException&) {
+            taken = false;
+        }
+        EXPECT_EQ(taken, c.taken);
+    }
 }

@@ -5,7 +5,7 @@
 #include "app/database/models/preference_db.h"
 #include "platform/navigation/navigator.h"
 #include "platform/pocketbase/record_service.h"
-#include "platform/sql/sql_error.h"
+#include "platform/sql/store_problem.h"
 #include "app/domain/log_categories.h"
 
 #include <QDebug>
@@ -59,11 +59,15 @@ QCoro::Task<AuthStatus> judge(pb::RecordModel user)
     if (user.data.value(QStringLiteral("isdeleted")) != QJsonValue(false))
         co_return AuthStatus::userdeleted;
     auto& store = PocketBaseService::instance().pb().authStore();
-    if (!store.isValid())
-        co_return AuthStatus::logout;
-    storeInBackground(Preferences::userToken, store.token());
-    storeInBackground(Preferences::userData, flatJson(*store.model()));
-    co_return companyId.isEmpty() ? AuthStatus::nocompany : AuthStatus::login;
+    const bool valid = store.isValid();
+    if (valid) {
+        storeInBackground(Preferences::userToken, store.token());
+        storeInBackground(Preferences::userData, flatJson(*store.model()));
+    }
+    // An owner who has not registered the company yet is sent there whatever the token says.
+    if (companyId.isEmpty())
+        co_return AuthStatus::nocompany;
+    co_return valid ? AuthStatus::login : AuthStatus::logout;
 }
 
 } // namespace
@@ -78,24 +82,27 @@ QCoro::Task<AuthStatus> AuthManager::signIn(QString password, QString identity)
 {
     auto& client = PocketBaseService::instance().pb();
     AuthStatus status = AuthStatus::logout;
-    std::exception_ptr keyError;
+    std::exception_ptr storeError;
     try {
         const pb::RecordAuth auth =
             co_await client.collection(QStringLiteral("users")).authWithPassword(identity, password);
         status = co_await judge(auth.record);
-    } catch (const sql::DatabaseKeyError&) {
-        // Not the user's password: the store on this device cannot be opened, and saying so is
-        // the only way the user learns what to mend.
-        keyError = std::current_exception();
     } catch (const std::exception& error) {
-        qCInfo(lcAuth).noquote() << "Sign-in refused:" << error.what();
-        status = AuthStatus::logout;
+        // Not the user's password when the store on this device cannot serve: saying so is the
+        // only way the user learns what to mend.
+        if (sql::storeProblem(error)) {
+            qCWarning(lcAuth).noquote() << "Sign-in stopped by the store:" << error.what();
+            storeError = std::current_exception();
+        } else {
+            qCInfo(lcAuth).noquote() << "Sign-in refused:" << error.what();
+            status = AuthStatus::logout;
+        }
     }
     // A refused sign-in keeps nothing in memory either, so no rights check reads its record.
-    if (keyError || (status != AuthStatus::login && status != AuthStatus::nocompany))
+    if (storeError || (status != AuthStatus::login && status != AuthStatus::nocompany))
         client.authStore().clear();
-    if (keyError)
-        std::rethrow_exception(keyError);
+    if (storeError)
+        std::rethrow_exception(storeError);
     co_return status;
 }
 

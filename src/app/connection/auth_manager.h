@@ -24,9 +24,9 @@ Q_SIGNALS:
 // signs the user out. Holds no state: every caller makes its own.
 class AuthManager {
 public:
-    // The outcome of a password sign-in by user name or e-mail. Fails only with
-    // sql::DatabaseKeyError, when the configured key cannot open the database: its message is
-    // for the user, where every other failure answers logout.
+    // The outcome of a password sign-in by user name or e-mail. Fails only when the store on this
+    // device cannot serve (damaged, read-only, full, a key that does not open it): that error has
+    // a message for the user (sql::storeProblem), where every other failure answers logout.
     QCoro::Task<AuthStatus> signIn(QString password, QString identity);
     // Whether a stored sign-in was restored; the caller then opens the dashboard.
     QCoro::Task<bool> checkIsLogIn();

@@ -42,15 +42,15 @@ bool PullCursor::atEnd() const
 
 bool PullCursor::advance(int count, int perPage, const PullBookmark& first, const PullBookmark& last)
 {
-    const bool full = count > 0 && count >= perPage;
-    if (count > 0)
+    // A page shorter than asked may be one cut short on its way, so only an empty answer to a
+    // request from the cursor says that nothing is left (of the moment, or of the walk).
+    if (count > 0) {
         m_at = last;
-    if (full) {
-        m_step = first.updated == last.updated ? Step::withinMoment : Step::afterBookmark;
+        if (m_step != Step::withinMoment)
+            m_step = count >= perPage && first.updated == last.updated ? Step::withinMoment : Step::afterBookmark;
         return !atEnd();
     }
-    // A short page within a moment ends that moment, not the pull; but within the end's moment
-    // it ends the walk.
+    // The moment is done; within the end's moment that ends the walk.
     if (m_step == Step::withinMoment && !(m_until && m_at.updated == m_until->updated)) {
         m_step = Step::afterMoment;
         return true;

@@ -35,7 +35,8 @@ public:
     bool atEnd() const;
 
     // Moves behind a page of `count` records (first and last as given; the bookmarks of
-    // nothing when `count` is 0) out of a page size of `perPage`; false when the pull is over.
+    // nothing when `count` is 0) out of a page size of `perPage`; false when the pull is over,
+    // which only an empty page (or the walk's end) says.
     bool advance(int count, int perPage, const PullBookmark& first, const PullBookmark& last);
 
 private:

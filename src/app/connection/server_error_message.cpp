@@ -1,6 +1,7 @@
 #include "server_error_message.h"
 
 #include "platform/pocketbase/client_exception.h"
+#include "platform/sql/store_problem.h"
 
 namespace ServerErrorMessage {
 
@@ -41,6 +42,12 @@ Kind kindOf(QNetworkReply::NetworkError code)
 
 QString forError(const std::exception& error)
 {
+    // A step that failed on this device's store is not the server's doing.
+    if (const std::optional<QString> store = sql::storeProblem(error))
+        return *store;
+    // The server answered, at more length than this device takes.
+    if (dynamic_cast<const pb::AnswerTooLarge*>(&error))
+        return unexpected;
     // Someone other than the server answered: to the user, the server is out of reach.
     if (dynamic_cast<const pb::UnexpectedAnswer*>(&error))
         return network;

@@ -18,7 +18,8 @@ inline const QString unexpected = QStringLiteral("An unexpected error occurred. 
 // not what was asked for (pb::UnexpectedAnswer: a page that is no page, a record that is not the
 // one asked for) gives the network message and a time-out the time-out message, whether or not
 // the record-server client wrapped them; a protocol failure of the HTTP layer gives "Server error: " and its text;
-// anything else, a refusal of the server included, the unexpected-error message.
+// a failure of the device's own store its message (sql::storeProblem); anything else, a refusal
+// of the server included, the unexpected-error message.
 QString forError(const std::exception& error);
 QString forCurrentException();
 

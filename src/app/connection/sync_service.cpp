@@ -6,6 +6,7 @@
 #include "app/connection/pull_bookmark.h"
 #include "app/connection/pull_cursor.h"
 #include "app/connection/pull_order.h"
+#include "app/connection/pulled_deletions.h"
 #include "app/connection/push_refusal.h"
 #include "app/connection/server_conversions.h"
 #include "app/connection/server_error_message.h"
@@ -13,6 +14,7 @@
 #include "app/connection/synced_table.h"
 #include "app/database/inventory_app_database.h"
 #include "app/database/models/preference_db.h"
+#include "app/database/models/pull_retry.h"
 #include "app/utils/utils.h"
 #include "platform/pocketbase/record_service.h"
 #include "app/domain/log_categories.h"
@@ -274,10 +276,44 @@ QString ownCompanyTerm()
                              : QStringLiteral(" && ") + SyncFilter::equals(QStringLiteral("company_id"), company);
 }
 
+// Page 1 of the records of `filter` in the pull's order. An answer over the client's bound is
+// asked for again with half as many records; a record over it by itself is passed over: the page
+// then holds only its id and time (`passedOver`), so that the pull moves past it.
 QCoro::Task<pb::RecordPage> fetchPage(QString collection, QString filter, QString fields)
 {
-    co_return co_await records(collection)
-        .getFirstPage(filter, QStringLiteral("updated,id"), SyncService::pullPageSize, fields);
+    pb::RecordService& service = records(collection);
+    const QString order = QStringLiteral("updated,id");
+    // (Tasks are named before they are awaited: GCC 12 frees a temporary one twice.)
+    const auto ask = [&service, order](QString which, int perPage,
+                                       QString chosen) -> QCoro::Task<std::optional<pb::RecordPage>> {
+        try {
+            QCoro::Task<pb::RecordPage> asking = service.getFirstPage(which, order, perPage, chosen);
+            co_return co_await std::move(asking);
+        } catch (const pb::AnswerTooLarge&) {
+            co_return std::nullopt;
+        }
+    };
+    for (int perPage = SyncService::pullPageSize; perPage >= 1; perPage /= 2) {
+        QCoro::Task<std::optional<pb::RecordPage>> asking = ask(filter, perPage, fields);
+        if (std::optional<pb::RecordPage> page = co_await std::move(asking))
+            co_return *page;
+    }
+    QCoro::Task<pb::RecordPage> keying = service.getFirstPage(filter, order, 1, QStringLiteral("id,updated"));
+    pb::RecordPage keys = co_await std::move(keying);
+    if (keys.items.isEmpty())
+        co_return keys;
+    // Asked alone once more: should the large record have been saved again meanwhile, it stands
+    // later, and the first record now is one that fits.
+    const QString id = keys.items.first().value(QStringLiteral("id")).toString();
+    const QString alone = QLatin1Char('(') + filter + QStringLiteral(") && ") + SyncFilter::equals(QStringLiteral("id"), id);
+    QCoro::Task<std::optional<pb::RecordPage>> confirming = ask(alone, 1, fields);
+    if (std::optional<pb::RecordPage> page = co_await std::move(confirming))
+        co_return *page;
+    qCWarning(lcSync).noquote() << "The record" << id << "of" << collection << "is over"
+                                << PocketBaseService::instance().pb().maxAnswerBytes()
+                                << "bytes, more than this device takes, and was skipped";
+    keys.passedOver = std::exchange(keys.items, {});
+    co_return keys;
 }
 
 // A page that has come already, as the request for it.
@@ -391,10 +427,16 @@ QCoro::Task<void> SyncService::walkPages(QString collection, PullCursor cursor, 
     try {
         for (;;) {
             const pb::RecordPage page = co_await std::move(next);
-            const int count = int(page.items.size());
+            // Records passed over for their size come before the page's items and count as skipped.
+            m_skipped += int(page.passedOver.size());
+            const int count = int(page.passedOver.size() + page.items.size());
             const PullBookmark before = cursor.bookmark();
-            const bool more = cursor.advance(count, page.perPage, count ? bookmarkOf(page.items.first()) : before,
-                                             count ? bookmarkOf(page.items.last()) : before);
+            // An empty page has no first or last record: the bookmark stays where it was.
+            const PullBookmark firstMark =
+                !count ? before : bookmarkOf(page.passedOver.isEmpty() ? page.items.first() : page.passedOver.first());
+            const PullBookmark lastMark =
+                !count ? before : bookmarkOf(page.items.isEmpty() ? page.passedOver.last() : page.items.last());
+            const bool more = cursor.advance(count, page.perPage, firstMark, lastMark);
             // A server that ignores the filter would hand out the same page for ever.
             if (count && !cursor.bookmark().isAfter(before))
                 throw std::runtime_error("The pull of " + collection.toStdString() + " does not move on");
@@ -540,6 +582,43 @@ QCoro::Task<void> SyncService::pullRecords(QString collection, Preferences key, 
     // The records stamped while the slices were cut and walked, and those of a pull not cut.
     QCoro::Task<void> rest = pullAfterBookmark(collection, key, QString(), QString(), prepare, std::move(first));
     co_await std::move(rest);
+    QCoro::Task<void> retrying = retryDeferred(collection, prepare);
+    co_await std::move(retrying);
+}
+
+QCoro::Task<void> SyncService::retryDeferred(QString collection, SyncLoops::PagePrepare prepare)
+{
+    QCoro::Task<QStringList> reading = InventoryAppDatabase::instance().run(
+        [collection](sql::Connection& c) { return PullRetry::ids(c, collection); });
+    const QStringList deferred = co_await std::move(reading);
+    constexpr qsizetype idsPerRequest = 50;
+    for (qsizetype from = 0; from < deferred.size(); from += idsPerRequest) {
+        const QStringList ids = deferred.mid(from, idsPerRequest);
+        QStringList terms;
+        for (const QString& id : ids)
+            terms << SyncFilter::equals(QStringLiteral("id"), id);
+        const QString filter = QLatin1Char('(') + terms.join(QStringLiteral(" || ")) + QLatin1Char(')');
+        QCoro::Task<pb::RecordPage> asking = fetchPage(collection, filter + ownCompanyTerm(), {});
+        const pb::RecordPage page = co_await std::move(asking);
+        m_skipped += int(page.passedOver.size());
+        for (const QString& id : ids)
+            SyncLoops::lastTries.insert(SyncLoops::retryKey(collection, id));
+        // Those the server no longer holds are given up with the others.
+        const SyncLoops::PageEnd end = [collection, ids](sql::Connection& c) { PullRetry::forget(c, collection, ids); };
+        std::exception_ptr failure;
+        try {
+            QCoro::Task<SyncLoops::PageWrite> preparing = prepare(page.items);
+            const SyncLoops::PageWrite write = co_await std::move(preparing);
+            QCoro::Task<int> writing = write(end);
+            m_skipped += co_await std::move(writing);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        for (const QString& id : ids)
+            SyncLoops::lastTries.remove(SyncLoops::retryKey(collection, id));
+        if (failure)
+            std::rethrow_exception(failure);
+    }
 }
 
 // Every slice started runs to its end, as the tables of a wave do, so that each slice's bookmark
@@ -585,11 +664,14 @@ QCoro::Task<void> SyncService::pullTable(QString collection)
 
 namespace {
 
-QCoro::Task<int> removeAll(std::function<QCoro::Task<void>(QString)> remove, QList<QJsonObject> records,
-                           SyncLoops::PageEnd end)
+QCoro::Task<int> removeAll(QString collection, std::function<QCoro::Task<void>(QString)> remove,
+                           QList<QJsonObject> records, SyncLoops::PageEnd end)
 {
-    for (const QJsonObject& record : std::as_const(records))
-        co_await remove(record.value(QStringLiteral("id")).toString());
+    for (const QJsonObject& record : std::as_const(records)) {
+        QCoro::Task<void> taking = PulledDeletions::take(collection, record.value(QStringLiteral("id")).toString(),
+                                                         record.value(QStringLiteral("updated")).toString(), remove);
+        co_await std::move(taking);
+    }
     co_await SyncLoops::endApart(end);
     co_return 0;
 }
@@ -613,8 +695,10 @@ QCoro::Task<void> SyncService::pullDeletions(QString collection)
     const SyncedTable& table = tableOf(collection);
     const QString fields = table.wholeRecordsOnDeletion ? QString() : QStringLiteral("id,updated");
     const auto remove = table.remove;
-    const SyncLoops::PagePrepare prepare = SyncLoops::storedAsIs(
-        [remove](QList<QJsonObject> records, SyncLoops::PageEnd end) { return removeAll(remove, records, end); });
+    const SyncLoops::PagePrepare prepare =
+        SyncLoops::storedAsIs([collection, remove](QList<QJsonObject> records, SyncLoops::PageEnd end) {
+            return removeAll(collection, remove, records, end);
+        });
     co_await pullAfterBookmark(collection, *table.deleteKey, QStringLiteral("isdeleted = true"), fields, prepare);
 }
 
@@ -635,13 +719,20 @@ QCoro::Task<QString> sendPreference(preference_info row)
             row.id = existing.first().id;
     }
     QJsonObject body = PreferenceInfoExtension::toPocketbaseObj(row);
+    const QString name = sql::collectionOf<preference_info>();
+    pb::RecordModel answer;
     if (row.id && !row.id->isEmpty()) {
         body.remove(QStringLiteral("id"));
-        const pb::RecordModel updated = co_await collection.update(*row.id, body);
-        co_return updated.id;
+        // Should the answer be lost, the server's copy of it still reads as ours.
+        QCoro::Task<void> noting = SyncLoops::noteSending(name, *row.id, PreferenceDB::sentCopy(row.value));
+        co_await std::move(noting);
+        answer = co_await collection.update(*row.id, body);
+    } else {
+        answer = co_await collection.create(body);
     }
-    const pb::RecordModel created = co_await collection.create(body);
-    co_return created.id;
+    QCoro::Task<void> noting = SyncLoops::noteAnswer(name, answer.id, answer.updated);
+    co_await std::move(noting);
+    co_return answer.id;
 }
 
 } // namespace
@@ -681,10 +772,11 @@ QCoro::Task<void> SyncService::setPreference(QString name, QString value, std::o
     co_await PreferenceDB::instance().setPreferenceSynced(row.key, row.value, id);
 }
 
-QCoro::Task<void> SyncService::refreshPreferences(QList<Preferences> keys)
+QCoro::Task<QList<Preferences>> SyncService::refreshPreferences(QList<Preferences> keys)
 {
+    QList<Preferences> unreadable;
     if (isOffline() || !PocketBaseService::instance().pb().authStore().model())
-        co_return;
+        co_return unreadable;
     auto& collection = records(sql::collectionOf<preference_info>());
     for (Preferences key : std::as_const(keys)) {
         // (Tasks are named before they are awaited: GCC 12 frees a temporary one twice.)
@@ -695,8 +787,11 @@ QCoro::Task<void> SyncService::refreshPreferences(QList<Preferences> keys)
             continue;
         // A value of the wrong shape is skipped here as in a pull: the stored one stays.
         QCoro::Task<bool> applying = SyncLoops::applyPreference(page.items.first());
-        co_await std::move(applying);
+        const bool stored = co_await std::move(applying);
+        if (!stored)
+            unreadable << key;
     }
+    co_return unreadable;
 }
 
 // ---- pushes -------------------------------------------------------------------------------

@@ -70,9 +70,10 @@ public:
     // `serverId` is none, else an update of that record), then clears its pending state.
     QCoro::Task<void> setPreference(QString name, QString value, std::optional<QString> serverId);
     // Brings the server's records of these shared preferences into the store now, as a pull
-    // does (a value waiting for upload here stays). Does nothing offline or signed out; fails
+    // does (a value waiting for upload here stays). Gives the keys whose server value is not of
+    // the key's stored form (skipped, as in a pull). Does nothing offline or signed out; fails
     // when the server cannot be asked.
-    QCoro::Task<void> refreshPreferences(QList<Preferences> keys);
+    QCoro::Task<QList<Preferences>> refreshPreferences(QList<Preferences> keys);
 
     // The company's users other than the owner and the removed ones, in the server's order.
     QCoro::Task<QList<UserInfo>> getUsers();
@@ -157,6 +158,9 @@ private:
     // A table's records: when they are many, cut into slices walked side by side (PullSlices);
     // then, and otherwise, the records after the table's bookmark.
     QCoro::Task<void> pullRecords(QString collection, Preferences key, SyncLoops::PagePrepare prepare);
+    // Tries once more the records of `collection` a pull could not store yet (PullRetry), each
+    // for the last time: one refused again is skipped.
+    QCoro::Task<void> retryDeferred(QString collection, SyncLoops::PagePrepare prepare);
     // The unfinished slices of `plan`, side by side; `first` is the first page of the slice that
     // starts at the plan's bookmark when it came already.
     QCoro::Task<void> walkSlices(QString collection, Preferences key, PullSlices plan, SyncLoops::PagePrepare prepare,

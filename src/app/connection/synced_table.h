@@ -3,6 +3,7 @@
 #include "app/connection/incoming_record_check.h"
 #include "app/connection/pull_order.h"
 #include "app/connection/pull_page.h"
+#include "app/connection/pulled_deletions.h"
 #include "app/connection/push_refusal.h"
 #include "app/connection/server_conversions.h"
 #include "app/database/models/preferences.h"
@@ -14,7 +15,10 @@
 
 #include <QCoroFuture>
 #include <QCoroTask>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
+#include <QTimeZone>
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -91,6 +95,14 @@ bool isDeleted(const QJsonObject& record);
 // A store failure that belongs to the record (a constraint, a refused value) rather than to
 // the store itself.
 bool isRecordRefusal(std::exception_ptr error);
+// A refusal a later record may remove: a unique value another row holds, a row it names that is
+// not here.
+bool isPassingRefusal(std::exception_ptr error);
+// The records (collection and id) a pull tries for the last time: a refusal of one is final.
+inline QSet<QString> lastTries;
+QString retryKey(const QString& collection, const QString& id);
+// Notes `deferred` to be tried again, then runs `end`, in one step.
+PageEnd deferringTo(PageEnd end, QString collection, QStringList deferred);
 void logSkipped(const QString& collection, const QString& id, const char* why);
 
 // A pulled or realtime preference, taken only for the keys the devices share. False (logged)
@@ -108,10 +120,53 @@ QCoro::Task<void> updateRecord(QString collection, QString id, QJsonObject body)
 
 // Of the pulled records (id -> the server's `updated`), those whose copy the server changed since
 // this device last saw it replace their pending rows of `table`: this clears the pending state.
-QCoro::Task<void> releaseChanged(QString collection, QString table, ServerSeen::Stamps stamps);
+// A copy equal to one this device sent (`copyOf` gives the pulled copies) is its own and
+// releases nothing.
+QCoro::Task<void> releaseChanged(QString collection, QString table, ServerSeen::Stamps stamps,
+                                 ServerSeen::CopyOf copyOf);
 // The same as a step of the rows' own write, run on the worker.
-std::function<void(sql::Connection&)> releasingChanged(QString collection, QString table, ServerSeen::Stamps stamps);
+std::function<void(sql::Connection&)> releasingChanged(QString collection, QString table, ServerSeen::Stamps stamps,
+                                                       ServerSeen::CopyOf copyOf);
 QCoro::Task<void> recordSeen(QString collection, ServerSeen::Stamps stamps);
+// Notes the copy of a record about to be sent, before its request goes out.
+QCoro::Task<void> noteSending(QString collection, QString id, QString copy);
+// The server's answer to a send: its `updated` is seen, and no copy is on its way.
+QCoro::Task<void> noteAnswer(QString collection, QString id, QString updated);
+// The records of `collection` kept against a colleague's deletion, to be sent un-deleted; and
+// the answer to one such send.
+QCoro::Task<QSet<QString>> keptToRestore(QString collection);
+QCoro::Task<void> noteRestored(QString collection, QString id);
+
+// A row's record in the form the server hands it back (read back from what a push sends), so
+// that a sent row and a pulled one compare equal when the server holds what was sent. Empty
+// when the row has no such form.
+template <sql::Record R>
+QString copyOf(const R& row)
+{
+    try {
+        QJsonObject sent = ServerRecord::toRecord(row, QString());
+        if (ServerRecord::mappingOf<R>().createdColumn) {
+            const QDateTime anyTime = QDateTime::fromSecsSinceEpoch(0, QTimeZone::utc());
+            sent.insert(QStringLiteral("created"), ServerRecord::toWireDate(anyTime));
+        }
+        const R back = ServerRecord::fromRecord<R>(sent);
+        return QString::fromUtf8(QJsonDocument(ServerRecord::toRecord(back, QString())).toJson(QJsonDocument::Compact));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// The pulled copies of `rows` by id, in their comparable form.
+template <sql::Record R>
+ServerSeen::CopyOf copiesOf(QList<R> rows)
+{
+    return [rows](const QString& id) {
+        for (const R& row : rows)
+            if (row.id == id)
+                return copyOf(row);
+        return QString();
+    };
+}
 
 template <class T>
 QCoro::Task<void> discard(QCoro::Task<T> task)
@@ -161,6 +216,8 @@ template <sql::Record R>
 QCoro::Task<void> pushRows(TableOps<R> ops, QString collection)
 {
     const QList<R> rows = co_await ops.pending();
+    QCoro::Task<QSet<QString>> reading = keptToRestore(collection);
+    const QSet<QString> restoring = co_await std::move(reading);
     PushRefusals refusals(collection);
     for (const R& row : rows) {
         QJsonObject body;
@@ -178,9 +235,22 @@ QCoro::Task<void> pushRows(TableOps<R> ops, QString collection)
                 sent = answer.row;
                 created = answer.created;
             } else if (state == ActionTypes::update) {
-                if (ops.sendsUpdates)
+                // A record kept against a colleague's deletion goes back un-deleted (KeptDeletions).
+                const bool restores = restoring.contains(row.id);
+                if (restores)
+                    body.insert(QStringLiteral("isdeleted"), false);
+                if (ops.sendsUpdates || restores) {
+                    // Should the answer be lost, the server's copy of it still reads as ours.
+                    co_await noteSending(collection, row.id, copyOf(row));
                     co_await updateRecord(collection, row.id, body);
+                }
+                if (restores)
+                    co_await noteRestored(collection, row.id);
             } else if (state == ActionTypes::delete_) {
+                QCoro::Task<bool> asking = PulledDeletions::mayBeSent(collection, row.id);
+                const bool sendable = co_await std::move(asking);
+                if (!sendable)
+                    continue;
                 // The server keeps the record, marked deleted; the device forgets the row.
                 co_await updateRecord(collection, row.id, body);
                 refusals.sent(row.id);
@@ -227,21 +297,6 @@ R rowOf(const QJsonObject& record)
     return row;
 }
 
-template <sql::Record R>
-QCoro::Task<void> applyRecord(TableOps<R> ops, QJsonObject record)
-{
-    if (isDeleted(record)) {
-        co_await ops.remove(record.value(QStringLiteral("id")).toString());
-        co_return;
-    }
-    const QList<R> rows{rowOf<R>(record)};
-    if (ops.upsertCreated) {
-        const ServerSeen::Stamps created{{rows.first().id, record.value(QStringLiteral("created")).toString()}};
-        co_await ops.upsertCreated(rows, created);
-    } else
-        co_await ops.upsertMany(rows);
-}
-
 // The row of a pulled record; none (logged) when it does not convert.
 template <sql::Record R>
 std::optional<R> convert(const QString& collection, const QJsonObject& record)
@@ -275,10 +330,13 @@ QCoro::Task<WriteOutcome> tryWrite(TableOps<R> ops, QList<R> rows, ServerSeen::S
     co_return outcome;
 }
 
-// Writes one pulled row on its own; false (logged) when the store refused it. Any other
-// failure passes on. `created` as for upsertCreated.
+enum class StoreOutcome { stored, skipped, deferred };
+
+// Writes one pulled row on its own; skipped (logged) when the store refused it, deferred when
+// it refused it for a reason a later record may remove and this is not the row's last try. Any
+// other failure passes on. `created` as for upsertCreated.
 template <sql::Record R>
-QCoro::Task<bool> storeOne(TableOps<R> ops, QString collection, R row, ServerSeen::Stamps created = {})
+QCoro::Task<StoreOutcome> storeOne(TableOps<R> ops, QString collection, R row, ServerSeen::Stamps created = {})
 {
     const QList<R> rows{row};
     QCoro::Task<WriteOutcome> write = tryWrite<R>(ops, rows, created);
@@ -295,11 +353,15 @@ QCoro::Task<bool> storeOne(TableOps<R> ops, QString collection, R row, ServerSee
     }
     const std::exception_ptr error = outcome.error;
     if (!error)
-        co_return true;
+        co_return StoreOutcome::stored;
     if (!isRecordRefusal(error))
         std::rethrow_exception(error);
+    if (isPassingRefusal(error) && !lastTries.contains(retryKey(collection, row.id))) {
+        logSkipped(collection, row.id, "the store refused it for now; it is tried again after the pull");
+        co_return StoreOutcome::deferred;
+    }
     logSkipped(collection, row.id, "the store refused it");
-    co_return false;
+    co_return StoreOutcome::skipped;
 }
 
 // What a pulled page comes to: the rows to write, the ids of the records deleted on the server,
@@ -310,6 +372,7 @@ struct DecodedPage {
     ServerSeen::Stamps stamps; // of the rows
     ServerSeen::Stamps created; // of the rows, for a table that asks for them (upsertCreated)
     QStringList removed;
+    ServerSeen::Stamps removedAt; // the server's `updated` of each deleted record
     int skipped = 0;
 };
 
@@ -322,7 +385,9 @@ DecodedPage<R> decodePage(const QString& collection, const QList<QJsonObject>& r
     page.rows.reserve(records.size());
     for (const QJsonObject& record : records) {
         if (isDeleted(record)) {
-            page.removed << record.value(QStringLiteral("id")).toString();
+            const QString id = record.value(QStringLiteral("id")).toString();
+            page.removed << id;
+            page.removedAt.insert(id, record.value(QStringLiteral("updated")).toString());
             continue;
         }
         if (std::optional<R> row = convert<R>(collection, record)) {
@@ -351,13 +416,16 @@ QCoro::Task<int> writeDecoded(TableOps<R> ops, QString collection, DecodedPage<R
 {
     int skipped = decoded.skipped;
     const QList<R>& rows = decoded.rows;
-    for (const QString& id : std::as_const(decoded.removed))
-        co_await ops.remove(id);
+    for (const QString& id : std::as_const(decoded.removed)) {
+        QCoro::Task<void> taking = PulledDeletions::take(collection, id, decoded.removedAt.value(id), ops.remove);
+        co_await std::move(taking);
+    }
     if (rows.isEmpty()) {
         co_await endApart(end);
         co_return skipped;
     }
     const QString table = sql::tableInfo<R>().name;
+    const ServerSeen::CopyOf copies = copiesOf<R>(rows);
     // What was stored is what this device has now seen of those records.
     end = [end, collection, stamps = decoded.stamps](sql::Connection& c) {
         ServerSeen::record(c, collection, stamps);
@@ -367,7 +435,7 @@ QCoro::Task<int> writeDecoded(TableOps<R> ops, QString collection, DecodedPage<R
 
     // The rows' write takes the release before the rows and `end` after them into its
     // transaction as it starts.
-    joinNextServerWrite = {releasingChanged(collection, table, decoded.stamps), end};
+    joinNextServerWrite = {releasingChanged(collection, table, decoded.stamps, copies), end};
     QCoro::Task<WriteOutcome> write = tryWrite<R>(ops, rows, decoded.created);
     const bool joined = !joinNextServerWrite;
     joinNextServerWrite = {};
@@ -380,15 +448,28 @@ QCoro::Task<int> writeDecoded(TableOps<R> ops, QString collection, DecodedPage<R
     // Some record of the page was refused, and the release and the bookmark went back with the
     // rows (or the write took no steps): release apart, then store the rows one by one, then the
     // bookmark.
-    QCoro::Task<void> releasing = releaseChanged(collection, table, decoded.stamps);
+    QCoro::Task<void> releasing = releaseChanged(collection, table, decoded.stamps, copies);
     co_await std::move(releasing);
+    QStringList deferred;
     for (const R& row : std::as_const(rows)) {
-        const bool stored = co_await storeOne<R>(ops, collection, row, decoded.created);
-        if (!stored)
+        const StoreOutcome stored = co_await storeOne<R>(ops, collection, row, decoded.created);
+        if (stored == StoreOutcome::skipped)
             ++skipped;
+        else if (stored == StoreOutcome::deferred)
+            deferred << row.id;
     }
-    co_await endApart(end);
+    co_await endApart(deferringTo(end, collection, deferred));
     co_return skipped;
+}
+
+// One server record as a realtime event brings it, written as a pulled page of one is: the same
+// rule decides between it and a row waiting here, and what is stored is recorded as seen.
+template <sql::Record R>
+QCoro::Task<void> applyRecord(TableOps<R> ops, QString collection, QJsonObject record)
+{
+    DecodedPage<R> decoded = decodePage<R>(collection, {record}, bool(ops.upsertCreated));
+    QCoro::Task<int> writing = writeDecoded<R>(ops, collection, std::move(decoded), PageEnd());
+    co_await std::move(writing);
 }
 
 template <sql::Record R>
@@ -437,7 +518,9 @@ SyncedTable describeTable(std::optional<Preferences> timeKey, std::optional<Pref
     table.preparePage = [ops, collection](QList<QJsonObject> records) {
         return SyncLoops::prepareRecords<R>(ops, collection, records);
     };
-    table.apply = [ops](QJsonObject record) { return SyncLoops::applyRecord<R>(ops, record); };
+    table.apply = [ops, collection](QJsonObject record) {
+        return SyncLoops::applyRecord<R>(ops, collection, record);
+    };
     table.remove = ops.remove;
     return table;
 }

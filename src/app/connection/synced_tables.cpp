@@ -9,14 +9,17 @@
 #include "app/database/models/inventory_status_db.h"
 #include "app/database/models/preference_db.h"
 #include "app/database/models/image_db.h"
+#include "app/database/models/kept_deletions.h"
 #include "app/database/models/product_db.h"
 #include "app/database/models/product_schema_db.h"
+#include "app/database/models/pull_retry.h"
 #include "app/database/models/specification_db.h"
 
 #include "platform/sql/sql_error.h"
 
 #include "app/connection/pocketbase_service.h"
 #include "app/connection/product_images.h"
+#include "app/connection/sync_service.h"
 #include "app/connection/unique_numbers.h"
 #include "platform/pocketbase/record_service.h"
 #include "app/domain/log_categories.h"
@@ -59,9 +62,13 @@ void keepNumbersUnique(TableOps<R>& ops, const UniqueNumbers::Numbered& table, Q
 QCoro::Task<int> storeProducts(TableOps<product_info> ops, QList<QJsonObject> records, SyncLoops::PageEnd end)
 {
     int skipped = 0;
+    QStringList deferred;
     for (const QJsonObject& record : std::as_const(records)) {
         if (SyncLoops::isDeleted(record)) {
-            co_await ops.remove(record.value(QStringLiteral("id")).toString());
+            QCoro::Task<void> taking =
+                PulledDeletions::take(productCollection, record.value(QStringLiteral("id")).toString(),
+                                      record.value(QStringLiteral("updated")).toString(), ops.remove);
+            co_await std::move(taking);
             continue;
         }
         const std::optional<product_info> row = SyncLoops::convert<product_info>(productCollection, record);
@@ -70,23 +77,27 @@ QCoro::Task<int> storeProducts(TableOps<product_info> ops, QList<QJsonObject> re
             continue;
         }
         const ServerSeen::Stamps stamp{{row->id, record.value(QStringLiteral("updated")).toString()}};
-        QCoro::Task<void> releasing =
-            SyncLoops::releaseChanged(productCollection, sql::tableInfo<product_info>().name, stamp);
+        QCoro::Task<void> releasing = SyncLoops::releaseChanged(productCollection, sql::tableInfo<product_info>().name,
+                                                                stamp, SyncLoops::copiesOf<product_info>({*row}));
         co_await std::move(releasing);
         // A product waiting for upload keeps its row and its images until it has been pushed.
         const ActionTypes state = co_await ProductDB::instance()._getProductAction(row->id);
         if (state != ActionTypes::none)
             continue;
-        const bool stored = co_await SyncLoops::storeOne<product_info>(ops, productCollection, *row);
-        if (!stored) {
-            ++skipped;
+        using SyncLoops::StoreOutcome;
+        const StoreOutcome stored = co_await SyncLoops::storeOne<product_info>(ops, productCollection, *row);
+        if (stored != StoreOutcome::stored) {
+            if (stored == StoreOutcome::skipped)
+                ++skipped;
+            else
+                deferred << row->id;
             continue;
         }
         QCoro::Task<void> recording = SyncLoops::recordSeen(productCollection, stamp);
         co_await std::move(recording);
         co_await ProductImages::storeRecordImages(record);
     }
-    co_await SyncLoops::endApart(end);
+    co_await SyncLoops::endApart(SyncLoops::deferringTo(end, productCollection, deferred));
     co_return skipped;
 }
 
@@ -166,8 +177,12 @@ QList<SyncedTable> declareTables()
     // A batch's rows of one date stand in the order the server created them, so the server rows'
     // write knows their creation; this device's own rows are sent in the order they were made, so
     // that their server order is that one.
-    statuses.upsertCreated = [](QList<inventory_status_info> rows, ServerSeen::Stamps created) {
-        return InventoryStatusDB().storeInventoryStatusFromServer(rows, created);
+    // Moves a colleague's rows made impossible, and material they left short, are told.
+    statuses.upsertCreated = [](QList<inventory_status_info> rows, ServerSeen::Stamps created) -> QCoro::Task<void> {
+        QCoro::Task<QStringList> storing = InventoryStatusDB().storeInventoryStatusFromServer(rows, created);
+        const QStringList notices = co_await std::move(storing);
+        for (const QString& notice : notices)
+            Q_EMIT SyncService::instance().userMessage(notice);
     };
     statuses.pending = [] {
         return TableAccess<inventory_status_info>::rows(QStringLiteral("\"action\" > 0 ORDER BY rowid"));
@@ -235,6 +250,37 @@ bool isRecordRefusal(std::exception_ptr error)
     }
 }
 
+bool isPassingRefusal(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const sql::SqlError& e) {
+        // The engine's own texts of the two constraints.
+        const QString text = QString::fromUtf8(e.what());
+        return (e.engineCode() & 0xff) == 19
+            && (text.contains(QLatin1String("UNIQUE constraint failed"))
+                || text.contains(QLatin1String("FOREIGN KEY constraint failed")));
+    } catch (...) {
+        return false;
+    }
+}
+
+QString retryKey(const QString& collection, const QString& id)
+{
+    return collection + QLatin1Char('/') + id;
+}
+
+PageEnd deferringTo(PageEnd end, QString collection, QStringList deferred)
+{
+    if (deferred.isEmpty())
+        return end;
+    return [end, collection, deferred](sql::Connection& c) {
+        PullRetry::note(c, collection, deferred);
+        if (end)
+            end(c);
+    };
+}
+
 namespace {
 
 QCoro::Task<PageWrite> asIs(PageStore store, QList<QJsonObject> records)
@@ -264,6 +310,12 @@ void logSkipped(const QString& collection, const QString& id, const char* why)
     qCWarning(lcSync).noquote() << "Skipped server record" << id << "of" << collection << "because" << why;
 }
 
+QCoro::Task<void> noteAnswer(QString collection, QString id, QString updated)
+{
+    return InventoryAppDatabase::instance().run(
+        [collection, id, updated](sql::Connection& c) { ServerSeen::answered(c, collection, id, updated); });
+}
+
 namespace {
 
 // The server's refusal of a create whose id is taken.
@@ -274,6 +326,18 @@ bool isTakenId(const pb::ClientException& error)
 }
 
 } // namespace
+
+QCoro::Task<QSet<QString>> keptToRestore(QString collection)
+{
+    return InventoryAppDatabase::instance().run(
+        [collection](sql::Connection& c) { return KeptDeletions::toRestore(c, collection); });
+}
+
+QCoro::Task<void> noteRestored(QString collection, QString id)
+{
+    return InventoryAppDatabase::instance().run(
+        [collection, id](sql::Connection& c) { KeptDeletions::restored(c, collection, id); });
+}
 
 QCoro::Task<QString> createRecord(QString collection, QJsonObject body)
 {
@@ -290,8 +354,7 @@ QCoro::Task<QString> createRecord(QString collection, QJsonObject body)
     }
     if (taken)
         stored = co_await records.update(id, body);
-    const ServerSeen::Stamps stamp{{id, stored.updated}};
-    QCoro::Task<void> recording = recordSeen(collection, stamp);
+    QCoro::Task<void> recording = noteAnswer(collection, id, stored.updated);
     co_await std::move(recording);
     co_return stored.created;
 }
@@ -300,25 +363,34 @@ QCoro::Task<void> updateRecord(QString collection, QString id, QJsonObject body)
 {
     QCoro::Task<pb::RecordModel> updating = PocketBaseService::instance().pb().collection(collection).update(id, body);
     const pb::RecordModel stored = co_await std::move(updating);
-    const ServerSeen::Stamps stamp{{id, stored.updated}};
-    QCoro::Task<void> recording = recordSeen(collection, stamp);
+    QCoro::Task<void> recording = noteAnswer(collection, id, stored.updated);
     co_await std::move(recording);
 }
 
-std::function<void(sql::Connection&)> releasingChanged(QString collection, QString table, ServerSeen::Stamps stamps)
+std::function<void(sql::Connection&)> releasingChanged(QString collection, QString table, ServerSeen::Stamps stamps,
+                                                       ServerSeen::CopyOf copyOf)
 {
-    return [collection, table, stamps](sql::Connection& c) {
-        const QStringList released = ServerSeen::releaseChanged(c, collection, table, stamps);
+    return [collection, table, stamps, copyOf](sql::Connection& c) {
+        const QStringList released = ServerSeen::releaseChanged(c, collection, table, stamps, copyOf);
         for (const QString& id : released)
             qCInfo(lcSync).noquote() << "The server's newer copy of" << collection << id
                                      << "replaces the change waiting here";
     };
 }
 
-QCoro::Task<void> releaseChanged(QString collection, QString table, ServerSeen::Stamps stamps)
+QCoro::Task<void> releaseChanged(QString collection, QString table, ServerSeen::Stamps stamps,
+                                 ServerSeen::CopyOf copyOf)
 {
-    QCoro::Task<void> releasing = InventoryAppDatabase::instance().run(releasingChanged(collection, table, stamps));
+    QCoro::Task<void> releasing =
+        InventoryAppDatabase::instance().run(releasingChanged(collection, table, stamps, copyOf));
     co_await std::move(releasing);
+}
+
+QCoro::Task<void> noteSending(QString collection, QString id, QString copy)
+{
+    QCoro::Task<void> noting = InventoryAppDatabase::instance().run(
+        [collection, id, copy](sql::Connection& c) { ServerSeen::noteSending(c, collection, id, copy); });
+    co_await std::move(noting);
 }
 
 QCoro::Task<void> recordSeen(QString collection, ServerSeen::Stamps stamps)
@@ -346,7 +418,7 @@ QCoro::Task<bool> applyPreference(QJsonObject record)
     if (!row)
         co_return false;
     if (isSynchronisedKey(row->key))
-        co_await PreferenceDB::instance().upsertPreference(*row);
+        co_await PreferenceDB::instance().upsertPreference(*row, record.value(QStringLiteral("updated")).toString());
     co_return true;
 }
 

@@ -4,7 +4,11 @@
 #include "app/connection/sync_filter.h"
 #include "app/connection/sync_service.h"
 #include "app/database/inventory_app_database.h"
+#include "app/database/models/dispatch_pref.h"
+#include "app/database/models/preference_db.h"
+#include "app/database/schema/batch_specification_info.h"
 #include "app/domain/constants.h"
+#include "app/domain/inventory_records/piece_code.h"
 #include "app/domain/log_categories.h"
 #include "app/domain/record_codes.h"
 #include "platform/pocketbase/client_exception.h"
@@ -13,6 +17,7 @@
 
 #include <QDebug>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 namespace UniqueNumbers {
 
@@ -81,6 +86,60 @@ QCoro::Task<bool> knownToServer(Numbered table, QString number)
 
 enum class Outcome { renumbered, numberKnownHere, rowChanged };
 
+// The unsaved dispatch entry holds piece codes as text, each made of its batch's number: those of
+// the batch renumbered from `taken` now name its new number, so that they still name its pieces
+// rather than the other device's batch that holds `taken` now.
+void renumberUnsavedDispatch(sql::Connection& c, const QString& taken, const QString& number)
+{
+    const std::optional<QString> text = PreferenceDB::getString(c, Preferences::unsavedDispatchBatch);
+    std::optional<DispatchPref> entry = text ? DispatchPref::fromJsonString(*text) : std::nullopt;
+    if (!entry)
+        return;
+    bool changed = false;
+    for (QString& code : entry->batches) {
+        const std::optional<PieceCode> piece = PieceCode::split(code);
+        if (piece && piece->pieceNo && piece->batchNo == taken) {
+            code = pieceCode(number, *piece->pieceNo);
+            changed = true;
+        }
+    }
+    if (changed)
+        PreferenceDB::putString(c, Preferences::unsavedDispatchBatch, entry->toJsonString());
+}
+
+// The batch's selected specification values, in their order, compose its number: the letters
+// that set the new number apart go after the last of them, so that they compose it still (and
+// the batch maker, given them again, makes the number the batch holds). Values that do not make
+// the old number, a number typed by hand, stay as they are. (A value of blanks alone was dropped
+// when the batch was saved, so blanks are not compared.)
+void renumberSpecifications(sql::Connection& c, const QString& batchId, const QString& taken, const QString& number)
+{
+    if (!number.startsWith(taken))
+        return;
+    const QList<batch_specification_info> rows = c.select<batch_specification_info>(
+        QStringLiteral("inventory_id = ? AND selected = 1 AND action != ? ORDER BY \"order\", id"),
+        {batchId, enumIndex(ActionTypes::delete_)});
+    if (rows.isEmpty())
+        return;
+    QString composed;
+    for (const batch_specification_info& row : rows)
+        composed += row.value;
+    const auto withoutBlanks = [](QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s"))); };
+    if (withoutBlanks(composed) != withoutBlanks(taken))
+        return;
+    const batch_specification_info& last = rows.last();
+    const QString value = last.value + number.mid(taken.size());
+    const sql::ColumnSpec* column = sql::tableInfo<batch_specification_info>().find(u"value");
+    if (column && column->hasLengthCheck() && value.size() > column->maxLength) {
+        qCWarning(lcSync).noquote() << "Batch specification value" << last.id << "of batch" << batchId
+                                    << "is too long to take the number" << number << "and keeps" << last.value;
+        return;
+    }
+    c.execute(QStringLiteral("UPDATE batch_specification_info SET value = ?, "
+                             "action = CASE WHEN action = ? THEN ? ELSE action END WHERE id = ?"),
+              {value, enumIndex(ActionTypes::none), enumIndex(ActionTypes::update), last.id});
+}
+
 // One step on the worker, so no write of this device comes between the look and the write.
 QCoro::Task<Outcome> writeNumber(Numbered table, QString id, QString taken, QString number)
 {
@@ -92,8 +151,16 @@ QCoro::Task<Outcome> writeNumber(Numbered table, QString id, QString taken, QStr
         const QString change =
             QStringLiteral("UPDATE \"%1\" SET \"%2\" = ? WHERE \"id\" = ? AND \"%2\" = ? AND \"action\" = ?")
                 .arg(table.table, table.column);
-        const int changed = c.execute(change, {number, id, taken, enumIndex(ActionTypes::create)});
-        return changed == 1 ? Outcome::renumbered : Outcome::rowChanged;
+        return c.transaction([&] {
+            const int changed = c.execute(change, {number, id, taken, enumIndex(ActionTypes::create)});
+            if (changed != 1)
+                return Outcome::rowChanged;
+            if (table.table == batches().table) {
+                renumberUnsavedDispatch(c, taken, number);
+                renumberSpecifications(c, id, taken, number);
+            }
+            return Outcome::renumbered;
+        });
     });
 }
 

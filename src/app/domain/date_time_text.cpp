@@ -68,7 +68,10 @@ QString twelveHour(const QDateTime& value, const QString& pattern)
 
 QString clockTime(const QDateTime& value)
 {
-    return twelveHour(value, QStringLiteral("hh : mm"));
+    // Without the mark 00:35 reads as 12:35 in the day.
+    const QDateTime local = value.toLocalTime();
+    return twelveHour(local, QStringLiteral("hh : mm"))
+        + (local.time().hour() < 12 ? QLatin1String(" AM") : QLatin1String(" PM"));
 }
 
 } // namespace DateTimeText

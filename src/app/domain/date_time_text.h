@@ -24,7 +24,7 @@ QString listDate(const QDateTime& value);
 // its "h" and "hh" count 12, 1, ..., 11 (Qt alone counts 0 to 23 unless the pattern has "AP").
 // "hh : mm" gives "12 : 05" for 00:05 and "01 : 30" for 13:30.
 QString twelveHour(const QDateTime& value, const QString& pattern);
-// The time of day behind a date field: "hh : mm" on the 12-hour clock.
+// The time of day behind a date field: "hh : mm" on the 12-hour clock, then " AM" or " PM".
 QString clockTime(const QDateTime& value);
 
 } // namespace DateTimeText

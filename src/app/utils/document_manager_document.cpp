@@ -121,35 +121,37 @@ QCoro::Task<DocumentResponse> DocumentManager::prepareInvetoryWithDocument(Docum
     if (data.date > Clock::now())
         co_return refused(DocumentMessages::dateInFuture);
 
+    // Each kind of document reads only the list it needs: an unreadable sale list does not stop
+    // an inward document.
     const InventoryStages stages;
-    const QList<StageEntry> purchase = co_await stages.getCompanyPurchaseStages();
-    const QList<StageEntry> sale = co_await stages.getCompanySaleStages();
-    const bool inward = data.type == DocTypes::inward;
-    if (inward && purchase.isEmpty())
-        co_return refused(DocumentMessages::noPurchaseDepartment);
-    if (!inward && sale.isEmpty())
-        co_return refused(DocumentMessages::noSaleDepartment);
-
-    // Decided once here: without a sale staging department a production makes its pieces
-    // straight in the first bill-of-material stage the company has, and consumes at once.
-    const bool stagingPresent = InventoryStages::hasStage(sale, Stages::saleStaging)
-        || InventoryStages::hasStage(purchase, Stages::saleStaging);
-    const bool directProduction = !inward && !stagingPresent;
     Stages start = Stages::none;
-    if (inward) {
+    bool directProduction = false;
+    if (data.type == DocTypes::inward) {
+        const QList<StageEntry> purchase = co_await stages.getCompanyPurchaseStages();
+        if (purchase.isEmpty())
+            co_return refused(DocumentMessages::noPurchaseDepartment);
         start = InventoryStages::hasStage(purchase, Stages::purchaseStaging) ? Stages::purchaseStaging
                                                                              : Stages::purchaseStock;
-    } else if (!directProduction) {
-        start = Stages::saleStaging;
     } else {
-        for (Stages stage : InventoryStages::bomStages) {
-            if (InventoryStages::hasStage(sale, stage)) {
-                start = stage;
-                break;
+        const QList<StageEntry> sale = co_await stages.getCompanySaleStages();
+        if (sale.isEmpty())
+            co_return refused(DocumentMessages::noSaleDepartment);
+        // Decided once here: without a sale staging department a production makes its pieces
+        // straight in the first bill-of-material stage the company has, and consumes at once.
+        const bool stagingPresent = co_await stages.isStagePresent(Stages::saleStaging);
+        directProduction = !stagingPresent;
+        if (!directProduction) {
+            start = Stages::saleStaging;
+        } else {
+            for (Stages stage : InventoryStages::bomStages) {
+                if (InventoryStages::hasStage(sale, stage)) {
+                    start = stage;
+                    break;
+                }
             }
+            if (start == Stages::none)
+                co_return refused(DocumentMessages::noBoMDepartment);
         }
-        if (start == Stages::none)
-            co_return refused(DocumentMessages::noBoMDepartment);
     }
 
     auto work = [&](sql::Connection& c) { return prepareRows(c, data, start, directProduction); };

@@ -12,9 +12,12 @@
 #include <QCoroFuture>
 #include <QDebug>
 #include <QImage>
+#include <QTimer>
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <coroutine>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -49,16 +52,45 @@ QCoro::Task<std::optional<POSPrinter>> storedPrinter()
     }
 }
 
-// One request's labels, handed out to the capture workers in piece order.
+// One request's labels, handed out to the capture workers in piece order. Captures run side by
+// side, but each job waits for its turn to be sent, so that the jobs reach the printer in the
+// order asked (on a roll, the labels sit in the order of the pieces).
 struct LabelRun {
     LabelPrintServices services;
     POSPrinter printer;
     std::function<LabelContent(int)> makeLabel;
     QList<int> indices;
-    qsizetype next = 0;
-    LabelPrintSummary summary;
+    qsizetype next = 0; // the next label to capture
+    bool stopped = false; // no further label is handed out
+    qsizetype turn = 0; // the label whose job is sent next
+    std::map<qsizetype, std::coroutine_handle<>> waiting; // labels ready and waiting for their turn
+    QList<int> sentJobs;
+    QList<int> sentIndices; // the piece index of each sent job
+    QList<int> failedIndices;
     QString firstProblem;
 };
+
+// Suspends a label's worker until the label's turn to be sent has come.
+struct TurnOf {
+    LabelRun& run;
+    qsizetype position;
+    bool await_ready() const noexcept { return run.turn == position; }
+    void await_suspend(std::coroutine_handle<> waiter) { run.waiting[position] = waiter; }
+    void await_resume() const noexcept {}
+};
+
+// The label at the turn has been sent (or has failed): the next one's worker goes on, from the
+// event loop, so that a long run does not nest one resumption in another.
+void passTurn(LabelRun& run)
+{
+    ++run.turn;
+    const auto found = run.waiting.find(run.turn);
+    if (found == run.waiting.end())
+        return;
+    const std::coroutine_handle<> waiter = found->second;
+    run.waiting.erase(found);
+    QTimer::singleShot(0, [waiter] { waiter.resume(); });
+}
 
 // A label's job, or why it could not be made.
 struct MadeJob {
@@ -75,39 +107,63 @@ MadeJob madeJob(const QImage& image, const LabelContent& label)
     }
 }
 
-void failed(LabelRun& run, const QString& problem)
+void failed(LabelRun& run, int index, const QString& problem, bool checkPrinter)
 {
-    ++run.summary.failed;
+    run.failedIndices.append(index);
     if (run.firstProblem.isEmpty())
         run.firstProblem = problem;
     // A printer that went away fails every later job too: stop handing out labels.
-    if (!run.services.printerProblem(run.printer).isEmpty())
-        run.next = run.indices.size();
+    if (checkPrinter && !run.services.printerProblem(run.printer).isEmpty())
+        run.stopped = true;
 }
 
 // Captures and sends labels one after another until none is left.
 QCoro::Task<void> printWorker(std::shared_ptr<LabelRun> run)
 {
-    while (run->next < run->indices.size()) {
-        const LabelContent label = run->makeLabel(run->indices[run->next++]);
+    while (!run->stopped && run->next < run->indices.size()) {
+        const qsizetype position = run->next++;
+        const int index = run->indices[position];
+        const LabelContent label = run->makeLabel(index);
         const QImage image = co_await run->services.capture(label);
+        MadeJob made;
         if (image.isNull()) {
-            failed(*run, QStringLiteral("a label could not be drawn"));
-            continue;
+            made.problem = QStringLiteral("a label could not be drawn");
+        } else {
+            // The PDF is compressed on a pool thread while this thread captures the next labels.
+            QFuture<MadeJob> making = QtConcurrent::run(&madeJob, image, label);
+            made = co_await making;
         }
-        // The PDF is compressed on a pool thread while this thread captures the next labels.
-        QFuture<MadeJob> making = QtConcurrent::run(&madeJob, image, label);
-        MadeJob made = co_await making;
+        co_await TurnOf{*run, position};
         if (!made.problem.isEmpty()) {
-            failed(*run, made.problem);
-            continue;
+            failed(*run, index, made.problem, true);
+        } else {
+            const LabelPrintOutcome outcome = co_await run->services.print(run->printer, std::move(made.job));
+            if (outcome.sent) {
+                run->sentJobs.append(outcome.jobId);
+                run->sentIndices.append(index);
+            } else {
+                failed(*run, index, outcome.problem, true);
+            }
         }
-        const LabelPrintOutcome outcome = co_await run->services.print(run->printer, std::move(made.job));
-        if (outcome.sent)
-            ++run->summary.sent;
-        else
-            failed(*run, outcome.problem);
+        passTurn(*run);
     }
+}
+
+// "1, 3, 5-7": piece numbers in the order given, runs of consecutive numbers joined.
+QString pieceList(const QList<int>& pieces)
+{
+    QStringList parts;
+    for (qsizetype i = 0; i < pieces.size();) {
+        qsizetype last = i;
+        while (last + 1 < pieces.size() && pieces[last + 1] == pieces[last] + 1)
+            ++last;
+        parts << (last > i + 1 ? QStringLiteral("%1-%2").arg(pieces[i]).arg(pieces[last])
+                               : QString::number(pieces[i]));
+        if (last == i + 1)
+            parts << QString::number(pieces[last]);
+        i = last + 1;
+    }
+    return parts.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -126,12 +182,14 @@ QString LabelManager::unprintableCodeMessage(const QString& batchNo, const QStri
     return QStringLiteral("The labels of batch %1 cannot be printed: %2.\nNothing was printed.").arg(batchNo, problem);
 }
 
-QString LabelManager::failedJobsMessage(int failed, int total, const QString& problem)
+QString LabelManager::failedJobsMessage(const QString& batchNo, const QList<int>& pieces, int total,
+                                        const QString& problem)
 {
-    return QStringLiteral("%1 of %2 labels were not printed: %3\nCheck the printer and print them again.")
-        .arg(failed)
+    return QStringLiteral("%1 of %2 labels of batch %3 were not printed (pieces %4): %5\n"
+                          "Check the printer and print them again.")
+        .arg(pieces.size())
         .arg(total)
-        .arg(problem);
+        .arg(batchNo, pieceList(pieces), problem);
 }
 
 LabelPrintJob LabelManager::printJob(const QImage& image, const LabelContent& label)
@@ -235,9 +293,26 @@ QCoro::Task<LabelPrintSummary> LabelManager::printBatchSticker(QString batchNo, 
     for (QCoro::Task<void>& worker : workers)
         co_await std::move(worker);
 
+    // A job the scheduler took can still end unprinted: refused by the printer, cancelled, held.
+    if (!run->sentJobs.isEmpty() && services.followJobs) {
+        const QStringList ends = co_await services.followJobs(run->printer, run->sentJobs);
+        for (qsizetype i = 0; i < ends.size() && i < run->sentIndices.size(); ++i)
+            if (!ends[i].isEmpty())
+                failed(*run, run->sentIndices[i], ends[i], false);
+    }
+
     // Labels a stopped run never reached were not printed either.
-    run->summary.failed = int(indices.size()) - run->summary.sent;
-    if (run->summary.failed > 0)
-        services.showMessage(failedJobsMessage(run->summary.failed, int(indices.size()), run->firstProblem));
-    co_return run->summary;
+    for (qsizetype position = run->next; position < run->indices.size(); ++position)
+        run->failedIndices.append(run->indices[position]);
+    LabelPrintSummary summary;
+    summary.failed = int(run->failedIndices.size());
+    summary.sent = int(indices.size()) - summary.failed;
+    if (summary.failed > 0) {
+        QList<int> pieceNumbers;
+        for (int index : std::as_const(run->failedIndices))
+            pieceNumbers.append(index + 1);
+        std::sort(pieceNumbers.begin(), pieceNumbers.end());
+        services.showMessage(failedJobsMessage(batchNo, pieceNumbers, int(indices.size()), run->firstProblem));
+    }
+    co_return summary;
 }

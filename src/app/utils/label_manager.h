@@ -9,6 +9,7 @@
 #include <QList>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -41,10 +42,14 @@ struct LabelPrintServices {
     std::function<QCoro::Task<QImage>(LabelContent)> capture;
     // Sends a job straight to the printer, without a dialog.
     std::function<QCoro::Task<LabelPrintOutcome>(POSPrinter, LabelPrintJob)> print;
+    // Follows sent jobs to their ends: for each, "" when it printed, else why it did not. When
+    // none is given, a job counts as printed once the service has taken it.
+    std::function<QCoro::Task<QStringList>(POSPrinter, QList<int>)> followJobs;
     std::function<void(const QString&)> showMessage;
 };
 
-// How a request ended.
+// How a request ended: labels printed, and labels not printed (never sent, refused, or ended
+// cancelled, aborted or held at the printer).
 struct LabelPrintSummary {
     int sent = 0;
     int failed = 0;
@@ -61,10 +66,11 @@ public:
     explicit LabelManager(LabelPrintServices services);
 
     // Prints the labels of the batch: every piece when `pieces` is none, else the given piece
-    // numbers (from 1, in order, repeats printed again). Completes when every job has been
-    // handed to the printing service. A piece number outside the batch shows its message, calls
+    // numbers (from 1, in order, repeats printed again), one job per label sent in that order.
+    // Completes when every job has ended at the printer. A piece number outside the batch shows its message, calls
     // `onError` once and prints nothing; so does a code that the configured symbol cannot carry
-    // readably (told with the batch and the reason). Jobs that could not be sent are told to the user.
+    // readably (told with the batch and the reason). Jobs that could not be sent or did not print
+    // are told to the user with the batch and their pieces.
     QCoro::Task<LabelPrintSummary> printBatchSticker(QString batchNo, std::optional<QList<int>> pieces,
                                                      std::function<void()> onError);
 
@@ -77,7 +83,8 @@ public:
     static inline const QString noDeviceMessage = QStringLiteral("No devices selected");
     static QString printerProblemMessage(const QString& problem);
     static QString unprintableCodeMessage(const QString& batchNo, const QString& problem);
-    static QString failedJobsMessage(int failed, int total, const QString& problem);
+    static QString failedJobsMessage(const QString& batchNo, const QList<int>& pieces, int total,
+                                     const QString& problem);
 
 private:
     QCoro::Task<void> printAfterPick(QString batchNo, std::optional<QList<int>> pieces, std::function<void()> onError,

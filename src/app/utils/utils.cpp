@@ -6,6 +6,7 @@
 #include "app/domain/log_categories.h"
 
 #include <QBuffer>
+#include <QCoroFuture>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <stdexcept>
 
@@ -109,6 +111,12 @@ QCoro::Task<std::optional<QJsonObject>> Utils::getCompanyData()
 }
 
 namespace {
+// What the work off the window's thread hands back: the JPEG, or the reason there is none.
+struct Compressed {
+    QByteArray jpeg;
+    std::string failure;
+};
+
 QByteArray encodeJpeg(const QImage& image)
 {
     QByteArray jpeg;
@@ -120,21 +128,36 @@ QByteArray encodeJpeg(const QImage& image)
         throw std::runtime_error("Unable to encode image.");
     return jpeg;
 }
+
+Compressed compressNow(const QByteArray& bytes)
+{
+    const QImage image = QImage::fromData(bytes);
+    if (image.isNull())
+        return {{}, "Unable to decode image."};
+    try {
+        QImage current = image.scaledToWidth(300, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+        QByteArray jpeg = encodeJpeg(current);
+        while (jpeg.size() > Utils::maxImageBytes && current.width() > 1 && current.height() > 1) {
+            current = current.scaled(int(current.width() * 0.9), int(current.height() * 0.9), Qt::IgnoreAspectRatio,
+                                     Qt::SmoothTransformation);
+            jpeg = encodeJpeg(current);
+        }
+        return {std::move(jpeg), {}};
+    } catch (const std::exception& error) {
+        return {{}, error.what()};
+    }
+}
 } // namespace
 
 QCoro::Task<QByteArray> Utils::compressAndResizeImage(QByteArray bytes)
 {
-    const QImage image = QImage::fromData(bytes);
-    if (image.isNull())
-        throw std::runtime_error("Unable to decode image.");
-    QImage current = image.scaledToWidth(300, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
-    QByteArray jpeg = encodeJpeg(current);
-    while (jpeg.size() > maxImageBytes && current.width() > 1 && current.height() > 1) {
-        current = current.scaled(int(current.width() * 0.9), int(current.height() * 0.9), Qt::IgnoreAspectRatio,
-                                 Qt::SmoothTransformation);
-        jpeg = encodeJpeg(current);
-    }
-    co_return jpeg;
+    // A large picture takes a while to decode: off the window's thread, so that the window
+    // answers meanwhile.
+    QFuture<Compressed> compressing = QtConcurrent::run(compressNow, std::move(bytes));
+    Compressed done = co_await compressing;
+    if (!done.failure.empty())
+        throw std::runtime_error(done.failure);
+    co_return std::move(done.jpeg);
 }
 
 Utils::Restart Utils::currentRestart()

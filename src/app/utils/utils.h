@@ -46,7 +46,8 @@ public:
 
     // Decodes an image, scales it to 300 pixels wide and encodes it as JPEG of quality 85, then
     // shrinks it by 0.9 in steps until the JPEG fits in 51,200 bytes; fails with
-    // "Unable to decode image." when the bytes are no image.
+    // "Unable to decode image." when the bytes are no image. The work runs off the calling
+    // thread; the caller resumes on its own when it is done.
     static constexpr qsizetype maxImageBytes = 51200;
     static QCoro::Task<QByteArray> compressAndResizeImage(QByteArray bytes);
 

@@ -9,4 +9,7 @@ namespace AppTheme {
 void apply(QApplication& app);
 // The grey of a summary line ("Total") and of the headings drawn over it.
 QColor summaryRow();
+// The blue of a piece's stage discs and the arrows between them, and the colour drawn on it.
+QColor stageAccent();
+QColor onStageAccent();
 } // namespace AppTheme

@@ -5,7 +5,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
-void showBusy(QPushButton* button, const rx::Rx<bool>& busy)
+BusyIndicator* placeBusySign(QPushButton* button)
 {
     auto* spinner = new BusyIndicator(button);
     auto* inButton = new QHBoxLayout(button);
@@ -13,6 +13,14 @@ void showBusy(QPushButton* button, const rx::Rx<bool>& busy)
     inButton->addWidget(spinner, 0, Qt::AlignCenter);
     // Keeps its width while the text gives way to the sign.
     button->setMinimumWidth(qMax(button->minimumWidth(), button->sizeHint().width()));
+    button->setMinimumHeight(qMax(button->minimumHeight(), spinner->height()));
+    spinner->hide();
+    return spinner;
+}
+
+void showBusy(QPushButton* button, const rx::Rx<bool>& busy)
+{
+    BusyIndicator* spinner = placeBusySign(button);
     const auto show = [button, spinner, &busy] {
         // The text is set aside while busy, so a button whose text changes keeps its own.
         static const char* const idleText = "idleText";

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 void focusNext(QWidget* widget)
@@ -12,6 +14,20 @@ void focusNext(QWidget* widget)
     widget->setFocus(Qt::OtherFocusReason);
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &tab);
+}
+
+void focusWhenDialogCloses(QWidget* target, bool next)
+{
+    const QPointer<QWidget> kept = target;
+    QTimer::singleShot(0, target, [kept, next] {
+        if (!kept || !kept->isVisible())
+            return;
+        kept->window()->activateWindow();
+        if (next)
+            focusNext(kept);
+        else
+            kept->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void enterMovesOn(QLineEdit* edit)

@@ -6,18 +6,25 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-FormLineEdit::FormLineEdit(rx::FormField& field, const QString& hint, QWidget* parent)
+FormLineEdit::FormLineEdit(rx::FormField& field, const QString& caption, QWidget* parent, Caption kind)
     : QWidget(parent), m_edit(new QLineEdit(this)), m_error(new QLabel(this))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    m_edit->setPlaceholderText(hint);
-    m_edit->setAccessibleName(hint);
+    if (kind == Caption::label) {
+        m_label = new QLabel(caption, this);
+        m_label->setObjectName(QStringLiteral("fieldLabel"));
+        m_label->setBuddy(m_edit);
+        column->addWidget(m_label);
+    } else {
+        m_edit->setPlaceholderText(caption);
+    }
+    m_edit->setAccessibleName(caption);
     m_edit->setMinimumHeight(36);
     m_edit->setText(field.text());
     column->addWidget(m_edit);
-    m_error->setStyleSheet(QStringLiteral("color: #d32f2f;"));
+    m_error->setObjectName(QStringLiteral("fieldError"));
     m_error->setWordWrap(true);
     m_error->setVisible(false);
     column->addWidget(m_error);

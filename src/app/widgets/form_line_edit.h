@@ -15,15 +15,23 @@ class QLineEdit;
 class FormLineEdit : public QWidget {
     Q_OBJECT
 public:
-    FormLineEdit(rx::FormField& field, const QString& hint, QWidget* parent = nullptr);
+    // A hint shows in the empty field and goes with the first letter; a label stands above the
+    // field and stays, so a filled form still says what each field holds.
+    enum class Caption { hint, label };
+
+    FormLineEdit(rx::FormField& field, const QString& caption, QWidget* parent = nullptr,
+                 Caption kind = Caption::hint);
 
     QLineEdit* lineEdit() const { return m_edit; }
+    // The label above the field; null for a hint.
+    QLabel* label() const { return m_label; }
     QString errorText() const;
     void setTextHidden(bool hidden);
     void setOnSubmit(std::function<void()> submit) { m_submit = std::move(submit); }
 
 private:
     QLineEdit* m_edit;
+    QLabel* m_label = nullptr;
     QLabel* m_error;
     std::function<void()> m_submit;
 };

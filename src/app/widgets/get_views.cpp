@@ -22,6 +22,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 QPointer<nav::PageHost>& host()
@@ -78,13 +80,19 @@ void addButtonRow(QVBoxLayout* layout, const QList<QWidget*>& buttons)
 
 QCoro::Task<void> storePrinter(POSPrinter printer, GetViews::PrinterResult onResult, QPointer<QDialog> dialog)
 {
+    bool stored = true;
     try {
         co_await PreferenceDB::instance().putString(Preferences::selectedPrinter, printer.toJsonText());
     } catch (const std::exception& error) {
         qCWarning(lcPrint).noquote() << "The printer cannot be stored:" << error.what();
+        stored = false;
     }
+    // A printer that was not stored is no choice: the caller would go on with a printer that is
+    // gone at the next start.
+    if (!stored)
+        GetViews::showSnackBar(QStringLiteral("The printer could not be saved"));
     if (onResult)
-        onResult(true, printer);
+        stored ? onResult(true, printer) : onResult(false, std::nullopt);
     if (dialog)
         dialog->accept();
 }
@@ -151,8 +159,13 @@ QDialog* GetViews::confirmationDialog(const QString& title, const QString& messa
     auto* no = dialogButton(QStringLiteral("No"), true);
     auto* yes = dialogButton(QStringLiteral("Yes"), false);
     QDialog* dialog = messageDialog(title, message, {no, yes});
-    // Closed first, so a dialog the answer opens is not the one closed.
-    const auto answer = [dialog, onAnswer](bool value) {
+    // Closed first, so a dialog the answer opens is not the one closed. One answer per
+    // question: a second Enter or click that reaches the closing dialog is not another Yes.
+    const auto answered = std::make_shared<bool>(false);
+    const auto answer = [dialog, onAnswer, answered](bool value) {
+        if (*answered)
+            return;
+        *answered = true;
         dialog->accept();
         if (onAnswer)
             onAnswer(value);

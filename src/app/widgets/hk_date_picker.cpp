@@ -1,7 +1,8 @@
 #include "hk_date_picker.h"
 
-#include <QCalendarWidget>
-#include <QDialog>
+#include "app/widgets/day_picker.h"
+
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -108,17 +109,8 @@ void HKDatePicker::pick(const QDate& day)
 
 void HKDatePicker::openCalendar()
 {
-    auto* dialog = new QDialog(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("Select date"));
-    auto* layout = new QVBoxLayout(dialog);
-    auto* calendar = new QCalendarWidget(dialog);
-    calendar->setDateRange(QDate(2000, 1, 1), QDate(2100, 1, 1));
-    calendar->setSelectedDate(m_date().date());
-    layout->addWidget(calendar);
-    connect(calendar, &QCalendarWidget::activated, dialog, [this, dialog](const QDate& day) {
-        pick(day);
-        dialog->accept();
+    openDayPicker(this, m_date().date(), [self = QPointer<HKDatePicker>(this)](const QDate& day) {
+        if (self)
+            self->pick(day);
     });
-    dialog->open();
 }

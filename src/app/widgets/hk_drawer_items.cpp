@@ -4,8 +4,21 @@
 #include "app/widgets/hk_drawer_subitems.h"
 #include "platform/navigation/navigator.h"
 
+#include <QHash>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// What the user last did to each group, by title: every page builds its own drawer, and each
+// would open the groups its route names, so that the groups moved from page to page.
+QHash<QString, bool>& userChoices()
+{
+    static QHash<QString, bool> choices;
+    return choices;
+}
+
+} // namespace
 
 HKDrawerItems::HKDrawerItems(const QString& title, const QString& icon, const QList<DrawerItem>& items, QWidget* parent)
     : QWidget(parent),
@@ -26,12 +39,23 @@ HKDrawerItems::HKDrawerItems(const QString& title, const QString& icon, const QL
     m_childLayout->setSpacing(0);
     layout->addWidget(m_children);
     connect(m_header, &QPushButton::toggled, m_children, &QWidget::setVisible);
+    // Only a press of the user's is remembered, not a group opened for its route.
+    connect(m_header, &QPushButton::clicked, this, [title](bool expanded) { userChoices().insert(title, expanded); });
     setItems(items);
+    if (const auto chosen = userChoices().constFind(title); chosen != userChoices().cend()) {
+        setExpanded(*chosen);
+        return;
+    }
     const QString route = nav::Navigator::instance().currentRoute();
     bool onRoute = false;
     for (const DrawerItem& item : items)
         onRoute = onRoute || (!item.route.isEmpty() && item.route == route);
     setExpanded(onRoute);
+}
+
+void HKDrawerItems::forgetChoices()
+{
+    userChoices().clear();
 }
 
 void HKDrawerItems::setItems(const QList<DrawerItem>& items)

@@ -7,7 +7,9 @@
 class QPushButton;
 class QVBoxLayout;
 
-// An expandable drawer group; it starts expanded when one of its items names the current route.
+// An expandable drawer group. It starts as the user last left a group of its title, on any page;
+// until the user opens or closes one, it starts expanded when one of its items names the current
+// route.
 class HKDrawerItems : public QWidget {
     Q_OBJECT
 public:
@@ -17,6 +19,8 @@ public:
     bool isExpanded() const;
     void setExpanded(bool expanded);
     QPushButton* header() const { return m_header; }
+    // Forgets what the user opened and closed: every group follows the route again.
+    static void forgetChoices();
 
 private:
     QPushButton* m_header;

@@ -15,6 +15,7 @@ LabelPrintServices labelPrintServices()
     services.codeProblem = &labelCodeProblem;
     services.capture = [](LabelContent content) { return captureLabelImage(content); };
     services.print = &printPdfDirect;
+    services.followJobs = &followPrintJobs;
     services.showMessage = &GetViews::showSnackBar;
     return services;
 }

@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QStringList>
 
 // The printers of the system's printing service (CUPS), each with its url, model and name.
 QList<POSPrinter> systemPrinters();
@@ -17,6 +18,10 @@ std::optional<QString> printerQueue(const POSPrinter& printer);
 QString printerProblem(const POSPrinter& printer);
 
 // Sends the PDF straight to the printer's queue as one job, without a dialog, with the page size
-// asked for as the job's media. Runs off the UI thread; the service is given the bytes as it
-// reads them.
+// as the job's media when the queue takes it. Runs off the UI thread; the service is given the
+// bytes as it reads them.
 QCoro::Task<LabelPrintOutcome> printPdfDirect(POSPrinter printer, LabelPrintJob job);
+
+// Follows the printer's jobs, in the order given, to their ends, off the UI thread: for each job
+// "" when it printed, else why not (cancelled, aborted, held, its queue stopped).
+QCoro::Task<QStringList> followPrintJobs(POSPrinter printer, QList<int> jobIds);

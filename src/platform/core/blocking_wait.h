@@ -22,7 +22,8 @@ T blockingWait(QCoro::Task<T>&& task)
                 co_await std::move(task);
                 result.emplace(true);
             } else {
-                result.emplace(co_await std::move(task));
+                T answer = co_await std::move(task);
+                result.emplace(std::move(answer));
             }
         } catch (...) {
             error = std::current_exception();

@@ -41,6 +41,14 @@ QObject* Navigator::currentPage() const
     return m_stack.isEmpty() ? nullptr : m_stack.last().page.data();
 }
 
+bool Navigator::holds(const QObject* page) const
+{
+    for (const Page& entry : m_stack)
+        if (page && entry.page == page)
+            return true;
+    return false;
+}
+
 bool Navigator::toNamed(const QString& name)
 {
     const std::optional<QString> target = m_routes.resolve(name);
@@ -68,20 +76,32 @@ void Navigator::push(const std::function<QObject*()>& build, const QString& name
 
 void Navigator::replaceTop(const std::function<QObject*()>& build, const QString& name)
 {
-    if (!m_stack.isEmpty())
-        popTop();
-    enter(name, build, {});
+    leaveTop([this, build, name] {
+        if (m_stack.size() > 1)
+            popTop();
+        enter(name, build, {});
+    });
 }
 
 bool Navigator::replaceNamed(const QString& name)
 {
-    if (!m_routes.resolve(name)) {
+    const std::optional<QString> target = m_routes.resolve(name);
+    if (!target) {
         qCWarning(lcNavigation).noquote() << "No route" << name;
         return false;
     }
-    if (!m_stack.isEmpty())
-        popTop();
-    return toNamed(name);
+    leaveTop([this, name, target] {
+        if (!m_stack.isEmpty() && m_stack.first().name == *target) {
+            popTo(1);
+            showTop();
+            Q_EMIT routeChanged(currentRoute());
+            return;
+        }
+        if (m_stack.size() > 1)
+            popTop();
+        toNamed(name);
+    });
+    return true;
 }
 
 void Navigator::open(Placement placement, const std::function<QObject*()>& build, const QString& name)
@@ -120,25 +140,78 @@ bool Navigator::back()
         return true;
     if (m_stack.size() < 2)
         return false;
-    popTop();
-    Q_EMIT routeChanged(currentRoute());
+    leaveTop([this] {
+        if (m_stack.size() < 2)
+            return;
+        popTop();
+        Q_EMIT routeChanged(currentRoute());
+        showTop();
+    });
+    return true;
+}
+
+void Navigator::leaveTop(std::function<void()> leave)
+{
+    auto* check = dynamic_cast<LeaveCheck*>(currentPage());
+    const std::optional<LeaveCheck::Question> question = check ? check->unsavedWork() : std::nullopt;
+    if (!question) {
+        leave();
+        return;
+    }
+    // The answer may come after the page has gone another way: then it leaves nothing.
+    const QPointer<QObject> asked = currentPage();
+    prompts().confirm(question->title, question->message, [this, asked, leave](bool yes) {
+        if (yes && asked && currentPage() == asked)
+            leave();
+    });
+}
+
+void Navigator::showTop()
+{
     if (m_presenter && currentPage())
         m_presenter->showPage(currentPage());
-    return true;
+}
+
+bool Navigator::close(const QObject* page)
+{
+    if (!page || m_stack.size() < 2)
+        return false;
+    for (int index = int(m_stack.size()) - 1; index >= 0; --index) {
+        if (m_stack.at(index).page != page)
+            continue;
+        const bool top = index == m_stack.size() - 1;
+        remove(index);
+        if (top) {
+            Q_EMIT routeChanged(currentRoute());
+            showTop();
+        }
+        return true;
+    }
+    return false;
 }
 
 void Navigator::popTop()
 {
-    const Page top = m_stack.takeLast();
-    if (top.page)
-        top.page->deleteLater();
-    rx::Registry::instance().disposeScope(top.scope);
+    remove(int(m_stack.size()) - 1);
+}
+
+void Navigator::remove(int index)
+{
+    const Page removed = m_stack.takeAt(index);
+    if (removed.page)
+        removed.page->deleteLater();
+    rx::Registry::instance().disposeScope(removed.scope);
+}
+
+void Navigator::popTo(int depth)
+{
+    while (m_stack.size() > depth)
+        popTop();
 }
 
 void Navigator::clear()
 {
-    while (!m_stack.isEmpty())
-        popTop();
+    popTo(0);
 }
 
 } // namespace nav

@@ -23,4 +23,11 @@ UnexpectedAnswer::UnexpectedAnswer(QUrl url, int statusCode, QString what)
 {
 }
 
+AnswerTooLarge::AnswerTooLarge(QUrl url, qint64 bound)
+    : ClientException(std::move(url), 0, {}, false,
+                      QStringLiteral("The answer is over %1 bytes and was cut off").arg(bound),
+                      QNetworkReply::UnknownContentError)
+{
+}
+
 } // namespace pb

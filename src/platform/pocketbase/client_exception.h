@@ -42,4 +42,11 @@ public:
     UnexpectedAnswer(QUrl url, int statusCode, QString what);
 };
 
+// An answer longer than the client takes (PocketBaseClient::maxAnswerBytes): it was cut off
+// as it came, so that a page of large records cannot fill the memory.
+class AnswerTooLarge : public ClientException {
+public:
+    AnswerTooLarge(QUrl url, qint64 bound);
+};
+
 } // namespace pb

@@ -3,7 +3,9 @@
 #include "realtime_service.h"
 #include "record_service.h"
 
+#include <QCoroFuture>
 #include <QCoroNetworkReply>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QHttpMultiPart>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,6 +14,26 @@
 #include <QTimeZone>
 
 namespace pb {
+
+namespace {
+
+// The body of an answer: its JSON, or its text when it is no JSON; nothing when it is empty.
+QJsonValue decodeBody(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return {};
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return QString::fromUtf8(bytes);
+    return document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
+}
+
+// From this size on a body is read on a worker thread: a page of records is hundreds of kilobytes,
+// and a sync that takes page after page would otherwise hold the window's thread for each.
+constexpr qsizetype bodyReadApart = 32 * 1024;
+
+} // namespace
 
 PocketBaseClient::PocketBaseClient(const QUrl& baseUrl, QString lang, QObject* parent)
     : QObject(parent), m_lang(std::move(lang))
@@ -139,17 +161,28 @@ QCoro::Task<Answer> PocketBaseClient::exchange(QByteArray method, QString path, 
         raw = m_network.sendCustomRequest(req, method);
     }
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(raw, [](QNetworkReply* r) { r->deleteLater(); });
+    // Cut off as soon as the answer says or shows it is over the bound, not once it has all come.
+    const qint64 bound = m_maxAnswerBytes;
+    const auto tooLarge = std::make_shared<bool>(false);
+    connect(raw, &QNetworkReply::downloadProgress, raw, [raw, bound, tooLarge](qint64 received, qint64 total) {
+        if (!*tooLarge && (received > bound || total > bound)) {
+            *tooLarge = true;
+            raw->abort();
+        }
+    });
     co_await reply.get();
 
+    if (*tooLarge || reply->bytesAvailable() > bound)
+        throw AnswerTooLarge(reply->url(), bound);
     const QByteArray bytes = reply->readAll();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     QJsonValue decoded;
-    if (!bytes.isEmpty())
-        decoded = parseError.error == QJsonParseError::NoError
-            ? (document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array()))
-            : QJsonValue(QString::fromUtf8(bytes));
+    if (bytes.size() < bodyReadApart) {
+        decoded = decodeBody(bytes);
+    } else {
+        QFuture<QJsonValue> reading = QtConcurrent::run(decodeBody, bytes);
+        decoded = co_await reading;
+    }
 
     // A response with an HTTP status below 400 is a success even when the reply reports an error
     // of its own; anything else (no response, a broken one, 400 and up) is a failure.

@@ -67,6 +67,11 @@ public:
 
     // How long one exchange may take before it fails as a time-out.
     static constexpr int transferTimeoutMs = 30000;
+    // The most an answer may take, as much as a realtime event may; a longer one is cut off as it
+    // comes and fails with AnswerTooLarge. Lower only to try large answers with small ones.
+    static constexpr qint64 defaultMaxAnswerBytes = 16 * 1024 * 1024;
+    qint64 maxAnswerBytes() const { return m_maxAnswerBytes; }
+    void setMaxAnswerBytes(qint64 bytes) { m_maxAnswerBytes = bytes; }
 
 private:
     QUrl m_baseUrl;
@@ -75,6 +80,7 @@ private:
     QNetworkAccessManager m_network;
     QHash<QString, std::shared_ptr<RecordService>> m_collections;
     std::unique_ptr<RealtimeService> m_realtime;
+    qint64 m_maxAnswerBytes = defaultMaxAnswerBytes;
 };
 
 } // namespace pb

@@ -76,6 +76,7 @@ void RealtimeService::connectStream()
     m_buffer.clear();
     m_eventName.clear();
     m_eventData.clear();
+    m_eventTooLarge = false;
     QNetworkRequest request = m_client.request(QStringLiteral("/api/realtime"));
     request.setRawHeader("Accept", "text/event-stream");
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
@@ -95,18 +96,39 @@ void RealtimeService::onData()
         if (line.endsWith('\r'))
             line.chop(1);
         if (line.isEmpty()) { // a blank line ends one event
-            if (!m_eventName.isEmpty() || !m_eventData.isEmpty())
+            if (m_eventTooLarge)
+                qCWarning(lcRealtime).noquote() << "A realtime event over" << maxEventBytes << "bytes was skipped";
+            else if (!m_eventName.isEmpty() || !m_eventData.isEmpty())
                 handleEvent(m_eventName, m_eventData);
             m_eventName.clear();
             m_eventData.clear();
+            m_eventTooLarge = false;
+        } else if (m_eventTooLarge) {
+            continue;
         } else if (line.startsWith("event:")) {
             m_eventName = QString::fromUtf8(line.mid(6).trimmed());
         } else if (line.startsWith("data:")) {
             if (!m_eventData.isEmpty())
                 m_eventData += '\n';
             m_eventData += line.mid(5).trimmed();
+            if (m_eventData.size() > maxEventBytes)
+                skipEvent(false);
         }
     }
+    // A line not ended yet counts toward its event; what is left of it later is dropped with
+    // the rest of the event.
+    if (m_buffer.size() + m_eventData.size() > maxEventBytes)
+        skipEvent(true);
+}
+
+void RealtimeService::skipEvent(bool withUnendedLine)
+{
+    if (!m_eventTooLarge)
+        ++m_skippedEvents;
+    m_eventTooLarge = true;
+    m_eventData.clear();
+    if (withUnendedLine)
+        m_buffer.clear();
 }
 
 void RealtimeService::handleEvent(const QString& name, const QByteArray& data)

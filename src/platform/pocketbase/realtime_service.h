@@ -29,6 +29,12 @@ public:
     QString clientId() const { return m_clientId; }
 
     static constexpr int reconnectDelayMs = 1000;
+    // The most an event may take (its data and its line not yet ended), well above the largest
+    // record the collections allow; a longer one is skipped, so that a stream without line ends
+    // cannot fill the memory.
+    static constexpr qsizetype maxEventBytes = 16 * 1024 * 1024;
+    // The events skipped for their size since the service was made.
+    int skippedEvents() const { return m_skippedEvents; }
 
 Q_SIGNALS:
     void connected();
@@ -39,6 +45,9 @@ private:
     void dropStream();
     QString sentToken() const;
     void onData();
+    // Drops the event under way, and with `withUnendedLine` what has come of its current line
+    // (all that is left in the buffer).
+    void skipEvent(bool withUnendedLine);
     void onStreamEnded();
     void handleEvent(const QString& name, const QByteArray& data);
     QCoro::Task<void> submitSubscriptions();
@@ -48,6 +57,8 @@ private:
     QByteArray m_buffer;
     QString m_eventName;
     QByteArray m_eventData;
+    bool m_eventTooLarge = false; // the event under way is over maxEventBytes: its lines are dropped
+    int m_skippedEvents = 0;
     QString m_clientId;
     QString m_subscribedToken; // the token the server holds our subscriptions under
     bool m_everConnected = false;

@@ -4,6 +4,8 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+
 namespace pb {
 
 namespace {
@@ -39,7 +41,7 @@ QCoro::Task<ResultList> RecordService::getList(int page, int perPage, QString fi
     co_return ResultList::fromJson(result.toObject());
 }
 
-RecordPage RecordPage::fromAnswer(const QUrl& url, const Answer& answer)
+RecordPage RecordPage::fromAnswer(const QUrl& url, const Answer& answer, const QStringList& textFields)
 {
     const auto notAPage = [&](const char* why) {
         return UnexpectedAnswer(url, 200,
@@ -61,8 +63,9 @@ RecordPage RecordPage::fromAnswer(const QUrl& url, const Answer& answer)
     result.serverTime = answer.date;
     for (const QJsonValue& item : records) {
         const QJsonObject record = item.toObject();
-        if (!item.isObject() || !record.value(QStringLiteral("id")).isString()
-            || !record.value(QStringLiteral("updated")).isString())
+        if (!item.isObject() || !std::all_of(textFields.begin(), textFields.end(), [&record](const QString& field) {
+                return record.value(field).isString();
+            }))
             throw notAPage("a record without its id and time");
         result.items << record;
     }
@@ -81,9 +84,13 @@ QCoro::Task<QList<RecordModel>> RecordService::getFullList(QString filter, QStri
     QList<RecordModel> all;
     for (int page = 1;; ++page) {
         const QueryParams query = listQuery(page, fullListPageSize, filter, {}, fields, true);
-        const ResultList result =
-            ResultList::fromJson((co_await m_client.send(QByteArrayLiteral("GET"), recordsPath(), query)).toObject());
-        all << result.items;
+        const Answer answer = co_await m_client.exchange(QByteArrayLiteral("GET"), recordsPath(), query);
+        // Only the id is sure to be there when the fields asked for are chosen.
+        const RecordPage result = RecordPage::fromAnswer(
+            m_client.request(recordsPath(), query).url(), answer,
+            fields.isEmpty() ? QStringList{QStringLiteral("id"), QStringLiteral("updated")} : QStringList{QStringLiteral("id")});
+        for (const QJsonObject& item : result.items)
+            all << RecordModel::fromJson(item);
         if (result.items.size() < fullListPageSize)
             break;
     }

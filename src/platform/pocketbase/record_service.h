@@ -19,11 +19,15 @@ struct RecordPage {
     QList<QJsonObject> items;
     int perPage = 0;
     QDateTime serverTime;
+    // The records a pull passed over for their size, in the server's order before `items`: only
+    // their id and `updated`, so that the pull moves past them. The server gives none.
+    QList<QJsonObject> passedOver;
 
     // The page an answer holds. An answer that is no list page (an object with a whole `perPage`
-    // and an `items` list of objects, each with a text `id` and `updated`), such as a captive
-    // portal's HTML, fails with UnexpectedAnswer.
-    static RecordPage fromAnswer(const QUrl& url, const Answer& answer);
+    // and an `items` list of objects, each with a text in every one of `textFields`), such as a
+    // captive portal's HTML, fails with UnexpectedAnswer.
+    static RecordPage fromAnswer(const QUrl& url, const Answer& answer,
+                                 const QStringList& textFields = {QStringLiteral("id"), QStringLiteral("updated")});
 };
 
 // The records API of one collection.
@@ -35,7 +39,8 @@ public:
 
     // `sort` is the server's sort expression ("updated,id"), none when empty.
     QCoro::Task<ResultList> getList(int page = 1, int perPage = 30, QString filter = {}, QString sort = {});
-    // Every matching record: pages of 500 until one comes back short.
+    // Every matching record: pages of 500 until one comes back short. Each page is checked as
+    // fromAnswer checks one (only the id when `fields` chooses them).
     QCoro::Task<QList<RecordModel>> getFullList(QString filter = {}, QString fields = {});
     // Page 1 of `filter` in the order of `sort`, without totals; `fields` as in getFullList.
     QCoro::Task<RecordPage> getFirstPage(QString filter, QString sort, int perPage, QString fields = {});

@@ -99,6 +99,13 @@ Connection& Database::open()
     // The key is asked for before the file is touched, so a refused key leaves no file behind.
     const QString key = m_options.key ? m_options.key() : QString();
 
+    // The engine takes an empty file for a new database; here one is what is left of a store
+    // (cut short, or emptied by a failing disk), and making it anew would lose whatever it held.
+    const QFileInfo existing(path);
+    if (existing.exists() && existing.size() == 0)
+        throw SqlError(QStringLiteral("The database %1 is empty: it was left as it is").arg(path), SQLITE_CORRUPT);
+    const bool creating = !existing.exists();
+
     sqlite3* handle = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -124,27 +131,49 @@ Connection& Database::open()
     try {
         connection->queryValue(QStringLiteral("SELECT count(*) FROM sqlite_master"));
     } catch (const SqlError& error) {
-        if (error.engineCode() == SQLITE_NOTADB)
+        // A file of whole pages that does not decrypt was written with another key; one cut
+        // short in a page is damaged, whatever the key.
+        if (error.engineCode() == SQLITE_NOTADB && QFileInfo(path).size() % 512 == 0)
             throw DatabaseKeyError(QStringLiteral("The database cannot be opened with this key"), SQLITE_NOTADB);
+        if (error.engineCode() == SQLITE_NOTADB)
+            throw SqlError(QStringLiteral("The database %1 is damaged: %2").arg(path, error.message()), SQLITE_CORRUPT);
+        throw;
+    }
+    // The engine falls back to reading when the file cannot be written; a store that cannot
+    // keep a save must say so before anything is entered, not at the first write.
+    if (sqlite3_db_readonly(handle, "main") == 1)
+        throw SqlError(QStringLiteral("The database %1 can only be read").arg(path), SQLITE_READONLY);
+
+    try {
+        migrate(*connection);
+    } catch (...) {
+        // A file this call made and could not give its schema (a full disk) is removed, so the
+        // next start does not find an empty store.
+        connection.reset();
+        if (creating && QFileInfo(path).size() == 0)
+            QFile::remove(path);
         throw;
     }
 
-    connection->transaction([&] {
-        const int version = connection->userVersion();
-        if (version == 0) {
-            if (m_options.onCreate)
-                m_options.onCreate(*connection);
-        } else if (version < m_options.schemaVersion && m_options.onUpgrade) {
-            m_options.onUpgrade(*connection, version, m_options.schemaVersion);
-        }
-        if (m_options.beforeOpen)
-            m_options.beforeOpen(*connection);
-        if (version < m_options.schemaVersion)
-            connection->setUserVersion(m_options.schemaVersion);
-    });
-
     m_connection = std::move(connection);
     return *m_connection;
+}
+
+void Database::migrate(Connection& connection)
+{
+    connection.transaction([&] {
+        const int version = connection.userVersion();
+        if (version == 0) {
+            if (m_options.onCreate)
+                m_options.onCreate(connection);
+        } else if (version < m_options.schemaVersion && m_options.onUpgrade) {
+            m_options.onUpgrade(connection, version, m_options.schemaVersion);
+        }
+        if (m_options.beforeOpen)
+            m_options.beforeOpen(connection);
+        if (version < m_options.schemaVersion)
+            connection.setUserVersion(m_options.schemaVersion);
+    });
 }
 
 } // namespace sql

@@ -60,7 +60,8 @@ public:
             }
             return outcome;
         });
-        co_return unpacked(co_await future);
+        auto outcome = co_await future;
+        co_return unpacked(std::move(outcome));
     }
 
     // Runs `work` whole inside one transaction on the worker.
@@ -101,7 +102,8 @@ public:
                              kept->promise.addResult(std::move(kept->outcome));
                              kept->promise.finish();
                          }});
-        co_return unpacked(co_await future);
+        auto outcome = co_await future;
+        co_return unpacked(std::move(outcome));
     }
 
     // Closes the file once every call handed over before has finished.
@@ -143,6 +145,7 @@ private:
     void runShared(const std::shared_ptr<SharedGroup>& group);
 
     Connection& open();
+    void migrate(Connection& c);
 
     OpenOptions m_options;
     QThreadPool m_worker;

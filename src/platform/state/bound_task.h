@@ -24,6 +24,8 @@ namespace rx {
 class Owner {
 public:
     Owner(QObject* object) : m_alive([watched = QPointer<QObject>(object)] { return !watched.isNull(); }) {}
+    // Any other test of whether the owner is still there.
+    explicit Owner(std::function<bool()> alive) : m_alive(std::move(alive)) {}
     template <class T>
     Owner(const std::shared_ptr<T>& shared) : Owner(std::weak_ptr<T>(shared))
     {
@@ -94,7 +96,8 @@ QCoro::Task<void> continueWhen(QCoro::Task<T> task, Proceed proceed, Then then, 
     } else {
         std::optional<T> value;
         try {
-            value.emplace(co_await std::move(task));
+            T answer = co_await std::move(task);
+            value.emplace(std::move(answer));
         } catch (const std::exception& error) {
             if (proceed())
                 onError(error);

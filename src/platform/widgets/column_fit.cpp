@@ -33,8 +33,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // A new width is fitted at once, before the table is drawn at it.
         if (event->type() == QEvent::Resize)
-            later();
+            fit();
         return QObject::eventFilter(watched, event);
     }
 
@@ -56,6 +57,11 @@ private:
                 continue;
             const bool fixed = header->sectionResizeMode(c) == QHeaderView::Fixed;
             wanted[c] = fixed ? header->sectionSize(c) : qMax(header->sectionSizeHint(c), view->sizeHintForColumn(c));
+            // A cell shown by a widget of its own (a quantity over its units) needs that widget's width.
+            if (!fixed)
+                for (int r = 0; r < m_table->model()->rowCount(); ++r)
+                    if (const QWidget* cell = m_table->indexWidget(m_table->model()->index(r, c)))
+                        wanted[c] = qMax(wanted[c], cell->sizeHint().width());
             total += wanted[c];
             // A column of boxes keeps the width its boxes need, a fixed one its own.
             grows[c] =

@@ -3,6 +3,9 @@
 #include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QEvent>
+#include <QPair>
+
+#include <utility>
 
 namespace nav {
 
@@ -10,7 +13,9 @@ namespace {
 
 // Tells an activation by the keyboard from one by the mouse: the mouse's choices arrive as
 // clicks, so an activation right after mouse input (a double click, or a style that activates
-// on a single click) is the same choice again.
+// on a single click) is the same choice again. And tells the second half of a double click: when
+// the first click's choice rebuilt the items, the toolkit no longer matches the double click to
+// the pressed item and turns it into a new press and click, which is the same choice again too.
 class ChoiceSource : public QObject {
 public:
     explicit ChoiceSource(QAbstractItemView* view) : QObject(view)
@@ -19,14 +24,31 @@ public:
         view->viewport()->installEventFilter(this);
     }
     bool byMouse = false;
+    bool inDoubleClick = false;
+
+    // Whether a click on `index` is a choice of its own, and not the second half of a double
+    // click on the cell the first half chose.
+    bool isNewChoice(const QModelIndex& index)
+    {
+        const QPair<int, int> cell{index.row(), index.column()};
+        const bool again = std::exchange(inDoubleClick, false) && cell == m_lastClicked;
+        m_lastClicked = cell;
+        return !again;
+    }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
+            inDoubleClick = false;
+            byMouse = true;
+            break;
         case QEvent::MouseButtonDblClick:
+            inDoubleClick = true;
+            byMouse = true;
+            break;
+        case QEvent::MouseButtonRelease:
             byMouse = true;
             break;
         case QEvent::KeyPress:
@@ -37,6 +59,9 @@ protected:
         }
         return false;
     }
+
+private:
+    QPair<int, int> m_lastClicked{-1, -1};
 };
 
 } // namespace
@@ -44,7 +69,10 @@ protected:
 void onItemChosen(QAbstractItemView* view, std::function<void(const QModelIndex&)> chosen)
 {
     auto* source = new ChoiceSource(view);
-    QObject::connect(view, &QAbstractItemView::clicked, source, chosen);
+    QObject::connect(view, &QAbstractItemView::clicked, source, [source, chosen](const QModelIndex& index) {
+        if (source->isNewChoice(index))
+            chosen(index);
+    });
     QObject::connect(view, &QAbstractItemView::activated, source, [source, chosen](const QModelIndex& index) {
         if (!source->byMouse)
             chosen(index);

@@ -3,6 +3,7 @@
 #include "top_message_bar.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -17,6 +18,8 @@ PageHost::PageHost(QWidget* parent)
     layout->addWidget(m_pages);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, [] { Navigator::instance().back(); });
+    // A modal dialog takes its own Escape before the window's shortcut hears it.
+    qApp->installEventFilter(this);
     Navigator::instance().setPresenter(this);
 }
 
@@ -61,6 +64,24 @@ bool PageHost::closeOverlay()
 void PageHost::showTopMessage(const QString& message, int durationMs, const QString& title)
 {
     m_message->showMessage(message, durationMs, title);
+}
+
+bool PageHost::eventFilter(QObject* watched, QEvent* event)
+{
+    // With a dialog open over the window, Escape still closes the pop-up message first, and only
+    // the next Escape reaches the dialog.
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    QWidget* modal = QApplication::activeModalWidget();
+    if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier || !m_message->isVisible() || !modal
+        || modal == window())
+        return QWidget::eventFilter(watched, event);
+    // The override only keeps any shortcut from taking the key; the press itself dismisses.
+    event->accept();
+    if (event->type() == QEvent::KeyPress)
+        m_message->dismiss();
+    return true;
 }
 
 void PageHost::resizeEvent(QResizeEvent* event)

@@ -45,6 +45,11 @@ QPointF RowCellDelegate::layOut(QTextDocument& document, const QStyleOptionViewI
 {
     document.setDocumentMargin(0);
     document.setDefaultFont(option.font);
+    // A link keeps its underline on a selected row but takes the selection's words colour:
+    // the link colour cannot be read on the highlight.
+    if (option.state & QStyle::State_Selected)
+        document.setDefaultStyleSheet(QStringLiteral("a { color: %1; }")
+                                          .arg(option.palette.color(QPalette::HighlightedText).name()));
     document.setHtml(richTextOf(index));
     const QRect area = option.rect.adjusted(cellMargin, cellMargin, -cellMargin, -cellMargin);
     document.setTextWidth(area.width());

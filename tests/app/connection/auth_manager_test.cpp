@@ -3,6 +3,7 @@
 #include "app/database/models/preference_db.h"
 #include "app/connection/auth_manager.h"
 #include "fixtures/await.h"
+#include "fixtures/intercepting_proxy.h"
 #include "fixtures/pocketbase_server.h"
 #include "fixtures/signed_in_user.h"
 #include "fixtures/temp_app_folder.h"
@@ -243,4 +244,39 @@ TEST_F(AuthManagerTest, ADeviceBoundToAnotherCompanyRefusesItsOwnerBeforeAnyOthe
         }
     }
     EXPECT_EQ(stored(Preferences::companyToken), QStringLiteral("company00000001")) << "the binding stays";
+}
+
+TEST_F(AuthManagerTest, AnOwnerWithoutACompanyIsSentToRegisterItWhateverTheTokenSays)
+{
+    // The server's answer as a device whose clock runs ahead of the server's receives it: the
+    // token has already expired by the device's clock.
+    const auto part = [](const QJsonObject& object) {
+        return QJsonDocument(object).toJson(QJsonDocument::Compact).toBase64(
+            QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    };
+    const QByteArray expired = part({{QStringLiteral("alg"), QStringLiteral("HS256")}}) + '.'
+        + part({{QStringLiteral("exp"), 1000000000}, {QStringLiteral("id"), QStringLiteral("owner0000000001")}})
+        + ".c2lnbmF0dXJl";
+    const auto answer = [&](const char* company) {
+        const QJsonObject record{{QStringLiteral("id"), QStringLiteral("owner0000000001")},
+                                 {QStringLiteral("collectionName"), QStringLiteral("users")},
+                                 {QStringLiteral("account_type"), 0},
+                                 {QStringLiteral("verified"), true},
+                                 {QStringLiteral("isdeleted"), false},
+                                 {QStringLiteral("company_id"), QString::fromLatin1(company)}};
+        return QJsonDocument(QJsonObject{{QStringLiteral("token"), QString::fromLatin1(expired)},
+                                         {QStringLiteral("record"), record}})
+            .toJson(QJsonDocument::Compact);
+    };
+    InterceptingProxy proxy(server.baseUrl());
+    qputenv("TARN_SERVER_URL", proxy.baseUrl().toString().toUtf8());
+    PocketBaseService::resetInstance();
+
+    proxy.answerWith("application/json", answer(""));
+    EXPECT_EQ(await(AuthManager().signIn(password, QStringLiteral("owner"))), AuthStatus::nocompany);
+    EXPECT_TRUE(stored(Preferences::userToken).isEmpty()) << "a token that is not valid is not stored";
+
+    proxy.answerWith("application/json", answer("company00000001"));
+    EXPECT_EQ(await(AuthManager().signIn(password, QStringLiteral("owner"))), AuthStatus::logout);
+    EXPECT_FALSE(store().model().has_value());
 }

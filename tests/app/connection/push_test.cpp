@@ -159,6 +159,35 @@ TEST_F(PushTest, ACreateWhoseAnswerWasLostBecomesAnUpdateOfItsRecordAndLaterEdit
     EXPECT_EQ(accounts.records(QStringLiteral("inventory_doc_info")).size(), 1);
 }
 
+// The update reaches the server but its answer does not come back (a dropped connection, or the
+// window closed before the answer was noted); the user corrects the row again. The server's copy
+// of the lost answer is this device's own: the next full sync keeps the newer correction and
+// sends it.
+TEST_F(PushTest, AnEditAfterAnUpdateWhoseAnswerWasLostOutlivesTheNextFullSync)
+{
+    const QString document = rowId(2);
+    device.run([](sql::Connection& c) { c.insert(newDocument(2, QStringLiteral("INV_1"))); });
+    await(SyncService::instance().syncAndGetAll());
+    ASSERT_EQ(stored<inventory_doc_info>(device, document).action, 0);
+
+    device.run([](sql::Connection& c) {
+        c.execute(QStringLiteral("UPDATE inventory_doc_info SET invoice_no = 'INV_2', action = 2"));
+    });
+    proxy.dropAnswers();
+    await(SyncService::instance().syncInventory());
+    proxy.passThrough();
+    ASSERT_EQ(accounts.field(QStringLiteral("inventory_doc_info"), document, "invoice_no"), QStringLiteral("INV_2"));
+    ASSERT_EQ(stored<inventory_doc_info>(device, document).action, 2);
+
+    device.run(
+        [](sql::Connection& c) { c.execute(QStringLiteral("UPDATE inventory_doc_info SET invoice_no = 'INV_3'")); });
+    await(SyncService::instance().syncAndGetAll());
+    const inventory_doc_info here = stored<inventory_doc_info>(device, document);
+    EXPECT_EQ(here.invoiceNo, QStringLiteral("INV_3"));
+    EXPECT_EQ(here.action, 0);
+    EXPECT_EQ(accounts.field(QStringLiteral("inventory_doc_info"), document, "invoice_no"), QStringLiteral("INV_3"));
+}
+
 TEST_F(PushTest, ACreateWhoseIdAnotherCompanyHoldsLeavesTheirRecordAloneAndStaysPending)
 {
     const QString taken = rowId(7);

@@ -3,14 +3,18 @@
 #include "app/database/inventory_app_database.h"
 #include "app/database/models/inventory_db.h"
 #include "app/database/models/inventory_status_db.h"
+#include "app/database/models/server_record.h"
 #include "app/database/models/status_row_order.h"
 #include "app/domain/unit_of_measures.h"
 #include "app/utils/document_manager.h"
 #include "fixtures/await.h"
 #include "fixtures/company_devices.h"
 
+#include <QThread>
 #include <QTimeZone>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -41,6 +45,14 @@ void makeBatch()
                                        QStringLiteral("[1.0,1.0]"), 0.0, QStringLiteral("Created"), made, 1, batchId,
                                        QStringLiteral("status00000001a")});
     });
+}
+
+// ... and sends it to the server.
+void makeBatchOnTheServer(CompanyDevices& devices)
+{
+    devices.use(0);
+    makeBatch();
+    await(SyncService::instance().syncAndGetAll());
 }
 
 // A user moves one piece from FG to store 1 on the stage-move screen: the engine prepares the
@@ -116,9 +128,7 @@ TEST_F(StatusMovesSync, BothMovesOfOneBatchHoldOnEveryDevice)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         CompanyDevices devices;
-        devices.use(0);
-        makeBatch();
-        await(SyncService::instance().syncAndGetAll());
+        makeBatchOnTheServer(devices);
         devices.use(1);
         await(SyncService::instance().syncAndGetAll());
         ASSERT_EQ(seenHere().current, QStringLiteral("[4,4]"));
@@ -159,6 +169,87 @@ TEST_F(StatusMovesSync, BothMovesOfOneBatchHoldOnEveryDevice)
             EXPECT_EQ(seen.current, expected.current) << "device " << d;
             EXPECT_EQ(seen.stock, expected.stock) << "device " << d;
             EXPECT_EQ(seen.pending, 0) << "device " << d;
+        }
+    }
+}
+
+namespace {
+
+QString wireStamp(const QDateTime& at)
+{
+    return at.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzzZ"));
+}
+
+// Gives the server records `ids` the stamps `updated` in the order given, each a millisecond
+// after the one before: the order a device pulling them now receives them in.
+void stampUpdated(PocketBaseServer& server, const QStringList& ids)
+{
+    QThread::msleep(20); // after every stamp a device has pulled
+    const QDateTime from = QDateTime::currentDateTimeUtc();
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        server.sql(QStringLiteral("UPDATE inventory_status_info SET updated = '%1' WHERE id = '%2';")
+                       .arg(wireStamp(from.addMSecs(i)), ids.at(i)));
+}
+
+} // namespace
+
+// Colleagues' moves of one piece that the server created in one millisecond stand in the order of
+// their whole ids on every device, whichever order each device pulled them in: two devices then
+// agree on every row's place and every piece's stage. Each row stands for itself, so the last of
+// them decides where the piece is.
+TEST_F(StatusMovesSync, RowsOfOneMillisecondStandByTheirWholeIdsOnEveryDevice)
+{
+    struct Case {
+        const char* name;
+        QStringList ids; // in the order the first device pulls them; the second pulls them reversed
+    };
+    const Case cases[] = {
+        {"three letters alike", {QStringLiteral("abcz00000000001"), QStringLiteral("abca00000000001")}},
+        {"fourteen letters alike", {QStringLiteral("abcdefghijklmn2"), QStringLiteral("abcdefghijklmn1")}},
+        {"two alike and one apart",
+         {QStringLiteral("abcm00000000001"), QStringLiteral("abd000000000001"), QStringLiteral("abca00000000001")}},
+    };
+    const QStringList stages{QStringLiteral("[6,4]"), QStringLiteral("[7,4]"), QStringLiteral("[8,4]")};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CompanyDevices devices;
+        makeBatchOnTheServer(devices);
+
+        // A colleague's moves of piece 1, each from FG to another store, created on the server in
+        // one millisecond.
+        const QString userId = PocketBaseService::instance().pb().authStore().model()->id;
+        QHash<QString, QString> stageOf;
+        for (qsizetype i = 0; i < k.ids.size(); ++i) {
+            const inventory_status_info row{k.ids.at(i), stages.at(i), 0, QStringLiteral("[1.0,1.0]"), 0.0,
+                                            QStringLiteral("moved"), day, 0, batchId, k.ids.at(i)};
+            stageOf.insert(row.id, row.statesMap);
+            await(PocketBaseService::instance()
+                      .pb()
+                      .collection(QStringLiteral("inventory_status_info"))
+                      .create(ServerRecord::toRecord(row, userId)));
+        }
+        devices.server.sql(
+            QStringLiteral("UPDATE inventory_status_info SET created = '2024-05-02 00:00:00.123Z' WHERE id IN ('%1');")
+                .arg(k.ids.join(QLatin1String("','"))));
+        stampUpdated(devices.server, k.ids);
+        await(SyncService::instance().syncAndGetAll());
+        QStringList reversed = k.ids;
+        std::reverse(reversed.begin(), reversed.end());
+        stampUpdated(devices.server, reversed);
+        await(SyncService::instance().syncAndGetAll()); // the rows land again, in the other order
+        devices.use(1);
+        await(SyncService::instance().syncAndGetAll());
+
+        QStringList byId = k.ids;
+        std::sort(byId.begin(), byId.end());
+        QStringList expected{QStringLiteral("status00000001a [4,4]")};
+        for (const QString& id : byId)
+            expected << id + QLatin1Char(' ') + stageOf.value(id);
+        for (int d : {0, 1}) {
+            devices.use(d);
+            const Seen seen = seenHere();
+            EXPECT_EQ(seen.history, expected) << "device " << d << ": " << seen.history.join(u'|').toStdString();
+            EXPECT_EQ(seen.current, stageOf.value(byId.last())) << "device " << d;
         }
     }
 }

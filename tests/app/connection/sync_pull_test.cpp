@@ -5,6 +5,7 @@
 #include "app/connection/sync_service.h"
 #include "app/connection/synced_table.h"
 #include "app/database/models/preference_db.h"
+#include "app/database/models/server_record.h"
 #include "app/database/sync_state.h"
 #include "app/domain/inventory_records/piece_arrays.h"
 #include "app/domain/date_time_text.h"
@@ -12,6 +13,7 @@
 #include "fixtures/encrypted_store.h"
 #include "fixtures/pocketbase_server.h"
 #include "fixtures/server_accounts.h"
+#include "fixtures/small_filesystem.h"
 #include "platform/pocketbase/record_service.h"
 
 #include <QCoroTimer>
@@ -19,6 +21,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QProcess>
+#include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -137,7 +140,7 @@ TEST(PullBookmark, TextFormFilterOrderAndTheServersClock)
 
 // The requests of a walk through pages of 3: each page's size and its first and last record,
 // and the filter asked for next (empty once the pull is over).
-TEST(PullCursor, WalksABlockOfOneMomentByIdAndEndsOnlyAfterTheMomentIsDone)
+TEST(PullCursor, WalksABlockOfOneMomentByIdAndEndsOnlyOnAnEmptyPage)
 {
     const QString t1 = QStringLiteral("2025-03-01 10:00:00.000Z");
     const QString t2 = QStringLiteral("2025-03-01 10:00:05.000Z");
@@ -159,9 +162,13 @@ TEST(PullCursor, WalksABlockOfOneMomentByIdAndEndsOnlyAfterTheMomentIsDone)
         // The moment ran out on a page's end: the records after it.
         {0, {}, {}, R"((updated > "2025-03-01 10:00:05.000Z"))"},
         {3, at(t3, "a"), at(t3, "c"), R"((updated = "2025-03-01 10:00:06.000Z" && id > "c"))"},
-        // A short page within a moment ends the moment, not the pull.
-        {2, at(t3, "d"), at(t3, "e"), R"((updated > "2025-03-01 10:00:06.000Z"))"},
-        {1, at(t4, "a"), at(t4, "a"), ""},
+        // A short page may be one cut short on its way: the moment is asked again, and only
+        // an empty answer ends it, and then the pull.
+        {2, at(t3, "d"), at(t3, "e"), R"((updated = "2025-03-01 10:00:06.000Z" && id > "e"))"},
+        {0, {}, {}, R"((updated > "2025-03-01 10:00:06.000Z"))"},
+        {1, at(t4, "a"), at(t4, "a"),
+         R"((updated >= "2025-03-01 10:00:07.000Z" && (updated > "2025-03-01 10:00:07.000Z" || id > "a")))"},
+        {0, {}, {}, ""},
     };
     PullCursor cursor(PullBookmark{t1, QString()});
     EXPECT_EQ(cursor.filter(), QStringLiteral(R"((updated >= "2025-03-01 10:00:00.000Z"))"));
@@ -295,6 +302,34 @@ TEST_F(SyncPullTest, APageThatIsNoPageFailsThePullWithTheNetworkMessageAndMovesN
     ServerAccounts::signIn(server, QStringLiteral("owner1"));
     await(SyncService::instance().syncAndGetAll());
     EXPECT_EQ(categories().size(), 1);
+}
+
+// A device whose disk is full names the disk, not an unexpected error; once space is freed the
+// next full sync stores everything, without a restart.
+TEST_F(SyncPullTest, AFullDiskIsNamedAndTheSyncAfterSpaceIsFreedStoresEveryRecord)
+{
+    const QString appFolder = device.folder().appDataFolder();
+    ASSERT_TRUE(QDir().mkpath(appFolder));
+    InventoryAppDatabase::resetInstance();
+    SmallFilesystem disk(4096, appFolder);
+    if (!disk.available())
+        GTEST_SKIP() << "no right to mount a filesystem here";
+    device.settle(); // the store, on the small disk
+    for (int i = 1; i <= 20; ++i)
+        createCategory(rowId("c", i), QStringLiteral("Category %1").arg(i));
+
+    disk.fill();
+    QSignalSpy messages(&SyncService::instance(), &SyncService::userMessage);
+    await(SyncService::instance().syncAndGetAll());
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.first().first().toString(),
+              QStringLiteral("The disk that holds Tarn's data is full, so nothing was saved.\n"
+                             "Free some space on it and try again."));
+
+    disk.release();
+    await(SyncService::instance().syncAndGetAll());
+    EXPECT_EQ(categories().size(), 20);
+    InventoryAppDatabase::resetInstance(); // closed before its disk goes
 }
 
 TEST(RecordPage, AnAnswerThatIsNoListPageFails)
@@ -506,7 +541,8 @@ TEST_F(SyncPullTest, ABatchWhoseNumberALocalBatchHoldsIsSkippedAndTheLocalBatchS
     await(SyncService::instance().syncAndGetAll());
     // And the same record as a realtime event.
     const pb::RecordModel record = serverRecord("inventory_info", rowId("b", 2));
-    EXPECT_ANY_THROW(await(SyncedTables::byCollection(QStringLiteral("inventory_info"))->apply(record.toJson())));
+    // (refused, it waits for the next pull, which refuses it for good)
+    EXPECT_NO_THROW(await(SyncedTables::byCollection(QStringLiteral("inventory_info"))->apply(record.toJson())));
 
     const auto batches =
         device.run([](sql::Connection& c) { return c.select<inventory_info>(QStringLiteral("1 ORDER BY id")); });
@@ -518,4 +554,84 @@ TEST_F(SyncPullTest, ABatchWhoseNumberALocalBatchHoldsIsSkippedAndTheLocalBatchS
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.first().first().toString().startsWith(QStringLiteral("1 records")))
         << messages.first().first().toString().toStdString();
+}
+
+// A colleague renamed a product "A-1" to "B-1" and then made a new product "A-1", which comes
+// first in the server's order: refused while the local product still holds its code, it is tried
+// again once the table's pull has ended, and stored by the same sync.
+TEST_F(SyncPullTest, ARecordRefusedForACodeALaterRecordFreesIsStoredBySamePull)
+{
+    const QDateTime may1 = QDateTime::fromSecsSinceEpoch(1714558830);
+    const auto product = [&](const QString& id, const char* code) {
+        return product_info{id, QStringLiteral("Bolt"), QLatin1String(code), {}, true, 0, 1, 0, 0, may1, {}, {}};
+    };
+    const QString renamed = rowId("p", 1);
+    const QString fresh = rowId("a", 1); // sorts before the renamed one within one moment
+    await(serverTable("product_info").create(ServerRecord::toRecord(product(renamed, "A-1"), myId())));
+    await(SyncService::instance().syncAndGetAll());
+
+    await(serverTable("product_info").update(renamed, ServerRecord::toRecord(product(renamed, "B-1"), myId())));
+    await(serverTable("product_info").create(ServerRecord::toRecord(product(fresh, "A-1"), myId())));
+    serverSql(server, QStringLiteral("UPDATE product_info SET updated = (SELECT updated FROM product_info WHERE id = "
+                                     "'%1') WHERE id = '%2'")
+                          .arg(renamed, fresh));
+
+    QSignalSpy messages(&SyncService::instance(), &SyncService::userMessage);
+    await(SyncService::instance().syncAndGetAll());
+    const auto products =
+        device.run([](sql::Connection& c) { return c.select<product_info>(QStringLiteral("1 ORDER BY id")); });
+    ASSERT_EQ(products.size(), 2);
+    EXPECT_EQ(products[0].id, fresh);
+    EXPECT_EQ(products[0].code, QStringLiteral("A-1"));
+    EXPECT_EQ(products[1].code, QStringLiteral("B-1"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().first().toString().toStdString();
+    EXPECT_TRUE(device.run([](sql::Connection& c) {
+        return c.queryValue(QStringLiteral("SELECT COUNT(*) FROM pull_retry")).toInt() == 0;
+    })) << "nothing is left to try again";
+}
+
+// A page's answer is bounded in bytes, not only in records (a device once took 804 MB for four
+// large records): a page over the bound is asked for again in halves, and a record over it by
+// itself is skipped, counted and passed for good. The bound is lowered so that small records
+// show what large ones would.
+TEST_F(SyncPullTest, APageOverTheByteBoundIsAskedInHalvesAndARecordOverItAloneIsSkippedAndCounted)
+{
+    constexpr qint64 bound = 8 * 1024;
+    const auto client = [&](int n, qsizetype addressBytes) {
+        const client_info row{rowId("k", n), QStringLiteral("Client %1").arg(n), 0, 0,
+                              QString(addressBytes, QLatin1Char('a')), {}, {}, {}, {}, {}, {}, {}};
+        await(serverTable("client_info").create(ServerRecord::toRecord(row, myId())));
+    };
+    for (int n = 1; n <= 30; ++n)
+        client(n, n == 12 ? bound + 1 : 400);
+    // Saved long ago, so that the pull's bookmark moves past them all.
+    serverSql(server, QStringLiteral("UPDATE client_info SET updated = '2024-05-01 10:00:00.000Z'"));
+
+    PocketBaseService::instance().pb().setMaxAnswerBytes(bound);
+    QSignalSpy messages(&SyncService::instance(), &SyncService::userMessage);
+    await(SyncService::instance().syncAndGetAll());
+    const auto clientIds = [&] {
+        return device.run([](sql::Connection& c) {
+            QStringList ids;
+            for (const client_info& row : c.select<client_info>(QStringLiteral("1 ORDER BY id")))
+                ids << row.id;
+            return ids;
+        });
+    };
+    QStringList expected;
+    for (int n = 1; n <= 30; ++n)
+        if (n != 12)
+            expected << rowId("k", n);
+    EXPECT_EQ(clientIds(), expected);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.first().first().toString(),
+              QStringLiteral("1 records from the server could not be stored and were skipped."));
+
+    // Passed for good: the next sync neither asks for it again nor tells of it again.
+    messages.clear();
+    client(31, 400);
+    await(SyncService::instance().syncAndGetAll());
+    expected << rowId("k", 31);
+    EXPECT_EQ(clientIds(), expected);
+    EXPECT_TRUE(messages.isEmpty()) << messages.first().first().toString().toStdString();
 }

@@ -9,6 +9,8 @@
 #include "fixtures/pocketbase_server.h"
 #include "fixtures/server_accounts.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -61,16 +63,20 @@ void seed(PocketBaseServer& server, const QString& userId, const QString& compan
     server.start();
 }
 
-// Every row the device's store inserts or overwrites, logged beside it by the engine itself.
+// Every row the device's store inserts or overwrites, logged beside it by the engine itself. A
+// status row moved to another place among the rows of its millisecond (StatusRowPlaces) is not
+// stored again.
 void logStoredRows(EncryptedStore& device, const QList<SeededTable>& tables)
 {
     device.run([tables](sql::Connection& c) {
         c.execute(QStringLiteral("CREATE TEMP TABLE stored (tbl TEXT, id TEXT, how TEXT)"));
         for (const SeededTable& table : tables) {
             for (const char* how : {"INSERT", "UPDATE"}) {
-                c.executeScript(QStringLiteral("CREATE TEMP TRIGGER stored_%1_%2 AFTER %2 ON main.%1 BEGIN "
+                const bool update = QLatin1String(how) == QLatin1String("UPDATE");
+                c.executeScript(QStringLiteral("CREATE TEMP TRIGGER stored_%1_%2 AFTER %2 ON main.%1 %3 BEGIN "
                                                "INSERT INTO stored VALUES ('%1', NEW.id, '%2'); END;")
-                                    .arg(QLatin1String(table.name), QLatin1String(how)));
+                                    .arg(QLatin1String(table.name), QLatin1String(how),
+                                         update ? QStringLiteral("WHEN OLD.rowid = NEW.rowid") : QString()));
             }
         }
     });
@@ -398,4 +404,42 @@ TEST(PullSlices, EvenEndsSplitTheTimeOrTheIdsOfOneMoment)
     EXPECT_GT(inIds.first().id, QStringLiteral("s00000000000500"));
     EXPECT_LT(inIds.first().id, QStringLiteral("s00000000200000"));
     EXPECT_TRUE(inIds.first().id.startsWith(QStringLiteral("s000000001"))) << inIds.first().id.toStdString();
+}
+
+// A page of a slice that comes back shorter than asked but whole (a proxy or the server cut it):
+// the slice asks again from its last record, and ends only on an empty page.
+TEST(SyncSlices, APageCutShortOnItsWayEndsNoSliceAndEveryRecordIsStored)
+{
+    PocketBaseServer server;
+    const QString company = ServerAccounts::createCompany(server, QStringLiteral("Acme"));
+    const QString owner = ServerAccounts::createUser(server, QStringLiteral("owner1"), company, 0);
+    const SeededTable statuses{seeded[1].name, 1200, seeded[1].columns, seeded[1].values};
+    seed(server, owner, company, {statuses});
+    EncryptedStore device;
+    logStoredRows(device, {statuses});
+    InterceptingProxy proxy(server.baseUrl());
+    ServerAccounts::signIn(proxy.baseUrl(), QStringLiteral("owner1"));
+
+    int cut = 0;
+    proxy.rewriteAnswers([&](const QByteArray& method, const QByteArray& path,
+                             const QByteArray& body) -> std::optional<QByteArray> {
+        const QString request = QUrl::fromPercentEncoding(path);
+        if (method != "GET" || cut > 0 || !request.startsWith(QStringLiteral("/api/collections/inventory_status_info/"))
+            || !request.contains(QStringLiteral("id <=")))
+            return std::nullopt;
+        QJsonObject page = QJsonDocument::fromJson(body).object();
+        QJsonArray items = page.value(QStringLiteral("items")).toArray();
+        if (items.size() < 100)
+            return std::nullopt;
+        for (cut = 0; cut < 75; ++cut)
+            items.removeLast();
+        page.insert(QStringLiteral("items"), items);
+        return QJsonDocument(page).toJson(QJsonDocument::Compact);
+    });
+    await(SyncService::instance().syncAndGetAll());
+    ASSERT_EQ(cut, 75) << "a slice's page was cut";
+    const StoredCounts counts = storedCounts(device, statuses.name);
+    EXPECT_EQ(counts.rows, statuses.records);
+    EXPECT_EQ(counts.inserts, statuses.records) << "each once";
+    PocketBaseService::resetInstance();
 }

@@ -1,6 +1,8 @@
 #include "app/connection/pocketbase_service.h"
 #include "app/connection/sync_service.h"
 #include "app/database/inventory_app_database.h"
+#include "app/database/models/dispatch_pref.h"
+#include "app/database/models/preference_db.h"
 #include "fixtures/await.h"
 #include "fixtures/company_devices.h"
 #include "platform/pocketbase/record_service.h"
@@ -68,6 +70,16 @@ std::string describe(const Held& held)
     return (held.products.join(QStringLiteral(", ")) + QStringLiteral(" | ") + held.batches.join(QStringLiteral(", "))
             + QStringLiteral(" | statuses %1, pending %2").arg(held.statuses).arg(held.pending))
         .toStdString();
+}
+
+// The first station records T-1 and syncs; the second, in use now, records its own T-1 offline.
+void secondStationRecordsTheNumberTheFirstHasSent(CompanyDevices& devices)
+{
+    devices.use(0);
+    recordBatch(QStringLiteral("aaaa"));
+    await(SyncService::instance().syncAndGetAll());
+    devices.use(1);
+    recordBatch(QStringLiteral("bbbb"));
 }
 
 class UniqueNumbersSync : public ::testing::Test {
@@ -163,4 +175,60 @@ TEST_F(UniqueNumbersSync, TheServerRefusesATakenNumberOfTheSameCompanyOnly)
     EXPECT_NO_THROW(create(QStringLiteral("batch0000000003"), QStringLiteral("T-2")));
     ServerAccounts::signIn(devices.server, QStringLiteral("owner2"));
     EXPECT_NO_THROW(create(QStringLiteral("batch0000000004"), QStringLiteral("T-1")));
+}
+
+// The second station had begun a dispatch of its batch's pieces and left it unsaved: once its
+// batch is renumbered, the entry names the pieces by the new number, not the other station's
+// batch that holds the old one; a piece of another batch whose number starts alike stays.
+TEST_F(UniqueNumbersSync, RenumberingABatchRenamesItsPiecesInTheUnsavedDispatchEntry)
+{
+    CompanyDevices devices;
+    secondStationRecordsTheNumberTheFirstHasSent(devices);
+    const QStringList pieces{QStringLiteral("T-1-2"), QStringLiteral("T-10-1")};
+    const DispatchPref unsaved{QDateTime::fromSecsSinceEpoch(1714521600), pieces, {}, {}, {}, {}, {}, {}};
+    await(PreferenceDB::instance().putString(Preferences::unsavedDispatchBatch, unsaved.toJsonString()));
+    await(SyncService::instance().syncAndGetAll());
+
+    ASSERT_TRUE(heldHere().batches.contains(QStringLiteral("T-1A bbbb"))) << describe(heldHere());
+    const std::optional<DispatchPref> entry = await(DispatchPref::fromPref());
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(entry->batches, (QStringList{QStringLiteral("T-1A-2"), QStringLiteral("T-10-1")}));
+}
+
+// The second station's batch number was composed from its specification values ("T-" and "1"
+// ticked, a note not): once renumbered, the values compose the new number on both stations, so
+// the batch maker given them again makes the number the batch holds.
+TEST_F(UniqueNumbersSync, RenumberingABatchRewritesTheSpecificationsThatComposeItsNumber)
+{
+    CompanyDevices devices;
+    secondStationRecordsTheNumberTheFirstHasSent(devices);
+    const QString batch = QStringLiteral("bbbbbatch000000");
+    onDevice([&](sql::Connection& c) {
+        // (value, ticked) per schema, in row order; ids of 15 letters, as the server's.
+        const std::pair<const char*, bool> values[] = {{"T-", true}, {"1", true}, {"1", false}};
+        for (int i = 0; i < 3; ++i) {
+            const QString schema = QStringLiteral("bbbbschema0000%1").arg(i);
+            c.insert(batch_specification_schema_info{schema, QStringLiteral("Part %1").arg(i), {}, 1, 1, 1, false});
+            c.insert(batch_specification_info{QStringLiteral("bbbbspecvalue0%1").arg(i),
+                                              QString::fromLatin1(values[i].first), 1, values[i].second, i, batch,
+                                              schema});
+        }
+    });
+    await(SyncService::instance().syncAndGetAll());
+    ASSERT_TRUE(heldHere().batches.contains(QStringLiteral("T-1A bbbb"))) << describe(heldHere());
+
+    const auto valuesHere = [&] {
+        return onDevice([&](sql::Connection& c) {
+            QStringList values;
+            for (const batch_specification_info& row :
+                 c.select<batch_specification_info>(QStringLiteral("inventory_id = ? ORDER BY \"order\""), {batch}))
+                values << row.value + (row.selected ? QStringLiteral("+") : QString());
+            return values;
+        });
+    };
+    const QStringList expected{QStringLiteral("T-+"), QStringLiteral("1A+"), QStringLiteral("1")};
+    EXPECT_EQ(valuesHere(), expected);
+    devices.use(0);
+    await(SyncService::instance().syncAndGetAll());
+    EXPECT_EQ(valuesHere(), expected) << "the station that kept T-1";
 }

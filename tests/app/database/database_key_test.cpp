@@ -31,7 +31,7 @@ QByteArray fileDigest(const QString& path)
 TEST(DatabaseKey, FirstStartMakesAKeyReadableByTheUserAloneAndKeepsIt)
 {
     TempAppFolder folder;
-    EXPECT_EQ(openDatabase(), 5);
+    EXPECT_EQ(openDatabase(), 7);
     const QString path = DatabaseKey::configFile();
     ASSERT_TRUE(QFile::exists(path));
     struct stat status {};
@@ -41,7 +41,7 @@ TEST(DatabaseKey, FirstStartMakesAKeyReadableByTheUserAloneAndKeepsIt)
     EXPECT_TRUE(DatabaseKey::isValid(first)) << first.toStdString();
 
     InventoryAppDatabase::resetInstance();
-    EXPECT_EQ(openDatabase(), 5) << "the stored key opens the file again";
+    EXPECT_EQ(openDatabase(), 7) << "the stored key opens the file again";
     EXPECT_EQ(DatabaseKey::resolve(), first);
 }
 
@@ -80,7 +80,7 @@ TEST(DatabaseKey, AWrongKeyIsReportedAndTheFileIsLeftAlone)
     EXPECT_EQ(fileDigest(databaseFile()), before);
 
     qputenv("TARN_DB_KEY", "Right1Key234");
-    EXPECT_EQ(openDatabase(), 5);
+    EXPECT_EQ(openDatabase(), 7);
 }
 
 TEST(DatabaseKey, AnExistingFileWithoutAUsableKeyIsAnErrorAndIsNeverRewritten)

@@ -11,11 +11,13 @@ namespace {
 const QString key = QStringLiteral("Mig4ration12");
 
 // Turns a current file back into what version `version` held: version 1 had no clients, no
-// document client and no specification order; the index came with version 4. No older file knew
-// which status rows it made.
+// document client and no specification order; the index came with version 4, what a status row
+// changed with version 6. No older file knew which status rows it made.
 void downgrade(sql::Connection& c, int version)
 {
     c.executeScript(QStringLiteral("DROP TABLE status_rows_made_here;"));
+    c.executeScript(QStringLiteral("DROP TABLE status_rows_told;"));
+    c.executeScript(QStringLiteral("ALTER TABLE inventory_status_info DROP COLUMN made_change;"));
     if (version < 4)
         c.executeScript(QStringLiteral("DROP INDEX status_date;"));
     if (version < 3)
@@ -51,7 +53,7 @@ void fillVersion1Rows(sql::Connection& c)
 
 class Migration : public ::testing::TestWithParam<int> {};
 
-TEST_P(Migration, AnOlderFileOpensAsVersion5WithEveryRowKept)
+TEST_P(Migration, AnOlderFileOpensAsVersion7WithEveryRowKept)
 {
     const int version = GetParam();
     TempAppFolder folder;
@@ -69,13 +71,18 @@ TEST_P(Migration, AnOlderFileOpensAsVersion5WithEveryRowKept)
     }
 
     const int opened = await(InventoryAppDatabase::instance().run([](sql::Connection& c) { return c.userVersion(); }));
-    EXPECT_EQ(opened, 5);
+    EXPECT_EQ(opened, 7);
     InventoryAppDatabase::resetInstance();
 
     RawFile file(databaseFile(), key);
     QStringList tables = file.tables();
     EXPECT_TRUE(tables.removeOne(QStringLiteral("server_seen"))) << "the sync's bookkeeping, made at every open";
+    EXPECT_TRUE(tables.removeOne(QStringLiteral("server_sent"))) << "also the sync's bookkeeping";
+    EXPECT_TRUE(tables.removeOne(QStringLiteral("pull_retry"))) << "also the sync's bookkeeping";
+    EXPECT_TRUE(tables.removeOne(QStringLiteral("kept_deletions"))) << "also the sync's bookkeeping";
+    EXPECT_TRUE(tables.removeOne(QStringLiteral("preference_seen"))) << "also the sync's bookkeeping";
     EXPECT_TRUE(tables.removeOne(QStringLiteral("status_rows_made_here"))) << "also made at every open";
+    EXPECT_TRUE(tables.removeOne(QStringLiteral("status_rows_told"))) << "also made at every open";
     EXPECT_EQ(tables.size(), 12);
     EXPECT_EQ(file->queryValue(QStringLiteral("SELECT id FROM status_rows_made_here")).toString(),
               QStringLiteral("sts"))
@@ -95,11 +102,13 @@ TEST_P(Migration, AnOlderFileOpensAsVersion5WithEveryRowKept)
     EXPECT_EQ(file->queryValue(QStringLiteral("SELECT count(*) FROM client_info")).toInt(), version == 1 ? 0 : 1);
     EXPECT_EQ(file->queryValue(QStringLiteral("SELECT unit_value FROM inventory_status_info")).toString(),
               QStringLiteral("[1.0,2.5]"));
+    EXPECT_EQ(file->queryValue(QStringLiteral("SELECT made_change FROM inventory_status_info")).toString(), QString())
+        << "a row of an older file stands for itself";
     EXPECT_FALSE(file->queryValue(QStringLiteral("SELECT \"order\" FROM batch_specification_info")).isValid())
         << "rows of an older file get no place in the order";
 }
 
-INSTANTIATE_TEST_SUITE_P(FromEachOlderVersion, Migration, ::testing::Values(1, 2, 3, 4));
+INSTANTIATE_TEST_SUITE_P(FromEachOlderVersion, Migration, ::testing::Values(1, 2, 3, 4, 5));
 
 TEST(Migration, AFileStampedNewerRunsNoStep)
 {
@@ -110,11 +119,53 @@ TEST(Migration, AFileStampedNewerRunsNoStep)
     {
         RawFile file(databaseFile(), key);
         file->executeScript(QStringLiteral("DROP INDEX status_date;"));
-        file->setUserVersion(6);
+        file->setUserVersion(8);
     }
-    EXPECT_EQ(await(InventoryAppDatabase::instance().run([](sql::Connection& c) { return c.userVersion(); })), 6);
+    EXPECT_EQ(await(InventoryAppDatabase::instance().run([](sql::Connection& c) { return c.userVersion(); })), 8);
     InventoryAppDatabase::resetInstance();
     RawFile file(databaseFile(), key);
     EXPECT_EQ(file->queryValue(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'status_date'")).toInt(),
               0);
+}
+
+// A version-6 file placed status rows of one millisecond by the first three letters of their ids,
+// then as they arrived: it opens with them by their whole ids, rows of other milliseconds and
+// rows waiting for their create where they were.
+TEST(Migration, AVersion6FileOrdersRowsOfOneMillisecondByTheirWholeIds)
+{
+    TempAppFolder folder;
+    qputenv("TARN_DB_KEY", key.toUtf8());
+    await(InventoryAppDatabase::instance().run([](sql::Connection& c) { return c.userVersion(); }));
+    InventoryAppDatabase::resetInstance();
+    const qint64 millisecond = qint64(1'772'359'200'123) << 16;
+    {
+        RawFile file(databaseFile(), key);
+        // Two colleagues' moves of one piece in one millisecond, the later id stored first.
+        file->executeScript(QStringLiteral(
+            "INSERT INTO inventory_status_info (rowid, id, states_map, action, unit_value, used, note, date, unit, "
+            "inventory_id, parent_status_id) VALUES "
+            "(%1, 'abc000000000000', '[4]', 0, '[1.0]', 0, '', 1700000000, 1, 'b1', 'abc000000000000'), "
+            "(%2, 'abcz00000000000', '[6]', 0, '[1.0]', 0, '', 1700000000, 1, 'b1', 'abcz00000000000'), "
+            "(%3, 'abca00000000000', '[7]', 0, '[1.0]', 0, '', 1700000000, 1, 'b1', 'abca00000000000'), "
+            "(%4, 'abcmine00000000', '[8]', 1, '[1.0]', 0, '', 1700000000, 1, 'b1', 'abcmine00000000');")
+                                .arg(millisecond - (qint64(1) << 16))
+                                .arg(millisecond + 5)
+                                .arg(millisecond + 6)
+                                .arg(qint64(1) << 60));
+        file->setUserVersion(6);
+    }
+    EXPECT_EQ(await(InventoryAppDatabase::instance().run([](sql::Connection& c) { return c.userVersion(); })), 7);
+    InventoryAppDatabase::resetInstance();
+    RawFile file(databaseFile(), key);
+    QStringList order;
+    for (const sql::SqlRow& row : file->query(QStringLiteral("SELECT id FROM inventory_status_info ORDER BY rowid")))
+        order << row.value(0).toString();
+    EXPECT_EQ(order, (QStringList{QStringLiteral("abc000000000000"), QStringLiteral("abca00000000000"),
+                                  QStringLiteral("abcz00000000000"), QStringLiteral("abcmine00000000")}));
+    EXPECT_EQ(file->queryValue(QStringLiteral("SELECT rowid FROM inventory_status_info WHERE id = 'abca00000000000'"))
+                  .toLongLong(),
+              millisecond);
+    EXPECT_EQ(file->queryValue(QStringLiteral("SELECT rowid FROM inventory_status_info WHERE id = 'abcmine00000000'"))
+                  .toLongLong(),
+              qint64(1) << 60);
 }

@@ -143,12 +143,13 @@ TEST(Preferences, TypedValuesAreStoredAsText)
     EXPECT_EQ(text("lastSyncProduct"), QStringLiteral("2024-03-05 09:00:00.000"));
 }
 
-TEST(Preferences, AServerRowKeepsTheStoredValueItLacks)
+// A colleague cleared it: the server's row without a value clears the stored one.
+TEST(Preferences, AServerRowWithoutAValueClearsTheStoredOne)
 {
     EncryptedStore store;
     seed(store, {"purchaseStages", "[1]", std::nullopt, 0});
     await(prefs().upsertPreference({"purchaseStages", std::nullopt, "r4", 0}));
-    EXPECT_EQ(storedRow(store, "purchaseStages"), (preference_info{"purchaseStages", "[1]", "r4", 0}));
+    EXPECT_EQ(storedRow(store, "purchaseStages"), (preference_info{"purchaseStages", std::nullopt, "r4", 0}));
 
     await(prefs().upsertPreference({"lastPoNumber", "PO_9", "r5", 0}));
     EXPECT_EQ(storedRow(store, "lastPoNumber"), (preference_info{"lastPoNumber", "PO_9", "r5", 0}));

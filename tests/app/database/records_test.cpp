@@ -161,7 +161,7 @@ TEST_F(Records, TextAndJsonForms)
               QStringLiteral(
                   "inventory_status_info(id: s1, statesMap: [15], unit: 0, unitValue: [2.5], used: 1.0, note: , date: ")
                   + status.date.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
-                  + QStringLiteral(", action: 1, inventoryId: i1, parentStatusId: s1)"));
+                  + QStringLiteral(", action: 1, inventoryId: i1, parentStatusId: s1, madeChange: )"));
     EXPECT_EQ(product(std::nullopt).toJson().value(QStringLiteral("description")), QJsonValue(QJsonValue::Null));
     EXPECT_EQ(product(std::nullopt).toJson().value(QStringLiteral("productDate")).toDouble(), 1'700'000'000'999.0);
     EXPECT_EQ(product(std::nullopt).toJson().value(QStringLiteral("enabled")), QJsonValue(true));

@@ -47,7 +47,7 @@ const QList<QPair<QString, QStringList>> expectedSchema{
     {"inventory_status_info",
      {"id TEXT NOT NULL PK", "states_map TEXT NOT NULL", "unit INTEGER NOT NULL", "unit_value TEXT NOT NULL",
       "used REAL NOT NULL", "note TEXT NOT NULL", "date INTEGER NOT NULL", "action INTEGER NOT NULL",
-      "inventory_id TEXT NOT NULL", "parent_status_id TEXT NOT NULL"}},
+      "inventory_id TEXT NOT NULL", "parent_status_id TEXT NOT NULL", "made_change TEXT NOT NULL"}},
     {"product_schema_info",
      {"id TEXT NOT NULL PK", "quantity REAL NOT NULL", "unit INTEGER NOT NULL", "action INTEGER NOT NULL",
       "sale_product TEXT NOT NULL", "purchase_product TEXT NOT NULL"}},
@@ -78,7 +78,7 @@ void openAppDatabase()
 
 } // namespace
 
-TEST(Schema, ANewFolderGetsAnEncryptedVersion5FileWithEveryTable)
+TEST(Schema, ANewFolderGetsAnEncryptedVersion7FileWithEveryTable)
 {
     TempAppFolder folder;
     qputenv("TARN_DB_KEY", key.toUtf8());
@@ -102,15 +102,19 @@ TEST(Schema, ANewFolderGetsAnEncryptedVersion5FileWithEveryTable)
     }
 
     RawFile keyed(path, key);
-    EXPECT_EQ(keyed->userVersion(), 5);
+    EXPECT_EQ(keyed->userVersion(), 7);
     QStringList expectedTables;
     for (const auto& [table, columns] : expectedSchema) {
         expectedTables << table;
         EXPECT_EQ(keyed.columns(table), columns) << table.toStdString();
     }
-    // Then the sync's bookkeeping of the server copies seen and of the status rows made here,
-    // made at every open.
-    expectedTables << QStringLiteral("server_seen") << QStringLiteral("status_rows_made_here");
+    // Then the sync's bookkeeping of the server copies seen and sent, of the records to pull again,
+    // of the shared preferences last seen, of the records kept against a colleague's deletion, of
+    // the status rows made here and of the conflicts told, made at every open.
+    expectedTables << QStringLiteral("server_seen") << QStringLiteral("server_sent") << QStringLiteral("pull_retry")
+                   << QStringLiteral("preference_seen") << QStringLiteral("kept_deletions")
+                   << QStringLiteral("status_rows_made_here")
+                   << QStringLiteral("status_rows_told");
     EXPECT_EQ(keyed.tables(), expectedTables) << "the tables are created in schema order";
 
     for (const auto& [table, clause] : expectedConstraints) {
@@ -124,7 +128,7 @@ TEST(Schema, ANewFolderGetsAnEncryptedVersion5FileWithEveryTable)
         QStringLiteral("CREATE INDEX status_date ON inventory_status_info (date)"));
 }
 
-TEST(Schema, ReopeningAVersion5FileKeepsItsRows)
+TEST(Schema, ReopeningAVersion7FileKeepsItsRows)
 {
     TempAppFolder folder;
     qputenv("TARN_DB_KEY", key.toUtf8());

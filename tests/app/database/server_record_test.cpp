@@ -10,9 +10,9 @@
 
 namespace {
 
-QJsonObject json(const char* text)
+QJsonObject json(const QByteArray& text)
 {
-    return QJsonDocument::fromJson(QByteArray(text)).object();
+    return QJsonDocument::fromJson(text).object();
 }
 
 class ServerRecords : public ::testing::Test {
@@ -197,7 +197,8 @@ TEST_F(ServerRecords, EveryTableSendsItsKeysAndReadsItsOwnRecordBack)
           {"id", "batch_no", "product_id", "inventory_doc_id"});
     check(inventory_status_info{"r1", "[15,15]", 1, "[1.0, 2.5]", 0.5, "moved", may1, 1, "i1", "r0"},
           "inventory_status_info",
-          {"id", "date", "note", "parent_status_Id", "unit", "used", "unit_value", "states_map", "inventory_id"});
+          {"id", "date", "note", "parent_status_Id", "unit", "used", "unit_value", "states_map", "inventory_id",
+           "made_change"});
     check(batch_specification_info{"v1", "H42", 1, true, 3, "i1", "sc1"}, "batch_specification_info",
           {"id", "value", "schema_id", "inventory_id", "selected", "order"});
     check(batch_specification_schema_info{"sc1", "Heat", "[]", 1, 1, 1, true}, "batch_specification_schema_info",
@@ -230,6 +231,30 @@ TEST_F(ServerRecords, MalformedRecordsAreRefused)
     }
     EXPECT_THROW(ClientInfoExtended::toClientInfo(json(R"({"id":"k1","name":"Acme","type":1,"addr1":null})")),
                  ServerRecord::TypeError);
+}
+
+// A whole number is taken only when the field's own type holds it: no other number is stored
+// in its place, and a number beyond every integer type is refused before any cast.
+TEST_F(ServerRecords, WholeNumbersBeyondTheFieldsTypeAreRefused)
+{
+    const auto category = [](const char* number) {
+        return CategoryInfoExtended::toCategoryInfo(
+            json(QByteArray(R"({"id":"c1","name":"Metals","product_type":)") + number + "}"));
+    };
+    for (const char* beyond : {"4294967297", "9007199254740992", "2147483648", "-2147483649", "9223372036854775808",
+                               "1e308", "-1e308"})
+        EXPECT_THROW(category(beyond), ServerRecord::TypeError) << beyond;
+    EXPECT_EQ(category("2147483647").productType, 2147483647);
+    EXPECT_EQ(category("-2147483648").productType, -2147483648LL);
+
+    const auto order = [](const char* number) {
+        return BatchSpecificationInfoExtended::toBatchSpecificationInfo(json(
+            (QByteArray(R"({"id":"b1","value":"7","schema_id":"s1","inventory_id":"i1","selected":true,"order":)") + number
+             + "}")
+                .constData()));
+    };
+    EXPECT_THROW(order("2147483648"), ServerRecord::TypeError);
+    EXPECT_EQ(order("12").order, 12);
 }
 
 TEST_F(ServerRecords, AStatusRowRoundTripsThroughTheRealServer)

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 const QString created = QStringLiteral("2026-03-01 10:00:00.123Z");
+const QString millisecondBefore = QStringLiteral("2026-03-01 10:00:00.122Z");
+const QString millisecondAfter = QStringLiteral("2026-03-01 10:00:00.124Z");
 
 inventory_status_info serverRow(const QString& id)
 {
@@ -21,66 +25,106 @@ inventory_status_info serverRow(const QString& id)
                                  id};
 }
 
-qint64 rowidOf(sql::Connection& c, const QString& id)
+// The stored rows in their place order.
+QStringList inPlaceOrder(sql::Connection& c)
 {
-    return c.queryValue(QStringLiteral("SELECT rowid FROM inventory_status_info WHERE id = ?"), {id}).toLongLong();
+    QStringList ids;
+    for (const sql::SqlRow& row : c.query(QStringLiteral("SELECT id FROM inventory_status_info ORDER BY rowid")))
+        ids << row.value(0).toString();
+    return ids;
 }
 
 } // namespace
 
-// A bulk of rows created in one millisecond with ids that begin alike (an import on the server)
-// lands whole: each row once, in the order it arrived, flowing around a row already at one of
-// the numbers it spills into; a row moved to its place in that crowd takes the next free number.
-TEST(StatusRowPlaces, RowsOfOneMillisecondWithIdsAlikeEachTakeTheNextFreePlace)
+// Rows created in one millisecond stand by their whole ids, whatever order they arrive in, each
+// written once, and never among the rows of the milliseconds around them; a row landing again
+// keeps its place, and one of this device's rows that waited after every server row moves in
+// among them by its id when its create is answered.
+TEST(StatusRowPlaces, RowsOfOneMillisecondStandByTheirWholeIdsInEveryOrderOfArrival)
 {
-    EncryptedStore store;
-    store.run([](sql::Connection& c) {
-        const qint64 wanted = StatusRowPlaces::placeOf(created, QStringLiteral("abc"));
-        ASSERT_GT(wanted, 0);
-        // Its own place is the crowd's second number.
-        ASSERT_TRUE(StatusRowPlaces::storeFromServer(c, serverRow(QStringLiteral("abd000")), created));
-        ASSERT_EQ(rowidOf(c, QStringLiteral("abd000")), wanted + 1);
+    // Ids of 15 letters as the devices make them, sharing three, seven and fourteen letters.
+    const QStringList ids{QStringLiteral("abc000000000002"), QStringLiteral("abc000000000001"),
+                          QStringLiteral("abcz00000000000"), QStringLiteral("abca00000000000"),
+                          QStringLiteral("abcdefg00000000"), QStringLiteral("abcdefgz0000000"),
+                          QStringLiteral("abd000000000000"), QStringLiteral("0bc000000000000")};
+    QStringList sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    QStringList reversed = sorted;
+    std::reverse(reversed.begin(), reversed.end());
+    QStringList interleaved; // the last, the first, the second last, ...
+    for (qsizetype i = 0; i < sorted.size(); ++i)
+        interleaved << (i % 2 ? sorted.at(i / 2) : sorted.at(sorted.size() - 1 - i / 2));
+    for (const QStringList& arrival : {ids, sorted, reversed, interleaved}) {
+        SCOPED_TRACE(arrival.join(u' ').toStdString());
+        EncryptedStore store;
+        store.run([&](sql::Connection& c) {
+            c.execute(QStringLiteral("CREATE TEMP TABLE writes (id TEXT)"));
+            c.execute(QStringLiteral("CREATE TEMP TRIGGER written AFTER INSERT ON main.inventory_status_info BEGIN "
+                                     "INSERT INTO writes VALUES (NEW.id); END"));
+            ASSERT_TRUE(StatusRowPlaces::storeFromServer(c, serverRow(QStringLiteral("zzzbefore000000")),
+                                                         millisecondBefore));
+            ASSERT_TRUE(StatusRowPlaces::storeFromServer(c, serverRow(QStringLiteral("000after0000000")),
+                                                         millisecondAfter));
+            for (const QString& id : arrival)
+                ASSERT_TRUE(StatusRowPlaces::storeFromServer(c, serverRow(id), created));
+            const QStringList expected = QStringList{QStringLiteral("zzzbefore000000")} + sorted
+                + QStringList{QStringLiteral("000after0000000")};
+            EXPECT_EQ(inPlaceOrder(c), expected);
+            EXPECT_EQ(c.queryValue(QStringLiteral("SELECT COUNT(*) FROM writes")).toInt(), arrival.size() + 2)
+                << "each row written once";
 
-        constexpr int crowd = 300;
-        for (int i = 0; i < crowd; ++i)
-            ASSERT_TRUE(StatusRowPlaces::storeFromServer(c, serverRow(QStringLiteral("abc%1").arg(i)), created));
-        EXPECT_EQ(rowidOf(c, QStringLiteral("abd000")), wanted + 1);
-        EXPECT_EQ(rowidOf(c, QStringLiteral("abc0")), wanted);
-        for (int i = 1; i < crowd; ++i)
-            EXPECT_EQ(rowidOf(c, QStringLiteral("abc%1").arg(i)), wanted + 1 + i) << "row " << i;
-        EXPECT_EQ(c.queryValue(QStringLiteral("SELECT COUNT(*) FROM inventory_status_info")).toInt(), crowd + 1);
+            ASSERT_TRUE(StatusRowPlaces::storeFromServer(c, serverRow(sorted.at(3)), created));
+            EXPECT_EQ(inPlaceOrder(c), expected) << "a row landing again keeps its place";
 
-        // A second landing of a stored row keeps its place.
-        ASSERT_TRUE(StatusRowPlaces::storeFromServer(c, serverRow(QStringLiteral("abc7")), created));
-        EXPECT_EQ(rowidOf(c, QStringLiteral("abc7")), wanted + 8);
-
-        // A row that waited elsewhere moves behind the crowd, and stays there when asked again.
-        c.insert(serverRow(QStringLiteral("abcmine")));
-        StatusRowPlaces::place(c, QStringLiteral("abcmine"), created);
-        EXPECT_EQ(rowidOf(c, QStringLiteral("abcmine")), wanted + crowd + 1);
-        StatusRowPlaces::place(c, QStringLiteral("abcmine"), created);
-        EXPECT_EQ(rowidOf(c, QStringLiteral("abcmine")), wanted + crowd + 1);
-    });
+            // A row made here stands after every server row until its create is answered.
+            c.insert(serverRow(QStringLiteral("abc000000000000")));
+            StatusRowPlaces::madeHere(c, QStringLiteral("abc000000000000"));
+            EXPECT_EQ(inPlaceOrder(c).last(), QStringLiteral("abc000000000000"));
+            for (int twice = 0; twice < 2; ++twice) {
+                StatusRowPlaces::place(c, QStringLiteral("abc000000000000"), created);
+                QStringList withMine = expected;
+                withMine.insert(2, QStringLiteral("abc000000000000")); // after "0bc..." and before "abc...1"
+                EXPECT_EQ(inPlaceOrder(c), withMine);
+            }
+        });
+    }
 }
 
-// A crowd's write that rolls back leaves no trace of where its rows went: the next landing takes
-// the first free number again, and a row of the crowd that lands again keeps its place.
-TEST(StatusRowPlaces, ACrowdWrittenAgainAfterARollbackTakesTheFirstFreePlaces)
+// A write that moved rows of a millisecond and rolled back leaves them where they stood: the
+// next row takes its place by its id among them.
+TEST(StatusRowPlaces, ARolledBackWriteLeavesTheMillisecondsOrderAsItWas)
 {
     EncryptedStore store;
     store.run([](sql::Connection& c) {
-        const qint64 wanted = StatusRowPlaces::placeOf(created, QStringLiteral("abc"));
-        for (int i = 0; i < 3; ++i)
-            ASSERT_TRUE(StatusRowPlaces::storeFromServer(c, serverRow(QStringLiteral("abc%1").arg(i)), created));
+        for (const char* id : {"abc000000000005", "abc000000000007"})
+            ASSERT_TRUE(StatusRowPlaces::storeFromServer(c, serverRow(QString::fromLatin1(id)), created));
         EXPECT_THROW(c.transaction([&] {
-            for (int i = 3; i < 50; ++i)
-                StatusRowPlaces::storeFromServer(c, serverRow(QStringLiteral("abc%1").arg(i)), created);
+            for (const char* id : {"abc000000000001", "abc000000000006"})
+                StatusRowPlaces::storeFromServer(c, serverRow(QString::fromLatin1(id)), created);
             throw std::runtime_error("the page failed");
         }),
                      std::runtime_error);
-        ASSERT_TRUE(StatusRowPlaces::storeFromServer(c, serverRow(QStringLiteral("abcx")), created));
-        EXPECT_EQ(rowidOf(c, QStringLiteral("abcx")), wanted + 3);
-        ASSERT_TRUE(StatusRowPlaces::storeFromServer(c, serverRow(QStringLiteral("abc1")), created));
-        EXPECT_EQ(rowidOf(c, QStringLiteral("abc1")), wanted + 1);
+        ASSERT_TRUE(StatusRowPlaces::storeFromServer(c, serverRow(QStringLiteral("abc000000000006")), created));
+        EXPECT_EQ(inPlaceOrder(c), (QStringList{QStringLiteral("abc000000000005"), QStringLiteral("abc000000000006"),
+                                                QStringLiteral("abc000000000007")}));
+    });
+}
+
+// Rows that reached the top of their millisecond's numbers are spread over them when one more
+// arrives, in their order.
+TEST(StatusRowPlaces, AMillisecondFilledToItsTopIsSpreadInItsOrder)
+{
+    EncryptedStore store;
+    store.run([](sql::Connection& c) {
+        ASSERT_TRUE(StatusRowPlaces::storeFromServer(c, serverRow(QStringLiteral("abc000000000005")), created));
+        const qint64 first = c.queryValue(QStringLiteral("SELECT rowid FROM inventory_status_info")).toLongLong();
+        c.upsertWholeAt(serverRow(QStringLiteral("abc000000000009")), first + (qint64(1) << 16) - 1);
+        for (const char* id : {"abc000000000007", "abc00000000000z", "abc000000000001"})
+            ASSERT_TRUE(StatusRowPlaces::storeFromServer(c, serverRow(QString::fromLatin1(id)), created));
+        EXPECT_EQ(inPlaceOrder(c), (QStringList{QStringLiteral("abc000000000001"), QStringLiteral("abc000000000005"),
+                                                QStringLiteral("abc000000000007"), QStringLiteral("abc000000000009"),
+                                                QStringLiteral("abc00000000000z")}));
+        EXPECT_LT(c.queryValue(QStringLiteral("SELECT max(rowid) FROM inventory_status_info")).toLongLong(),
+                  first + (qint64(1) << 16));
     });
 }

@@ -43,7 +43,7 @@ TEST(DateTimeText, ReadsItsOwnFormAndItsIsoRelatives)
     EXPECT_EQ(DateTimeText::parse(DateTimeText::format(instant)), instant);
 }
 
-TEST(DateTimeText, TimesBehindDateFieldsAreOnTheTwelveHourClockWithoutAMark)
+TEST(DateTimeText, TimesBehindDateFieldsAreOnTheTwelveHourClockWithTheirHalfOfTheDay)
 {
     const QDate day(2024, 3, 5);
     struct Case {
@@ -51,10 +51,11 @@ TEST(DateTimeText, TimesBehindDateFieldsAreOnTheTwelveHourClockWithoutAMark)
         const char* clock;
         const char* withDay;
     };
+    // The mark tells 00:05 from 12:05; the other patterns keep their own form.
     const QList<Case> cases{
-        {QTime(0, 5), "12 : 05", "5-3-2024 12:05"},   {QTime(1, 30), "01 : 30", "5-3-2024 01:30"},
-        {QTime(11, 59), "11 : 59", "5-3-2024 11:59"}, {QTime(12, 0), "12 : 00", "5-3-2024 12:00"},
-        {QTime(13, 30), "01 : 30", "5-3-2024 01:30"}, {QTime(23, 9), "11 : 09", "5-3-2024 11:09"},
+        {QTime(0, 5), "12 : 05 AM", "5-3-2024 12:05"},   {QTime(1, 30), "01 : 30 AM", "5-3-2024 01:30"},
+        {QTime(11, 59), "11 : 59 AM", "5-3-2024 11:59"}, {QTime(12, 0), "12 : 00 PM", "5-3-2024 12:00"},
+        {QTime(13, 30), "01 : 30 PM", "5-3-2024 01:30"}, {QTime(23, 9), "11 : 09 PM", "5-3-2024 11:09"},
     };
     for (const Case& c : cases) {
         const QDateTime at(day, c.time);

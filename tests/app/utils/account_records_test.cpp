@@ -23,11 +23,14 @@ TEST(CompanyRecord, ReadsEveryFieldWithItsDefaults)
     EXPECT_EQ(company.companyName, QStringLiteral("Acme"));
     EXPECT_EQ(company.pincode, QStringLiteral("411001"));
     EXPECT_FALSE(company.gstNo.has_value());
-    EXPECT_EQ(company.type, CompanyType::trader);
+    EXPECT_EQ(company.type, enumIndex(CompanyType::trader));
 
     auto noType = object(kCompany);
     noType.remove(QStringLiteral("type"));
-    EXPECT_EQ(Company::fromMap(noType).type, CompanyType::manufacturer);
+    EXPECT_EQ(Company::fromMap(noType).type, enumIndex(CompanyType::manufacturer));
+    auto unknownType = object(kCompany);
+    unknownType.insert(QStringLiteral("type"), 7);
+    EXPECT_EQ(Company::fromMap(unknownType).type, 7) << "an index no type has is read, not refused";
 }
 
 TEST(CompanyRecord, RefusesAWrongShape)
@@ -37,7 +40,7 @@ TEST(CompanyRecord, RefusesAWrongShape)
                                                                                     {"gst_no", 5},
                                                                                     {"type", QStringLiteral("1")},
                                                                                     {"extra_info", true},
-                                                                                    {"type", 7}}) {
+                                                                                    {"type", 1e300}}) {
         auto json = object(kCompany);
         if (value.isNull())
             json.remove(QString::fromLatin1(key));

@@ -7,6 +7,7 @@
 #include "app/widgets/screens.h"
 #include "fixtures/encrypted_store.h"
 #include "fixtures/signed_in_user.h"
+#include "fixtures/user_input.h"
 #include "platform/navigation/navigator.h"
 #include "platform/state/registry.h"
 
@@ -67,6 +68,7 @@ protected:
     }
     void TearDown() override
     {
+        HKDrawerItems::forgetChoices();
         uninstallAll(static_cast<Request*>(nullptr));
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* dialog = qobject_cast<QDialog*>(top))
@@ -167,7 +169,7 @@ TEST_F(DrawerOpenersTest, EveryEntryOpensThroughItsOpenerWithItsParameters)
             EXPECT_TRUE(opened.isEmpty());
             EXPECT_EQ(nav::Navigator::instance().currentRoute(), c.route);
         }
-        EXPECT_EQ(nav::Navigator::instance().depth(), 1);
+        EXPECT_LE(nav::Navigator::instance().depth(), 2) << "at most one page over the home page";
     }
 
     // Dispatch, Return and Used only dispatch and return documents reach: no Manage Stock entry.
@@ -179,7 +181,7 @@ TEST_F(DrawerOpenersTest, EveryEntryOpensThroughItsOpenerWithItsParameters)
                 << left;
 }
 
-TEST_F(DrawerOpenersTest, TenChoicesInARowLeaveOnePageOnTheStack)
+TEST_F(DrawerOpenersTest, TenChoicesInARowLeaveOnePageOverTheHomePage)
 {
     struct Choice {
         QString group;
@@ -204,6 +206,40 @@ TEST_F(DrawerOpenersTest, TenChoicesInARowLeaveOnePageOnTheStack)
         ASSERT_TRUE(page);
         EXPECT_EQ(page->objectName(), c.page);
         EXPECT_TRUE(page->isVisible()) << c.page.toStdString();
+        // The home page stays beneath whatever the drawer opens; its own entry goes back to it.
+        EXPECT_EQ(nav::Navigator::instance().depth(), c.page == QStringLiteral("Dashboard") ? 1 : 2)
+            << c.page.toStdString();
     }
-    EXPECT_EQ(nav::Navigator::instance().depth(), 1);
+}
+
+// The groups a user opened and closed stand so on the next page's drawer, whichever page it is.
+TEST_F(DrawerOpenersTest, TheGroupsStandAsTheUserLeftThemFromPageToPage)
+{
+    const auto drawer = [] {
+        auto* page = qobject_cast<QWidget*>(nav::Navigator::instance().currentPage());
+        return page ? page->findChild<HKNavigationDrawer*>() : nullptr;
+    };
+    const auto expanded = [&drawer] {
+        QStringList open;
+        for (HKDrawerItems* group : drawer()->findChildren<HKDrawerItems*>())
+            if (group->isExpanded())
+                open << group->objectName();
+        return open;
+    };
+    nav::Navigator::instance().offAllNamed(AppRoutes::inventory);
+    settle();
+    ASSERT_TRUE(drawer());
+    ASSERT_EQ(expanded(), QStringList{QStringLiteral("Inventory Entry")}) << "a page's own group opens with it";
+    // Closed by the user, and "Register" opened.
+    UserInput::click(drawer()->findChild<HKDrawerItems*>(QStringLiteral("Inventory Entry"))->header());
+    UserInput::click(drawer()->findChild<HKDrawerItems*>(QStringLiteral("Register"))->header());
+    const QStringList left = expanded();
+    ASSERT_EQ(left, QStringList{QStringLiteral("Register")});
+
+    for (const QString& next : {AppRoutes::report, AppRoutes::inventory, AppRoutes::dashboard}) {
+        nav::Navigator::instance().offAllNamed(next);
+        settle();
+        ASSERT_TRUE(drawer()) << next.toStdString();
+        EXPECT_EQ(expanded(), left) << next.toStdString();
+    }
 }

@@ -11,6 +11,7 @@
 #include "fixtures/screenshot.h"
 #include "fixtures/signed_in_user.h"
 #include "fixtures/temp_app_folder.h"
+#include "fixtures/user_input.h"
 #include "platform/navigation/navigator.h"
 #include "platform/state/registry.h"
 #include "platform/widgets/top_message_bar.h"
@@ -21,6 +22,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -154,6 +157,61 @@ TEST_F(FrameTest, OnTheSignInScreenAMessageFloatsAtTheTop)
     EXPECT_EQ(window.topMessage()->text(), QStringLiteral("No internet connection"));
     EXPECT_TRUE(nav::Navigator::instance().back()) << "back closes the message first";
     EXPECT_FALSE(window.topMessage()->isVisible());
+}
+
+// Escape takes away what lies on top first: the pop-up message over an open question, and
+// only the next Escape the question, without an answer.
+TEST_F(FrameTest, EscapeClosesTheMessageBeforeTheDialogUnderIt)
+{
+    AppWindow window;
+    window.start(AppRoutes::login);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    bool answered = false;
+    QPointer<QDialog> dialog = GetViews::confirmationDialog(QStringLiteral("Delete"), QStringLiteral("Are you sure?"),
+                                                            [&](bool) { answered = true; });
+    UserInput::settle();
+    GetViews::showSnackBar(QStringLiteral("No internet connection"));
+    ASSERT_TRUE(window.topMessage()->isVisible());
+    UserInput::key(Qt::Key_Escape, QApplication::focusWidget() ? QApplication::focusWidget() : dialog.data());
+    EXPECT_FALSE(window.topMessage()->isVisible());
+    ASSERT_TRUE(dialog && dialog->isVisible()) << "the question stays under the closed message";
+    UserInput::key(Qt::Key_Escape, QApplication::focusWidget() ? QApplication::focusWidget() : dialog.data());
+    EXPECT_TRUE(!dialog || !dialog->isVisible());
+    EXPECT_FALSE(answered);
+}
+
+// An impatient user's second press reaches the question while it closes: still one answer.
+TEST_F(FrameTest, TheConfirmationAnswersOnceToAQuickSecondPress)
+{
+    AppWindow window;
+    window.start(AppRoutes::login);
+    window.show();
+    struct Case {
+        const char* name;
+        std::function<void(QPushButton* yes)> pressTwice;
+    };
+    const Case cases[] = {
+        {"two clicks", [](QPushButton* yes) { UserInput::clickTwice(yes); }},
+        {"two key presses",
+         [](QPushButton* yes) {
+             UserInput::postKey(Qt::Key_Space, yes);
+             UserInput::postKey(Qt::Key_Space, yes);
+             UserInput::settle();
+         }},
+    };
+    for (const Case& c : cases) {
+        int answers = 0;
+        QDialog* dialog = GetViews::confirmationDialog(QStringLiteral("Delete"), QStringLiteral("Are you sure?"),
+                                                       [&](bool) { ++answers; });
+        QPushButton* yes = nullptr;
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Yes"))
+                yes = button;
+        ASSERT_TRUE(yes);
+        c.pressTwice(yes);
+        EXPECT_EQ(answers, 1) << c.name;
+    }
 }
 
 TEST_F(FrameTest, TheConfirmationAnswersAndEscapeClosesItWithoutAnAnswer)

@@ -13,6 +13,7 @@
 #include "fixtures/screenshot.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QListWidget>
 #include <QTest>
@@ -62,16 +63,19 @@ LabelPrintServices watched(std::shared_ptr<Record> record)
     return services;
 }
 
-class LabelPrintingTest : public ::testing::Test {
+// A request against a real printer of the given kind.
+class LabelPrintingBase : public ::testing::Test {
 protected:
+    explicit LabelPrintingBase(PrinterKind kind) : printer(makeTestPrinter(kind)) {}
+
     void SetUp() override
     {
-        if (!cups.ready())
-            GTEST_SKIP() << "CUPS is not available: " << cups.problem().toStdString();
-        for (const POSPrinter& printer : systemPrinters())
-            if (printer.productId == QLatin1String(CupsPrinter::queueName))
-                testPrinter = printer;
-        ASSERT_TRUE(testPrinter) << "the cups-pdf queue is listed";
+        if (!printer->ready())
+            GTEST_SKIP() << "The printer is not available: " << printer->problem().toStdString();
+        for (const POSPrinter& listed : systemPrinters())
+            if (listed.productId == printer->queue())
+                testPrinter = listed;
+        ASSERT_TRUE(testPrinter) << "the test queue is listed";
         LabelBatch::seed(store, batchNo, 6);
     }
 
@@ -90,15 +94,36 @@ protected:
                 ++*errors;
         }));
     }
+    // The codes of the batch's printed jobs, as zxing and zbarimg read them, in job order.
+    std::pair<QStringList, QStringList> printedCodes(int expectedJobs)
+    {
+        const QString prefix = batchNo + QLatin1Char('-');
+        QDeadlineTimer deadline(60000);
+        while (printer->printedFiles(prefix).size() < expectedJobs && !deadline.hasExpired())
+            QTest::qWait(100);
+        EXPECT_EQ(printer->printedFiles(prefix).size(), expectedJobs);
+        QStringList decoded, scanned;
+        for (const QString& file : printer->printedFiles(prefix)) {
+            decoded << readPrintedFile(file).code;
+            scanned << scanPrintedCode(file);
+        }
+        return {decoded, scanned};
+    }
 
-    CupsPrinter cups;
+    std::unique_ptr<TestPrinter> printer;
     EncryptedStore store;
     std::optional<POSPrinter> testPrinter;
     QString batchNo = LabelBatch::uniqueBatchNo();
     std::shared_ptr<Record> record = std::make_shared<Record>();
 };
 
-TEST_F(LabelPrintingTest, ARangeOfPiecesGivesOneJobPerPieceOfTheLabelSizeWithItsCode)
+// The print tests, against the shared cups-pdf queue and an IPP Everywhere printer of their own.
+class LabelPrintingTest : public LabelPrintingBase, public ::testing::WithParamInterface<PrinterKind> {
+protected:
+    LabelPrintingTest() : LabelPrintingBase(GetParam()) {}
+};
+
+TEST_P(LabelPrintingTest, ARangeOfPiecesGivesOneJobPerPieceOfTheLabelSizeWithItsCode)
 {
     storePrinter();
     LabelPrintConfig config;
@@ -119,22 +144,22 @@ TEST_F(LabelPrintingTest, ARangeOfPiecesGivesOneJobPerPieceOfTheLabelSizeWithIts
     ASSERT_EQ(record->jobIds.size(), 5);
     QStringList codes;
     for (int jobId : record->jobIds) {
-        const PrintedJob job = readPrintedJob(jobId);
+        const PrintedJob job = printer->readJob(jobId);
         ASSERT_FALSE(job.file.isEmpty()) << "job " << jobId << " was written";
         EXPECT_EQ(job.pages, 1);
         // cups-pdf rewrites the page in whole points: 60 mm = 170.08 pt, 40 mm = 113.39 pt.
-        EXPECT_NEAR(job.pagePoints.width(), 170.08, 1.0);
-        EXPECT_NEAR(job.pagePoints.height(), 113.39, 1.0);
+        EXPECT_NEAR(job.pagePoints.width(), printer->pagePoints(QSizeF(60, 40)).width(), 1.0);
+        EXPECT_NEAR(job.pagePoints.height(), printer->pagePoints(QSizeF(60, 40)).height(), 1.0);
         EXPECT_EQ(job.images, QList<QSize>{QSize(450, 300)}) << "5 label pixels a millimetre at a ratio of 1.5";
         codes << job.code;
     }
     codes.sort();
     EXPECT_EQ(codes, (QStringList{batchNo + "-2", batchNo + "-2", batchNo + "-4", batchNo + "-5", batchNo + "-6"}));
-    QImage first = readPrintedJob(record->jobIds.first()).page;
-    first.save(QStringLiteral(TARN_ARTIFACTS_DIR "/label_horizontal_code128.png"));
+    QImage first = printer->readJob(record->jobIds.first()).page;
+    first.save(QStringLiteral(TARN_ARTIFACTS_DIR "/label_horizontal_code128_%1.png").arg(printerKindName(GetParam())));
 }
 
-TEST_F(LabelPrintingTest, EveryPieceAsAQrCodeInTheTabularLayout)
+TEST_P(LabelPrintingTest, EveryPieceAsAQrCodeInTheTabularLayout)
 {
     storePrinter();
     LabelPrintConfig config;
@@ -151,10 +176,10 @@ TEST_F(LabelPrintingTest, EveryPieceAsAQrCodeInTheTabularLayout)
     ASSERT_EQ(record->jobIds.size(), 6);
     QStringList codes;
     for (int jobId : record->jobIds) {
-        const PrintedJob job = readPrintedJob(jobId);
+        const PrintedJob job = printer->readJob(jobId);
         ASSERT_FALSE(job.file.isEmpty());
-        EXPECT_NEAR(job.pagePoints.width(), 283.46, 1.0);
-        EXPECT_NEAR(job.pagePoints.height(), 425.20, 1.0);
+        EXPECT_NEAR(job.pagePoints.width(), printer->pagePoints(QSizeF(100, 150)).width(), 1.0);
+        EXPECT_NEAR(job.pagePoints.height(), printer->pagePoints(QSizeF(100, 150)).height(), 1.0);
         EXPECT_EQ(job.images, QList<QSize>{QSize(750, 1125)});
         codes << job.code;
     }
@@ -163,10 +188,10 @@ TEST_F(LabelPrintingTest, EveryPieceAsAQrCodeInTheTabularLayout)
     for (int piece = 1; piece <= 6; ++piece)
         expected << pieceCode(batchNo, piece);
     EXPECT_EQ(codes, expected);
-    readPrintedJob(record->jobIds.first()).page.save(QStringLiteral(TARN_ARTIFACTS_DIR "/label_tabular_qr.png"));
+    printer->readJob(record->jobIds.first()).page.save(QStringLiteral(TARN_ARTIFACTS_DIR "/label_tabular_qr_%1.png").arg(printerKindName(GetParam())));
 }
 
-TEST_F(LabelPrintingTest, APieceOutsideTheBatchPrintsNothingAndCallsBackOnce)
+TEST_P(LabelPrintingTest, APieceOutsideTheBatchPrintsNothingAndCallsBackOnce)
 {
     storePrinter();
     for (const QList<int>& pieces : {QList<int>{0}, QList<int>{7}, QList<int>{1, 7, 2}}) {
@@ -188,7 +213,7 @@ TEST_F(LabelPrintingTest, APieceOutsideTheBatchPrintsNothingAndCallsBackOnce)
     EXPECT_EQ(record->captures, 0);
 }
 
-TEST_F(LabelPrintingTest, APrintThatCannotStartTellsTheUserAndSendsNothing)
+TEST_P(LabelPrintingTest, APrintThatCannotStartTellsTheUserAndSendsNothing)
 {
     // The stored printer is gone.
     await(PreferenceDB::instance().putString(
@@ -203,7 +228,7 @@ TEST_F(LabelPrintingTest, APrintThatCannotStartTellsTheUserAndSendsNothing)
     EXPECT_TRUE(record->jobIds.isEmpty());
 }
 
-TEST_F(LabelPrintingTest, WithoutAStoredPrinterThePickerOpensAndThePickedOnePrints)
+TEST_P(LabelPrintingTest, WithoutAStoredPrinterThePickerOpensAndThePickedOnePrints)
 {
     QWidget window;
     window.resize(1000, 700);
@@ -219,7 +244,10 @@ TEST_F(LabelPrintingTest, WithoutAStoredPrinterThePickerOpensAndThePickedOnePrin
     auto* list = QApplication::activePopupWidget()->findChild<QListWidget*>(QStringLiteral("printers"));
     ASSERT_NE(list, nullptr);
     const auto items = list->findItems(testPrinter->pickerLine(), Qt::MatchExactly);
-    ASSERT_FALSE(items.isEmpty());
+    QStringList shown;
+    for (int row = 0; row < list->count(); ++row)
+        shown << list->item(row)->text();
+    ASSERT_FALSE(items.isEmpty()) << testPrinter->pickerLine().toStdString() << " among " << shown.join('|').toStdString();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.first()).center());
     QTRY_VERIFY_WITH_TIMEOUT(request.isReady(), 10000);
     EXPECT_EQ(await(std::move(request)).sent, 0) << "the first request ends with the pick";
@@ -229,10 +257,10 @@ TEST_F(LabelPrintingTest, WithoutAStoredPrinterThePickerOpensAndThePickedOnePrin
     EXPECT_EQ(record->pickerOpenings, 1);
     EXPECT_EQ(POSPrinter::fromJsonText(*await(PreferenceDB::instance().getString(Preferences::selectedPrinter))),
               *testPrinter);
-    EXPECT_EQ(readPrintedJob(record->jobIds.first()).code, pieceCode(batchNo, 3));
+    EXPECT_EQ(printer->readJob(record->jobIds.first()).code, pieceCode(batchNo, 3));
 }
 
-TEST_F(LabelPrintingTest, ANumberTheSymbolCannotCarryIsRefusedNamingTheBatchAndNothingPrints)
+TEST_P(LabelPrintingTest, ANumberTheSymbolCannotCarryIsRefusedNamingTheBatchAndNothingPrints)
 {
     storePrinter();
     struct Case {
@@ -284,11 +312,11 @@ TEST_F(LabelPrintingTest, ANumberTheSymbolCannotCarryIsRefusedNamingTheBatchAndN
         EXPECT_EQ(print(QList<int>{6}).sent, 1);
         EXPECT_TRUE(record->messages.isEmpty()) << record->messages.join('|').toStdString();
         ASSERT_EQ(record->jobIds.size(), 1);
-        EXPECT_EQ(readPrintedJob(record->jobIds.first()).code, pieceCode(number, 6));
+        EXPECT_EQ(printer->readJob(record->jobIds.first()).code, pieceCode(number, 6));
     }
 }
 
-TEST_F(LabelPrintingTest, EveryBarcodeWidthTheConfigurationOffersReadsBackFromThePrintedPdf)
+TEST_P(LabelPrintingTest, EveryBarcodeWidthTheConfigurationOffersReadsBackFromThePrintedPdf)
 {
     storePrinter();
     // The configuration's own sample number, for which the widths are offered.
@@ -341,12 +369,122 @@ TEST_F(LabelPrintingTest, EveryBarcodeWidthTheConfigurationOffersReadsBackFromTh
             EXPECT_EQ(print(QList<int>{2}).sent, 1) << width;
             EXPECT_TRUE(record->messages.isEmpty()) << width << record->messages.join('|').toStdString();
             ASSERT_EQ(record->jobIds.size(), 1);
-            EXPECT_EQ(readPrintedJob(record->jobIds.first()).code, QStringLiteral("ABCD125XY-2")) << width;
+            EXPECT_EQ(printer->readJob(record->jobIds.first()).code, QStringLiteral("ABCD125XY-2")) << width;
             ++printed;
         }
     }
     EXPECT_EQ(LabelPrintConfigView::barcodeWidths(LabelPrintConfig{}), (QList<int>{200, 250, 300, 350, 400, 450}));
     EXPECT_GT(printed, 30);
+}
+
+TEST_P(LabelPrintingTest, JobsReachThePrinterInTheOrderAskedAndEveryLabelScans)
+{
+    storePrinter();
+    LabelBatch::resize(store, 10);
+    LabelPrintConfig config;
+    config.processTime = 50;
+    config.productname = true;
+    storeConfig(config);
+    const auto codesOf = [this](const QList<int>& pieces) {
+        QStringList codes;
+        for (int piece : pieces)
+            codes << pieceCode(batchNo, piece);
+        return codes;
+    };
+
+    EXPECT_EQ(print(QList<int>{1, 3, 5, 6, 7}).sent, 5);
+    const auto [some, someScanned] = printedCodes(5);
+    EXPECT_EQ(some, codesOf({1, 3, 5, 6, 7}));
+    EXPECT_EQ(someScanned, codesOf({1, 3, 5, 6, 7})) << "read by zbarimg";
+
+    const LabelPrintSummary all = print(std::nullopt);
+    EXPECT_EQ(all.sent, 10);
+    EXPECT_EQ(all.failed, 0);
+    EXPECT_TRUE(record->messages.isEmpty()) << record->messages.join(QLatin1Char('|')).toStdString();
+    auto [decoded, scanned] = printedCodes(15);
+    const QList<int> everyPiece{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    EXPECT_EQ(decoded.mid(5), codesOf(everyPiece));
+    EXPECT_EQ(scanned.mid(5), codesOf(everyPiece)) << "read by zbarimg";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrinters, LabelPrintingTest,
+                         ::testing::Values(PrinterKind::cupsPdf, PrinterKind::ippEverywhere),
+                         [](const ::testing::TestParamInfo<PrinterKind>& kind) {
+                             return std::string(printerKindName(kind.param));
+                         });
+
+// Jobs the printer does not print, on a queue of the test's own that can be held and stopped.
+class RefusingPrinterTest : public LabelPrintingBase {
+protected:
+    RefusingPrinterTest() : LabelPrintingBase(PrinterKind::ippEverywhere) {}
+
+    void SetUp() override
+    {
+        LabelPrintingBase::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        storePrinter();
+        LabelPrintConfig config;
+        config.processTime = 50;
+        storeConfig(config);
+    }
+};
+
+TEST_F(RefusingPrinterTest, AHeldOrStoppedQueueIsToldWithTheBatchAndItsPiecesAndNothingCountsAsPrinted)
+{
+    const QString queue = printer->queue();
+    struct Case {
+        const char* name;
+        QString setUp;
+        QStringList setUpArguments;
+        QString undo;
+        QStringList undoArguments;
+        QString message; // the start of the message told
+    };
+    const QList<Case> cases{
+        // Every job waits for somebody to release it.
+        {"held", QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue, QStringLiteral("-o"), QStringLiteral("job-hold-until-default=indefinite")},
+         QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue, QStringLiteral("-o"), QStringLiteral("job-hold-until-default=no-hold")},
+         LabelManager::failedJobsMessage(batchNo, {2, 4, 5}, 3, QStringLiteral("the job is held on the printer %1").arg(queue))},
+        {"stopped", QStringLiteral("cupsdisable"), {queue}, QStringLiteral("cupsenable"), {queue},
+         LabelManager::printerProblemMessage(QStringLiteral("the printer %1 is stopped").arg(queue))},
+        {"refusing jobs", QStringLiteral("cupsreject"), {queue}, QStringLiteral("cupsaccept"), {queue},
+         LabelManager::printerProblemMessage(QStringLiteral("the printer %1 does not accept jobs").arg(queue))},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        ASSERT_EQ(cupsCommand(each.setUp, each.setUpArguments), QString());
+        record->messages.clear();
+        const LabelPrintSummary summary = print(QList<int>{2, 4, 5});
+        EXPECT_EQ(summary.sent, 0);
+        EXPECT_EQ(summary.failed, each.message.startsWith(u"Labels cannot") ? 0 : 3);
+        ASSERT_EQ(record->messages.size(), 1);
+        // The message may go on with the scheduler's own word on the job.
+        const QString told = record->messages[0];
+        const QString expected = each.message.section(QLatin1Char('\n'), 0, 0);
+        EXPECT_TRUE(told.startsWith(expected)) << told.toStdString() << "\nexpected " << expected.toStdString();
+        EXPECT_TRUE(told.endsWith(each.message.section(QLatin1Char('\n'), 1))) << told.toStdString();
+        ASSERT_EQ(cupsCommand(each.undo, each.undoArguments), QString());
+        cupsCommand(QStringLiteral("cancel"), {QStringLiteral("-a"), queue});
+    }
+    EXPECT_TRUE(printer->printedFiles(batchNo).isEmpty()) << "nothing reached the printer";
+}
+
+TEST_F(RefusingPrinterTest, MediaThePrinterRefusesIsToldAsItsCancelledJobsAndNothingCountsAsPrinted)
+{
+    // The queue's driver says it takes the label's own size; the printer refuses it and the
+    // scheduler cancels the jobs.
+    auto* ipp = static_cast<IppEverywherePrinter*>(printer.get());
+    ASSERT_EQ(ipp->claimCustomSizes(), QString());
+    const LabelPrintSummary summary = print(QList<int>{1, 3, 4, 5, 6});
+    EXPECT_EQ(summary.sent, 0);
+    EXPECT_EQ(summary.failed, 5);
+    ASSERT_EQ(record->messages.size(), 1);
+    const QString expected =
+        LabelManager::failedJobsMessage(batchNo, {1, 3, 4, 5, 6}, 5,
+                                        QStringLiteral("the printer %1 cancelled the job").arg(printer->queue()));
+    EXPECT_TRUE(record->messages[0].startsWith(expected.section(QLatin1Char('\n'), 0, 0))) << record->messages[0].toStdString();
+    EXPECT_TRUE(printer->printedFiles(batchNo).isEmpty()) << "nothing printed";
 }
 
 // The label as the preview and the printer capture it, for people to look at.

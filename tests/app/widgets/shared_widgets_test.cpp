@@ -1,6 +1,7 @@
 #include "app/connection/pocketbase_service.h"
 #include "app/connection/sync_service.h"
 #include "app/domain/date_limits.h"
+#include "app/database/inventory_app_database.h"
 #include "app/database/models/preference_db.h"
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_date_picker.h"
@@ -10,8 +11,10 @@
 #include "fixtures/await.h"
 #include "fixtures/cups_printer.h"
 #include "fixtures/temp_app_folder.h"
+#include "fixtures/user_input.h"
 #include "platform/widgets/focus_keys.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDialog>
@@ -147,7 +150,7 @@ TEST_F(SharedWidgetsTest, ADateFieldChecksTheTypedDayWithItsTimeAndFollowsADateS
     EXPECT_EQ(to.errorText(), QString());
 }
 
-TEST_F(SharedWidgetsTest, ACalendarPickIsAtMidnightAndCancellingChangesNothing)
+TEST_F(SharedWidgetsTest, ASingleClickOnADayPicksItAtMidnightAndCancellingChangesNothing)
 {
     rx::Rx<QDateTime> date(QDateTime(QDate(2024, 3, 5), QTime(10, 42)));
     QList<QDateTime> reported;
@@ -157,30 +160,70 @@ TEST_F(SharedWidgetsTest, ACalendarPickIsAtMidnightAndCancellingChangesNothing)
     picker->show();
 
     const auto openCalendar = [picker]() -> QCalendarWidget* {
-        QTest::mouseClick(picker->calendarButton(), Qt::LeftButton);
+        UserInput::click(picker->calendarButton());
         auto* dialog = picker->findChild<QDialog*>();
         return dialog && dialog->isVisible() ? dialog->findChild<QCalendarWidget*>() : nullptr;
     };
+    // The cell of `day` in the month the calendar shows.
+    const auto dayCell = [](QCalendarWidget* calendar, int day) -> std::pair<QWidget*, QPoint> {
+        auto* days = calendar->findChild<QAbstractItemView*>();
+        const QAbstractItemModel* model = days->model();
+        // The first rows may show the end of the month before; a day of the shown month lies
+        // after its first "1".
+        bool inMonth = false;
+        for (int row = 1; row < model->rowCount(); ++row)
+            for (int column = 0; column < model->columnCount(); ++column) {
+                const QModelIndex cell = model->index(row, column);
+                const int shown = cell.data().toInt();
+                inMonth = inMonth || shown == 1;
+                if (inMonth && shown == day)
+                    return {days->viewport(), days->visualRect(cell).center()};
+            }
+        return {nullptr, {}};
+    };
+
     QCalendarWidget* calendar = openCalendar();
     ASSERT_NE(calendar, nullptr);
     EXPECT_EQ(calendar->selectedDate(), QDate(2024, 3, 5));
     EXPECT_EQ(calendar->minimumDate(), QDate(2000, 1, 1));
     EXPECT_EQ(calendar->maximumDate(), QDate(2100, 1, 1));
-    QTest::keyClick(calendar->window(), Qt::Key_Escape);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(reported.isEmpty());
-    EXPECT_EQ(picker->field()->text(), QStringLiteral("05-03-2024"));
+    // Cancelling, by its button or by Escape, leaves the date as it was.
+    for (const bool byButton : {true, false}) {
+        calendar->setCurrentPage(2025, 6);
+        if (byButton) {
+            QPushButton* cancel = buttonNamed(calendar->window(), QStringLiteral("Cancel"));
+            ASSERT_NE(cancel, nullptr);
+            UserInput::click(cancel);
+        } else {
+            UserInput::key(Qt::Key_Escape, calendar->window());
+        }
+        EXPECT_EQ(picker->findChild<QDialog*>(), nullptr) << byButton;
+        EXPECT_TRUE(reported.isEmpty());
+        EXPECT_EQ(date(), QDateTime(QDate(2024, 3, 5), QTime(10, 42)));
+        EXPECT_EQ(picker->field()->text(), QStringLiteral("05-03-2024"));
+        calendar = openCalendar();
+        ASSERT_NE(calendar, nullptr);
+    }
 
-    calendar = openCalendar();
-    ASSERT_NE(calendar, nullptr);
-    calendar->setSelectedDate(QDate(2025, 6, 1));
-    Q_EMIT calendar->activated(calendar->selectedDate());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const QDateTime midnight(QDate(2025, 6, 1), QTime(0, 0));
+    // One click on a day chooses it and closes the calendar.
+    calendar->setCurrentPage(2025, 6);
+    UserInput::settle();
+    const auto [days, at] = dayCell(calendar, 15);
+    ASSERT_NE(days, nullptr);
+    UserInput::click(days, at);
+    const QDateTime midnight(QDate(2025, 6, 15), QTime(0, 0));
     EXPECT_EQ(reported, QList<QDateTime>{midnight});
     EXPECT_EQ(date(), midnight);
-    EXPECT_EQ(picker->field()->text(), QStringLiteral("01-06-2025"));
+    EXPECT_EQ(picker->field()->text(), QStringLiteral("15-06-2025"));
     EXPECT_EQ(picker->findChild<QDialog*>(), nullptr) << "the calendar closes with the pick";
+
+    // Enter on the selected day chooses it too, once.
+    calendar = openCalendar();
+    ASSERT_NE(calendar, nullptr);
+    reported.clear();
+    UserInput::key(Qt::Key_Right, calendar->findChild<QAbstractItemView*>());
+    UserInput::key(Qt::Key_Return, calendar->findChild<QAbstractItemView*>());
+    EXPECT_EQ(reported, QList<QDateTime>{QDateTime(QDate(2025, 6, 16), QTime(0, 0))});
 }
 
 TEST_F(SharedWidgetsTest, ThePlusButtonIsASquareThatTheKeyboardPresses)
@@ -252,6 +295,60 @@ TEST_F(SharedWidgetsTest, ADialogFrameWrapsActionsThatDoNotFitInOneRow)
         EXPECT_NEAR(span.left(), dialog.width() - 1 - span.right(), 2) << "each row is centred";
 }
 
+TEST_F(SharedWidgetsTest, APressBesideADialogFrameClosesTheTopOneAndReachesNothingBeneath)
+{
+    ActiveWindow host(QSize(1000, 700));
+    auto* beneath = new QPushButton(QStringLiteral("Beneath"), &host.window);
+    beneath->setGeometry(10, 10, 120, 40);
+    beneath->show();
+    int pressed = 0;
+    QObject::connect(beneath, &QPushButton::clicked, [&pressed] { ++pressed; });
+    const QPoint besideAll = beneath->geometry().center();
+
+    HkDialog outer(QStringLiteral("Outer"), new QLabel(QStringLiteral("Body")), {new QPushButton(QStringLiteral("Ok"))},
+                   300, 200, &host.window);
+    QSignalSpy outerClosed(&outer, &QDialog::rejected);
+    outer.open();
+    UserInput::settle();
+    UserInput::clickInWindow(&outer, QPoint(outer.width() / 2, 10));
+    EXPECT_TRUE(outer.isVisible()) << "a press inside keeps it";
+
+    // A frame opened from a frame is the front modal dialog; a press beside both closes it alone.
+    HkDialog inner(QStringLiteral("Inner"), new QLabel(QStringLiteral("Body")), {}, 200, 100, &outer);
+    QSignalSpy innerClosed(&inner, &QDialog::rejected);
+    inner.open();
+    UserInput::settle();
+    EXPECT_EQ(QApplication::activeModalWidget(), &inner);
+    UserInput::clickInWindow(&host.window, besideAll);
+    EXPECT_EQ(innerClosed.count(), 1);
+    EXPECT_FALSE(inner.isVisible());
+    EXPECT_TRUE(outer.isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), &outer);
+
+    UserInput::clickInWindow(&host.window, besideAll);
+    EXPECT_EQ(outerClosed.count(), 1);
+    EXPECT_FALSE(outer.isVisible());
+    EXPECT_EQ(pressed, 0) << "the presses closed the dialogs and reached nothing under them";
+
+    // A question over a frame blocks the frame; a press beside both closes neither.
+    outer.open();
+    UserInput::settle();
+    QDialog* question = GetViews::confirmationDialog(QStringLiteral("Delete"), QStringLiteral("Sure?"), [](bool) {});
+    UserInput::settle();
+    ASSERT_EQ(question->parentWidget(), &outer);
+    UserInput::clickInWindow(&host.window, besideAll);
+    EXPECT_TRUE(question->isVisible());
+    EXPECT_TRUE(outer.isVisible());
+    EXPECT_EQ(pressed, 0);
+    question->reject();
+    outer.reject();
+    UserInput::settle();
+
+    // Once they are closed the window is used again.
+    UserInput::clickInWindow(&host.window, besideAll);
+    EXPECT_EQ(pressed, 1);
+}
+
 TEST_F(SharedWidgetsTest, TheUnsyncedLimitDialogSyncsWithoutClosingAndLaterClosesIt)
 {
     // No server answers here: the run ends at once with its failure.
@@ -314,10 +411,24 @@ TEST_F(SharedWidgetsTest, ThePrinterPickerListsTheSystemPrintersAndStoresTheChos
     ASSERT_NE(dialog, nullptr);
     auto* list = dialog->findChild<QListWidget*>(QStringLiteral("printers"));
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->count(), system.size());
+    // Other tests add and remove queues of their own meanwhile: every queue there both before
+    // and after the dialog read the list must be in it, and nothing that was there at neither time.
+    const QList<POSPrinter> after = systemPrinters();
+    QStringList listed;
     for (int i = 0; i < list->count(); ++i)
-        EXPECT_TRUE(list->item(i)->text().startsWith(*system.at(i).productId))
-            << "each queue by its name, not its url: " << list->item(i)->text().toStdString();
+        listed.append(list->item(i)->text());
+    const auto names = [](const QString& text, const POSPrinter& p) {
+        return text == *p.productId || text.startsWith(*p.productId + QStringLiteral(" ("));
+    };
+    for (const POSPrinter& p : system)
+        if (after.contains(p))
+            EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [&](const QString& text) { return names(text, p); })) << "each queue by its name, not its url: " << p.productId->toStdString()
+                                         << " in " << listed.join(QStringLiteral(", ")).toStdString();
+    for (const QString& text : listed) {
+        const auto named = [&](const POSPrinter& p) { return names(text, p); };
+        EXPECT_TRUE(std::any_of(system.begin(), system.end(), named) || std::any_of(after.begin(), after.end(), named))
+            << "listed but never a system queue: " << text.toStdString();
+    }
     EXPECT_EQ(list->size(), QSize(400, 350)) << "40 % of the window's width, 50 % of its height";
     EXPECT_TRUE(labelTexts(dialog).contains(QStringLiteral("Select Device")));
     QTest::mouseClick(buttonNamed(dialog, QStringLiteral("Close")), Qt::LeftButton);
@@ -355,6 +466,27 @@ TEST_F(SharedWidgetsTest, ThePrinterPickerListsTheSystemPrintersAndStoresTheChos
     EXPECT_EQ(stored, pdf->toJson());
     EXPECT_EQ(stored.keys(),
               (QStringList{QStringLiteral("deviceName"), QStringLiteral("productId"), QStringLiteral("vendorId")}));
+}
+
+// A store that refuses the printer (a full disk) is a failure, not a choice.
+TEST_F(SharedWidgetsTest, APrinterThatCannotBeStoredIsReportedAsNoChoice)
+{
+    ActiveWindow host(QSize(1000, 700));
+    await(InventoryAppDatabase::instance().run([](sql::Connection& c) {
+        c.executeScript("CREATE TRIGGER refuse BEFORE INSERT ON preference_info BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    }));
+    const POSPrinter printer{QStringLiteral("ipp://label"), QStringLiteral("Label"), QStringLiteral("label")};
+    std::optional<bool> chosen;
+    QCoro::Task<void> shown = GetViews::printerDevicesDialog(
+        [&chosen](bool value, std::optional<POSPrinter>) { chosen = value; }, QList<POSPrinter>{printer});
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activePopupWidget());
+    ASSERT_NE(dialog, nullptr);
+    auto* list = dialog->findChild<QListWidget*>(QStringLiteral("printers"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    QTRY_VERIFY_WITH_TIMEOUT(shown.isReady(), 5000);
+    await(std::move(shown));
+    EXPECT_EQ(chosen, false);
+    EXPECT_EQ(await(PreferenceDB::instance().getString(Preferences::selectedPrinter)), std::nullopt);
 }
 
 TEST_F(SharedWidgetsTest, WithoutPrintersThePickerIsEmptyAndFillsANarrowWindow)

@@ -15,12 +15,15 @@ public:
     explicit DataFolderLock(const QString& folder = defaultFolder());
 
     // Takes the lock, waiting up to `wait` for a process that is ending (a restart) to let go.
-    // Returns the message to show when another running process keeps it.
+    // Returns the message to show when another running process keeps it, or when a lock left by
+    // one that has ended cannot be removed.
     std::optional<QString> acquire(std::chrono::milliseconds wait = std::chrono::seconds(3));
 
     static QString defaultFolder();
 
 private:
+    bool holderIsRunning() const;
+
     QString m_folder;
     QLockFile m_lock;
 };

@@ -23,6 +23,11 @@ QCoro::Task<std::optional<category_info>> CategoryDB::getCategoriesById(QString 
     return Categories::byId(id);
 }
 
+QCoro::Task<QList<category_info>> CategoryDB::getAllCategories()
+{
+    return Categories::rows(QStringLiteral("1 = 1"));
+}
+
 QCoro::Task<bool> CategoryDB::isCategoryNameExists(QString text, int productType)
 {
     // SQL folds the case of A to Z only, so the names are compared here, where every letter folds.

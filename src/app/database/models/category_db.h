@@ -17,6 +17,8 @@ public:
     QCoro::Task<QList<category_info>> getCategories();
     // Whatever its state.
     QCoro::Task<std::optional<category_info>> getCategoriesById(QString id);
+    // Every category whatever its state, in one read: what getCategoriesById gives for each.
+    QCoro::Task<QList<category_info>> getAllCategories();
     // Whether a live category of the type has the name `text` trimmed, letter case ignored.
     QCoro::Task<bool> isCategoryNameExists(QString text, int productType);
     // Insert, or update all four columns of the stored row; then notify upsert.

@@ -159,6 +159,10 @@ QCoro::Task<void> InventoryDB::markDeleteDocumentTransaction(QString documentId)
         std::optional<inventory_doc_info> document; // the live row before it was marked
     };
     const Outcome outcome = co_await db().transaction([&](sql::Connection& c) {
+        // A document deleted meanwhile (from a second dialog of it) has given its material
+        // back already: its batches' consumptions must not be reversed again.
+        if (!c.selectSingleOrNull<inventory_doc_info>(liveById, {documentId}))
+            return Outcome{};
         const QList<inventory_info> batches =
             c.select<inventory_info>(QStringLiteral("\"inventory_doc_id\" = ?"), {documentId});
 

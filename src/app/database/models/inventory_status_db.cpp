@@ -1,6 +1,7 @@
 #include "inventory_status_db.h"
 
 #include "app/database/inventory_app_database.h"
+#include "app/database/models/status_row_fold.h"
 #include "app/database/models/status_row_order.h"
 #include "app/database/models/status_rows_from_server.h"
 #include "app/database/models/table_access.h"
@@ -10,6 +11,7 @@
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 using Row = inventory_status_info;
 
@@ -104,11 +106,17 @@ void InventoryStatusDB::addInventoryStatus(sql::Connection& c, const QList<Row>&
     // Every column is written, so a stored row is replaced whole; unlike INSERT OR REPLACE it
     // keeps its place (StatusRowPlaces), on which the history order of rows of one date rests.
     c.transaction([&] {
-        for (const Row& row : rows) {
+        QSet<QString> batches;
+        for (Row row : rows) {
+            // Each row after the rows of the list before it: a move and its consumptions chain.
+            StatusRowFold::recordChange(c, row);
             c.upsert(row);
             if (row.action == enumIndex(ActionTypes::create))
                 StatusRowPlaces::madeHere(c, row.id);
+            batches.insert(row.inventoryId);
         }
+        for (const QString& batchId : std::as_const(batches))
+            StatusRowFold::refold(c, batchId, StatusRowFold::Tell::nothing);
     });
 }
 
@@ -195,17 +203,18 @@ QCoro::Task<bool> InventoryStatusDB::bulkUpsertInventoryStatus(QList<Row> rows)
     co_return true;
 }
 
-QCoro::Task<void> InventoryStatusDB::storeInventoryStatusFromServer(QList<Row> rows, StatusRowPlaces::Created created)
+QCoro::Task<QStringList> InventoryStatusDB::storeInventoryStatusFromServer(QList<Row> rows, StatusRowPlaces::Created created)
 {
     // Taken before the first suspension: the write that was started takes the steps given to it.
     const ServerWriteSteps joined = std::exchange(joinNextServerWrite, {});
     // Pages of a pull that wait for the worker together commit as one.
-    QCoro::Task<QList<Row>> writing = db().sharedTransaction([&](sql::Connection& c) {
+    QCoro::Task<StatusRowsFromServer::Stored> writing = db().sharedTransaction([&](sql::Connection& c) {
         return joined.around(c, [&] { return StatusRowsFromServer::store(c, rows, created); });
     });
-    const QList<Row> written = co_await std::move(writing);
-    for (const Row& row : std::as_const(written))
+    const StatusRowsFromServer::Stored stored = co_await std::move(writing);
+    for (const Row& row : std::as_const(stored.rows))
         db().notifyListeners(ListenerTables::inventory_status_info, row.inventoryId, ListenerEvents::upsert);
+    co_return stored.notices;
 }
 
 QCoro::Task<void> InventoryStatusDB::markInventoryStatusCreated(Row sent, QString created)

@@ -8,6 +8,7 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QList>
+#include <QStringList>
 #include <optional>
 
 // The status rows: dated snapshots of the stage and remaining measure of every piece of a
@@ -38,14 +39,16 @@ public:
     QCoro::Task<QList<inventory_status_info>> getBoMInventoryStatus(QString batchId);
 
     // Writes the rows whole (insert-or-replace) in one transaction; listeners hear once. Every
-    // write of this device's status rows goes through here: a new one is known as made here.
+    // write of this device's status rows goes through here: a new one is known as made here and
+    // records what it changes (StatusRowFold).
     QCoro::Task<void> addInventoryStatus(QList<inventory_status_info> rows);
     // Rows from the server, in one transaction; false when it failed (nothing is written then).
     QCoro::Task<bool> bulkUpsertInventoryStatus(QList<inventory_status_info> rows);
     // The same write for a caller that must know why it failed: the failure passes on. With the
-    // records' creation stamps, each row takes its server place and the rows this device made
-    // are rebuilt on what arrived before them (StatusRowsFromServer).
-    QCoro::Task<void> storeInventoryStatusFromServer(QList<inventory_status_info> rows,
+    // records' creation stamps, each row takes its server place and the batches are folded
+    // again (StatusRowsFromServer). Gives what the user is to be told: moves that were refused,
+    // material that was short.
+    QCoro::Task<QStringList> storeInventoryStatusFromServer(QList<inventory_status_info> rows,
                                                      StatusRowPlaces::Created created = {});
 
     // The create of a row made here was answered with the record's `created`

@@ -42,6 +42,8 @@ public:
     // and starts the push, once that has committed.
     static void putSharedString(sql::Connection& c, Preferences key, const QString& value);
     void announceShared(Preferences key, const QString& value);
+    // Several shared keys stored in one transaction, all or none; each then announced and pushed.
+    QCoro::Task<void> putSharedStrings(QList<std::pair<Preferences, QString>> values);
     // The stored value; `defaultValue` when the key has no row; none when the row holds NULL.
     QCoro::Task<std::optional<QString>> getString(Preferences key, std::optional<QString> defaultValue = std::nullopt);
     // putString of the decimal text, then a second notification carrying the integer.
@@ -56,15 +58,21 @@ public:
     QCoro::Task<void> putDate(Preferences key, QDateTime value);
     // The row whose key is `name`; fails when there is none.
     QCoro::Task<preference_info> getPrefbyKey(QString name);
-    // A row from the server: upserted (empty fields keep the stored columns), then notified
-    // with the row; but a stored row of its key waiting for upload stays, and nothing is told.
-    QCoro::Task<void> upsertPreference(preference_info row);
+    // A row from the server (`updated` its server stamp, when known): stored whole, then
+    // notified with the row; but a stored row of its key waiting for upload stays, and nothing is
+    // told, unless the server changed the record since this device last saw or sent it. A
+    // waiting department list is then merged with the server's (both changed from the list last
+    // seen here), and the merge, notified, waits for upload unless it is the server's list.
+    QCoro::Task<void> upsertPreference(preference_info row, QString updated = {});
+    // The comparable form of a preference's value as sent (ServerSeen::noteSending).
+    static QString sentCopy(const std::optional<QString>& value);
     // Rows waiting for upload.
     QCoro::Task<QList<preference_info>> getUnsyncedPreferences();
     // Clears the pending state of the row whose key is `name`; no notification.
     QCoro::Task<void> setPreferenceAction(QString name);
     // After a push of `value`: stores the server's record id and clears the pending state, but
-    // only while the row still holds that value (a newer write stays pending).
+    // only while the row still holds that value (a newer write stays pending); `value` is what the
+    // server was last seen to hold.
     QCoro::Task<void> setPreferenceSynced(QString name, std::optional<QString> value, QString serverId);
 
 private:

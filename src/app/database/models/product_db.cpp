@@ -155,7 +155,8 @@ QCoro::Task<ActionTypes> ProductDB::_getProductAction(QString id)
 QCoro::Task<int> ProductDB::upsertProduct(product_info row)
 {
     try {
-        co_return int(co_await writeProduct(row));
+        const auto written = co_await writeProduct(row);
+        co_return int(written);
     } catch (const std::exception& error) {
         qCWarning(lcDatabase).noquote() << "The product" << row.id << "was not stored:" << error.what();
     }

@@ -90,7 +90,7 @@ const Mapping& mappingOf<inventory_status_info>()
 {
     return once<inventory_status_info>(
         overriding({carried("states_map", W::JsonText), carried("unit_value", W::UnitValueText),
-                    renamed("parent_status_id", "parent_status_Id")}));
+                    renamed("parent_status_id", "parent_status_Id"), carried("made_change", W::TextOrEmpty)}));
 }
 
 template <>

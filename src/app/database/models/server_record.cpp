@@ -4,6 +4,9 @@
 #include <QJsonDocument>
 #include <QTimeZone>
 
+#include <cmath>
+#include <limits>
+
 namespace ServerRecord {
 
 namespace {
@@ -32,6 +35,19 @@ QString compact(const QJsonValue& value)
             .toStdString());
 }
 
+// A whole number as the record fields hold them: every whole-number field of the synced records
+// is an `int`, so a number beyond it would be stored as another one. The range is checked
+// before any cast: casting a double beyond the target type (1e308, 2^63) is undefined.
+qint64 wholeNumber(const Mapping& mapping, const Field& field, const QJsonValue& value)
+{
+    const double number = value.toDouble();
+    constexpr double low = std::numeric_limits<int>::min();
+    constexpr double high = std::numeric_limits<int>::max();
+    if (!value.isDouble() || !(number >= low && number <= high) || number != std::trunc(number))
+        typeError(mapping, field, value);
+    return qint64(number);
+}
+
 QVariant incoming(const Mapping& mapping, const Field& field, const QJsonValue& value)
 {
     const auto requireString = [&] {
@@ -40,6 +56,10 @@ QVariant incoming(const Mapping& mapping, const Field& field, const QJsonValue& 
         return value.toString();
     };
     switch (field.wire) {
+    case Wire::TextOrEmpty:
+        if (value.isNull() || value.isUndefined())
+            return QString();
+        [[fallthrough]];
     case Wire::Text:
         return requireString();
     case Wire::OptionalText:
@@ -50,12 +70,8 @@ QVariant incoming(const Mapping& mapping, const Field& field, const QJsonValue& 
         const QString text = requireString();
         return text.isEmpty() ? QVariant() : QVariant(text);
     }
-    case Wire::Integer: {
-        const double number = value.toDouble();
-        if (!value.isDouble() || number != double(qint64(number)))
-            typeError(mapping, field, value);
-        return qint64(number);
-    }
+    case Wire::Integer:
+        return wholeNumber(mapping, field, value);
     case Wire::Number:
         if (!value.isDouble())
             typeError(mapping, field, value);
@@ -96,14 +112,10 @@ QVariant incoming(const Mapping& mapping, const Field& field, const QJsonValue& 
             parts << (element.isDouble() ? sql::doubleText(element.toDouble()) : compact(element));
         return QString(QLatin1Char('[') + parts.join(QLatin1String(", ")) + QLatin1Char(']'));
     }
-    case Wire::OrderOrZero: {
+    case Wire::OrderOrZero:
         if (value.isNull() || value.isUndefined())
             return {};
-        const double number = value.toDouble();
-        if (!value.isDouble() || number != double(qint64(number)))
-            typeError(mapping, field, value);
-        return qint64(number);
-    }
+        return wholeNumber(mapping, field, value);
     case Wire::SentOnly:
         return {};
     }

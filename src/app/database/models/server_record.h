@@ -15,6 +15,7 @@ namespace ServerRecord {
 // How one value is carried on the wire.
 enum class Wire {
     Text, // required text
+    TextOrEmpty, // text; "" when the record has none (a field records of earlier versions lack)
     OptionalText, // text or null; "" comes back as null (a server text field holds no null)
     ClientText, // as OptionalText, but the key must come back with a text
     Integer, // required integer

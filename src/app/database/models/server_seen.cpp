@@ -2,12 +2,16 @@
 
 #include "platform/sql/connection.h"
 
+#include <QMultiHash>
+
 namespace ServerSeen {
 
 void createTable(sql::Connection& c)
 {
     c.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS server_seen (collection TEXT NOT NULL, id TEXT NOT NULL, "
                              "updated TEXT NOT NULL, PRIMARY KEY (collection, id)) WITHOUT ROWID"));
+    c.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS server_sent (collection TEXT NOT NULL, id TEXT NOT NULL, "
+                             "copy TEXT NOT NULL, PRIMARY KEY (collection, id, copy)) WITHOUT ROWID"));
 }
 
 void record(sql::Connection& c, const QString& collection, const Stamps& stamps)
@@ -22,7 +26,54 @@ void record(sql::Connection& c, const QString& collection, const Stamps& stamps)
     }
 }
 
-QStringList releaseChanged(sql::Connection& c, const QString& collection, const QString& table, const Stamps& stamps)
+void noteSending(sql::Connection& c, const QString& collection, const QString& id, const QString& copy)
+{
+    if (!copy.isEmpty())
+        c.execute(QStringLiteral("INSERT OR IGNORE INTO server_sent (collection, id, copy) VALUES (?, ?, ?)"),
+                  {collection, id, copy});
+}
+
+void answered(sql::Connection& c, const QString& collection, const QString& id, const QString& updated)
+{
+    c.transaction([&] {
+        record(c, collection, {{id, updated}});
+        c.execute(QStringLiteral("DELETE FROM server_sent WHERE collection = ? AND id = ?"), {collection, id});
+    });
+}
+
+bool changedSinceSeen(sql::Connection& c, const QString& collection, const QString& id, const QString& updated)
+{
+    return !updated.isEmpty()
+        && c.queryValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM server_seen WHERE collection = ? AND id = ? "
+                                       "AND updated < ?)"),
+                        {collection, id, updated})
+               .toBool();
+}
+
+bool isOwnCopy(sql::Connection& c, const QString& collection, const QString& id, const QString& copy)
+{
+    return c.queryValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM server_sent WHERE collection = ? AND id = ? "
+                                       "AND copy = ?)"),
+                        {collection, id, copy})
+        .toBool();
+}
+
+namespace {
+
+// The copies of the collection's records on their way, by id: few, mostly none.
+QMultiHash<QString, QString> copiesSent(sql::Connection& c, const QString& collection)
+{
+    QMultiHash<QString, QString> sent;
+    for (const sql::SqlRow& row : c.query(QStringLiteral("SELECT id, copy FROM server_sent WHERE collection = ?"),
+                                          {collection}))
+        sent.insert(row.value(0).toString(), row.value(1).toString());
+    return sent;
+}
+
+} // namespace
+
+QStringList releaseChanged(sql::Connection& c, const QString& collection, const QString& table, const Stamps& stamps,
+                           const CopyOf& copyOf)
 {
     QStringList released;
     const QString release = QStringLiteral("UPDATE \"%1\" SET action = 0 WHERE id = ? AND action IN (1, 2, 3) AND "
@@ -32,9 +83,15 @@ QStringList releaseChanged(sql::Connection& c, const QString& collection, const 
     // One transaction for the page: each statement on its own would take and drop the file's lock
     // and look for a journal to roll back, which cost more than the statements themselves.
     c.transaction([&] {
-        for (auto it = stamps.begin(); it != stamps.end(); ++it)
-            if (!it.value().isEmpty() && c.execute(release, {it.key(), collection, it.key(), it.value()}) > 0)
+        const QMultiHash<QString, QString> sent = copiesSent(c, collection);
+        for (auto it = stamps.begin(); it != stamps.end(); ++it) {
+            if (it.value().isEmpty())
+                continue;
+            if (copyOf && sent.contains(it.key()) && sent.values(it.key()).contains(copyOf(it.key())))
+                continue;
+            if (c.execute(release, {it.key(), collection, it.key(), it.value()}) > 0)
                 released << it.key();
+        }
     });
     return released;
 }

@@ -3,6 +3,9 @@
 #include "app/database/models/server_record.h"
 #include "platform/sql/connection.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 namespace StatusRowPlaces {
 
 namespace {
@@ -10,8 +13,101 @@ namespace {
 // Rows made here and not yet sent are numbered from here on; every server place is below it
 // (milliseconds since 1970 shifted by 16 bits stay below it until the year 2500).
 constexpr qint64 madeHereFrom = qint64(1) << 60;
+// The numbers of one millisecond: its rows stand there in the order of their whole ids.
 constexpr int tieBits = 16;
-static_assert(36 * 36 * 36 < (1 << tieBits));
+constexpr qint64 perMillisecond = qint64(1) << tieBits;
+
+// The first number of the millisecond of `created`; none (0) when it does not read as a date-time.
+qint64 millisecondOf(const QString& created)
+{
+    const QDateTime stamp = ServerRecord::fromWireDate(created);
+    if (!stamp.isValid() || stamp.toMSecsSinceEpoch() <= 0)
+        return 0;
+    return stamp.toMSecsSinceEpoch() << tieBits;
+}
+
+// Moves the rows of the millisecond from `from` on up, the highest first, so that no number is
+// held twice on the way (the engine moves rows in the order it finds them). They move by up to
+// `roomStep` numbers, so that the rows arriving next before them (a slice of the pull walked
+// beside a later one) find free numbers and move nobody; with no room left above, the
+// millisecond's rows are spread evenly over its numbers first.
+constexpr qint64 roomStep = 64;
+
+void shiftUp(sql::Connection& c, qint64 from, qint64 end, qint64 by)
+{
+    c.execute(QStringLiteral("UPDATE inventory_status_info SET rowid = -(rowid + ?3) WHERE rowid >= ?1 AND rowid < ?2"),
+              {from, end, by});
+    c.execute(QStringLiteral("UPDATE inventory_status_info SET rowid = -rowid WHERE rowid <= -(?1 + ?3) AND "
+                             "rowid >= -(?2 + ?3)"),
+              {from, end, by});
+}
+
+// Gives the rows of the millisecond starting at `first` evenly spaced numbers, in their order.
+void spread(sql::Connection& c, qint64 first)
+{
+    const qint64 end = first + perMillisecond;
+    const qint64 count =
+        c.queryValue(QStringLiteral("SELECT count(*) FROM inventory_status_info WHERE rowid >= ? AND rowid < ?"),
+                     {first, end})
+            .toLongLong();
+    if (count + 1 >= perMillisecond)
+        throw std::runtime_error("More status rows than one millisecond of the server has places for");
+    const qint64 spacing = perMillisecond / (count + 1);
+    c.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS status_row_spread (old INTEGER PRIMARY KEY, new INTEGER)"));
+    c.execute(QStringLiteral("DELETE FROM temp.status_row_spread"));
+    c.execute(QStringLiteral("INSERT INTO temp.status_row_spread SELECT rowid, ?1 + ?2 * (row_number() OVER (ORDER BY "
+                             "rowid) - 1) FROM inventory_status_info WHERE rowid >= ?1 AND rowid < ?3"),
+              {first, spacing, end});
+    c.execute(QStringLiteral("UPDATE inventory_status_info SET rowid = -rowid WHERE rowid >= ? AND rowid < ?"),
+              {first, end});
+    c.execute(QStringLiteral("UPDATE inventory_status_info SET rowid = (SELECT new FROM temp.status_row_spread WHERE "
+                             "old = -inventory_status_info.rowid) WHERE rowid < 0"));
+}
+
+// Room at `from`, below the millisecond's highest row `highest`.
+void makeRoomAt(sql::Connection& c, qint64 from, qint64 first, qint64 highest)
+{
+    const qint64 end = first + perMillisecond;
+    shiftUp(c, from, end, std::min(roomStep, end - 1 - highest));
+}
+
+// The number the row `id` takes among the rows of the millisecond starting at `first` (the row
+// itself not among them): after every row whose id sorts before it, before every other one.
+// Rows arrive mostly in the order of their ids (a pull walks by `updated`, then id), so the common
+// case is one look at the millisecond's last row; a row that sorts before stored ones and finds
+// its number taken moves those up (makeRoomAt).
+qint64 placeAmong(sql::Connection& c, qint64 first, const QString& id)
+{
+    const qint64 end = first + perMillisecond;
+    // (Ids compare as the engine compares text, byte by byte, the same on every device.)
+    static const QString last = QStringLiteral("SELECT rowid, id < ?3 FROM inventory_status_info WHERE rowid >= ?1 "
+                                               "AND rowid < ?2 AND id <> ?3 ORDER BY rowid DESC LIMIT 1");
+    const QList<sql::SqlRow> found = c.query(last, {first, end, id});
+    if (found.isEmpty())
+        return first;
+    const qint64 highest = found.first().value(0).toLongLong();
+    if (highest >= end - 1) {
+        spread(c, first); // no room left above: every row of the millisecond moves once
+        return placeAmong(c, first, id);
+    }
+    if (found.first().value(1).toBool())
+        return highest + 1;
+    static const QString before = QStringLiteral("SELECT max(rowid) FROM inventory_status_info WHERE rowid >= ? AND "
+                                                 "rowid < ? AND id < ?");
+    const QVariant previous = c.queryValue(before, {first, end, id});
+    const qint64 at = previous.isNull() ? first : previous.toLongLong() + 1;
+    static const QString taken = QStringLiteral("SELECT EXISTS (SELECT 1 FROM inventory_status_info WHERE rowid = ?)");
+    if (!c.queryValue(taken, {at}).toBool())
+        return at;
+    makeRoomAt(c, at, first, highest);
+    return at;
+}
+
+// Whether the stored row number `rowid` is a server place of the millisecond starting at `first`.
+bool standsIn(qint64 rowid, qint64 first)
+{
+    return rowid >= first && rowid < first + perMillisecond;
+}
 
 } // namespace
 
@@ -22,9 +118,6 @@ void createBookkeeping(sql::Connection& c)
               QStringLiteral("SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE name = 'status_rows_made_here')"))
              .toBool();
     c.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS status_rows_made_here (id TEXT PRIMARY KEY) WITHOUT ROWID"));
-    // Per connection, gone at close: where the last row that wanted a taken place went.
-    c.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS status_row_spills (wanted INTEGER PRIMARY KEY, "
-                             "last INTEGER NOT NULL)"));
     if (fresh) {
         // A file of an earlier version: its rows waiting for their create were made here.
         c.execute(QStringLiteral("INSERT OR IGNORE INTO status_rows_made_here (id) "
@@ -32,6 +125,27 @@ void createBookkeeping(sql::Connection& c)
         c.execute(QStringLiteral("UPDATE inventory_status_info SET rowid = rowid + %1 WHERE action = 1 AND rowid < %1")
                       .arg(madeHereFrom));
     }
+}
+
+QStringList orderTiesByWholeId(sql::Connection& c)
+{
+    // Rows of one millisecond stood by the first three letters of their ids, then as they came.
+    c.execute(QStringLiteral("CREATE TEMP TABLE status_row_ranks AS SELECT rowid AS old, "
+                             "((rowid >> %1) << %1) + row_number() OVER (PARTITION BY rowid >> %1 ORDER BY id) - 1 "
+                             "AS new, inventory_id AS batch FROM inventory_status_info WHERE rowid >= %2 AND rowid < %3")
+                  .arg(tieBits)
+                  .arg(perMillisecond)
+                  .arg(madeHereFrom));
+    c.execute(QStringLiteral("DELETE FROM temp.status_row_ranks WHERE old = new"));
+    QStringList batches;
+    for (const sql::SqlRow& row : c.query(QStringLiteral("SELECT DISTINCT batch FROM temp.status_row_ranks")))
+        batches << row.value(0).toString();
+    c.execute(QStringLiteral("UPDATE inventory_status_info SET rowid = -rowid WHERE rowid IN "
+                             "(SELECT old FROM temp.status_row_ranks)"));
+    c.execute(QStringLiteral("UPDATE inventory_status_info SET rowid = (SELECT new FROM temp.status_row_ranks WHERE "
+                             "old = -inventory_status_info.rowid) WHERE rowid < 0"));
+    c.execute(QStringLiteral("DROP TABLE temp.status_row_ranks"));
+    return batches;
 }
 
 void madeHere(sql::Connection& c, const QString& id)
@@ -45,68 +159,16 @@ void madeHere(sql::Connection& c, const QString& id)
               {id});
 }
 
-qint64 placeOf(const QString& created, const QString& id)
-{
-    const QDateTime stamp = ServerRecord::fromWireDate(created);
-    if (!stamp.isValid() || stamp.toMSecsSinceEpoch() <= 0)
-        return 0;
-    // Within one millisecond, the first three letters of the id decide, in the order of ids made
-    // of digits and small letters (36 * 36 * 36 numbers fit the bits kept for it).
-    qint64 tie = 0;
-    for (qsizetype i = 0; i < 3; ++i) {
-        const char16_t letter = i < id.size() ? id.at(i).unicode() : u'0';
-        const int digit = letter >= u'0' && letter <= u'9' ? letter - u'0'
-            : letter >= u'a' && letter <= u'z'             ? 10 + (letter - u'a')
-                                                           : letter % 36;
-        tie = tie * 36 + digit;
-    }
-    return (stamp.toMSecsSinceEpoch() << tieBits) | tie;
-}
-
-namespace {
-
-// The first row number from `wanted` on that no row other than `id` holds: rows of one
-// millisecond whose ids begin alike take the numbers after it, in the order they land. The walk
-// over the taken numbers starts where the last row that wanted this place went (rows that landed
-// before this one stand up to there), so a bulk of such rows costs one look each, not a walk over
-// every row of the bulk before it; a row that stands among them already keeps its number.
-qint64 firstFreeFrom(sql::Connection& c, qint64 wanted, const QString& id)
-{
-    static const QString takenByOther =
-        QStringLiteral("SELECT EXISTS (SELECT 1 FROM inventory_status_info WHERE rowid = ? AND id <> ?)");
-    if (!c.queryValue(takenByOther, {wanted, id}).toBool())
-        return wanted;
-    qint64 from = wanted;
-    static const QString spilled = QStringLiteral("SELECT last FROM temp.status_row_spills WHERE wanted = ?");
-    const QVariant last = c.queryValue(spilled, {wanted});
-    if (last.isValid() && last.toLongLong() > wanted) {
-        const QVariant own = c.queryValue(QStringLiteral("SELECT rowid FROM inventory_status_info WHERE id = ?"), {id});
-        if (own.isValid() && own.toLongLong() > wanted && own.toLongLong() <= last.toLongLong())
-            return own.toLongLong();
-        if (c.queryValue(takenByOther, {last, id}).toBool())
-            from = last.toLongLong();
-    }
-    // `from` is taken: the number after the first taken one from there whose next is not.
-    static const QString firstFree =
-        QStringLiteral("SELECT r.rowid + 1 FROM inventory_status_info AS r WHERE r.rowid >= ?1 AND NOT EXISTS"
-                       " (SELECT 1 FROM inventory_status_info AS n WHERE n.rowid = r.rowid + 1 AND n.id <> ?2)"
-                       " ORDER BY r.rowid LIMIT 1");
-    const qint64 at = c.queryValue(firstFree, {from, id}).toLongLong();
-    c.execute(QStringLiteral("INSERT INTO temp.status_row_spills (wanted, last) VALUES (?1, ?2) "
-                             "ON CONFLICT (wanted) DO UPDATE SET last = excluded.last"),
-              {wanted, at});
-    return at;
-}
-
-} // namespace
-
 void place(sql::Connection& c, const QString& id, const QString& created)
 {
-    const qint64 wanted = placeOf(created, id);
-    if (wanted <= 0)
+    const qint64 first = millisecondOf(created);
+    if (first <= 0)
         return;
-    const qint64 at = firstFreeFrom(c, wanted, id);
-    c.execute(QStringLiteral("UPDATE inventory_status_info SET rowid = ? WHERE id = ? AND rowid <> ?"), {at, id, at});
+    const QVariant stored = c.queryValue(QStringLiteral("SELECT rowid FROM inventory_status_info WHERE id = ?"), {id});
+    if (!stored.isValid() || standsIn(stored.toLongLong(), first))
+        return;
+    const qint64 at = placeAmong(c, first, id);
+    c.execute(QStringLiteral("UPDATE inventory_status_info SET rowid = ? WHERE id = ?"), {at, id});
 }
 
 bool storeFromServer(sql::Connection& c, const inventory_status_info& row, const QString& created)
@@ -116,15 +178,15 @@ bool storeFromServer(sql::Connection& c, const inventory_status_info& row, const
     const QList<sql::SqlRow> found = c.query(stored, {row.id});
     if (!found.isEmpty() && found.first().value(0).toInt() > 0)
         return false;
-    const qint64 wanted = placeOf(created, row.id);
-    if (!found.isEmpty() || wanted <= 0) {
+    const qint64 first = millisecondOf(created);
+    if (!found.isEmpty() || first <= 0) {
         c.upsertWhole(row);
-        if (!found.isEmpty() && found.first().value(1).toLongLong() != wanted)
+        if (!found.isEmpty() && !standsIn(found.first().value(1).toLongLong(), first))
             place(c, row.id, created); // one of this device's rows that waited here until now
         return true;
     }
     // A new row is written at its place at once, so that it is written once.
-    c.upsertWholeAt(row, firstFreeFrom(c, wanted, row.id));
+    c.upsertWholeAt(row, placeAmong(c, first, row.id));
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 namespace sql {
 class Connection;
@@ -12,11 +13,13 @@ class Connection;
 // Where a status row stands among rows of the same date and `used`: its storage number (rowid),
 // which every reader of the history orders by (StatusRowOrder). So that every device orders
 // them alike, a row the server holds stands by the server's creation stamp of its record, then
-// by its id; a row made here and not yet sent stands after all of those, in the order it was
-// made, and takes its server place once its create is answered. The order in which a device
-// happened to store server rows never decides: two devices store them in different orders.
+// by its whole id: each millisecond has its own numbers, and its rows hold them in the order of
+// their ids, whatever order they arrived in. A row made here and not yet sent stands after all of
+// those, in the order it was made, and takes its server place once its create is answered.
 // The place is the rowid rather than a column of its own because every reader of a history
-// orders by it already, so reading costs nothing more.
+// orders by it already, so reading costs nothing more; a row that arrives before rows of its
+// millisecond whose ids sort after it, and finds no free number between, moves those up far
+// enough to leave room for the rows arriving after it (a pull's slices walked side by side).
 //
 // The same bookkeeping knows which rows this device made: those it rebuilds when a colleague's
 // row arrives before them (StatusRowsFromServer).
@@ -31,16 +34,15 @@ void createBookkeeping(sql::Connection& c);
 // row of this device passes here (InventoryStatusDB::addInventoryStatus).
 void madeHere(sql::Connection& c, const QString& id);
 
+// A file whose rows of one millisecond stood by the first three letters of their ids, then as
+// they arrived, has them stand by their whole ids. Gives the batches whose rows moved, to be
+// folded again.
+QStringList orderTiesByWholeId(sql::Connection& c);
+
 // Id -> the server's `created` text of that record.
 using Created = QHash<QString, QString>;
 
-// The storage number of a server record made at `created` with `id`; none (0) when the stamp
-// does not read as a date-time.
-qint64 placeOf(const QString& created, const QString& id);
-
 // Gives the row `id` its server place (nothing when it has it, or when `created` does not read).
-// A place another row holds already (a creation in the same millisecond with ids of the same
-// first three letters) gives the next free one.
 void place(sql::Connection& c, const QString& id, const QString& created);
 // Writes a row from the server whole (Connection::upsertWhole) at its server place, unless the
 // stored row waits for upload (false then: it stays as it is, as for every table).

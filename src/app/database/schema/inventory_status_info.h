@@ -17,6 +17,10 @@ struct inventory_status_info {
     int action = 0;
     QString inventoryId = {};
     QString parentStatusId = {};
+    // What the row changed against the row it was made on (StatusRowChange): every device reads
+    // the row as this change applied to the row before it in the shared order. Empty in a row
+    // that stands for itself (a batch's first row, rows of earlier versions).
+    QString madeChange = {};
 
     bool operator==(const inventory_status_info&) const = default;
     QString toString() const;
@@ -38,7 +42,8 @@ struct sql::Schema<inventory_status_info> {
             sql::column(&inventory_status_info::action, "action", "action"),
             sql::column(&inventory_status_info::inventoryId, "inventory_id", "inventoryId")
                 .references("REFERENCES inventory_info (id)"),
-            sql::column(&inventory_status_info::parentStatusId, "parent_status_id", "parentStatusId"))
+            sql::column(&inventory_status_info::parentStatusId, "parent_status_id", "parentStatusId"),
+            sql::column(&inventory_status_info::madeChange, "made_change", "madeChange").defaultsTo("''"))
             .syncedAs("inventory_status_info");
 };
 

@@ -1,6 +1,10 @@
 #include "tables.h"
 
+#include "app/database/models/kept_deletions.h"
+#include "app/database/models/preference_seen.h"
+#include "app/database/models/pull_retry.h"
 #include "app/database/models/server_seen.h"
+#include "app/database/models/status_row_fold.h"
 #include "app/database/models/status_row_places.h"
 
 namespace schema {
@@ -39,7 +43,11 @@ void beforeOpen(sql::Connection& connection)
 {
     connection.executeScript(QStringLiteral("PRAGMA cache_size = -%1;").arg(pageCacheKiB));
     ServerSeen::createTable(connection);
+    PullRetry::createTable(connection);
+    PreferenceSeen::createTable(connection);
+    KeptDeletions::createTable(connection);
     StatusRowPlaces::createBookkeeping(connection);
+    StatusRowFold::createBookkeeping(connection);
     // A one-batch statistic reads the batch's rows by date without scanning every status row.
     connection.execute(
         QStringLiteral("CREATE INDEX IF NOT EXISTS status_batch_date ON inventory_status_info (inventory_id, date)"));
@@ -63,6 +71,13 @@ void onUpgrade(sql::Connection& connection, int from, int to)
     if (from < 4)
         connection.execute(statusDateIndex);
     // Version 5 changed no table; the file is only stamped with the new version.
+    if (from < 6)
+        connection.execute(sql::tableInfo<inventory_status_info>().addColumnSql(u"made_change"));
+    if (from < 7) {
+        StatusRowFold::createBookkeeping(connection);
+        for (const QString& batch : StatusRowPlaces::orderTiesByWholeId(connection))
+            StatusRowFold::refold(connection, batch, StatusRowFold::Tell::nothing);
+    }
 }
 
 } // namespace schema

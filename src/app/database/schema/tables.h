@@ -25,7 +25,7 @@ namespace schema {
 const QList<const sql::TableInfo*>& allSchemaEntities();
 
 // The schema version the file is stamped with, and the steps that bring older files to it.
-inline constexpr int schemaVersion = 5;
+inline constexpr int schemaVersion = 7;
 void onCreate(sql::Connection& connection);
 void onUpgrade(sql::Connection& connection, int from, int to);
 // The page cache of a connection, in KiB: every page read is decrypted, so the cache holds a

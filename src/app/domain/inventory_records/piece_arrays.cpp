@@ -58,9 +58,9 @@ std::optional<double> shortDecimal(const char* text, int length)
 }
 
 template <class Char>
+// Appends the numbers read to `numbers`; on false some of them may have been appended.
 bool readPlain(const Char* at, const Char* const end, QList<double>& numbers, PlainNumbers kind)
 {
-    numbers.clear();
     const auto skipSpace = [&] {
         while (at != end && isJsonSpace(*at))
             ++at;
@@ -153,6 +153,7 @@ std::optional<QList<double>> plainNumbers(const QString& json, PlainNumbers kind
 
 bool plainNumbers(QByteArrayView json, QList<double>& numbers, PlainNumbers kind)
 {
+    numbers.clear();
     return readPlain(json.data(), json.data() + json.size(), numbers, kind);
 }
 
@@ -203,18 +204,97 @@ QString statesMapToJson(const QList<Stages>& stages)
     return writeArray(stages, [](Stages stage) { return QString::number(enumIndex(stage)); });
 }
 
-QList<int> stageIndicesFromJson(const QString& json)
+namespace {
+
+const char* const notWhole = "an element is not a whole number";
+
+void appendIndices(const QList<double>& numbers, QList<int>& indices)
 {
-    static const char* const notWhole = "an element is not a whole number";
-    const QList<double> numbers = numbersOf(json, "statesMap", notWhole);
-    QList<int> indices;
-    indices.reserve(numbers.size());
+    const qsizetype had = indices.size();
+    indices.resize(had + numbers.size());
+    int* index = indices.data() + had;
     for (double value : numbers) {
         if (value != std::floor(value) || std::fabs(value) > std::numeric_limits<int>::max())
             malformed("statesMap", notWhole);
-        indices.append(int(value));
+        *index++ = int(value);
     }
+}
+
+// The numbers of UTF-8 text, in a list of the thread's that each call reuses.
+const QList<double>& numbersOf(QByteArrayView json, const char* column, const char* notNumber)
+{
+    thread_local QList<double> numbers;
+    if (!plainNumbers(json, numbers))
+        numbers = numbersOf(QString::fromUtf8(json), column, notNumber);
+    return numbers;
+}
+
+} // namespace
+
+QList<int> stageIndicesFromJson(const QString& json)
+{
+    QList<int> indices;
+    appendIndices(numbersOf(json, "statesMap", notWhole), indices);
     return indices;
+}
+
+namespace {
+
+// A flat array of JSON integers of at most nine digits, as every stored stage array is, appended
+// to `indices` without going through doubles; false (with some appended) for anything else,
+// which the general reading then takes.
+bool appendSmallIntegers(QByteArrayView json, QList<int>& indices)
+{
+    const char* at = json.data();
+    const char* const end = at + json.size();
+    const auto skipSpace = [&] {
+        while (at != end && isJsonSpace(*at))
+            ++at;
+    };
+    skipSpace();
+    if (at == end || *at++ != '[')
+        return false;
+    skipSpace();
+    if (at != end && *at == ']') {
+        ++at;
+        skipSpace();
+        return at == end;
+    }
+    for (;;) {
+        const bool negative = at != end && *at == '-';
+        if (negative)
+            ++at;
+        const char* const first = at;
+        int value = 0;
+        while (at != end && isDigit(*at) && at - first < 9)
+            value = value * 10 + (*at++ - '0');
+        // No digit, a leading zero, or more digits than read here: the general reading decides.
+        if (at == first || (*first == '0' && at - first > 1) || (at != end && isDigit(*at)))
+            return false;
+        indices.append(negative ? -value : value);
+        skipSpace();
+        if (at == end)
+            return false;
+        if (*at == ']')
+            break;
+        if (*at++ != ',')
+            return false;
+        skipSpace();
+    }
+    ++at;
+    skipSpace();
+    return at == end;
+}
+
+} // namespace
+
+void appendStageIndices(QByteArrayView json, QList<int>& indices)
+{
+    const qsizetype had = indices.size();
+    if (appendSmallIntegers(json, indices))
+        return;
+    indices.resize(had);
+    appendIndices(numbersOf(json, "statesMap", notWhole), indices);
 }
 
 QList<Stages> statesMapFromJson(const QString& json)
@@ -240,6 +320,15 @@ QString unitValueToJson(const QList<double>& measures)
 QList<double> unitValueFromJson(const QString& json)
 {
     return numbersOf(json, "unitValue", "an element is not a number");
+}
+
+void appendMeasures(QByteArrayView json, QList<double>& measures)
+{
+    const qsizetype had = measures.size();
+    if (readPlain(json.data(), json.data() + json.size(), measures, PlainNumbers::any))
+        return;
+    measures.resize(had);
+    measures.append(numbersOf(QString::fromUtf8(json), "unitValue", "an element is not a number"));
 }
 
 double roundMeasure(double measure)

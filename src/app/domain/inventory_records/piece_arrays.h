@@ -38,12 +38,16 @@ QString statesMapToJson(const QList<Stages>& stages);
 QList<Stages> statesMapFromJson(const QString& json);
 // Every element a whole number; not checked against the stages.
 QList<int> stageIndicesFromJson(const QString& json);
+// The same from UTF-8 text, appended to `indices`: a reader of many rows keeps them in one list.
+void appendStageIndices(QByteArrayView json, QList<int>& indices);
 
 // Each measure in its shortest form with a decimal point (1.0, 2.5, 0.33). A measure that is not
 // finite has no JSON form and fails with std::domain_error.
 QString unitValueToJson(const QList<double>& measures);
 // Every element any JSON number (1, 1.0, 1e0), taken as a double.
 QList<double> unitValueFromJson(const QString& json);
+// The same from UTF-8 text, appended to `measures`.
+void appendMeasures(QByteArrayView json, QList<double>& measures);
 
 // A measure as it is stored: its two-decimal text (DoubleExtension::toDecimalPlacesString) read
 // back, so it shows as stored (0.125 -> 0.13, 0.015 -> 0.02). Fails with std::domain_error when

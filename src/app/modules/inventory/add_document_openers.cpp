@@ -9,12 +9,14 @@ namespace AddDocumentOpeners {
 
 void installOpeners()
 {
-    // Always on top of the page it was opened from: "Close" and a save go back there.
-    nav::Opener<AddDocumentRequest>::install([](const AddDocumentRequest& request, nav::Placement) {
+    // A drawer entry takes the current page's place (the home page below stays); "Close" and a
+    // save go back to the page beneath.
+    nav::Opener<AddDocumentRequest>::install([](const AddDocumentRequest& request, nav::Placement placement) {
         const std::optional<QString> docId =
             request.editDocumentId.isEmpty() ? std::nullopt : std::optional<QString>(request.editDocumentId);
-        nav::Navigator::instance().push([request, docId] { return new AddDoc(docId, request.docType, request.mode); },
-                                        request.placeholder().title);
+        nav::Navigator::instance().open(
+            placement, [request, docId] { return new AddDoc(docId, request.docType, request.mode); },
+            request.placeholder().title);
     });
 }
 

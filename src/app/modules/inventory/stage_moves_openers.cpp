@@ -9,19 +9,19 @@ namespace StageMovesOpeners {
 
 void installOpeners()
 {
-    // Both screens are pages pushed over the one they were opened from, whatever the caller asks:
-    // "Close" and a save go back there, which a page that replaced its opener could not.
-    nav::Opener<StageMoveRequest>::install([](const StageMoveRequest& request, nav::Placement) {
+    // A drawer entry takes the current page's place (the home page below stays); "Close" and a
+    // save go back to the page beneath.
+    nav::Opener<StageMoveRequest>::install([](const StageMoveRequest& request, nav::Placement placement) {
         StageMoveArgs args{request.type, request.target, request.fromStages, request.batchSeqList, std::nullopt};
         if (!request.editDocumentId.isEmpty())
             args.docId = request.editDocumentId;
-        InventoryStatesView::open(args);
+        InventoryStatesView::open(args, placement);
     });
-    nav::Opener<BatchUpdateRequest>::install([](const BatchUpdateRequest& request, nav::Placement) {
+    nav::Opener<BatchUpdateRequest>::install([](const BatchUpdateRequest& request, nav::Placement placement) {
         BatchUpdateArgs args{request.type, std::nullopt, request.batchSeqList, request.fromStage};
         if (!request.batchNo.isEmpty())
             args.batchNo = request.batchNo;
-        InventoryBatchUpdate::open(args);
+        InventoryBatchUpdate::open(args, placement);
     });
 }
 

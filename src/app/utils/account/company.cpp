@@ -19,7 +19,7 @@ Company Company::fromMap(const QJsonObject& json)
     company.pincode = requiredText(json, u"pincode");
     company.gstNo = optionalText(json, u"gst_no");
     company.contactNo = requiredText(json, u"contact_no");
-    company.type = enumFromIndex<CompanyType>(optionalInt(json, u"type").value_or(0));
+    company.type = optionalInt(json, u"type").value_or(0);
     optionalText(json, u"extra_info"); // checked for its type, not kept
     return company;
 }

@@ -20,7 +20,9 @@ struct Company {
     QString pincode;
     std::optional<QString> gstNo;
     QString contactNo;
-    CompanyType type = CompanyType::manufacturer;
+    // The company type's index as stored (manufacturer 0, trader 1), 0 when missing; any other
+    // whole number is kept as read, so the company dialog can leave its own choice alone.
+    int type = 0;
 
     // Fails with std::invalid_argument naming the key when the record has another shape.
     static Company fromMap(const QJsonObject& json);

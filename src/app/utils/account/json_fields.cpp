@@ -1,6 +1,7 @@
 #include "json_fields.h"
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace json_fields {
@@ -36,7 +37,9 @@ std::optional<int> optionalInt(const QJsonObject& json, QStringView key)
     if (value.isUndefined() || value.isNull())
         return std::nullopt;
     const double number = value.toDouble(std::nan(""));
-    if (!value.isDouble() || std::trunc(number) != number)
+    // The range is checked before the cast: a double beyond int has no defined conversion.
+    if (!value.isDouble() || std::trunc(number) != number || number < std::numeric_limits<int>::min()
+        || number > std::numeric_limits<int>::max())
         wrongType(key, "an integer");
     return static_cast<int>(number);
 }

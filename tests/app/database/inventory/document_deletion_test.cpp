@@ -93,6 +93,22 @@ TEST_F(DocumentDeletion, AProductionOfTwoLinesGivesBackAllItsMaterialUploadedOrN
     }
 }
 
+// Two details dialogs of one document, each deleting it: the second finds it deleted and
+// gives nothing back again.
+TEST_F(DocumentDeletion, ADocumentDeletedTwiceGivesItsMaterialBackOnce)
+{
+    writeBoth();
+    markAllUploaded();
+    await(InventoryDB::instance().markDeleteDocumentTransaction("dp"));
+    const Tables once = tables();
+
+    await(InventoryDB::instance().markDeleteDocumentTransaction("dp"));
+
+    EXPECT_EQ(reversalsOf("m1").size(), 2);
+    EXPECT_EQ(await(InventoryStatusDB().getLatestInventoryStatusByInventoryId("m1"))->used, 0.0);
+    EXPECT_EQ(tables(), once);
+}
+
 TEST_F(DocumentDeletion, AFailureHalfWayLeavesEveryRowAsItWas)
 {
     struct Case {

@@ -13,9 +13,14 @@ TEST_F(Batches, AddDocumentWritesEveryRowOfItsLinesAndIsHeardOnce)
     EXPECT_EQ(all<inventory_doc_info>(), (QList<inventory_doc_info>{materialDoc, productionDoc}));
     EXPECT_EQ(all<inventory_info>(),
               (QList<inventory_info>{material.inventory, production[0].inventory, production[1].inventory}));
+    // Each consumption records what it took against the row it followed.
+    auto tookFirst = c1;
+    tookFirst.madeChange = QStringLiteral(R"({"measures":[[1,-3],[2,-1]],"moved":[[1,15,17]],"used":4})");
+    auto tookSecond = c2;
+    tookSecond.madeChange = QStringLiteral(R"({"measures":[[2,-2],[3,-0.5]],"moved":[[2,15,17]],"used":2.5})");
     EXPECT_EQ(all<inventory_status_info>(),
-              (QList<inventory_status_info>{c1, c2, material.inventoryStatus, production[0].inventoryStatus,
-                                            production[1].inventoryStatus}));
+              (QList<inventory_status_info>{tookFirst, tookSecond, material.inventoryStatus,
+                                            production[0].inventoryStatus, production[1].inventoryStatus}));
     EXPECT_EQ(all<batch_specification_info>(), production[0].batchSpecifications);
 
     EXPECT_TRUE(await(InventoryDB::instance().addDocument(doc("d3", DocTypes::inward), {})));
@@ -64,7 +69,9 @@ TEST_F(Batches, HeaderEditsAndDispatchesWriteTheDocumentWithItsStatusRows)
     dispatch.details = QStringLiteral(R"({"s1":{"q1":{"batch_seq":[1]}}})");
     const auto moved = status("q1", "s1", "[10]", "[1.0]", 0, at(3));
     EXPECT_TRUE(await(InventoryDB::instance().addDispatchOrReturnEntry(dispatch, {moved})));
-    EXPECT_EQ(stored<inventory_status_info>("q1"), moved);
+    auto dispatched = moved;
+    dispatched.madeChange = QStringLiteral(R"({"measures":[],"moved":[[1,3,10]],"used":0})");
+    EXPECT_EQ(stored<inventory_status_info>("q1"), dispatched);
 
     // A header edit carries no details: the stored ones stay.
     inventory_doc_info header = doc("out", DocTypes::outward);
@@ -75,6 +82,7 @@ TEST_F(Batches, HeaderEditsAndDispatchesWriteTheDocumentWithItsStatusRows)
     EXPECT_TRUE(await(InventoryDB::instance().updateDocument(header, {redated})));
     EXPECT_EQ(stored<inventory_doc_info>("out")->details, dispatch.details);
     EXPECT_EQ(stored<inventory_doc_info>("out")->inventoryDate, at(4));
+    redated.madeChange = dispatched.madeChange; // a rewrite keeps what the row changed
     EXPECT_EQ(stored<inventory_status_info>("q1"), redated);
 
     EXPECT_EQ(heard(),

@@ -332,18 +332,21 @@ QHash<QString, ProductStockHistory> plainHistory(sql::Connection& c, const QDate
                          status});
     }
     std::sort(rows.begin(), rows.end(), [](const Placed& a, const Placed& b) { return a.place < b.place; });
-    QHash<QString, ProductStockHistory> histories;
+    QHash<QString, std::pair<QList<inventory_status_info>, QList<inventory_status_info>>> records;
     QHash<QString, Placed> lastBefore;
     for (const Placed& r : rows) {
         if (r.row.date < start)
             lastBefore.insert(r.row.inventoryId, r);
         else if (r.row.date <= end)
-            histories[r.product].during.append(r.row);
+            records[r.product].second.append(r.row);
     }
     QList<Placed> before = lastBefore.values();
     std::sort(before.begin(), before.end(), [](const Placed& a, const Placed& b) { return a.place < b.place; });
     for (const Placed& r : before)
-        histories[r.product].before.append(r.row);
+        records[r.product].first.append(r.row);
+    QHash<QString, ProductStockHistory> histories;
+    for (auto it = records.begin(); it != records.end(); ++it)
+        histories.insert(it.key(), ProductStockHistory::of(it->first, it->second));
     return histories;
 }
 
@@ -449,10 +452,26 @@ TEST(StockHistory, RowsBeforeAndDuringAPeriodMatchThePlainReading)
                 return std::pair{StockHistory::read(c, products, start, end), plainHistory(c, start, end)};
             });
             EXPECT_EQ(read.keys().size(), plain.keys().size()) << qPrintable(period);
-            for (auto it = plain.begin(); it != plain.end(); ++it) {
-                EXPECT_EQ(read.value(it.key()).before, it.value().before) << qPrintable(it.key() + " " + period);
-                EXPECT_EQ(read.value(it.key()).during, it.value().during) << qPrintable(it.key() + " " + period);
-            }
+            for (auto it = plain.begin(); it != plain.end(); ++it)
+                EXPECT_TRUE(read.value(it.key()) == it.value()) << qPrintable(it.key() + " " + period);
         }
+    }
+}
+
+// A row whose piece arrays do not read fails its own product's history only, not the products
+// read after it.
+TEST(StockHistory, AnUnreadableRowMarksOnlyItsProduct)
+{
+    EncryptedStore store;
+    store.run(seedEdges);
+    const auto [read, plain] = store.run([](sql::Connection& c) {
+        c.execute("UPDATE inventory_status_info SET states_map = '[4, 1.5]' WHERE id = 'c0'");
+        return std::pair{StockHistory::read(c, {"frame", "bike", "steel"}, at(1, 10), at(3, 0)),
+                         plainHistory(c, at(1, 10), at(3, 0))};
+    });
+    EXPECT_FALSE(read.value("bike").unreadable.isEmpty());
+    for (const char* kept : {"frame", "steel"}) {
+        EXPECT_TRUE(read.value(kept).unreadable.isEmpty()) << kept;
+        EXPECT_TRUE(read.value(kept) == plain.value(kept)) << kept;
     }
 }

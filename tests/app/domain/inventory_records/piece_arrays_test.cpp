@@ -193,3 +193,39 @@ TEST(PieceArrays, WholeLiteralsOnlyTakeIntegersAsWritten)
     EXPECT_TRUE(plainNumbers(QByteArrayView("[4.0,4e0]"), numbers));
     EXPECT_EQ(numbers, (QList<double>{4, 4}));
 }
+
+// The UTF-8 readings append to what a list holds, and read (or refuse) every text as the readings
+// of one array do; stage arrays of small integers take a shortcut of their own.
+TEST(PieceArrays, AppendedReadingsOfUtf8TextReadAsTheOneArrayReadings)
+{
+    for (const char* text : {"[]", " [ ] ", "[3,4,10]", "[ 3 , 4 ]\n", "[-12]", "[-0]", "[999999999]", "[1234567890]",
+                             "[4.0,1e1]", "[4.5]", "[00]", "[01]", "[1,]", "[-]", "[1 2]", "[1]x", "[\"1\"]", "[",
+                             "", "[2147483648]"}) {
+        const QString json = QString::fromLatin1(text);
+        const QByteArray utf8(text);
+        QList<int> stages{7};
+        QList<double> measures{7.5};
+        std::optional<QList<int>> expectedStages;
+        try {
+            expectedStages = stageIndicesFromJson(json);
+        } catch (const std::invalid_argument&) {
+        }
+        if (expectedStages) {
+            EXPECT_NO_THROW(appendStageIndices(utf8, stages)) << text;
+            EXPECT_EQ(stages, QList<int>{7} + *expectedStages) << text;
+        } else {
+            EXPECT_THROW(appendStageIndices(utf8, stages), std::invalid_argument) << text;
+        }
+        std::optional<QList<double>> expectedMeasures;
+        try {
+            expectedMeasures = unitValueFromJson(json);
+        } catch (const std::invalid_argument&) {
+        }
+        if (expectedMeasures) {
+            EXPECT_NO_THROW(appendMeasures(utf8, measures)) << text;
+            EXPECT_EQ(measures, QList<double>{7.5} + *expectedMeasures) << text;
+        } else {
+            EXPECT_THROW(appendMeasures(utf8, measures), std::invalid_argument) << text;
+        }
+    }
+}

@@ -10,25 +10,6 @@
 
 using namespace DashboardFixture;
 
-namespace {
-
-// Hears whether the controller reloaded while the sync ran: a listener placed after it sees
-// the same events in the same order.
-struct SyncWatch : OnSyncServiceListener {
-    std::shared_ptr<DashboardController> controller;
-    QList<StageTile> tilesWhenStopped;
-    bool stopped = false;
-    void onSyncServiceUpdate(SyncServiceStatus status) override
-    {
-        if (status == SyncServiceStatus::stopped) {
-            stopped = true;
-            tilesWhenStopped = controller->salesTiles.values();
-        }
-    }
-};
-
-} // namespace
-
 class DashboardSync : public ::testing::Test {
 protected:
     void TearDown() override
@@ -61,15 +42,17 @@ TEST_F(DashboardSync, ASyncThatBringsNewStatusRowsUpdatesTheDashboardWhenItStops
               .collection(QStringLiteral("inventory_status_info"))
               .create(InventoryStatusInfoExtended::toPocketbaseObj(moved)));
 
-    SyncWatch watch;
-    watch.controller = controller;
-    SyncService::instance().addListener(&watch);
+    // A store notice heard after the run ended may reload the tiles before the end itself is
+    // heard, which is as it should be; what must not happen is a reload while the run is busy.
+    int reloadsWhileBusy = 0;
+    QObject watch;
+    controller->salesTiles.listen(&watch, [&reloadsWhileBusy] {
+        if (SyncService::instance().isSyncing())
+            ++reloadsWhileBusy;
+    });
     await(SyncService::instance().syncAndGetAll());
     drain(store); // the end of the run is told in a queued call
-    SyncService::instance().removeListener(&watch);
-    ASSERT_TRUE(watch.stopped);
-    ASSERT_EQ(watch.tilesWhenStopped.size(), 4);
-    EXPECT_EQ(watch.tilesWhenStopped.at(0).amount, 3500.0) << "the pulled rows were not taken while the run was busy";
+    EXPECT_EQ(reloadsWhileBusy, 0) << "the pulled rows were not taken while the run was busy";
 
     EXPECT_EQ(controller->salesTiles.at(0).amount, 0.0);
     EXPECT_EQ(controller->salesTiles.at(2).amount, 3500.0) << "the tiles reload when the run stops";

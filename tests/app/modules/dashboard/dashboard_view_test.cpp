@@ -12,6 +12,7 @@
 #include "fixtures/signed_in_user.h"
 #include "fixtures/layout_check.h"
 #include "fixtures/themed_app.h"
+#include "fixtures/user_input.h"
 #include "fixtures/screenshot.h"
 #include "platform/navigation/navigator.h"
 
@@ -350,4 +351,67 @@ TEST(DashboardPickerDialog, EnterTakesTheFirstMatchInNameOrder)
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->name, QStringLiteral("Slab"));
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// The two dialogs' Close is the outlined second answer; the picker is a box of 500 by 500 that
+// stays within a small window, and in it the arrows walk the controls one by one: the search,
+// each product, then on to Close, and back.
+TEST_F(DashboardViewTest, ThePickerIsABoxTheArrowsWalkAndBothDialogsCloseWithAnOutlinedButton)
+{
+    ASSERT_TRUE(view);
+    pick(QStringLiteral("fra"));
+    const auto closeOf = [](QDialog* dialog) -> QPushButton* {
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Close"))
+                return button;
+        return nullptr;
+    };
+    BatchListDialog* batches = tapTile(1);
+    ASSERT_TRUE(batches);
+    QPushButton* closeBatches = closeOf(batches);
+    ASSERT_TRUE(closeBatches);
+    EXPECT_TRUE(closeBatches->property("outlined").toBool());
+    batches->close();
+
+    for (const QSize size : {QSize(1366, 768), QSize(800, 600)}) {
+        SCOPED_TRACE(size.width());
+        window.resize(size);
+        QCoreApplication::processEvents();
+        QSignalSpy shown(view->picker(), &DashboardSelectProduct::pickerShown);
+        QTest::mouseClick(view->picker(), Qt::LeftButton);
+        ASSERT_TRUE(!shown.isEmpty() || shown.wait());
+        auto* dialog = qobject_cast<ProductPickerDialog*>(shown.at(0).at(0).value<QDialog*>());
+        ASSERT_TRUE(dialog);
+        QCoreApplication::processEvents();
+        QPushButton* close = closeOf(dialog);
+        ASSERT_TRUE(close);
+        EXPECT_TRUE(close->property("outlined").toBool());
+        QWidget* box = dialog->search()->parentWidget();
+        EXPECT_GE(box->width(), 440) << "the box takes the dialog's width";
+        EXPECT_GE(box->height(), size.height() >= 768 ? 440 : 380) << "the list fills the box's height";
+        EXPECT_TRUE(QRect(window.mapToGlobal(QPoint(0, 0)), window.size()).contains(dialog->geometry()));
+        EXPECT_EQ(LayoutCheck::faults(dialog, size), QStringList());
+        saveScreenshot(*dialog, QStringLiteral("dashboard_picker_%1x%2").arg(size.width()).arg(size.height()));
+
+        const int products = dialog->list()->count();
+        ASSERT_GE(products, 2);
+        const auto focusAfter = [&](Qt::Key key) {
+            UserInput::key(key, QApplication::focusWidget());
+            return QApplication::focusWidget();
+        };
+        ASSERT_EQ(QApplication::focusWidget(), dialog->search());
+        for (int row = 0; row < products; ++row) {
+            EXPECT_EQ(focusAfter(Qt::Key_Down), dialog->list());
+            EXPECT_EQ(dialog->list()->currentRow(), row);
+        }
+        EXPECT_EQ(focusAfter(Qt::Key_Down), close) << "past the last product to the next control";
+        dialog->list()->setFocus();
+        dialog->list()->setCurrentRow(1);
+        EXPECT_EQ(focusAfter(Qt::Key_Up), dialog->list());
+        EXPECT_EQ(dialog->list()->currentRow(), 0);
+        EXPECT_EQ(focusAfter(Qt::Key_Up), dialog->search());
+        EXPECT_EQ(focusAfter(Qt::Key_Up), close) << "before the search, the previous control";
+        dialog->close();
+        QCoreApplication::processEvents();
+    }
 }

@@ -324,6 +324,33 @@ TEST_F(AddDocControllerTest, SwitchedOnInwardSpecificationsMakeTheirSchemasOnceA
     EXPECT_TRUE(production->lines[0].batchNo.isEmpty()) << "the production switches are off";
 }
 
+// Two picks before the store answers the first: both look for the default schemas, and they
+// share one look-up-or-create per name instead of each making its own.
+TEST_F(AddDocControllerTest, TwoQuickPicksMakeEachDefaultSchemaOnce)
+{
+    AutoBatchSpecs specs;
+    specs.inwardProductCode = true;
+    specs.inwardFinancialDay = true;
+    await(AutoBatchSpecs::saveAutoBatchSpecsPref(specs));
+    const auto controller = open(GenerateDocMode::bulk, DocTypes::inward);
+    const product_info resin = product("resin");
+    const product_info dye = product("dye");
+    std::optional<QCoro::Task<void>> first, second;
+    {
+        UserInput::HeldWorker held;
+        first.emplace(controller->onProductSelected(resin));
+        second.emplace(controller->onProductSelected(dye));
+    }
+    await(std::move(*first));
+    await(std::move(*second));
+    store.settle();
+    ASSERT_EQ(controller->lines.size(), 2);
+    EXPECT_EQ(count("batch_specificationschema_info WHERE name = 'Product Code'"), 1);
+    EXPECT_EQ(count("batch_specificationschema_info WHERE name = 'Day of the Year'"), 1);
+    EXPECT_EQ(controller->lines[0].batchSpecifications.value(0).schemaId,
+              controller->lines[1].batchSpecifications.value(0).schemaId);
+}
+
 TEST_F(AddDocControllerTest, TheFormsChecks)
 {
     struct Case {

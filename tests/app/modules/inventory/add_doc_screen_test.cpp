@@ -22,6 +22,7 @@
 #include "fixtures/screen_driver.h"
 #include "fixtures/screenshot.h"
 #include "fixtures/signed_in_user.h"
+#include "fixtures/user_input.h"
 #include "platform/core/clock.h"
 #include "platform/navigation/navigator.h"
 #include "platform/navigation/opener.h"
@@ -167,6 +168,17 @@ protected:
             return c.queryValue(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toInt();
         });
     }
+    // Inward document IN-7 of the supplier, with one stored batch IN-B of two pieces of resin.
+    void storeInwardDocument()
+    {
+        store.run([](sql::Connection& c) {
+            c.insert(inventory_doc_info{"doc-in", at(5), enumIndex(DocTypes::inward), "IN-7", "BILL-1", "PO-1",
+                                        std::nullopt, R"({"vehicle_no":"MH01"})", 0, "sup"});
+            c.insert(inventory_info{"i1", "IN-B", 0, "resin", "doc-in"});
+            c.insert(inventory_status_info{"i1-0", "[15,15]", 2, "[1.5,1.5]", 0, "as received", at(5), 0, "i1",
+                                           "i1-0"});
+        });
+    }
     // The document's details dialog, as the document list opens it, left by its "Edit": the
     // add-document screen once it has filled in the document's number.
     AddDoc* editFromDetails(const QString& docId, const QString& dcNo)
@@ -176,7 +188,7 @@ protected:
         QAbstractButton* edit = details ? ScreenDriver::button(details, QStringLiteral("Edit")) : nullptr;
         if (!edit)
             return nullptr;
-        edit->click();
+        UserInput::click(edit);
         AddDoc* screen = nullptr;
         (void)QTest::qWaitFor(
             [&] {
@@ -447,14 +459,49 @@ TEST_F(AddDocScreenTest, TheFormsMessagesStandUnderTheFields)
     EXPECT_FALSE(ScreenDriver::dialog(QStringLiteral("Document")));
 }
 
+// "Edit" in a document's details opens the editing page over them: they wait beneath it and come
+// back over the page they were shown over when the user leaves the editing page by its Close, by
+// a save or by Escape.
+TEST_F(AddDocScreenTest, DocumentDetailsWaitBeneathTheirEditingPageAndComeBackWhenItCloses)
+{
+    storeInwardDocument();
+    enum class Leave { close, save, escape };
+    for (const Leave leave : {Leave::close, Leave::save, Leave::escape}) {
+        SCOPED_TRACE(int(leave));
+        QObject* beneath = nav::Navigator::instance().currentPage();
+        AddDoc* screen = editFromDetails(QStringLiteral("doc-in"), QStringLiteral("IN-7"));
+        ASSERT_TRUE(screen);
+        EXPECT_FALSE(ScreenDriver::dialog(QStringLiteral("Document Details"))) << "beneath the page";
+        switch (leave) {
+        case Leave::close:
+            UserInput::click(ScreenDriver::button(screen, QStringLiteral("Close")));
+            break;
+        case Leave::save:
+            UserInput::click(screen->submitButton());
+            confirm();
+            break;
+        case Leave::escape:
+            UserInput::key(Qt::Key_Escape, screen->dateField()->field());
+            break;
+        }
+        (void)QTest::qWaitFor(
+            [&] {
+                settle();
+                return ScreenDriver::dialog(QStringLiteral("Document Details")) != nullptr;
+            },
+            5000);
+        EXPECT_EQ(nav::Navigator::instance().currentPage(), beneath);
+        QDialog* details = ScreenDriver::dialog(QStringLiteral("Document Details"));
+        ASSERT_TRUE(details);
+        EXPECT_EQ(QApplication::activeModalWidget(), details);
+        UserInput::click(ScreenDriver::button(details, QStringLiteral("Close")));
+        settle();
+    }
+}
+
 TEST_F(AddDocScreenTest, TheHeaderOfAnInwardDocumentIsCorrectedWhileItsLinesStayAsStored)
 {
-    store.run([](sql::Connection& c) {
-        c.insert(inventory_doc_info{"doc-in", at(5), enumIndex(DocTypes::inward), "IN-7", "BILL-1", "PO-1",
-                                    std::nullopt, R"({"vehicle_no":"MH01"})", 0, "sup"});
-        c.insert(inventory_info{"i1", "IN-B", 0, "resin", "doc-in"});
-        c.insert(inventory_status_info{"i1-0", "[15,15]", 2, "[1.5,1.5]", 0, "as received", at(5), 0, "i1", "i1-0"});
-    });
+    storeInwardDocument();
     AddDoc* screen = editFromDetails(QStringLiteral("doc-in"), QStringLiteral("IN-7"));
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->title(), QStringLiteral("New Inward"));
@@ -583,7 +630,7 @@ TEST_F(AddDocScreenTest, TheTimePickerStartsAtThePresentAndSetsTheHourAndMinuteO
     type(QStringLiteral("05032024"));
     auto* time = screen->findChild<QToolButton*>(QStringLiteral("Time"));
     ASSERT_TRUE(time);
-    EXPECT_EQ(time->text(), QStringLiteral("12 : 00"));
+    EXPECT_EQ(time->text(), QStringLiteral("12 : 00 PM"));
     time->click();
     QDialog* picker = dialog(QStringLiteral("Select time"));
     ASSERT_TRUE(picker);
@@ -595,7 +642,7 @@ TEST_F(AddDocScreenTest, TheTimePickerStartsAtThePresentAndSetsTheHourAndMinuteO
     press(Qt::Key_Return); // OK
     settle();
     EXPECT_FALSE(ScreenDriver::dialog(QStringLiteral("Select time")));
-    EXPECT_EQ(time->text(), QStringLiteral("01 : 00"));
+    EXPECT_EQ(time->text(), QStringLiteral("01 : 00 PM"));
     EXPECT_EQ(screen->controller()->date(), QDateTime(QDate(2024, 3, 5), QTime(13, 0)));
 }
 

@@ -1,7 +1,15 @@
 #include "app/database/models/batch_specificationschema_db.h"
 #include "app/database/schema/tables.h"
 #include "app/modules/inventory/controllers/batch_maker_rows.h"
+#include "app/modules/inventory/views/batch_maker.h"
 #include "fixtures/encrypted_store.h"
+#include "fixtures/screen_driver.h"
+#include "fixtures/user_input.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -139,3 +147,30 @@ TEST_F(BatchMakerRowsTest, ARemovedRowsSchemaIsOfferedAgainAtTheTop)
 }
 
 } // namespace
+
+// A text row keeps the schema's name above its field once the user typed a value: the value alone
+// would not say what it is.
+TEST_F(BatchMakerRowsTest, ATypedTextRowStillShowsItsSchemasName)
+{
+    QWidget window;
+    window.resize(1366, 768);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    auto made = BatchMaker::getDialog(line, &window);
+    QDialog* maker = ScreenDriver::waitForDialog(QStringLiteral("Batch Specifications"));
+    ASSERT_TRUE(maker);
+    UserInput::settle();
+    auto* size = maker->findChild<QLineEdit*>(QStringLiteral("Size"));
+    ASSERT_TRUE(size);
+    UserInput::click(size);
+    UserInput::type(QStringLiteral("RB-1"), size);
+    ASSERT_EQ(size->text(), QStringLiteral("RB-1"));
+    QStringList shown;
+    for (const QLabel* label : maker->findChildren<QLabel*>())
+        if (label->isVisible() && label->buddy() == size)
+            shown << label->text();
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Size")});
+    maker->reject();
+    UserInput::settle();
+    EXPECT_TRUE(made.isReady());
+}

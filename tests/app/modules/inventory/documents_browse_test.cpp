@@ -10,6 +10,7 @@
 #include "app/modules/inventory/controllers/view_inventory_controller.h"
 #include "app/modules/inventory/views/batch_history.h"
 #include "app/modules/inventory/views/inventory_view.h"
+#include "app/modules/inventory/views/piece_timelines.h"
 #include "app/domain/app_routes.h"
 #include "app/routes/app_window.h"
 #include "app/modules/inventory/controllers/manual_product_entry_model.h"
@@ -23,9 +24,12 @@
 #include "platform/widgets/row_table_view.h"
 #include "platform/widgets/table_pager.h"
 
+#include "app/widgets/app_theme.h"
 #include "app/widgets/hk_dialog.h"
 
 #include <QComboBox>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
@@ -299,13 +303,20 @@ TEST_F(DocumentsBrowse, TheRouteShowsTheListTwentyRowsAPageAndTheHistoryDialogSe
         return history->history().has_value();
     });
     ASSERT_TRUE(history->history());
-    EXPECT_EQ(history->dialog()->findChildren<QLabel*>(QStringLiteral("pieceCode")).size(), 3);
+    const PieceTimelineModel& pieces = history->pieces();
+    ASSERT_EQ(pieces.rowCount(), 3);
+    EXPECT_EQ(pieces.index(2).data().toString(), QStringLiteral("S-2-3"));
+    EXPECT_TRUE(history->piecesView()->isVisible());
     QStringList dates;
-    for (const QLabel* date : history->dialog()->findChildren<QLabel*>(QStringLiteral("stageDate")))
-        dates << date->text();
+    for (int piece = 0; piece < pieces.rowCount(); ++piece)
+        dates << pieces.index(piece).data(PieceTimelineModel::DatesRole).toStringList();
     EXPECT_TRUE(dates.contains(QStringLiteral("05-6-2024 03:00")))
         << "on the 12-hour clock: " << dates.join(", ").toStdString();
     EXPECT_TRUE(dates.contains(QStringLiteral("02-6-2024 11:00")));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return !pieces.index(0).data(PieceTimelineModel::StageNamesRole).toStringList().contains(
+            QStringLiteral("Loading..."));
+    })) << "the stages are named once their names are read";
     QTest::qWait(50);
     settle();
     saveScreenshot(*history->dialog(), QStringLiteral("batch_history"));
@@ -315,6 +326,122 @@ TEST_F(DocumentsBrowse, TheRouteShowsTheListTwentyRowsAPageAndTheHistoryDialogSe
     history->dialog()->close();
     nav::Navigator::instance().clear();
     settle();
+}
+
+// A batch of many pieces is shown through one view: the dialog holds as many widgets as for a
+// batch of three, and every piece is there to scroll to.
+TEST_F(DocumentsBrowse, ABatchOfManyPiecesOpensWithoutAWidgetPerPiece)
+{
+    const int count = 2000;
+    store.run([count](sql::Connection& c) {
+        c.insert(inventory_info{rid("big"), QStringLiteral("BIG"), 1, rid("frame"), rid("made2")});
+        QStringList stages, measures;
+        for (int i = 0; i < count; ++i) {
+            stages << QStringLiteral("4");
+            measures << QStringLiteral("1.0");
+        }
+        const QString states = QLatin1Char('[') + stages.join(QLatin1Char(',')) + QLatin1Char(']');
+        const QString moved = QStringLiteral("[19,") + stages.mid(1).join(QLatin1Char(',')) + QLatin1Char(']');
+        const QString amounts = QLatin1Char('[') + measures.join(QLatin1Char(',')) + QLatin1Char(']');
+        c.insert(status("big1", "big", states, amounts, 0, day(2)));
+        c.insert(status("big2", "big", moved, amounts, 0, day(4)));
+    });
+    BatchHistory* history = BatchHistory::getDialog(QStringLiteral("BIG"));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        settle();
+        return history->history().has_value();
+    }));
+    settle();
+    EXPECT_LT(history->dialog()->findChildren<QWidget*>().size(), 60);
+    const QAbstractItemModel* pieces = history->piecesView()->model();
+    ASSERT_EQ(pieces->rowCount(), count);
+    EXPECT_EQ(pieces->index(count - 1, 0).data().toString(), QStringLiteral("BIG-2000"));
+    EXPECT_EQ(pieces->index(0, 0).data(PieceTimelineModel::DatesRole).toStringList().size(), 2)
+        << "the first piece moved on";
+    EXPECT_EQ(pieces->index(1, 0).data(PieceTimelineModel::DatesRole).toStringList().size(), 1);
+    history->dialog()->close();
+    settle();
+}
+
+// The stage discs drawn whole in `row` of the view: blobs of the accent at least a disc tall and
+// wide (an arrow's head is smaller, a disc cut at the edge narrower).
+int wholeDiscsIn(PieceTimelineView* view, int row)
+{
+    const QImage shown = view->viewport()->grab().toImage();
+    const QRect area = view->visualRect(view->model()->index(row, 0)).intersected(shown.rect());
+    const QRgb accent = AppTheme::stageAccent().rgb();
+    QVector<bool> seen(shown.width() * shown.height(), false);
+    int discs = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (seen[y * shown.width() + x] || shown.pixel(x, y) != accent)
+                continue;
+            QRect blob(x, y, 1, 1);
+            QList<QPoint> next{QPoint(x, y)};
+            seen[y * shown.width() + x] = true;
+            while (!next.isEmpty()) {
+                const QPoint at = next.takeLast();
+                blob = blob.united(QRect(at, QSize(1, 1)));
+                for (const QPoint step : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                    const QPoint near = at + step;
+                    if (!area.contains(near) || seen[near.y() * shown.width() + near.x()]
+                        || shown.pixel(near) != accent)
+                        continue;
+                    seen[near.y() * shown.width() + near.x()] = true;
+                    next.append(near);
+                }
+            }
+            if (blob.width() >= 36 && blob.height() >= 36)
+                ++discs;
+        }
+    return discs;
+}
+
+// A piece that went through four stages, in the dialog at either window size: every stage is in
+// sight on its row, and neither wheel hides one.
+TEST_F(DocumentsBrowse, ABatchHistoryRowShowsEveryStageWithinTheDialogAndTheWheelScrollsDown)
+{
+    store.run([](sql::Connection& c) {
+        c.insert(inventory_info{rid("w1"), QStringLiteral("WB"), 1, rid("frame"), rid("made")});
+        const char* stages[] = {"[3,3,3,3]", "[4,4,4,4]", "[10,10,10,10]", "[19,19,19,19]"};
+        for (int i = 0; i < 4; ++i)
+            c.insert(status(QStringLiteral("w%1").arg(i + 2), "w1", QLatin1String(stages[i]),
+                            "[1.0,1.0,1.0,1.0]", 0, day(2 + i)));
+    });
+    for (const QSize size : {QSize(1366, 768), QSize(800, 600)}) {
+        QWidget window;
+        window.resize(size);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        BatchHistory* history = BatchHistory::getDialog(QStringLiteral("WB"));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            settle();
+            return history->history().has_value()
+                && !history->pieces().index(0).data(PieceTimelineModel::StageNamesRole).toStringList().contains(
+                    QStringLiteral("Loading..."));
+        }));
+        UserInput::settle();
+        PieceTimelineView* view = history->piecesView();
+        ASSERT_EQ(view->model()->index(0, 0).data(PieceTimelineModel::DatesRole).toStringList().size(), 4);
+        EXPECT_EQ(wholeDiscsIn(view, 0), 4) << size.width() << " wide, a dialog of " << history->dialog()->width();
+
+        // A sideways wheel (a touchpad) hides no stage; the wheel scrolls the pieces down.
+        const QPoint onRow = view->visualRect(view->model()->index(0, 0)).center();
+        const auto wheel = [&](QPoint delta) {
+            QCoreApplication::postEvent(view->viewport(),
+                                        new QWheelEvent(onRow, view->viewport()->mapToGlobal(onRow), QPoint(), delta,
+                                                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
+            UserInput::settle();
+        };
+        wheel(QPoint(-120, 0));
+        EXPECT_EQ(wholeDiscsIn(view, 0), 4) << "no row is scrolled sideways, " << size.width();
+        wheel(QPoint(0, -120));
+        EXPECT_GT(view->verticalScrollBar()->value(), 0) << "the wheel scrolls the pieces down";
+        saveScreenshot(*history->dialog(), QStringLiteral("batch_history_four_stages_%1").arg(size.width()));
+        history->dialog()->close();
+        settle();
+    }
 }
 
 // The history dialog closed while the stage names load (the worker held): nothing is named in a

@@ -151,39 +151,68 @@ TEST_F(PrintLabelTest, EachRefusalIsItsMessageAndTheDialogKeepsItsInput)
     }
 }
 
-TEST_F(PrintLabelTest, ConfirmedPieceNumbersPrintThosePiecesAndCloseTheDialog)
+TEST_F(PrintLabelTest, ReturnInAFieldPrintsAsThePrintButtonDoes)
 {
-    CupsPrinter cups;
-    if (!cups.ready())
-        GTEST_SKIP() << "CUPS is not available: " << cups.problem().toStdString();
-    for (const POSPrinter& printer : systemPrinters())
-        if (printer.productId == QLatin1String(CupsPrinter::queueName))
-            await(PreferenceDB::instance().putString(Preferences::selectedPrinter, printer.toJsonText()));
-
-    QDialog* dialog = open(batchNo);
+    const auto pressReturn = [this](QLineEdit* field) {
+        AppBarController::shared()->toastMsg.set(std::nullopt);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        store.settle();
+        store.settle();
+        return AppBarController::shared()->toastMsg().value_or(QString());
+    };
+    QDialog* dialog = open();
+    EXPECT_EQ(pressReturn(field(dialog, "batchNumber")), PrintLabel::noBatchMessage);
+    QTest::keyClicks(field(dialog, "batchNumber"), batchNo);
     choose(dialog, QStringLiteral("Specific Barcode"));
-    QTest::keyClicks(field(dialog, "pieceNumbers"), QStringLiteral("2,4-6"));
-    EXPECT_EQ(pressPrint(dialog), QString()) << "no refusal";
+    QTest::keyClicks(field(dialog, "pieceNumbers"), QStringLiteral("2,7"));
+    EXPECT_EQ(pressReturn(field(dialog, "pieceNumbers")), LabelManager::outOfIndexMessage);
+    EXPECT_TRUE(dialog->isVisible());
+
+    field(dialog, "pieceNumbers")->setText(QStringLiteral("2"));
+    EXPECT_EQ(pressReturn(field(dialog, "pieceNumbers")), QString());
     QDialog* confirm = ScreenDriver::waitForDialog(QStringLiteral("Labels"));
-    ASSERT_NE(confirm, nullptr);
-    // "No" leaves the dialog open.
+    ASSERT_NE(confirm, nullptr) << "asked as the button asks";
     QTest::mouseClick(ScreenDriver::button(confirm, QStringLiteral("No")), Qt::LeftButton);
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_TRUE(printedFiles(batchNo + QLatin1Char('-')).isEmpty());
+}
 
-    pressPrint(dialog);
-    confirm = ScreenDriver::waitForDialog(QStringLiteral("Labels"));
-    ASSERT_NE(confirm, nullptr);
-    QTest::mouseClick(ScreenDriver::button(confirm, QStringLiteral("Yes")), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(printedFiles(batchNo + QLatin1Char('-')).size(), 4, 60000);
-    QStringList codes;
-    for (const QString& file : printedFiles(batchNo + QLatin1Char('-'))) {
-        const int jobId = file.section(QStringLiteral("job_"), 1).section(QLatin1Char('.'), 0, 0).toInt();
-        codes << readPrintedJob(jobId).code;
+TEST_F(PrintLabelTest, ConfirmedPieceNumbersPrintThosePiecesInOrderAndCloseTheDialog)
+{
+    for (const PrinterKind kind : {PrinterKind::cupsPdf, PrinterKind::ippEverywhere}) {
+        SCOPED_TRACE(printerKindName(kind));
+        const std::unique_ptr<TestPrinter> printer = makeTestPrinter(kind);
+        if (!printer->ready())
+            GTEST_SKIP() << "The printer is not available: " << printer->problem().toStdString();
+        for (const POSPrinter& listed : systemPrinters())
+            if (listed.productId == printer->queue())
+                await(PreferenceDB::instance().putString(Preferences::selectedPrinter, listed.toJsonText()));
+
+        QDialog* dialog = open(batchNo);
+        choose(dialog, QStringLiteral("Specific Barcode"));
+        QTest::keyClicks(field(dialog, "pieceNumbers"), QStringLiteral("2,4-6"));
+        EXPECT_EQ(pressPrint(dialog), QString()) << "no refusal";
+        QDialog* confirm = ScreenDriver::waitForDialog(QStringLiteral("Labels"));
+        ASSERT_NE(confirm, nullptr);
+        // "No" leaves the dialog open.
+        QTest::mouseClick(ScreenDriver::button(confirm, QStringLiteral("No")), Qt::LeftButton);
+        EXPECT_TRUE(dialog->isVisible());
+        const QString prefix = batchNo + QLatin1Char('-');
+        EXPECT_TRUE(printer->printedFiles(prefix).isEmpty());
+
+        pressPrint(dialog);
+        confirm = ScreenDriver::waitForDialog(QStringLiteral("Labels"));
+        ASSERT_NE(confirm, nullptr);
+        QTest::mouseClick(ScreenDriver::button(confirm, QStringLiteral("Yes")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(printer->printedFiles(prefix).size(), 4, 60000);
+        QStringList codes;
+        for (const QString& file : printer->printedFiles(prefix))
+            codes << readPrintedFile(file).code;
+        EXPECT_EQ(codes, (QStringList{batchNo + "-2", batchNo + "-4", batchNo + "-5", batchNo + "-6"}));
+        // The request goes on after the dialog has closed, until its jobs have ended.
+        QTest::qWait(1000);
     }
-    codes.sort();
-    EXPECT_EQ(codes, (QStringList{batchNo + "-2", batchNo + "-4", batchNo + "-5", batchNo + "-6"}));
 }
 
 } // namespace

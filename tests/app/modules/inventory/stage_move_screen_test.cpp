@@ -3,6 +3,7 @@
 #include "app/database/models/preference_db.h"
 #include "app/database/schema/tables.h"
 #include "app/modules/inventory/controllers/stage_move_texts.h"
+#include "app/modules/clients/clients_openers.h"
 #include "app/modules/inventory/stage_moves_openers.h"
 #include "app/modules/inventory/views/inventory_batch_update.h"
 #include "app/modules/inventory/views/bom_batch_select.h"
@@ -118,6 +119,21 @@ protected:
         return openMoulding();
     }
 
+    // The staged tray scanned on the moulding screen: the material cell of the bill of material
+    // it asks for, or null.
+    BomBatchSelect* scanStagedTrayForItsMaterial(InventoryStatesView* page)
+    {
+        if (!page)
+            return nullptr;
+        ScreenDriver::type(QStringLiteral("S-9-1"));
+        ScreenDriver::press(Qt::Key_Return);
+        QDialog* bom = ScreenDriver::waitForDialog(QStringLiteral("Bill of Material"), 5000);
+        if (!bom)
+            return nullptr;
+        settle();
+        return bom->findChild<BomBatchSelect*>();
+    }
+
     // The moulding move screen from its drawer entry, its scanner field holding the keyboard.
     InventoryStatesView* openMoulding()
     {
@@ -207,6 +223,83 @@ TEST_F(StageMoveScreenTest, ADispatchTypedByKeyboardListsTheValidCodesAndSaves)
     EXPECT_EQ(docs[0].extras, QStringLiteral(R"({"vehicle_no":"MH12AB"})"));
 }
 
+// The colour most of `widget` is drawn in: a chip's face, its words being few.
+QRgb faceOf(QWidget* widget)
+{
+    const QImage image = widget->grab().toImage();
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb face = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(face))
+            face = it.key();
+    return face;
+}
+
+// The row of the list line whose first words are `words`, -1 when none.
+int rowOf(QListWidget* list, const QString& words)
+{
+    for (int row = 0; row < list->count(); ++row) {
+        QWidget* line = list->itemWidget(list->item(row));
+        const QList<QLabel*> labels = line ? line->findChildren<QLabel*>() : QList<QLabel*>();
+        if (!labels.isEmpty() && labels.first()->text() == words)
+            return row;
+    }
+    return -1;
+}
+
+// The figure's chip at the end of that line; null when none.
+QLabel* chipOf(QListWidget* list, const QString& words)
+{
+    const int row = rowOf(list, words);
+    return row < 0 ? nullptr : list->itemWidget(list->item(row))->findChild<QLabel*>(QStringLiteral("StockChip"));
+}
+
+// The Dispatch's manual entry shows each figure in a chip at the end of its line, in the theme's
+// colours: light grey with stock to give, the red accent below 1 (a lid not yet made); the
+// batches of a product show theirs the same way.
+TEST_F(StageMoveScreenTest, TheManualEntryShowsEachFigureInAChipRedBelowOne)
+{
+    const ThemedApp theme;
+    store.run([](sql::Connection& c) {
+        c.insert(product_info{"lid", "Lid", "S_002", std::nullopt, true, enumIndex(ProductType::sales), 1,
+                              enumIndex(UnitCategory::individualUnits), 1, at(1), std::nullopt, std::nullopt});
+    });
+    choose(QStringLiteral("Inventory Entry"), QStringLiteral("Challan Dispatch(Outward)"));
+    auto* page = qobject_cast<InventoryStatesView*>(nav::Navigator::instance().currentPage());
+    ASSERT_TRUE(page);
+    UserInput::click(page->findChild<QWidget*>(QStringLiteral("manualProductEntry")));
+    QDialog* dialog = ScreenDriver::waitForDialog(QStringLiteral("Select Product"));
+    ASSERT_TRUE(dialog);
+    auto* products = dialog->findChild<QListWidget*>(QStringLiteral("productList"));
+    ASSERT_TRUE(products);
+    settle();
+    QLabel* tray = chipOf(products, QStringLiteral("Tray"));
+    QLabel* lid = chipOf(products, QStringLiteral("Lid"));
+    ASSERT_TRUE(tray && lid);
+    EXPECT_EQ(tray->text(), QStringLiteral("2"));
+    EXPECT_EQ(lid->text(), QStringLiteral("0"));
+    const QColor grey = QColor(faceOf(tray));
+    EXPECT_TRUE(grey.red() == grey.green() && grey.green() == grey.blue() && grey.red() < 250 && grey.red() > 180)
+        << grey.name().toStdString();
+    const QColor red = QColor(faceOf(lid));
+    EXPECT_TRUE(red.red() > 180 && red.green() < 80 && red.blue() < 80) << red.name().toStdString();
+    EXPECT_TRUE(saveScreenshot(*dialog, QStringLiteral("manual_entry_chips")));
+
+    UserInput::click(products->viewport(),
+                     products->visualItemRect(products->item(rowOf(products, QStringLiteral("Tray")))).center());
+    ASSERT_TRUE(ScreenDriver::waitForDialog(QStringLiteral("Select Batch")));
+    auto* batches = dialog->findChild<QListWidget*>(QStringLiteral("batchList"));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        settle();
+        return chipOf(batches, QStringLiteral("T-1")) != nullptr;
+    }));
+    EXPECT_EQ(chipOf(batches, QStringLiteral("T-1"))->text(), QStringLiteral("2"));
+    EXPECT_EQ(faceOf(chipOf(batches, QStringLiteral("T-1"))), grey.rgb());
+}
+
 TEST_F(StageMoveScreenTest, TheDispatchCustomerIsPickedByKeyboardFromTheSharedPicker)
 {
     store.run([](sql::Connection& c) {
@@ -282,17 +375,39 @@ TEST_F(StageMoveScreenTest, ACustomerFieldClickedTwiceOpensOnePicker)
     EXPECT_EQ(shown, 1);
 }
 
+// A double click on a batch is one choice: its tick rebuilds the list under the pointer, and the
+// double click's second press does not untick it. A later click does.
+TEST_F(StageMoveScreenTest, ADoubleClickedMaterialBatchStaysChosen)
+{
+    BomBatchSelect* cell = scanStagedTrayForItsMaterial(openMouldingWithStagedTray());
+    ASSERT_TRUE(cell);
+    UserInput::click(cell);
+    QDialog* select = ScreenDriver::waitForDialog(QStringLiteral("Select Batch"), 5000);
+    ASSERT_TRUE(select);
+    settle();
+    auto* list = select->findChild<QListWidget*>(QStringLiteral("BatchList"));
+    ASSERT_TRUE(list);
+    ASSERT_GT(list->count(), 0);
+    const QString batch = list->item(0)->text().section(QLatin1Char('\n'), 0, 0);
+
+    UserInput::doubleClickRow(list, 0);
+    settle();
+    EXPECT_EQ(list->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(cell->chipTexts(), QStringList{batch});
+    UserInput::click(list->viewport(), list->visualItemRect(list->item(0)).center());
+    settle();
+    EXPECT_EQ(list->item(0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(cell->chipTexts(), QStringList());
+}
+
 TEST_F(StageMoveScreenTest, AStagedPieceTakesItsMaterialThroughTheBatchSelectionCellByKeyboard)
 {
     InventoryStatesView* page = openMouldingWithStagedTray();
     ASSERT_TRUE(page);
-    ScreenDriver::type(QStringLiteral("S-9-1"));
-    ScreenDriver::press(Qt::Key_Return);
-    QDialog* bom = ScreenDriver::waitForDialog(QStringLiteral("Bill of Material"), 5000);
-    ASSERT_TRUE(bom);
-    settle();
-    auto* cell = bom->findChild<BomBatchSelect*>();
+    BomBatchSelect* cell = scanStagedTrayForItsMaterial(page);
     ASSERT_TRUE(cell);
+    auto* bom = qobject_cast<QDialog*>(cell->window());
+    ASSERT_TRUE(bom);
     EXPECT_EQ(cell->text(), QStringLiteral("Select Batch"));
     cell->setFocus();
 
@@ -472,6 +587,42 @@ TEST_F(StageMoveScreenTest, ASaveRepeatedWhileTheFirstWritesWritesOneDocument)
     EXPECT_EQ(count("SELECT count(*) FROM inventory_status_info WHERE inventory_id = 't1'"), 2);
 }
 
+// A save that answers late closes its own screen, not the dialog the user opened meanwhile.
+TEST_F(StageMoveScreenTest, ASaveAnsweredLateClosesItsScreenAndLeavesADialogOpenedMeanwhile)
+{
+    ClientsOpeners::installOpeners();
+    choose(QStringLiteral("Inventory Entry"), QStringLiteral("Challan Dispatch(Outward)"));
+    const QPointer<InventoryStatesView> page = qobject_cast<InventoryStatesView*>(nav::Navigator::instance().currentPage());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == page->scanner(); }));
+    ScreenDriver::type(QStringLiteral("T-1-1"));
+    ScreenDriver::press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        settle();
+        return !page->controller()->codes.busy() && page->table()->rowCount() == 1;
+    }));
+    QPointer<QDialog> customer;
+    {
+        UserInput::HeldWorker held;
+        ScreenDriver::click(page->saveButton());
+        QDialog* question = ScreenDriver::dialog(QStringLiteral("Inventory States"));
+        ASSERT_TRUE(question);
+        ScreenDriver::click(ScreenDriver::button(question, QStringLiteral("Yes")));
+        AppScreen::chooseInDrawer(QStringLiteral("Master Entry"), QStringLiteral("Add Customer"));
+        customer = ScreenDriver::waitForDialog(QStringLiteral("Add Customer"));
+        ASSERT_TRUE(customer);
+        UserInput::type(QStringLiteral("Kiran Mills"), customer->findChild<QLineEdit*>());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        settle();
+        return !page;
+    })) << "the saved screen closes";
+    ASSERT_TRUE(customer);
+    EXPECT_TRUE(customer->isVisible());
+    EXPECT_EQ(customer->findChild<QLineEdit*>()->text(), QStringLiteral("Kiran Mills"));
+    nav::Opener<ClientEditorRequest>::install({});
+}
+
 TEST_F(StageMoveScreenTest, AnUpdatePressedTwiceWhileTheWorkerIsBusyMovesOnce)
 {
     InventoryBatchUpdate* page = batchUpdateOfAllOfT1();
@@ -537,3 +688,64 @@ TEST_F(StageMoveScreenTest, AScreenWhoseDepartmentIsMissingClosesWithoutAsking)
 }
 
 } // namespace
+
+// Scanned rows are not thrown away by one key: Escape, Close or a drawer entry ask first, and
+// only Yes leaves. A drawer entry takes the screen's place over the home page, so that the
+// update, once saved, returns there and not to an older move screen left beneath.
+TEST_F(StageMoveScreenTest, LeavingScannedRowsAsksFirstAndASaveReturnsToTheHomePage)
+{
+    auto& navigator = nav::Navigator::instance();
+    QObject* home = navigator.currentPage();
+    InventoryStatesView* moulding = openMoulding();
+    ASSERT_TRUE(moulding);
+    EXPECT_EQ(navigator.depth(), 2) << "the home page stays beneath";
+    InventoryBatchUpdate* page = batchUpdateOfAllOfT1();
+    ASSERT_TRUE(page) << "an empty move screen is left without a question";
+    EXPECT_EQ(navigator.depth(), 2) << "the drawer entry took the move screen's place";
+
+    const auto answer = [&](const char* choice) {
+        QDialog* question = ScreenDriver::waitForDialog(QStringLiteral("Unsaved Rows"), 5000);
+        if (!question)
+            return false;
+        ScreenDriver::click(ScreenDriver::button(question, QString::fromLatin1(choice)));
+        settle();
+        return true;
+    };
+    const std::function<void()> leaves[] = {
+        [&] { UserInput::key(Qt::Key_Escape, page->scanner()); },
+        [&] { choose(QStringLiteral("Manage Stock (Sale)"), QStringLiteral("Moulding")); },
+    };
+    for (const auto& leave : leaves) {
+        QApplication::setActiveWindow(&window);
+        leave();
+        ASSERT_TRUE(answer("No"));
+        EXPECT_EQ(navigator.currentPage(), page);
+        EXPECT_EQ(page->table()->rowCount(), 3);
+    }
+
+    // The update saved: back on the home page, no move screen left anywhere on the stack.
+    UserInput::key(Qt::Key_Down, page->newStatus(2)); // from Moulding on to Finished Goods
+    settle();
+    ScreenDriver::click(page->updateButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        settle();
+        return navigator.currentPage() != page;
+    }));
+    EXPECT_EQ(navigator.currentPage(), home);
+    EXPECT_EQ(navigator.depth(), 1);
+    EXPECT_EQ(ScreenDriver::dialog(QStringLiteral("Unsaved Rows")), nullptr) << "a saved screen leaves unasked";
+
+    // Yes leaves: Escape over a move screen with a scanned row returns home.
+    QApplication::setActiveWindow(&window);
+    moulding = openMoulding();
+    ASSERT_TRUE(moulding);
+    ScreenDriver::type(QStringLiteral("T-1-1"));
+    ScreenDriver::press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        settle();
+        return !moulding->controller()->codes.busy() && moulding->table()->rowCount() == 1;
+    }));
+    UserInput::key(Qt::Key_Escape, moulding->scanner());
+    ASSERT_TRUE(answer("Yes"));
+    EXPECT_EQ(navigator.currentPage(), home);
+}

@@ -14,6 +14,7 @@
 #include "platform/core/clock.h"
 #include "platform/navigation/navigator.h"
 
+#include <QCoroTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -133,6 +134,7 @@ TEST_F(StageMovesTest, TheScannerChecksEachCodeInOrderAndSaysWhy)
     const QList<Case> cases{
         {dispatch(), "12", "Please enter valid batch number"},
         {dispatch(), "T-1-x", "Error while fetching inventory"},
+        {dispatch(), "X-x", "Error while fetching inventory"}, // the piece number is read first
         {dispatch(), "T-1-0", "Error while fetching inventory"},
         {dispatch(), "T-1-9", "Error while fetching inventory"},
         {dispatch(), "X-1", "Batch number not found"},
@@ -380,6 +382,17 @@ protected:
     }
 };
 
+TEST_F(BatchUpdateTest, AllPiecesIsTheChoiceFromTheOpeningAndAnEarlyChoiceStays)
+{
+    auto controller = std::make_shared<BatchUpdateController>(BatchUpdateArgs{StageType::sales, std::nullopt, {},
+                                                                              std::nullopt});
+    EXPECT_EQ(controller->pieceSelectMode(), BatchUpdateController::all);
+    (void)controller->start();
+    controller->pieceSelectMode.set(BatchUpdateController::one); // before the departments are read
+    settle();
+    EXPECT_EQ(controller->pieceSelectMode(), BatchUpdateController::one);
+}
+
 TEST_F(BatchUpdateTest, AScannerSpaceOrTabAroundACodeIsNoPartOfIt)
 {
     auto controller = openUpdate({StageType::sales, std::nullopt, {}, std::nullopt});
@@ -430,6 +443,37 @@ TEST_F(BatchUpdateTest, OneThenAllMoveWithTheRightSnapshots)
     settle();
     EXPECT_EQ(stagesOf("T-1")[1], Stages::saleStore1);
     EXPECT_EQ(stagesOf("T-2"), (QList<Stages>{Stages::saleStore1, Stages::saleStore1}));
+}
+
+// While "Move all to" waits for the material question, a row is removed and another looked up:
+// neither is undone when the answer comes.
+TEST_F(BatchUpdateTest, MoveAllKeepsRowsRemovedOrAddedWhileItAsks)
+{
+    auto controller = openUpdate({StageType::sales, std::nullopt, {}, std::nullopt});
+    controller->pieceSelectMode.set(BatchUpdateController::one);
+    look(*controller, {"T-2-1", "T-1-4"});
+    ASSERT_EQ(codesOf(*controller), (QStringList{"T-2-1", "T-1-4"}));
+    QList<BillOfMaterialItemForUI> lines;
+    for (const BillOfMaterialItem& item : await(DocumentManager().getBoMItemList("tray", controller->date.value()))) {
+        BillOfMaterialItemForUI line;
+        static_cast<BillOfMaterialItem&>(line) = item;
+        line.selectedBatches = item.availableBatches;
+        lines << line;
+    }
+    controller->askBillOfMaterialBatches =
+        [&](product_info, QDateTime, double) -> QCoro::Task<std::optional<QList<BillOfMaterialItemForUI>>> {
+        controller->removeRow(0);
+        controller->addCode("T-1-1");
+        while (controller->codes.busy())
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        co_return lines;
+    };
+    await(controller->updateAllStages(Stages::saleProduction));
+    ASSERT_EQ(codesOf(*controller), (QStringList{"T-1-4", "T-1-1"}));
+    EXPECT_EQ(controller->rows.at(0).targetStage, Stages::saleProduction);
+    EXPECT_TRUE(controller->rows.at(0).billOfMaterials.has_value());
+    EXPECT_EQ(controller->rows.at(1).targetStage, controller->rows.at(1).currentStage)
+        << "looked up after the choice, so not part of it";
 }
 
 } // namespace

@@ -16,18 +16,6 @@ namespace {
 
 using SignInWithABadKey = SignedOutWindow;
 
-// Every file of the application folder with a digest of its bytes.
-QMap<QString, QByteArray> folderContents(const QString& path)
-{
-    QMap<QString, QByteArray> contents;
-    for (const QFileInfo& entry : QDir(path).entryInfoList(QDir::Files | QDir::Hidden)) {
-        QFile file(entry.filePath());
-        file.open(QIODevice::ReadOnly);
-        contents.insert(entry.fileName(), QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256));
-    }
-    return contents;
-}
-
 } // namespace
 
 TEST_F(SignInWithABadKey, TheKeysOwnMessageIsShownAndNothingChangesOnDisk)

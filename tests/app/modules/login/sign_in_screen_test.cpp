@@ -2,14 +2,19 @@
 #include "app/database/models/preference_db.h"
 #include "app/modules/login/controllers/login_controller.h"
 #include "app/modules/login/views/login_view.h"
+#include "app/modules/registration/views/registration_view.h"
 #include "app/modules/settings/views/company_details.h"
 #include "app/modules/users/views/create_user_dialog.h"
 #include "app/domain/app_routes.h"
 #include "app/routes/app_window.h"
+#include "app/widgets/busy_indicator.h"
 #include "app/widgets/form_line_edit.h"
 #include "app/widgets/hk_navigation_drawer.h"
 #include "app/connection/pocketbase_service.h"
 #include "fixtures/await.h"
+#include "fixtures/layout_check.h"
+#include "fixtures/themed_app.h"
+#include "fixtures/user_input.h"
 #include "fixtures/pocketbase_server.h"
 #include "fixtures/screen_driver.h"
 #include "fixtures/server_accounts.h"
@@ -19,6 +24,7 @@
 #include "platform/widgets/top_message_bar.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QFile>
 #include <QJsonArray>
 #include <QLineEdit>
@@ -97,7 +103,11 @@ TEST_F(SignInScreen, EachRefusalShowsItsMessage)
     QDialog* pending = waitForDialog(QStringLiteral("Email Verification Pending"));
     ASSERT_TRUE(pending);
     saveScreenshot(window, QStringLiteral("login-verify"));
-    QTest::mouseClick(button(pending, QStringLiteral("Resend email")), Qt::LeftButton);
+    QAbstractButton* resend = button(pending, QStringLiteral("Resend email"));
+    ASSERT_TRUE(resend);
+    QTest::mouseClick(resend, Qt::LeftButton);
+    auto* turning = resend->findChild<BusyIndicator*>();
+    EXPECT_TRUE(turning && turning->isVisible() && resend->text().isEmpty()) << "a turning sign in place of its text";
     EXPECT_TRUE(waitForMessage(QStringLiteral("Verification email sent"))) << topMessage().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog(QStringLiteral("Email Verification Pending")); }, 5000));
 
@@ -132,4 +142,40 @@ TEST_F(SignInScreen, AnotherCompanysUserIsOfferedToWipeTheDeviceAndRestart)
     QTest::mouseClick(button(changed, QStringLiteral("Delete & Restart")), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return restarted; }, 5000));
     EXPECT_FALSE(QFile::exists(file));
+}
+
+// Each registration field says what it holds above it, also once it is filled; the taller form
+// and the sign-in form still fit whole and readable at 1366x768 and at the least window.
+TEST_F(SignInScreen, TheRegistrationFieldsKeepTheirLabelsWhenFilledAndBothFormsFit)
+{
+    const ThemedApp theme;
+    for (const QSize size : {QSize(1366, 768), QSize(800, 600)}) {
+        SCOPED_TRACE(size.width());
+        window.resize(size);
+        LoginView* login = form();
+        UserInput::settle();
+        EXPECT_EQ(LayoutCheck::faults(&window, size), QStringList());
+        saveScreenshot(window, QStringLiteral("login_%1x%2").arg(size.width()).arg(size.height()));
+
+        UserInput::click(login->registerButton());
+        auto* registration = qobject_cast<RegistrationView*>(nav::Navigator::instance().currentPage());
+        ASSERT_TRUE(registration);
+        UserInput::settle();
+        QStringList labels;
+        for (FormLineEdit* field : registration->fields()) {
+            ASSERT_TRUE(field->label());
+            EXPECT_TRUE(field->lineEdit()->placeholderText().isEmpty()) << "no hint that goes with the first letter";
+            UserInput::type(QStringLiteral("x"), field->lineEdit());
+        }
+        UserInput::settle();
+        for (FormLineEdit* field : registration->fields()) {
+            EXPECT_FALSE(LayoutCheck::wholeOnShow(&window, field->label()).isEmpty()) << field->label()->text().toStdString();
+            labels << field->label()->text();
+        }
+        EXPECT_EQ(labels, (QStringList{"Person Name", "Email", "Phone Number", "Password", "Confirm Password"}));
+        EXPECT_EQ(LayoutCheck::faults(&window, size), QStringList());
+        saveScreenshot(window, QStringLiteral("registration_%1x%2").arg(size.width()).arg(size.height()));
+        nav::Navigator::instance().back();
+        UserInput::settle();
+    }
 }

@@ -16,6 +16,9 @@
 #include "platform/state/registry.h"
 #include "platform/widgets/top_message_bar.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
@@ -74,6 +77,17 @@ protected:
         EXPECT_TRUE(secret->hasFocus()) << "Enter moves to the password";
         QTest::keyClicks(secret, password);
         QTest::keyClick(secret, Qt::Key_Return);
+    }
+    // Every file of the folder with a digest of its bytes: what a refused step must leave as it was.
+    static QMap<QString, QByteArray> folderContents(const QString& path)
+    {
+        QMap<QString, QByteArray> contents;
+        for (const QFileInfo& entry : QDir(path).entryInfoList(QDir::Files | QDir::Hidden)) {
+            QFile file(entry.filePath());
+            file.open(QIODevice::ReadOnly);
+            contents.insert(entry.fileName(), QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256));
+        }
+        return contents;
     }
     QString topMessage() const { return window.topMessage()->isVisible() ? window.topMessage()->text() : QString(); }
     bool waitForMessage(const QString& text) const

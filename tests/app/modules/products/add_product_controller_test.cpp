@@ -323,8 +323,12 @@ TEST_F(AddProductControllerTest, InputProblemsStopTheSaveBeforeTheQuestion)
 
     c->bomRows.at(0)->quantity.text.set(QStringLiteral("."));
     c->bomRows.at(0)->unit.set(0);
+    prompts.messages.clear();
     EXPECT_FALSE(save(*c));
     EXPECT_EQ(c->bomRows.at(0)->quantity.error(), PurchaseProducts::quantityRule.message);
+    ASSERT_FALSE(c->bomRows.at(0)->name.isEmpty());
+    EXPECT_EQ(prompts.messages, QStringList{"Please enter valid quantity for " + c->bomRows.at(0)->name})
+        << "a quantity that is no number names its component";
     EXPECT_TRUE(prompts.questions.isEmpty());
 }
 

@@ -156,8 +156,13 @@ TEST_F(AddProductViewTest, ANewSaleProductIsEnteredByKeyboard)
     ASSERT_TRUE(quantity);
     QApplication::setActiveWindow(&host);
     quantity->lineEdit()->setFocus();
+    EXPECT_TRUE(quantity->errorText().isEmpty()) << "no message before the field is touched";
+    QTest::keyClick(quantity->lineEdit(), Qt::Key_Period);
+    QTest::keyClick(quantity->lineEdit(), Qt::Key_Backspace);
+    EXPECT_EQ(quantity->errorText(), QStringLiteral("Please enter a quantity")) << "shown from the first edit";
     QTest::keyClicks(quantity->lineEdit(), QStringLiteral("2.5.a"));
     EXPECT_EQ(quantity->lineEdit()->text(), QStringLiteral("2.5"));
+    EXPECT_TRUE(quantity->errorText().isEmpty());
     auto* unit = editor->bom()->table()->cellWidget(0, 3)->findChild<QComboBox*>();
     unit->setFocus();
     QTest::keyClick(unit, Qt::Key_Down);
@@ -183,6 +188,19 @@ TEST_F(AddProductViewTest, ANewSaleProductIsEnteredByKeyboard)
     ASSERT_EQ(lines.size(), 1);
     EXPECT_EQ(lines.at(0).quantity, 2.5);
     EXPECT_EQ(lines.at(0).unit, 1);
+}
+
+// The bill of material's table is a fifth of the window's height, and follows the window when
+// it is made smaller or larger.
+TEST_F(AddProductViewTest, TheBillOfMaterialTableIsAFifthOfTheWindowsHeight)
+{
+    show(AddProductArgs{std::nullopt, std::nullopt, ProductType::sales, {}});
+    EXPECT_EQ(editor->bom()->table()->height(), 900 / 5);
+    for (const int height : {600, 768}) {
+        host.resize(1366, height);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(editor->bom()->table()->height(), height / 5) << height;
+    }
 }
 
 TEST_F(AddProductViewTest, TheNestedEditorReturnsItsProductAndEscapeLeavesNothing)
@@ -303,3 +321,39 @@ TEST_F(AddProductViewTest, SaveWorksAgainAfterTheUnsyncedLimitsLater)
 }
 
 } // namespace
+
+// The keyboard is never left nowhere by a closing dialog: the category picker hands it on to the
+// base unit, and a specification just added takes it for its value.
+TEST_F(AddProductViewTest, AfterThePickerAndTheNewSpecificationTheKeyboardGoesOn)
+{
+    show(AddProductArgs{std::nullopt, std::nullopt, ProductType::sales, {}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() == editor->nameField()->lineEdit(); }));
+    editor->categoryPicker()->field()->setFocus();
+    UserInput::key(Qt::Key_Return);
+    QPointer<PickListDialog> categories = waitForModal<PickListDialog>();
+    ASSERT_TRUE(categories);
+    UserInput::type(QStringLiteral("FRA"), categories->search());
+    UserInput::key(Qt::Key_Return, categories->search());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !categories; }));
+    EXPECT_EQ(editor->categoryPicker()->field()->text(), QStringLiteral("Frames"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focused() == editor->baseUnitBox(); }, 2000))
+        << "focus on " << (focused() ? focused()->metaObject()->className() : "nothing");
+
+    // Typed on, the keys reach the base unit, and its choice hands on to "Add Specification".
+    UserInput::key(Qt::Key_Down);
+    EXPECT_EQ(editor->controller()->selectedBaseUnit(), 0);
+    ASSERT_EQ(focused(), editor->addSpecificationButton());
+    UserInput::key(Qt::Key_Space);
+    QDialog* add = ScreenDriver::waitForDialog(QStringLiteral("Add Specification"), 5000);
+    ASSERT_TRUE(add);
+    UserInput::type(QStringLiteral("Finish"));
+    UserInput::key(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ScreenDriver::dialog(QStringLiteral("Add Specification")); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        auto* edit = qobject_cast<QLineEdit*>(focused());
+        return edit && edit->accessibleName() == QStringLiteral("Finish");
+    }, 2000)) << "focus on " << (focused() ? focused()->metaObject()->className() : "nothing");
+    UserInput::type(QStringLiteral("Matte"));
+    const auto specs = editor->controller()->specEntries.values();
+    EXPECT_EQ(specs.last()->value(), QStringLiteral("Matte"));
+}

@@ -18,6 +18,7 @@
 #include "fixtures/screen_driver.h"
 #include "fixtures/screenshot.h"
 #include "fixtures/signed_in_user.h"
+#include "fixtures/user_input.h"
 #include "platform/navigation/navigator.h"
 #include "platform/state/registry.h"
 #include "platform/widgets/row_table_view.h"
@@ -143,7 +144,9 @@ protected:
 TEST_F(ProductRegisterScreen, TheDrawersRegisterSearchesSortsTogglesAndShowsThumbnails)
 {
     DashboardFixture::seed(store_);
-    category_info fasteners{rid("fasteners"), QStringLiteral("Fasteners"), enumIndex(ProductType::sales), 0};
+    // Deleted since: the register still names a product's category whatever its state.
+    category_info fasteners{rid("fasteners"), QStringLiteral("Fasteners"), enumIndex(ProductType::sales),
+                            enumIndex(ActionTypes::delete_)};
     product_info bolt = DashboardFixture::bolt();
     bolt.categoryId = fasteners.id;
     bolt.action = 0;
@@ -346,6 +349,50 @@ TEST_F(ProductRegisterScreen, AProductNotInUseIsDeletedFromTheDetailsAndLeavesTh
     EXPECT_FALSE(await(ProductDB::instance().getProductsById(spare.id)).has_value())
         << "never uploaded: removed outright";
     EXPECT_TRUE(await(ImageDB::instance().getAllImages(spare.id)).isEmpty());
+}
+
+// Two rows clicked in turn while the store is busy, the first one's details already up when the
+// second is clicked: each dialog shows the product it acts on, and follows that product's saves.
+TEST_F(ProductRegisterScreen, TwoDetailsDialogsOpenAtOnceEachKeepTheirProduct)
+{
+    DashboardFixture::seed(store_);
+    ViewProducts* page = openFromDrawer();
+    ASSERT_TRUE(page);
+    const auto clickRowWhileBusy = [&](const QString& productId) {
+        for (int row = 0; row < page->table()->rowCount(); ++row) {
+            if (page->table()->rowIdAt(row) != productId)
+                continue;
+            UserInput::HeldWorker held;
+            const QPoint at = page->table()->visualRect(page->table()->model()->index(row, 1)).center();
+            UserInput::click(page->table()->viewport(), at);
+        }
+        settle();
+    };
+    const auto details = [] {
+        QList<QDialog*> shown;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(top);
+                dialog && dialog->isVisible() && dialog->windowTitle() == QStringLiteral("Product Details"))
+                shown << dialog;
+        return shown;
+    };
+    clickRowWhileBusy(rid("frame"));
+    ASSERT_TRUE(eventually([&] { return details().size() == 1; }));
+    QDialog* first = details().at(0);
+    clickRowWhileBusy(rid("bolt"));
+    ASSERT_TRUE(eventually([&] { return details().size() == 2; }));
+    settle();
+    const auto nameIn = [](QDialog* dialog) { return cardLines(dialog, QStringLiteral("Product Details")).value(0); };
+    EXPECT_EQ(nameIn(first), QStringLiteral("Product Name: Frame"));
+    QDialog* second = details().at(details().at(0) == first ? 1 : 0);
+    EXPECT_EQ(nameIn(second), QStringLiteral("Product Name: Bolt"));
+
+    product_info renamed = DashboardFixture::frame();
+    renamed.name = QStringLiteral("Frame Mk2");
+    await(ProductDB::instance().upsertProduct(renamed)); // as another device's change arrives
+    settle();
+    EXPECT_EQ(nameIn(first), QStringLiteral("Product Name: Frame Mk2"));
+    EXPECT_EQ(nameIn(second), QStringLiteral("Product Name: Bolt"));
 }
 
 TEST_F(ProductRegisterScreen, TheDashboardsProductOpensTheDetailsOfAPurchaseMaterialWithoutBillOfMaterial)

@@ -1,4 +1,6 @@
 #include "app/modules/settings/controllers/product_specs_manager.h"
+#include "app/modules/settings/controllers/settings_access.h"
+#include "fixtures/signed_in_user.h"
 #include "products_fixture.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@ protected:
     NoServer noServer;
     EncryptedStore store;
     RecordingPrompts prompts;
+    SignedInUser user = SignedInUser::owner();
 };
 
 TEST_F(ProductSpecsManagerTest, ReadsAnyJsonArrayAndNothingElse)
@@ -84,6 +87,42 @@ TEST_F(ProductSpecsManagerTest, DeletingTheLastNameStoresAnEmptyArray)
     await(manager->removeName(QStringLiteral("Colour")));
     EXPECT_EQ(stored(Preferences::saleDefualtProudctSpecs), QStringLiteral("[]"));
     EXPECT_EQ(manager->salesSyncState(), 1);
+}
+
+// The lists are the company's settings: without the settings right nothing is added or removed.
+TEST_F(ProductSpecsManagerTest, WithoutTheSettingsRightTheListsStayAsTheyAre)
+{
+    await(PreferenceDB::instance().putString(Preferences::saleDefualtProudctSpecs, QStringLiteral(R"(["Colour"])")));
+    for (const QJsonObject& access : {QJsonObject{{QStringLiteral("product"), 15}},
+                                      QJsonObject{{QStringLiteral("settings"), 1 | 2 | 8}}}) {
+        SignedInUser clerk(4, access);
+        auto manager = start();
+        EXPECT_FALSE(manager->canWrite);
+        manager->newName.text.set(QStringLiteral("Size"));
+        EXPECT_FALSE(manager->onSubmit());
+        await(manager->removeName(QStringLiteral("Colour")));
+        drain(store);
+        EXPECT_EQ(manager->salesNames(), QStringList{QStringLiteral("Colour")});
+        EXPECT_EQ(stored(Preferences::saleDefualtProudctSpecs), QStringLiteral(R"(["Colour"])"));
+        EXPECT_EQ(prompts.messages.mid(prompts.messages.size() - 2), QStringList(2, SettingsAccess::refusal));
+    }
+}
+
+// A removal the store refuses (a full disk) is told, and the name stays listed as it stays stored.
+TEST_F(ProductSpecsManagerTest, ARemovalThatCannotBeStoredIsToldAndTheNameStays)
+{
+    await(PreferenceDB::instance().putString(Preferences::saleDefualtProudctSpecs,
+                                             QStringLiteral(R"(["Colour","Size"])")));
+    auto manager = start();
+    store.run([](sql::Connection& c) {
+        c.executeScript("CREATE TRIGGER refuse_insert BEFORE INSERT ON preference_info BEGIN SELECT RAISE(ABORT, "
+                        "'refused'); END; CREATE TRIGGER refuse_update BEFORE UPDATE ON preference_info BEGIN "
+                        "SELECT RAISE(ABORT, 'refused'); END;");
+    });
+    await(manager->removeName(QStringLiteral("Colour")));
+    EXPECT_EQ(manager->salesNames(), (QStringList{QStringLiteral("Colour"), QStringLiteral("Size")}));
+    EXPECT_EQ(stored(Preferences::saleDefualtProudctSpecs), QStringLiteral(R"(["Colour","Size"])"));
+    EXPECT_EQ(prompts.messages, QStringList{ProductSpecsManager::removalFailed});
 }
 
 TEST_F(ProductSpecsManagerTest, ANameAddedHereIsOfferedToTheNextEditorOfThatType)

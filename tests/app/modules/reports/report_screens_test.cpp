@@ -184,6 +184,14 @@ protected:
         }
         return false;
     }
+    // The words under the bar that say the unit of the figures, trimmed.
+    static QString unitShown(QWidget* report)
+    {
+        for (QLabel* label : report->findChildren<QLabel*>())
+            if (label->text().startsWith(QStringLiteral("All values are in ")))
+                return label->text().trimmed();
+        return {};
+    }
     QDialog* dialogOpened(const QString& title)
     {
         QDialog* dialog = ScreenDriver::waitForDialog(title, 5000);
@@ -268,10 +276,11 @@ TEST_F(ReportScreensTest, TheStockRegistersDateFieldsFollowTheChosenMonthAndName
     ASSERT_TRUE(page);
     const auto controller = page->controller();
     ASSERT_TRUE(eventually([&] { return !controller->isLoading() && page->table()->rowCount() == 1; }));
-    const auto combo = [page](const char* tip) -> QComboBox* {
-        for (QComboBox* found : page->findChildren<QComboBox*>())
-            if (found->toolTip() == QLatin1String(tip))
-                return found;
+    // Each drop-down by the caption shown with it.
+    const auto combo = [page](const char* caption) -> QComboBox* {
+        for (QLabel* label : page->findChildren<QLabel*>())
+            if (label->text() == QLatin1String(caption))
+                return qobject_cast<QComboBox*>(label->buddy());
         return nullptr;
     };
     QComboBox* range = combo("Select Range");
@@ -394,6 +403,8 @@ TEST_F(ReportScreensTest, ARegisterRowOpensItsDateReportWhoseProductIsPickedByKe
     EXPECT_TRUE(report->table()->isVisible()); // not the spinner once computed
     saveScreenshot(window, QStringLiteral("report_date_stock_report"));
 
+    const QString sofaUnit = unitShown(report);
+    EXPECT_EQ(sofaUnit, QStringLiteral("All values are in ") + ReportTexts::defaultUnitName(sofa.baseUnit));
     PickListDialog* picker = nullptr;
     QObject::connect(report->productButton(), &ReportSelectProduct::pickerShown, report,
                      [&](PickListDialog* shown) { picker = shown; });
@@ -415,10 +426,14 @@ TEST_F(ReportScreensTest, ARegisterRowOpensItsDateReportWhoseProductIsPickedByKe
     EXPECT_EQ(report->productButton()->text(), plank.name);
     EXPECT_FALSE(report->columnsButton()->isVisible());
     EXPECT_TRUE(report->controller()->purchaseRows.isEmpty()); // the figures wait for "Go"
+    // Until then the sofa's figures are still told in the sofa's unit, not in the plank's.
+    EXPECT_EQ(unitShown(report), sofaUnit);
 
     ScreenDriver::button(report, QStringLiteral("Go"))->click();
     const auto controller = report->controller();
     ASSERT_TRUE(eventually([&] { return !controller->purchaseRows.isEmpty(); }));
+    EXPECT_EQ(unitShown(report), QStringLiteral("All values are in ") + ReportTexts::defaultUnitName(plank.baseUnit));
+    EXPECT_NE(sofaUnit, unitShown(report));
     const QByteArray csv = exported(ScreenDriver::button(report, QStringLiteral("Export")), controller->csvFileName());
     EXPECT_TRUE(csv.startsWith("Date,Opening Stock,Inwards,Outwards,Closing Stock\r\n")) << csv.toStdString();
     EXPECT_TRUE(csv.contains(",0.0,5.0,0.0,5.0")) << csv.toStdString();
@@ -448,6 +463,10 @@ TEST_F(ReportScreensTest, TheReportRouteShowsTheInwardRegisterWhoseCellsOpenThei
         closeDialogs();
         settle();
     }
+    // A clicked row is selected; its links stay readable on the highlight.
+    table->selectRow(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(LayoutCheck::unreadableWords(&window), QStringList());
     EXPECT_TRUE(table->linkAt(table->visualRect(table->model()->index(0, ReportView::date)).center()).isEmpty());
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
                       table->visualRect(table->model()->index(0, ReportView::date)).center());

@@ -48,15 +48,14 @@ TEST(StockComputation, APieceCountsOncePerColumnStagePerDayAndAtEveryChangeElsew
     const product_info sofa = product(QStringLiteral("Sofa"), QStringLiteral("S_001"), ProductType::sales, 1, 10);
     const QString batch = rid(QStringLiteral("b1"));
     using S = Stages;
-    ProductStockHistory history;
-    history.during = {
+    const ProductStockHistory history = ProductStockHistory::of({}, {
         status(QStringLiteral("s1"), batch, at(2025, 3, 1, 9), {S::saleProduction, S::saleProduction}, {1, 1}),
         status(QStringLiteral("s2"), batch, at(2025, 3, 2, 9), {S::saleFG, S::saleFG}, {1, 1}),
         status(QStringLiteral("s3"), batch, at(2025, 3, 2, 10), {S::saleProduction, S::saleFG}, {1, 1}),
         status(QStringLiteral("s4"), batch, at(2025, 3, 2, 11), {S::saleFG, S::saleDispatch}, {1, 1}),
         status(QStringLiteral("s5"), batch, at(2025, 3, 2, 23, 59, 30), {S::saleFG, S::saleFG}, {1, 1}),
         status(QStringLiteral("s6"), batch, at(2025, 3, 2, 23, 59, 40), {S::saleFG, S::saleDispatch}, {1, 1}),
-    };
+    });
     const QList<StageEntry> columns{StageEntry::of(S::saleProduction, QStringLiteral("Production")),
                                     StageEntry::of(S::saleFG, QStringLiteral("FG"))};
     const StockPeriod period{QDate(2025, 3, 1), QDate(2025, 3, 3)};
@@ -91,19 +90,22 @@ TEST(StockComputation, RisesAndFallsOfOneDayAreNotNettedAndUnreadableRowsFailThe
 {
     const product_info rod = product(QStringLiteral("Rod"), QStringLiteral("P_001"), ProductType::purchase, 4);
     const QString batch = rid(QStringLiteral("b1"));
-    ProductStockHistory history;
-    history.before = {status(QStringLiteral("s0"), batch, at(2025, 2, 1), {Stages::purchaseStock}, {4})};
-    history.during = {status(QStringLiteral("s1"), batch, at(2025, 3, 1, 9), {Stages::purchaseStock}, {7}),
-                      status(QStringLiteral("s2"), batch, at(2025, 3, 1, 10), {Stages::purchaseStock}, {6}),
-                      status(QStringLiteral("s3"), batch, at(2025, 3, 2, 10), {Stages::purchaseStaging}, {6})};
+    const QList<inventory_status_info> before{
+        status(QStringLiteral("s0"), batch, at(2025, 2, 1), {Stages::purchaseStock}, {4})};
+    QList<inventory_status_info> during{
+        status(QStringLiteral("s1"), batch, at(2025, 3, 1, 9), {Stages::purchaseStock}, {7}),
+        status(QStringLiteral("s2"), batch, at(2025, 3, 1, 10), {Stages::purchaseStock}, {6}),
+        status(QStringLiteral("s3"), batch, at(2025, 3, 2, 10), {Stages::purchaseStaging}, {6})};
     const StockPeriod period{QDate(2025, 3, 1), QDate(2025, 3, 2)};
-    const ProductStockFigures report = StockComputation::compute(rod, history, period, {}, true);
+    const ProductStockFigures report =
+        StockComputation::compute(rod, ProductStockHistory::of(before, during), period, {}, true);
     ASSERT_EQ(report.stockPurchaseItems.size(), 1); // a move with unchanged measures is no movement
     EXPECT_EQ(report.stockPurchaseItems.at(0), (StageReportPurchaseStockItem{QDate(2025, 3, 1), 4, 3, 1, 6}));
     EXPECT_EQ(report.purchaseTotal, (ReportPurchaseTotal{4, 3, 1, 6}));
 
-    history.during[1].unitValue = QStringLiteral("[six]");
-    EXPECT_THROW(StockComputation::compute(rod, history, period, {}, true), std::invalid_argument);
+    during[1].unitValue = QStringLiteral("[six]");
+    EXPECT_THROW(StockComputation::compute(rod, ProductStockHistory::of(before, during), period, {}, true),
+                 std::invalid_argument);
 }
 
 // The time zone of the process for one test: the days of a report are local days.
@@ -134,14 +136,14 @@ TEST(StockComputation, RowsCountOnTheirLocalDayAlsoWhenTheClocksChange)
     const auto row = [&](const char* id, const QDateTime& date, double measure) {
         return status(QLatin1String(id), batch, date, {Stages::purchaseStock}, {measure});
     };
-    ProductStockHistory local;
-    local.before = {row("s0", at(2025, 3, 27, 12), 10)};
-    local.during = {row("s1", at(2025, 3, 29, 0), 11),          row("s2", at(2025, 3, 29, 23, 59, 59), 12),
-                    row("s3", at(2025, 3, 30, 0), 13),          row("s4", at(2025, 3, 30, 3, 0), 14),
-                    row("s5", at(2025, 3, 30, 23, 59, 59), 15), row("s6", at(2025, 3, 31, 0), 16)};
-    ProductStockHistory utc = local;
-    for (inventory_status_info& r : utc.during)
+    const QList<inventory_status_info> before{row("s0", at(2025, 3, 27, 12), 10)};
+    QList<inventory_status_info> during{row("s1", at(2025, 3, 29, 0), 11),  row("s2", at(2025, 3, 29, 23, 59, 59), 12),
+                                        row("s3", at(2025, 3, 30, 0), 13),  row("s4", at(2025, 3, 30, 3, 0), 14),
+                                        row("s5", at(2025, 3, 30, 23, 59, 59), 15), row("s6", at(2025, 3, 31, 0), 16)};
+    const ProductStockHistory local = ProductStockHistory::of(before, during);
+    for (inventory_status_info& r : during)
         r.date = r.date.toUTC();
+    const ProductStockHistory utc = ProductStockHistory::of(before, during);
     const StockPeriod period{QDate(2025, 3, 28), QDate(2025, 3, 31)};
 
     const ProductStockFigures figures = StockComputation::compute(rod, local, period, {}, true);

@@ -8,12 +8,17 @@
 #include "fixtures/pocketbase_server.h"
 #include "fixtures/screen_driver.h"
 #include "fixtures/server_accounts.h"
+#include "fixtures/user_input.h"
 #include "platform/state/registry.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -83,12 +88,13 @@ protected:
         return dialog;
     }
 
-    QString serverCity()
+    QString serverField(const QString& field)
     {
         return server.admin("GET", QStringLiteral("/api/collections/company_info/records/") + companyId)
-            .value(QStringLiteral("city"))
+            .value(field)
             .toString();
     }
+    QString serverCity() { return serverField(QStringLiteral("city")); }
 
     PocketBaseServer server;
     QString companyId;
@@ -137,4 +143,58 @@ TEST_F(CompanyUpdateTest, ARefusedOrImpossibleUpdateKeepsTheDialogAndSaysWhy)
         dialog->close();
         QCoreApplication::processEvents();
     }
+}
+
+TEST_F(CompanyUpdateTest, ACachedTypeNoChoiceNamesStillFillsTheForm)
+{
+    ServerAccounts::signIn(server, QStringLiteral("owner1"));
+    QJsonObject record = server.admin("GET", QStringLiteral("/api/collections/company_info/records/") + companyId);
+    record.insert(QStringLiteral("type"), 7); // written by a later version, say
+    await(PreferenceDB::instance().putString(
+        Preferences::companyData, QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact))));
+    CompanyDetails::open(true);
+    QDialog* dialog = ScreenDriver::waitForDialog(QStringLiteral("Company Updation"));
+    ASSERT_TRUE(dialog);
+    QStringList texts;
+    for (auto* edit : dialog->findChildren<QLineEdit*>())
+        texts << edit->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Pune"))) << texts.join(',').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Acme")));
+    dialog->close();
+}
+
+// Update pressed while the picked logo is still being compressed: the save waits for the logo,
+// then goes ahead with it, rather than being dropped without a word.
+TEST_F(CompanyUpdateTest, UpdatePressedWhileTheLogoIsMadeSavesOnceItIsReady)
+{
+    ServerAccounts::signIn(server, QStringLiteral("owner1"));
+    cacheCompany();
+    QTemporaryDir folder;
+    const QString picture = folder.filePath(QStringLiteral("logo.png"));
+    QImage drawn(3000, 2000, QImage::Format_RGB32); // large enough to take a while
+    drawn.fill(Qt::darkCyan);
+    ASSERT_TRUE(drawn.save(picture));
+
+    CompanyDetails::open(true);
+    QDialog* dialog = ScreenDriver::waitForDialog(QStringLiteral("Company Updation"));
+    ASSERT_TRUE(dialog);
+    for (auto* edit : dialog->findChildren<QLineEdit*>())
+        if (edit->text() == QStringLiteral("Pune")) {
+            edit->clear();
+            UserInput::type(QStringLiteral("Nashik"), edit);
+        }
+    // Update clicked right after the picture was picked (the system's picker is not here), while
+    // the picture is being compressed.
+    auto* details = dialog->findChild<CompanyDetails*>();
+    QPushButton* save = dialog->findChild<QPushButton*>(QStringLiteral("saveCompany"));
+    ASSERT_TRUE(details && save);
+    details->setImageChooser([&]() -> std::optional<QString> {
+        UserInput::postClick(save);
+        return picture;
+    });
+    UserInput::click(dialog->findChild<QToolButton*>(QStringLiteral("logoArea")));
+    ASSERT_TRUE(eventually([] { return AppBarController::shared()->toastMsg() == updated; }))
+        << AppBarController::shared()->toastMsg().value_or(QString()).toStdString();
+    EXPECT_EQ(serverCity(), QStringLiteral("Nashik"));
+    EXPECT_FALSE(serverField(QStringLiteral("logo")).isEmpty()) << "the logo went with the save";
 }

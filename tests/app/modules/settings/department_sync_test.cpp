@@ -14,7 +14,9 @@
 #include "fixtures/server_accounts.h"
 #include "platform/state/registry.h"
 
+#include <QCoroTimer>
 #include <QSignalSpy>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -27,6 +29,29 @@ protected:
         rx::Registry::instance().reset();
         PocketBaseService::resetInstance();
     }
+};
+
+// An owner's device whose sale departments (and purchase ones, when given) are stored and on
+// the server.
+struct SyncedDepartments {
+    SyncedDepartments(const QString& sale, const std::optional<QString>& purchase = std::nullopt)
+    {
+        ServerAccounts::createUser(server, QStringLiteral("owner1"), company, 0);
+        ServerAccounts::signIn(server, QStringLiteral("owner1"));
+        await(PreferenceDB::instance().putString(Preferences::saleStages, sale));
+        if (purchase)
+            await(PreferenceDB::instance().putString(Preferences::purchaseStages, *purchase));
+        await(SyncService::instance().syncAndGetAll());
+        EXPECT_TRUE(await(PreferenceDB::instance().getUnsyncedPreferences()).isEmpty());
+        saleRecordId = device.run([](sql::Connection& c) {
+            return c.select<preference_info>(QStringLiteral("key = 'saleStages'")).value(0).id.value_or(QString());
+        });
+    }
+
+    PocketBaseServer server;
+    QString company = ServerAccounts::createCompany(server, QStringLiteral("Acme"));
+    EncryptedStore device;
+    QString saleRecordId;
 };
 
 } // namespace
@@ -93,22 +118,96 @@ TEST_F(DepartmentSyncTest, ASaveMergesWithTheDepartmentsTheServerHolds)
     EXPECT_EQ(await(PreferenceDB::instance().getString(Preferences::saleStages)), both);
 }
 
+// The sale departments stored here as "stage name", by stage: the order two merges give depends
+// on which came first, the departments do not.
+QStringList saleDepartmentsHere()
+{
+    QList<StageEntry> entries =
+        InventoryStages::stageEntriesFromJson(await(PreferenceDB::instance().getString(Preferences::saleStages)));
+    std::ranges::sort(entries, {}, [](const StageEntry& entry) { return enumIndex(entry.stage); });
+    QStringList departments;
+    for (const StageEntry& entry : entries)
+        departments << QString::number(enumIndex(entry.stage)) + QLatin1Char(' ') + entry.name;
+    return departments;
+}
+
+// Two computers of the owner change the departments while the server is out of reach: one
+// renames the shop floor, the other renames packing and removes the store. Whichever syncs first,
+// both end with both renames and without the store: the second's waiting list is merged with the
+// server's newer one against the list both started from, rather than replacing it or giving way.
+TEST_F(DepartmentSyncTest, DepartmentsChangedOfflineOnTwoComputersKeepEveryChangeInEitherOrderOfSync)
+{
+    for (const int first : {0, 1}) {
+        SCOPED_TRACE(first == 0 ? "the shop floor's rename syncs first" : "the packing's rename syncs first");
+        rx::Registry::instance().reset();
+        CompanyDevices devices({QStringLiteral("owner1"), QStringLiteral("owner1")});
+        // What the user does in the department manager: a rename is a removal and an addition.
+        const auto change = [](QList<std::pair<Stages, QString>> renamed, QList<Stages> removed) {
+            StageManagerController manager;
+            await(manager.load());
+            for (const auto& [stage, name] : renamed)
+                removed << stage;
+            for (Stages stage : removed) {
+                const QList<StageEntry> entries = manager.saleList.values();
+                const auto at = std::ranges::find(entries, stage, &StageEntry::stage);
+                if (at != entries.end())
+                    manager.removeAt(int(at - entries.begin()));
+            }
+            for (const auto& [stage, name] : renamed) {
+                ASSERT_EQ(manager.chooseStage(stage), std::nullopt);
+                manager.stageName.text.set(name);
+                ASSERT_EQ(manager.addDepartment(), std::nullopt);
+            }
+            ASSERT_EQ(await(manager.save()), std::nullopt);
+        };
+        devices.use(0);
+        change({{Stages::saleProduction, QStringLiteral("Shop floor")},
+                {Stages::saleFG, QStringLiteral("Packing")},
+                {Stages::saleStore1, QStringLiteral("Store")}},
+               {});
+        await(SyncService::instance().syncAndGetAll());
+        devices.use(1);
+        await(SyncService::instance().syncAndGetAll());
+        ASSERT_EQ(saleDepartmentsHere().size(), 3);
+
+        const auto offline = [&](int device, const std::function<void()>& work) {
+            devices.use(device);
+            devices.server.stop();
+            work();
+            // Its push is refused at once, and the lists wait.
+            await([]() -> QCoro::Task<void> { co_await QCoro::sleepFor(std::chrono::milliseconds(300)); }());
+            EXPECT_FALSE(await(PreferenceDB::instance().getUnsyncedPreferences()).isEmpty());
+            devices.server.start();
+        };
+        offline(0, [&] { change({{Stages::saleProduction, QStringLiteral("Moulding")}}, {}); });
+        offline(1, [&] { change({{Stages::saleFG, QStringLiteral("Dispatch bay")}}, {Stages::saleStore1}); });
+        for (const int device : {first, 1 - first, first}) {
+            devices.use(device);
+            await(SyncService::instance().syncAndGetAll());
+        }
+
+        const QStringList expected{QString::number(enumIndex(Stages::saleProduction)) + QStringLiteral(" Moulding"),
+                                   QString::number(enumIndex(Stages::saleFG)) + QStringLiteral(" Dispatch bay")};
+        std::optional<QString> held;
+        for (const int device : {0, 1}) {
+            devices.use(device);
+            EXPECT_EQ(saleDepartmentsHere(), expected) << "device " << device;
+            EXPECT_TRUE(await(PreferenceDB::instance().getUnsyncedPreferences()).isEmpty()) << "device " << device;
+            const std::optional<QString> here = await(PreferenceDB::instance().getString(Preferences::saleStages));
+            if (device == 1) {
+                EXPECT_EQ(here, held) << "both devices hold one list, in one order";
+            }
+            held = here;
+        }
+    }
+}
+
 TEST_F(DepartmentSyncTest, ADepartmentsValueOfAnotherShapeOnTheServerIsSkippedAndEveryScreenKeepsTheStoredOne)
 {
-    PocketBaseServer server;
-    const QString company = ServerAccounts::createCompany(server, QStringLiteral("Acme"));
-    ServerAccounts::createUser(server, QStringLiteral("owner1"), company, 0);
-    EncryptedStore device;
-    ServerAccounts::signIn(server, QStringLiteral("owner1"));
     const QString good = QStringLiteral(R"([{"stage":3,"name":"Shop floor"},{"stage":10,"name":"Out"}])");
-    await(PreferenceDB::instance().putString(Preferences::saleStages, good));
-    await(PreferenceDB::instance().putString(Preferences::purchaseStages,
-                                             QStringLiteral(R"([{"stage":15,"name":"Stock"}])")));
-    await(SyncService::instance().syncAndGetAll());
-    ASSERT_TRUE(await(PreferenceDB::instance().getUnsyncedPreferences()).isEmpty());
-    const QString recordId = device.run([](sql::Connection& c) {
-        return c.select<preference_info>(QStringLiteral("key = 'saleStages'")).value(0).id.value_or(QString());
-    });
+    SyncedDepartments synced(good, QStringLiteral(R"([{"stage":15,"name":"Stock"}])"));
+    PocketBaseServer& server = synced.server;
+    const QString recordId = synced.saleRecordId;
     ASSERT_FALSE(recordId.isEmpty());
     auto drawer = rx::Registry::instance().put(std::make_shared<NavDrawerController>());
     RecordingPrompts prompts;
@@ -168,4 +267,47 @@ TEST_F(DepartmentSyncTest, ADepartmentsValueOfAnotherShapeOnTheServerIsSkippedAn
                  QJsonObject{{QStringLiteral("value"), renamed}});
     await(SyncService::instance().syncAndGetAll());
     EXPECT_EQ(await(PreferenceDB::instance().getString(Preferences::saleStages)), renamed);
+}
+
+// A department list on the server that cannot be read does not block a save: the list saved
+// here replaces it there, and the user is told so.
+TEST_F(DepartmentSyncTest, AListOnTheServerThatCannotBeReadIsReplacedByTheOneSaved)
+{
+    SyncedDepartments synced(QStringLiteral(R"([{"stage":3,"name":"Shop floor"}])"));
+    PocketBaseServer& server = synced.server;
+    const QString recordId = synced.saleRecordId;
+    const auto onServer = [&] {
+        return server.admin("GET", QStringLiteral("/api/collections/preference_info/records/") + recordId)
+            .value(QStringLiteral("value"))
+            .toString();
+    };
+
+    const QList<std::pair<const char*, const char*>> unreadable{
+        {"not a list", R"({"stage":3,"name":"Shop floor"})"},
+        {"cut short", R"([{"stage":3,"name":"Sho)"},
+        {"no objects", "[3,4]"},
+        {"a stage as text", R"([{"stage":"3","name":"Shop floor"}])"},
+        {"a stage that does not exist", R"([{"stage":99,"name":"Shop floor"}])"},
+    };
+    int n = 0;
+    for (const auto& [label, value] : unreadable) {
+        SCOPED_TRACE(label);
+        server.admin("PATCH", QStringLiteral("/api/collections/preference_info/records/") + recordId,
+                     QJsonObject{{QStringLiteral("value"), QString::fromLatin1(value)}});
+        StageManagerController manager;
+        await(manager.load());
+        const QString name = QStringLiteral("Store %1").arg(++n);
+        const Stages added[] = {Stages::saleLFG, Stages::saleStore1, Stages::saleStore2, Stages::saleStore3,
+                                Stages::saleStore4};
+        ASSERT_EQ(manager.chooseStage(added[n - 1]), std::nullopt);
+        manager.stageName.text.set(name);
+        ASSERT_EQ(manager.addDepartment(), std::nullopt);
+        EXPECT_EQ(await(manager.save()), std::nullopt);
+        EXPECT_EQ(manager.replacedOnServer,
+                  QStringLiteral("The sale departments on the server could not be read and were replaced by the ones "
+                                 "saved"));
+        const QString saved = await(PreferenceDB::instance().getString(Preferences::saleStages)).value_or(QString());
+        EXPECT_TRUE(saved.contains(name)) << saved.toStdString();
+        EXPECT_TRUE(eventually([&] { return onServer() == saved; })) << onServer().toStdString();
+    }
 }

@@ -4,6 +4,7 @@
 #include "app/widgets/hk_dialog.h"
 #include "fixtures/await.h"
 #include "fixtures/encrypted_store.h"
+#include "fixtures/signed_in_user.h"
 #include "fixtures/layout_check.h"
 #include "fixtures/themed_app.h"
 #include "fixtures/printed_job.h"
@@ -75,6 +76,7 @@ protected:
 
     QWidget window;
     EncryptedStore store;
+    SignedInUser user = SignedInUser::owner();
 };
 
 TEST_F(LabelPrintConfigViewTest, WithNothingStoredTheFormShowsTheDefaults)
@@ -154,6 +156,19 @@ TEST_F(LabelPrintConfigViewTest, SaveStoresTheEditedConfigurationInItsStoredForm
             R"("currentTime":false,"labelFormat":0,"packageQty":false,"timeformat":"dd-MMM-yyyy","fontSize":14.0,)"
             R"("barcodeWidth":250.0,"tittleFontSize":20.0,"batchNoFontSize":20.0,"height":150,"width":60,"companyLogo":false,)"
             R"("companyName":true,"processTime":50})"));
+}
+
+// The configuration is the company's: without the settings right it is shown and never saved.
+TEST_F(LabelPrintConfigViewTest, WithoutTheSettingsRightNothingIsSaved)
+{
+    SignedInUser clerk(4, {{QStringLiteral("inventory"), 15}, {QStringLiteral("settings"), 2}});
+    HkDialog* dialog = open();
+    EXPECT_NE(dialog->findChild<QLabel*>(QStringLiteral("readOnlyNotice")), nullptr);
+    control<QCheckBox>(dialog, QStringLiteral("Product Name"))->click();
+    press(dialog, QStringLiteral("Save"));
+    store.settle();
+    EXPECT_EQ(stored(), std::nullopt);
+    EXPECT_TRUE(dialog->isVisible());
 }
 
 TEST_F(LabelPrintConfigViewTest, ASizeOutsideWhatALabelCanBeShowsItsMessageAndKeepsTheLastGoodOne)

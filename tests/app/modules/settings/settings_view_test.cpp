@@ -9,6 +9,8 @@
 #include "fixtures/screen_driver.h"
 #include "fixtures/screenshot.h"
 #include "fixtures/signed_in_user.h"
+#include "fixtures/user_input.h"
+#include "app/widgets/get_views.h"
 #include "platform/navigation/navigator.h"
 #include "platform/state/registry.h"
 
@@ -124,6 +126,26 @@ TEST_F(SettingsViewTest, PrinterTileFollowsThePickerAndCloseKeepsIt)
     rx::Registry::instance().find<SettingsController>()->selectPrinter(
         POSPrinter{QStringLiteral("cups-pdf:/"), QStringLiteral("Generic CUPS-PDF Printer"), QStringLiteral("Labels")});
     EXPECT_EQ(printer->subtitle(), QStringLiteral("Labels"));
+}
+
+// A printer chosen while printing (the page left open beneath) is the one the tile shows.
+TEST_F(SettingsViewTest, APrinterChosenWhilePrintingIsShownOnTheTile)
+{
+    SignedInUser owner = SignedInUser::owner();
+    SettingsView* view = open(1366);
+    SettingsTile* printer = view->tile(QStringLiteral("Printer"));
+    EXPECT_EQ(printer->subtitle(), QStringLiteral("Select Default Printer"));
+
+    QCoro::Task<void> picking =
+        GetViews::printerDevicesDialog([](bool, std::optional<POSPrinter>) {},
+                                       QList<POSPrinter>{POSPrinter{QStringLiteral("ipp://labels"), {}, {}}});
+    auto* list = qobject_cast<QListWidget*>(
+        ScreenDriver::waitForDialog(QStringLiteral("Select Device"))->findChild<QListWidget*>(QStringLiteral("printers")));
+    ASSERT_NE(list, nullptr);
+    UserInput::click(list->viewport(), list->visualItemRect(list->item(0)).center());
+    ASSERT_TRUE(eventually([&] { return picking.isReady(); }));
+    EXPECT_TRUE(eventually([&] { return printer->subtitle() == QStringLiteral("ipp://labels"); }))
+        << printer->subtitle().toStdString();
 }
 
 TEST_F(SettingsViewTest, AnUnreadableStoredPrinterShowsNone)

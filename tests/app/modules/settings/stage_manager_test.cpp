@@ -12,9 +12,12 @@
 #include "fixtures/screen_driver.h"
 #include "fixtures/screenshot.h"
 #include "fixtures/signed_in_user.h"
+#include "fixtures/small_filesystem.h"
+#include "app/database/inventory_app_database.h"
 #include "platform/state/registry.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -34,6 +37,33 @@ QStringList titles(const rx::RxList<DrawerItem>& items)
     for (const DrawerItem& item : items.values())
         shown.append(item.title);
     return shown;
+}
+
+// Opens the department manager and adds "Production" as "Shop floor" by keyboard, as the user
+// does; gives the manager's dialog, none when a step failed.
+QDialog* openWithShopFloorAdded()
+{
+    StageManagerView::open();
+    QDialog* dialog = ScreenDriver::waitForDialog(QStringLiteral("Department Manager"));
+    if (!dialog)
+        return nullptr;
+    ScreenDriver::button(dialog, QStringLiteral("Add"))->click();
+    QDialog* add = ScreenDriver::waitForDialog(QStringLiteral("Add Department"));
+    if (!add)
+        return nullptr;
+    auto* stage = add->findChild<QComboBox*>(QStringLiteral("stage"));
+    stage->setFocus();
+    QTest::keyClick(stage, Qt::Key_Down); // the first offered: Sale Staging
+    QTest::keyClick(stage, Qt::Key_Down); // Sale Cancelled
+    QTest::keyClick(stage, Qt::Key_Down); // Production
+    EXPECT_EQ(stage->currentText(), QStringLiteral("Production"));
+    auto* name = add->findChild<FormLineEdit*>()->lineEdit();
+    QTest::keyClicks(name, QStringLiteral("Shop floor"));
+    saveScreenshot(*add, QStringLiteral("settings_add_department"));
+    QTest::keyClick(name, Qt::Key_Return);
+    const bool added = eventually([&] { return ScreenDriver::dialog(QStringLiteral("Add Department")) == nullptr; });
+    EXPECT_TRUE(added) << AppBarController::shared()->toastMsg().value_or(QString()).toStdString();
+    return added ? dialog : nullptr;
 }
 
 class StageManagerTest : public ::testing::Test {
@@ -220,24 +250,8 @@ TEST_F(StageManagerTest, ByKeyboardADepartmentIsAddedSavedAndReachesTheDrawer)
     window.resize(1366, 768);
     window.show();
     QApplication::setActiveWindow(&window);
-    StageManagerView::open();
-    QDialog* dialog = ScreenDriver::waitForDialog(QStringLiteral("Department Manager"));
+    QDialog* dialog = openWithShopFloorAdded();
     ASSERT_NE(dialog, nullptr);
-    ScreenDriver::button(dialog, QStringLiteral("Add"))->click();
-    QDialog* add = ScreenDriver::waitForDialog(QStringLiteral("Add Department"));
-    ASSERT_NE(add, nullptr);
-    auto* stage = add->findChild<QComboBox*>(QStringLiteral("stage"));
-    stage->setFocus();
-    QTest::keyClick(stage, Qt::Key_Down); // the first offered: Sale Staging
-    QTest::keyClick(stage, Qt::Key_Down); // Sale Cancelled
-    QTest::keyClick(stage, Qt::Key_Down); // Production
-    EXPECT_EQ(stage->currentText(), QStringLiteral("Production"));
-    auto* name = add->findChild<FormLineEdit*>()->lineEdit();
-    QTest::keyClicks(name, QStringLiteral("Shop floor"));
-    saveScreenshot(*add, QStringLiteral("settings_add_department"));
-    QTest::keyClick(name, Qt::Key_Return);
-    ASSERT_TRUE(eventually([&] { return ScreenDriver::dialog(QStringLiteral("Add Department")) == nullptr; }))
-        << AppBarController::shared()->toastMsg().value_or(QString()).toStdString();
     auto* list = dialog->findChild<QListWidget*>(QStringLiteral("departments"));
     ASSERT_EQ(list->count(), 1);
     EXPECT_EQ(list->item(0)->data(Qt::AccessibleTextRole).toString(), QStringLiteral("Shop floor"));
@@ -249,6 +263,57 @@ TEST_F(StageManagerTest, ByKeyboardADepartmentIsAddedSavedAndReachesTheDrawer)
     EXPECT_EQ(stored(Preferences::purchaseStages), QStringLiteral("[]"));
     EXPECT_EQ(AppBarController::shared()->toastMsg(), StageManagerController::stagesSaved);
     EXPECT_TRUE(eventually([&] { return titles(drawer->saleStageItems).contains(QStringLiteral("Shop floor")); }));
+}
+
+// The two lists are one save: when the second cannot be written, the first is not kept either.
+TEST_F(StageManagerTest, BothListsAreStoredOrNeither)
+{
+    SignedInUser owner = SignedInUser::owner();
+    StageManagerController manager;
+    await(manager.load());
+    store.run([](sql::Connection& c) {
+        c.executeScript(QStringLiteral("CREATE TEMP TRIGGER refuse_sale BEFORE INSERT ON preference_info "
+                                       "WHEN NEW.key = 'saleStages' BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    });
+    EXPECT_ANY_THROW(await(manager.save()));
+    EXPECT_EQ(stored(Preferences::purchaseStages), std::nullopt) << "the first list went with the second";
+    EXPECT_EQ(stored(Preferences::saleStages), std::nullopt);
+}
+
+// On a full disk the save names the disk and the dialog keeps what was entered; once space is
+// freed the same dialog saves, without a restart.
+TEST_F(StageManagerTest, AFullDiskIsNamedAndTheSaveSucceedsOnceSpaceIsFreed)
+{
+    const QString appFolder = store.folder().appDataFolder();
+    ASSERT_TRUE(QDir().mkpath(appFolder));
+    InventoryAppDatabase::resetInstance();
+    SmallFilesystem disk(2048, appFolder);
+    if (!disk.available())
+        GTEST_SKIP() << "no right to mount a filesystem here";
+    SignedInUser owner = SignedInUser::owner();
+    store.settle(); // the store is made on the small disk
+
+    QWidget window;
+    window.resize(1366, 768);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QDialog* dialog = openWithShopFloorAdded();
+    ASSERT_NE(dialog, nullptr);
+
+    disk.fill();
+    ScreenDriver::button(dialog, QStringLiteral("Save"))->click();
+    const QString full = QStringLiteral("The disk that holds Tarn's data is full, so nothing was saved.\n"
+                                        "Free some space on it and try again.");
+    EXPECT_TRUE(eventually([&] { return AppBarController::shared()->toastMsg() == full; }))
+        << AppBarController::shared()->toastMsg().value_or(QString()).toStdString();
+    EXPECT_NE(ScreenDriver::dialog(QStringLiteral("Department Manager")), nullptr) << "what was entered stays";
+
+    disk.release();
+    ScreenDriver::button(dialog, QStringLiteral("Save"))->click();
+    ASSERT_TRUE(eventually([&] { return ScreenDriver::dialog(QStringLiteral("Department Manager")) == nullptr; }));
+    EXPECT_EQ(stored(Preferences::saleStages).value_or(QString()).contains(QStringLiteral("Shop floor")), true);
+    EXPECT_EQ(AppBarController::shared()->toastMsg(), StageManagerController::stagesSaved);
+    InventoryAppDatabase::resetInstance(); // closed before its disk goes
 }
 
 TEST_F(StageManagerTest, CtrlArrowsReorderAndCloseDropsTheChange)

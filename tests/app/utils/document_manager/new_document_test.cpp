@@ -21,14 +21,18 @@ DocProduct resinLineOf(const QString& batchNo, const QString& qty, const QString
 TEST_F(NewDocument, InwardPiecesStartInPurchaseStagingWhenTheCompanyHasIt)
 {
     struct Case {
+        QString batch;
         QString purchaseDepartments;
         QString states;
+        QString saleDepartments = "[]";
     };
-    for (const Case& c : {Case{R"([{"stage":13,"name":"Gate"},{"stage":15,"name":"Store"}])", "[13,13,13]"},
-                          Case{R"([{"stage":15,"name":"Store"}])", "[15,15,15]"}}) {
-        departments("[]", c.purchaseDepartments);
-        DocumentData data =
-            document(DocTypes::inward, {resinLineOf("R-" + c.states, "3", "500", enumIndex(WeightUnit::Gram))});
+    for (const Case& c : {Case{"R-1", R"([{"stage":13,"name":"Gate"},{"stage":15,"name":"Store"}])", "[13,13,13]"},
+                          Case{"R-2", R"([{"stage":15,"name":"Store"}])", "[15,15,15]"},
+                          // An inward document never reads the sale list.
+                          Case{"R-3", R"([{"stage":15,"name":"Store"}])", "[15,15,15]", R"([{"stage":)"}}) {
+        SCOPED_TRACE(c.batch.toStdString());
+        departments(c.saleDepartments, c.purchaseDepartments);
+        DocumentData data = document(DocTypes::inward, {resinLineOf(c.batch, "3", "500", enumIndex(WeightUnit::Gram))});
         data.vehicleNo = "  KA-01 ";
         const DocumentResponse response = await(DocumentManager().prepareInvetoryWithDocument(data));
         ASSERT_TRUE(response.success) << response.message.toStdString();
@@ -41,7 +45,7 @@ TEST_F(NewDocument, InwardPiecesStartInPurchaseStagingWhenTheCompanyHasIt)
         });
         EXPECT_EQ(doc.extras, R"({"vehicle_no":"  KA-01 "})") << "stored untrimmed";
         EXPECT_EQ(doc.action, enumIndex(ActionTypes::create));
-        const QList<inventory_status_info> rows = historyOf("line-R-" + c.states);
+        const QList<inventory_status_info> rows = historyOf("line-" + c.batch);
         ASSERT_EQ(rows.size(), 1);
         EXPECT_EQ(rows[0].statesMap, c.states);
         EXPECT_EQ(rows[0].unitValue, "[0.5,0.5,0.5]");

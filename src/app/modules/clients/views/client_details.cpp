@@ -5,6 +5,8 @@
 #include "app/domain/doc_type_text.h"
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_dialog.h"
+#include "platform/state/one_opening.h"
+#include "platform/widgets/asker.h"
 #include "platform/widgets/row_table_model.h"
 #include "platform/widgets/row_table_view.h"
 
@@ -24,7 +26,9 @@ QWidget* contactCard(const client_info& client)
     auto* card = new QFrame();
     card->setObjectName(QStringLiteral("clientCard"));
     card->setFrameShape(QFrame::StyledPanel);
-    card->setMinimumSize(300, 100);
+    // At least 300 wide; as high as its lines need (a least height of its own would let the
+    // dialog squeeze them and cut their words).
+    card->setMinimumWidth(300);
     auto* lines = new QVBoxLayout(card);
     const auto value = [](const std::optional<QString>& text) { return text.value_or(QString()); };
     const QStringList texts{QStringLiteral("Name: ") + client.name,
@@ -76,19 +80,45 @@ QWidget* documentsTable(const QList<inventory_doc_info>& documents, QWidget* par
 
 namespace ClientDetails {
 
-QCoro::Task<HkDialog*> getDialog(QString clientId)
+namespace {
+
+struct ClientWithDocuments {
+    client_info client;
+    QList<inventory_doc_info> documents;
+};
+
+QCoro::Task<std::optional<ClientWithDocuments>> readClient(QString clientId)
 {
     const std::optional<client_info> client = co_await ClientDB::instance().getClientById(clientId);
     if (!client)
-        co_return nullptr;
-    const QList<inventory_doc_info> documents =
-        co_await InventroyDocDB::instance().getInventoryDocsByClientId(clientId);
+        co_return std::nullopt;
+    QList<inventory_doc_info> documents = co_await InventroyDocDB::instance().getInventoryDocsByClientId(clientId);
+    co_return ClientWithDocuments{*client, std::move(documents)};
+}
 
+HkDialog* show(const client_info& client, const QList<inventory_doc_info>& documents);
+
+} // namespace
+
+QCoro::Task<HkDialog*> getDialog(QString clientId)
+{
+    // One opening at a time, and none over a page the user has left.
+    static rx::OneOpening opening;
+    QCoro::Task<HkDialog*> opened = opening.openShown<HkDialog>(
+        nav::askingScreen(), [clientId] { return readClient(clientId); },
+        [](std::optional<ClientWithDocuments> read) { return read ? show(read->client, read->documents) : nullptr; });
+    co_return co_await std::move(opened);
+}
+
+namespace {
+
+HkDialog* show(const client_info& client, const QList<inventory_doc_info>& documents)
+{
     QWidget* window = QApplication::activeWindow();
     const QSize area = window ? window->size() : QSize(1000, 700);
     auto* body = new QWidget();
     auto* column = new QVBoxLayout(body);
-    column->addWidget(contactCard(*client), 0, Qt::AlignLeft);
+    column->addWidget(contactCard(client), 0, Qt::AlignLeft);
     auto* box = new QWidget(body);
     box->setFixedHeight(300);
     auto* boxLayout = new QVBoxLayout(box);
@@ -109,7 +139,9 @@ QCoro::Task<HkDialog*> getDialog(QString clientId)
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->resize(int(area.width() * 0.7), int(area.height() * 0.7));
     dialog->open();
-    co_return dialog;
+    return dialog;
 }
+
+} // namespace
 
 } // namespace ClientDetails

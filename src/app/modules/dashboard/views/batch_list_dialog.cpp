@@ -1,6 +1,7 @@
 #include "batch_list_dialog.h"
 
 #include "app/modules/dashboard/controllers/dashboard_controller.h"
+#include "app/widgets/get_views.h"
 #include "app/widgets/screens.h"
 
 #include <QHBoxLayout>
@@ -32,7 +33,7 @@ QString BatchListDialog::entryTitle(const DashboardBatchItemByStage& batch, cons
 
 BatchListDialog::BatchListDialog(const std::optional<product_info>& product, const StageTile& tile,
                                  const QList<DashboardBatchItemByStage>& batches, QWidget* parent)
-    : BatchListDialog(product, tile, batches, parent, new QWidget, new QPushButton(QStringLiteral("Close")))
+    : BatchListDialog(product, tile, batches, parent, new QWidget, GetViews::dialogButton(QStringLiteral("Close"), true))
 {
 }
 
@@ -43,8 +44,6 @@ BatchListDialog::BatchListDialog(const std::optional<product_info>& product, con
                500, 600, parent)
 {
     resize(500, 600);
-    // Enter belongs to the search and the entries, not to "Close".
-    close->setAutoDefault(false);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     auto* column = new QVBoxLayout(body);
     column->setSpacing(2);

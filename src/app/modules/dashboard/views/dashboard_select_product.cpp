@@ -1,6 +1,7 @@
 #include "dashboard_select_product.h"
 
 #include "app/modules/dashboard/controllers/dashboard_controller.h"
+#include "app/widgets/get_views.h"
 #include "platform/state/bound_task.h"
 #include "app/domain/log_categories.h"
 #include "platform/widgets/item_choice.h"
@@ -55,10 +56,19 @@ void DashboardSelectProduct::openPicker()
         rx::LogError{lcApp, "The products cannot be read:"});
 }
 
+namespace {
+// The search and the list ask for a box of 500 by 500; in a smaller window the dialog gives
+// them what room it has.
+class PickerBox : public QWidget {
+public:
+    QSize sizeHint() const override { return {500, 500}; }
+};
+} // namespace
+
 ProductPickerDialog::ProductPickerDialog(QList<product_info> products,
                                          std::function<void(const product_info&)> onChosen, QWidget* parent)
-    : ProductPickerDialog(std::move(products), std::move(onChosen), parent, new QWidget,
-                          new QPushButton(QStringLiteral("Close")))
+    : ProductPickerDialog(std::move(products), std::move(onChosen), parent, new PickerBox,
+                          GetViews::dialogButton(QStringLiteral("Close"), true))
 {
 }
 
@@ -71,10 +81,7 @@ ProductPickerDialog::ProductPickerDialog(QList<product_info> products,
       m_search(new QLineEdit(body)),
       m_list(new QListWidget(body))
 {
-    // Enter belongs to the search and the entries, not to "Close".
-    close->setAutoDefault(false);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    body->setFixedHeight(480);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     m_search->setPlaceholderText(QStringLiteral("Search Product"));
@@ -112,18 +119,40 @@ void ProductPickerDialog::choose(int row)
     m_onChosen(product);
 }
 
+QWidget* ProductPickerDialog::neighbour(QWidget* from, bool next) const
+{
+    // The frame around the box (its scroll area) takes the focus too, but holds no control of
+    // its own.
+    for (QWidget* w = next ? from->nextInFocusChain() : from->previousInFocusChain(); w != from;
+         w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if (w->window() == this && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
+            && !w->isAncestorOf(m_search))
+            return w;
+    }
+    return nullptr;
+}
+
 bool ProductPickerDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    // Arrow Down leaves the search for the list, Arrow Up at the list's top goes back to it.
+    // In the search and the list, Arrow Down and Up go to the next and the previous control; the
+    // list's entries count one by one, so the keys walk through them and on past either end.
     if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (watched == m_search && key == Qt::Key_Down && m_list->count() > 0) {
-            m_list->setFocus();
-            m_list->setCurrentRow(0);
-            return true;
-        }
-        if (watched == m_list && key == Qt::Key_Up && m_list->currentRow() <= 0) {
-            m_search->setFocus();
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool down = key->key() == Qt::Key_Down;
+        if ((down || key->key() == Qt::Key_Up) && key->modifiers() == Qt::NoModifier
+            && (watched == m_search || watched == m_list)) {
+            const int last = m_list->count() - 1;
+            const int row = m_list->currentRow();
+            if (watched == m_search && down && last >= 0) {
+                m_list->setFocus(Qt::TabFocusReason);
+                m_list->setCurrentRow(0);
+            } else if (watched == m_list && !down && row <= 0) {
+                m_search->setFocus(Qt::BacktabFocusReason);
+            } else if (watched == m_list && (down ? row < last : row > 0)) {
+                m_list->setCurrentRow(down ? row + 1 : row - 1);
+            } else if (QWidget* next = neighbour(static_cast<QWidget*>(watched), down)) {
+                next->setFocus(down ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            }
             return true;
         }
     }

@@ -51,6 +51,8 @@ private:
                         QWidget* parent, QWidget* body, QPushButton* close);
     void filter();
     void choose(int row);
+    // The control after (or before) `from` in the focus order, leaving out what holds the box.
+    QWidget* neighbour(QWidget* from, bool next) const;
 
     QList<product_info> m_products;
     QList<product_info> m_shown;

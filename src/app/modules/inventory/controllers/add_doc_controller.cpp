@@ -16,6 +16,7 @@
 #include "app/domain/unit_of_measures.h"
 #include "app/utils/utils.h"
 #include "platform/core/clock.h"
+#include "platform/sql/store_problem.h"
 #include "platform/navigation/navigator.h"
 #include "platform/state/bound_task.h"
 #include "app/connection/sync_service.h"
@@ -26,6 +27,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPromise>
 
 #include <algorithm>
 
@@ -79,7 +81,8 @@ QCoro::Task<void> AddDocController::loadCatalogue()
 {
     auto self = shared_from_this();
     const ProductType type = docType() == DocTypes::inward ? ProductType::purchase : ProductType::sales;
-    catalogue.assign(co_await ProductDB::instance().getProductByType(type));
+    auto products = co_await ProductDB::instance().getProductByType(type);
+    catalogue.assign(std::move(products));
 }
 
 QCoro::Task<void> AddDocController::load()
@@ -90,8 +93,10 @@ QCoro::Task<void> AddDocController::load()
         co_await loadCatalogue();
         docNumber = co_await proposedDocNumber();
         headerRevision.set(headerRevision() + 1);
-        if (docType() == DocTypes::internal)
-            pickBoMNow.set(!co_await InventoryStages().isStagePresent(Stages::saleStaging));
+        if (docType() == DocTypes::internal) {
+            const bool staging = co_await InventoryStages().isStagePresent(Stages::saleStaging);
+            pickBoMNow.set(!staging);
+        }
     } catch (const std::exception& error) {
         // A half-filled form would look complete: say so instead.
         qCWarning(lcInventory).noquote() << "add document load:" << error.what();
@@ -238,22 +243,8 @@ QCoro::Task<QList<batch_specification_info>> AddDocController::getAutoBatch(QStr
     const bool withCode = inward ? autoBatchSpecs.inwardProductCode : autoBatchSpecs.newBatchProductCode;
     const bool withDay = inward ? autoBatchSpecs.inwardFinancialDay : autoBatchSpecs.newBatchFinancialDay;
     const auto putAutomatic = [&](const QString& name, const QString& value) -> QCoro::Task<void> {
-        const QList<batch_specification_schema_info> found =
-            co_await BatchSpecificationschemaDB::instance().getDefualtBatchSpecsSchemaByNameProductType(name,
-                                                                                                        product.type);
-        batch_specification_schema_info schema;
-        if (!found.isEmpty()) {
-            schema = found.first();
-        } else {
-            schema = {Utils::generateRandomString(),
-                      name,
-                      QStringLiteral("[]"),
-                      enumIndex(BatchSpecType::string),
-                      enumIndex(ActionTypes::create),
-                      product.type,
-                      true};
-            co_await BatchSpecificationschemaDB::instance().upsertBatchSpecificationSchema(schema);
-        }
+        QCoro::Task<batch_specification_schema_info> finding = defaultSchema(name, product.type);
+        const batch_specification_schema_info schema = co_await std::move(finding);
         const auto same = std::find_if(rows.begin(), rows.end(),
                                        [&](const batch_specification_info& r) { return r.schemaId == schema.id; });
         if (same != rows.end())
@@ -272,6 +263,49 @@ QCoro::Task<QList<batch_specification_info>> AddDocController::getAutoBatch(QStr
                          return *a.order < *b.order;
                      });
     co_return rows;
+}
+
+QCoro::Task<batch_specification_schema_info> AddDocController::defaultSchema(QString name, int productType)
+{
+    auto self = shared_from_this();
+    // Picks in quick succession share one look-up-or-create per name: each alone would find no
+    // schema and make its own.
+    const QString key = name + QLatin1Char('/') + QString::number(productType);
+    if (const auto running = defaultSchemasInFlight.constFind(key); running != defaultSchemasInFlight.cend()) {
+        QFuture<batch_specification_schema_info> pending = *running;
+        const batch_specification_schema_info shared = co_await pending;
+        co_return shared;
+    }
+    QPromise<batch_specification_schema_info> promise;
+    promise.start();
+    defaultSchemasInFlight.insert(key, promise.future());
+    try {
+        const QList<batch_specification_schema_info> found =
+            co_await BatchSpecificationschemaDB::instance().getDefualtBatchSpecsSchemaByNameProductType(name,
+                                                                                                        productType);
+        batch_specification_schema_info schema;
+        if (!found.isEmpty()) {
+            schema = found.first();
+        } else {
+            schema = {Utils::generateRandomString(),
+                      name,
+                      QStringLiteral("[]"),
+                      enumIndex(BatchSpecType::string),
+                      enumIndex(ActionTypes::create),
+                      productType,
+                      true};
+            co_await BatchSpecificationschemaDB::instance().upsertBatchSpecificationSchema(schema);
+        }
+        defaultSchemasInFlight.remove(key);
+        promise.addResult(schema);
+        promise.finish();
+        co_return schema;
+    } catch (...) {
+        defaultSchemasInFlight.remove(key);
+        promise.setException(std::current_exception());
+        promise.finish();
+        throw;
+    }
 }
 
 QString AddDocController::batchNumberOf(const QList<batch_specification_info>& rows)
@@ -456,7 +490,7 @@ QCoro::Task<std::optional<DocumentResponse>> AddDocController::prepareNew()
         prepared = co_await DocumentManager().prepareInvetoryWithDocument(documentData());
     } catch (const std::exception& error) {
         qCWarning(lcInventory).noquote() << "prepare document:" << error.what();
-        showMessage(QStringLiteral("Failed to save document"));
+        showMessage(sql::storeProblemOr(error, QStringLiteral("Failed to save document")));
         co_return std::nullopt;
     }
     if (!prepared.success || !prepared.doc) {
@@ -486,15 +520,17 @@ QCoro::Task<void> AddDocController::saveDocument(inventory_doc_info doc, QList<I
 {
     auto self = shared_from_this();
     bool saved = false;
+    QString failure = QStringLiteral("Failed to save document");
     try {
         // The typed number becomes the last document number in the document's own transaction.
         QCoro::Task<bool> writing = InventoryDB::instance().addDocument(doc, items, docNumber);
         saved = co_await std::move(writing);
     } catch (const std::exception& error) {
         qCWarning(lcInventory).noquote() << "save document:" << error.what();
+        failure = sql::storeProblemOr(error, failure);
     }
     if (!saved) {
-        showMessage(QStringLiteral("Failed to save document"));
+        showMessage(failure);
         co_return;
     }
     closeScreen();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/database/schema/batch_specification_schema_info.h"
 #include "app/database/schema/client_info.h"
 #include "app/database/schema/product_info.h"
 #include "app/utils/auto_batch_specs.h"
@@ -9,7 +10,10 @@
 #include "platform/state/observable.h"
 #include "platform/state/one_run.h"
 
+#include <QCoroFuture>
 #include <QCoroTask>
+#include <QFuture>
+#include <QHash>
 #include <QDateTime>
 #include <QString>
 
@@ -108,6 +112,10 @@ private:
     QCoro::Task<std::optional<DocumentResponse>> prepareNew();
     QCoro::Task<void> submitEdit();
     QCoro::Task<QList<BillOfMaterialItemForUI>> billOfMaterialsFor(QString productId, QDateTime at);
+    // The default schema of a name and product type, found or made; one look-up at a time per
+    // name, a caller arriving meanwhile awaits the running one's answer.
+    QCoro::Task<batch_specification_schema_info> defaultSchema(QString name, int productType);
+    QHash<QString, QFuture<batch_specification_schema_info>> defaultSchemasInFlight;
     void linesChanged() { linesVersion.set(linesVersion() + 1); }
 };
 

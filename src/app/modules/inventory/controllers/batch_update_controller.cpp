@@ -10,6 +10,7 @@
 #include "platform/navigation/navigator.h"
 #include "app/domain/log_categories.h"
 
+#include <QHash>
 #include <QMap>
 
 #include <algorithm>
@@ -54,7 +55,6 @@ QCoro::Task<void> BatchUpdateController::start()
     } catch (const std::exception& error) {
         qCWarning(lcInventory).noquote() << "batch update departments:" << error.what();
     }
-    pieceSelectMode.set(all);
     co_await populateBatchItems();
     QStringList preload;
     for (const auto& [batchNo, pieces] : args.batchSeqList) {
@@ -157,7 +157,8 @@ QCoro::Task<void> BatchUpdateController::lookUp(QString code)
             co_return refuse(Texts::batchNotFound);
         if (*piece < 1)
             co_return refuse(Texts::lookupFailed);
-        rows.append(co_await rowFor(*found, code, *piece, stages.at(*piece - 1), true));
+        StockActionRowData row = co_await rowFor(*found, code, *piece, stages.at(*piece - 1), true);
+        rows.append(std::move(row));
         scannerDone(true);
         co_return;
     }
@@ -165,7 +166,8 @@ QCoro::Task<void> BatchUpdateController::lookUp(QString code)
     for (int n = 1; n <= stages.size(); ++n) {
         if (listed(n) || (args.fromStage && stages.at(n - 1) != *args.fromStage))
             continue;
-        added.append(co_await rowFor(*found, pieceCode(batchNo, n), n, stages.at(n - 1), false));
+        StockActionRowData row = co_await rowFor(*found, pieceCode(batchNo, n), n, stages.at(n - 1), false);
+        added.append(std::move(row));
     }
     rows.assign(added);
     scannerDone(false);
@@ -263,8 +265,11 @@ QCoro::Task<void> BatchUpdateController::updateAllStages(Stages stage)
     };
     QMap<QString, bool> productHasLines;
     QMap<QString, QList<BillOfMaterialItemForUI>> answerByBatch;
+    // The rows decided on, by piece code; rows the loop never reached keep what they have.
+    QHash<QString, const StockActionRowData*> decided;
     try {
         for (StockActionRowData& row : updated) {
+            decided.insert(row.pieceCode, &row);
             if (!row.billOfMaterials && InventoryStages::bomStages.contains(stage)
                 && row.currentStage == Stages::saleStaging) {
                 if (!productHasLines.contains(row.product.id)) {
@@ -299,7 +304,19 @@ QCoro::Task<void> BatchUpdateController::updateAllStages(Stages stage)
         showMessage(Texts::lookupFailed);
         co_return;
     }
-    rows.assign(updated);
+    // Rows were removed, added or given their own answer while the questions were open: the
+    // decisions go onto the rows as they are now, by piece code.
+    QList<StockActionRowData> current = rows.values();
+    for (StockActionRowData& row : current) {
+        const StockActionRowData* choice = decided.value(row.pieceCode);
+        if (!choice)
+            continue;
+        row.targetStage = choice->targetStage;
+        row.targetStageName = choice->targetStageName;
+        if (!row.billOfMaterials)
+            row.billOfMaterials = choice->billOfMaterials;
+    }
+    rows.assign(current);
 }
 
 QCoro::Task<void> BatchUpdateController::onUpdate()

@@ -40,7 +40,8 @@ public:
 
     rx::RxList<StockActionRowData> rows;
     rx::RxList<StageEntry> targetOptions;
-    rx::Rx<int> pieceSelectMode{one};
+    // "All" from the opening, so a choice made while the departments load stays.
+    rx::Rx<int> pieceSelectMode{all};
     MoveDate date;
     QString note;
     // The stage last chosen in "Move all to"; none when cleared.

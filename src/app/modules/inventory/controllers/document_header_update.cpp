@@ -3,6 +3,7 @@
 #include "app/database/models/inventory_db.h"
 #include "app/utils/document_manager.h"
 #include "platform/navigation/navigator.h"
+#include "platform/sql/store_problem.h"
 
 #include "app/domain/log_categories.h"
 
@@ -27,7 +28,7 @@ QCoro::Task<void> run(QString docId, DocumentData data, rx::Owner owner, QString
         prepared = co_await engine.prepareUpdateInvetoryWithDocument(docId, data);
     } catch (const std::exception& error) {
         qCWarning(lcInventory).noquote() << "prepare document edit:" << error.what();
-        prepared.message = failed;
+        prepared.message = sql::storeProblemOr(error, failed);
     }
     if (!owner.alive())
         co_return;
@@ -51,7 +52,7 @@ QCoro::Task<void> run(QString docId, DocumentData data, rx::Owner owner, QString
                 [owner, failed](const std::exception& error) {
                     qCWarning(lcInventory).noquote() << "update document:" << error.what();
                     if (owner.alive())
-                        show(failed);
+                        show(sql::storeProblemOr(error, failed));
                 });
         });
 }

@@ -87,7 +87,8 @@ QCoro::Task<bool> InventoryStatesController::checkTarget()
     const InventoryStages stages;
     try {
         if (co_await stages.isStagePresent(args.target)) {
-            targetName.set(co_await stages.getStageName(args.target));
+            const auto name = co_await stages.getStageName(args.target);
+            targetName.set(name);
             co_return true;
         }
     } catch (const std::exception& error) {
@@ -250,6 +251,11 @@ QCoro::Task<bool> InventoryStatesController::addBatchToList(QString code)
         sayOnScreen(Texts::invalidCode);
         co_return false;
     }
+    // The piece number is read before any look-up: "B7-x" is a failed read, whatever B7 is.
+    if (!split->pieceNo) {
+        sayOnScreen(Texts::lookupFailed);
+        co_return true;
+    }
     const std::optional<InventoryWithProductAndStatus> found =
         co_await InventoryDB::instance().getLatestInventoryByBatchNo(split->batchNo);
     if (!found) {
@@ -261,7 +267,7 @@ QCoro::Task<bool> InventoryStatesController::addBatchToList(QString code)
         sayOnScreen(Texts::noStatus);
         co_return false;
     }
-    if (!split->pieceNo || *split->pieceNo < 1 || *split->pieceNo > stages.size()) {
+    if (*split->pieceNo < 1 || *split->pieceNo > stages.size()) {
         sayOnScreen(Texts::lookupFailed);
         co_return true;
     }

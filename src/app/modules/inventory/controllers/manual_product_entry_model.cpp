@@ -45,7 +45,8 @@ void ManualProductEntryModel::showMessage(const QString& message) const
 
 QCoro::Task<void> ManualProductEntryModel::prepare()
 {
-    autoSelect.set(co_await PreferenceDB::instance().getBoolean(Preferences::isAutoBatchSelect));
+    const auto automatic = co_await PreferenceDB::instance().getBoolean(Preferences::isAutoBatchSelect);
+    autoSelect.set(automatic);
     const InventoryStages stages;
     dispatchableStages.clear();
     for (const StageEntry& entry : co_await stages.getCompanySaleStages()) {

@@ -4,6 +4,7 @@
 #include "app/domain/date_time_text.h"
 #include "app/modules/inventory/controllers/add_doc_controller.h"
 #include "app/widgets/event_hook.h"
+#include "app/widgets/footed_page.h"
 #include "app/widgets/focus_next.h"
 #include "app/modules/inventory/views/batch_maker.h"
 #include "app/modules/inventory/views/bom_batch_select.h"
@@ -79,10 +80,7 @@ AddDoc::AddDoc(std::optional<QString> docId, DocTypes docType, GenerateDocMode m
 {
     setObjectName(QStringLiteral("AddDoc"));
     QPointer<AddDoc> self = this;
-    m_controller->closeScreen = [self] {
-        if (self && nav::Navigator::instance().currentPage() == self)
-            nav::Navigator::instance().back();
-    };
+    m_controller->closeScreen = [self] { nav::Navigator::instance().close(self); };
     m_controller->openPrintLabels = [](const QString& batchNo) { Screens::open(PrintLabelsRequest{batchNo}); };
     m_controller->mayWriteBatches = [] { return GetViews::mayWriteUnsynced(UnsyncedRows::batches); };
 
@@ -91,15 +89,10 @@ AddDoc::AddDoc(std::optional<QString> docId, DocTypes docType, GenerateDocMode m
     m_page->setSpacing(0);
     showTitle();
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_page->addWidget(scroll, 1);
-    auto* form = new QWidget(scroll);
+    auto* form = new QWidget;
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
-    scroll->setWidget(form);
 
     // A tap into a header field selects its whole text, so that a new number replaces the old one.
     auto* tapSelectsAll = new EventHook(
@@ -177,7 +170,10 @@ AddDoc::AddDoc(std::optional<QString> docId, DocTypes docType, GenerateDocMode m
     m_linesArea = new QWidget(m_linesScroll);
     new QVBoxLayout(m_linesArea);
     m_linesScroll->setWidget(m_linesArea);
-    column->addWidget(m_linesScroll);
+    // The lines take the height the fields leave above the actions; in a window too small for
+    // their least height the page scrolls.
+    m_linesScroll->setMinimumHeight(leastLinesHeight);
+    column->addWidget(m_linesScroll, 1);
 
     m_remarks = textField(form, false);
     connect(m_remarks, &QLineEdit::textEdited, this, [this](const QString& text) { m_controller->remarks = text; });
@@ -188,18 +184,10 @@ AddDoc::AddDoc(std::optional<QString> docId, DocTypes docType, GenerateDocMode m
 
     m_close = GetViews::dialogButton(QStringLiteral("Close"), true);
     m_submit = GetViews::dialogButton(QStringLiteral("Submit"), false);
-    auto* buttons = new QWidget(form);
-    buttons->setMaximumWidth(300);
-    auto* row = new QHBoxLayout(buttons);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(m_close);
-    row->addWidget(m_submit);
-    column->addWidget(buttons, 0, Qt::AlignHCenter);
-    column->addStretch();
-    connect(m_close, &QPushButton::clicked, this, [self] {
-        if (self && nav::Navigator::instance().currentPage() == self)
-            nav::Navigator::instance().back();
-    });
+    for (QPushButton* action : {m_close, m_submit})
+        action->setMinimumWidth(140);
+    m_page->addWidget(new FootedPage(form, {m_close, m_submit}, this), 1);
+    connect(m_close, &QPushButton::clicked, this, [self] { nav::Navigator::instance().close(self); });
     connect(m_submit, &QPushButton::clicked, this, &AddDoc::submit);
     showBusy(m_submit, m_controller->submitting.running());
 
@@ -319,10 +307,11 @@ void AddDoc::arrange()
             at(QStringLiteral("Vehicle Number"), 3, 1);
         }
     }
+    // The cards are laid out for the width: a change across it lays them out again.
+    const bool relayLines = m_wide.has_value() && *m_wide != wide;
     m_wide = wide;
-    const QWidget* top = window();
-    const int windowHeight = top ? top->height() : height();
-    m_linesScroll->setFixedHeight(std::max(120, windowHeight * (wide ? 61 : 40) / 100));
+    if (relayLines)
+        showLines();
 }
 
 void AddDoc::showHeader()
@@ -435,15 +424,23 @@ QWidget* AddDoc::lineCard(qsizetype index)
     card->setObjectName(QStringLiteral("LineCard"));
     card->setFrameShape(QFrame::StyledPanel);
     card->setMaximumWidth(window() && window()->width() > 600 ? 1501 : 1010);
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(8, 4, 8, 4);
+    // One row on a wide form; on a narrower one the bill of material goes under the line's own
+    // fields, which would otherwise be squeezed and pushed off the card's edge.
+    auto* cardRows = new QVBoxLayout(card);
+    cardRows->setContentsMargins(8, 4, 8, 4);
+    auto* row = new QHBoxLayout;
     row->setSpacing(10);
+    cardRows->addLayout(row);
+    const bool oneRow = m_wide.value_or(false);
     const auto stop = [](QWidget* widget) {
         widget->setProperty("lineStop", true);
         return widget;
     };
 
+    // Three lines of words close together: with the layout's spacing they would not fit the
+    // card's 75 pixels and be cut at their foot.
     auto* facts = new QVBoxLayout;
+    facts->setSpacing(0);
     facts->addWidget(new QLabel(QStringLiteral("Product Code: ") + line.productCode, card));
     auto* name = new QLabel(card);
     QFont bold = name->font();
@@ -489,6 +486,7 @@ QWidget* AddDoc::lineCard(qsizetype index)
     quantity->setEnabled(editable);
     stop(quantity);
     enterMovesOn(quantity);
+    quantity->setMinimumWidth(80);
     auto* quantityBox = labeledField(QStringLiteral("Quantity") + suffix, quantity);
     quantityBox->findChild<QLabel*>()->setText(QStringLiteral("Quantity"));
     quantityBox->setMaximumWidth(160);
@@ -558,7 +556,10 @@ QWidget* AddDoc::lineCard(qsizetype index)
             bom->addLayout(entry);
             needs.append({need, cell});
         }
-        row->addLayout(bom);
+        if (oneRow)
+            row->addLayout(bom);
+        else
+            cardRows->addLayout(bom);
     } else {
         // At most 75 high; a card with material lines grows with them so that every line's batch
         // cell stays in view.

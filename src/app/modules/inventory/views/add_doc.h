@@ -29,6 +29,8 @@ class AddDoc : public QWidget {
 public:
     // Wide from this form width on: the header takes three fields a row.
     static constexpr int wideFrom = 1200;
+    // The least height of the lines' list: one card with its bill of material.
+    static constexpr int leastLinesHeight = 160;
 
     AddDoc(std::optional<QString> docId = std::nullopt, DocTypes docType = DocTypes::internal,
            GenerateDocMode mode = GenerateDocMode::bulk, QWidget* parent = nullptr);

@@ -12,17 +12,10 @@
 #include <optional>
 
 class HkDialog;
+class PieceTimelineModel;
+class PieceTimelineView;
 class QLineEdit;
 class QVBoxLayout;
-
-// The arrow from one stage of a piece's timeline to the next, in a box of 75 by 75.
-class ArrowPainter : public QWidget {
-public:
-    explicit ArrowPainter(QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
 
 // The dialog "Batch History": one batch's product and, per piece, the stages it went through with
 // the date it got to each. The user types a batch number or a piece code and searches; the dialog
@@ -41,18 +34,22 @@ public:
 
     HkDialog* dialog() const;
     QLineEdit* batchField() const { return m_field; }
+    // The pieces of the batch shown, one row each; empty while no batch is shown.
+    const PieceTimelineModel& pieces() const { return *m_pieces; }
+    PieceTimelineView* piecesView() const { return m_piecesView; }
 
 private:
     explicit BatchHistory(HkDialog* dialog);
     void build(QWidget* body);
     void showHistory();
-    QWidget* timeLineItem(int index, const QList<QMap<int, QDateTime>>& entries, const QString& batchNo);
-    void nameStages();
+    void nameStages(const InventoryWithListStatus& shown);
 
     QPointer<HkDialog> m_dialog;
     QLineEdit* m_field = nullptr;
     QWidget* m_content = nullptr;
     QVBoxLayout* m_contentLayout = nullptr;
+    PieceTimelineModel* m_pieces = nullptr;
+    PieceTimelineView* m_piecesView = nullptr;
     rx::LatestLoad m_search;
     rx::LatestLoad m_naming;
 };

@@ -7,6 +7,7 @@
 #include "app/widgets/hk_dialog.h"
 #include "app/widgets/pick_list_dialog.h"
 #include "app/widgets/screens.h"
+#include "platform/state/one_opening.h"
 #include "platform/state/bound_task.h"
 #include "app/domain/log_categories.h"
 #include "platform/widgets/dialog_wait.h"
@@ -29,21 +30,32 @@ BatchMaker::BatchMaker(BatchMakerRows rows) : m_rows(std::move(rows))
 
 QCoro::Task<std::optional<QList<batch_specification_info>>> BatchMaker::getDialog(DocProduct line, QWidget* parent)
 {
-    // The screen that asked may close while the rows load: the dialog then never opens.
+    // The screen that asked may close while the rows load: the dialog then never opens. And
+    // one maker at a time: a second press while the rows load opens no stale second one.
+    static rx::OneOpening opening;
     const QPointer<QWidget> over = parent;
-    BatchMakerRows rows = co_await BatchMakerRows::load(std::move(line));
-    if (parent && !over)
-        co_return std::nullopt;
+    const bool asked = parent != nullptr;
+    std::optional<QList<batch_specification_info>> result;
+    QCoro::Task<void> made = opening.open(
+        rx::Owner([over, asked] { return !asked || over; }),
+        [line = std::move(line)] { return BatchMakerRows::load(line); },
+        [&result, over](BatchMakerRows rows) { return run(std::move(rows), over, &result); });
+    co_await std::move(made);
+    co_return result;
+}
+
+QCoro::Task<void> BatchMaker::run(BatchMakerRows rows, QPointer<QWidget> over,
+                                  std::optional<QList<batch_specification_info>>* result)
+{
     auto* maker = new BatchMaker(std::move(rows));
     maker->build(over);
     QPointer<HkDialog> dialog = maker->m_dialog;
     dialog->open();
     co_await nav::dialogFinished(dialog);
-    const std::optional<QList<batch_specification_info>> result = maker->m_result;
+    *result = maker->m_result;
     if (dialog)
         dialog->deleteLater();
     maker->deleteLater();
-    co_return result;
 }
 
 void BatchMaker::build(QWidget* parent)
@@ -127,7 +139,15 @@ void BatchMaker::getBatchSpecs()
                     r->text = text;
             });
             enterMovesOn(field);
-            line->addWidget(field, 1);
+            // The schema's name stays above the field once it holds a value, as its label.
+            auto* labelled = new QVBoxLayout;
+            labelled->setSpacing(0);
+            auto* caption = new QLabel(row.name, cell);
+            caption->setObjectName(QStringLiteral("fieldCaption"));
+            caption->setBuddy(field);
+            labelled->addWidget(caption);
+            labelled->addWidget(field);
+            line->addLayout(labelled, 1);
         } else {
             auto* menu = new QComboBox(cell);
             menu->setObjectName(row.name);
@@ -162,6 +182,9 @@ void BatchMaker::getBatchSpecs()
     }
     m_list->setVisible(shown > 0);
     m_empty->setVisible(shown == 0);
+    // The list appears with the first row: the dialog grows to show it.
+    if (m_dialog && m_dialog->isVisible())
+        m_dialog->fitToBody();
 }
 
 void BatchMaker::deleteSchemaBtn(qsizetype index)

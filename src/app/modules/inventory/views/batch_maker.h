@@ -37,6 +37,9 @@ Q_SIGNALS:
 
 private:
     explicit BatchMaker(BatchMakerRows rows);
+    // Shows the maker over `over` until it closes; its answer goes to `result`.
+    static QCoro::Task<void> run(BatchMakerRows rows, QPointer<QWidget> over,
+                                 std::optional<QList<batch_specification_info>>* result);
     void build(QWidget* parent);
     // Builds the rows view again from the rows.
     void getBatchSpecs();

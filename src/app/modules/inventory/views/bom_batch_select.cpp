@@ -76,8 +76,6 @@ BomBatchSelect::BomBatchSelect(QList<BomBatchItem> available, OnChange onChange,
     m_chipRow->setSpacing(4);
     m_chipArea->setWidget(strip);
     inside->addWidget(m_chipArea);
-    setStyleSheet(QStringLiteral("QLabel#Chip { font-size: 12pt; border: 1px solid #bdbdbd; border-radius: 8px;"
-                                 " padding: 1px 6px; background: transparent; }"));
     connect(this, &QPushButton::clicked, this, [this] { openSelectBatchDialog(); });
     showChosen();
 }
@@ -115,6 +113,9 @@ QDialog* BomBatchSelect::openSelectBatchDialog()
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(10, 10, 10, 10);
+    // "Done" and the figures' card side by side take more than they ask for before the theme
+    // gives them their padding: the body asks for room for both from the start.
+    body->setMinimumWidth(440);
     auto* search = new QLineEdit(body);
     search->setPlaceholderText(QStringLiteral("Search Batch"));
     search->setAccessibleName(QStringLiteral("Search Batch"));

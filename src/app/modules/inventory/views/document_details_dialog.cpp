@@ -13,6 +13,9 @@
 #include "app/widgets/hk_dialog.h"
 #include "app/widgets/screens.h"
 #include "platform/navigation/navigator.h"
+#include "platform/state/one_opening.h"
+#include "platform/widgets/asker.h"
+#include "platform/widgets/page_over_dialog.h"
 #include "platform/widgets/row_table_model.h"
 #include "platform/widgets/column_fit.h"
 #include "platform/widgets/row_table_view.h"
@@ -263,26 +266,56 @@ QCoro::Task<void> deleteConfirmed(inventory_doc_info document, QPointer<QDialog>
     co_await offerToMoveLeftPieces(document);
 }
 
+// Whether the document's batches are a bill of material elsewhere; none when that cannot be
+// read (the user is told).
+QCoro::Task<std::optional<bool>> checkUsedAsBillOfMaterial(QString docId)
+{
+    try {
+        QCoro::Task<bool> checking = DocumentDeletion::isUsedAsBillOfMaterial(docId);
+        co_return co_await std::move(checking);
+    } catch (const std::exception& error) {
+        qCWarning(lcInventory).noquote() << "The batches of document" << docId << "cannot be checked:" << error.what();
+        co_return std::nullopt;
+    }
+}
+
 QCoro::Task<void> deleteInventory(ReportInfo info, QPointer<QDialog> dialog)
 {
-    bool used = false;
+    // One question per Delete, and none once the details dialog has been closed.
+    static rx::OneOpening question;
+    QCoro::Task<void> asked = question.open(
+        nav::askingScreen(), [id = info.doc.id] { return checkUsedAsBillOfMaterial(id); },
+        [document = info.doc, dialog](std::optional<bool> used) {
+            if (!used) {
+                GetViews::showSnackBar(DocumentDeletion::failed);
+                return;
+            }
+            if (*used) {
+                GetViews::showSnackBar(DocumentDeletion::usedAsBillOfMaterial);
+                return;
+            }
+            GetViews::confirmationDialog(DocumentDeletion::confirmTitle, DocumentDeletion::confirmText,
+                                         [document, dialog](bool yes) {
+                                             if (yes)
+                                                 deleteConfirmed(document, dialog);
+                                         });
+        });
+    co_await std::move(asked);
+}
+
+// The document's report, or none when it is missing, deleted or cannot be read.
+QCoro::Task<std::optional<ReportInfo>> readDocument(QString docId)
+{
     try {
-        used = co_await DocumentDeletion::isUsedAsBillOfMaterial(info.doc.id);
+        const std::optional<inventory_doc_info> document = co_await InventoryDB::instance().getInventoryDoc(docId);
+        if (document) {
+            QCoro::Task<std::optional<ReportInfo>> reading = Utils::getDocumentReportData(docId);
+            co_return co_await std::move(reading);
+        }
     } catch (const std::exception& error) {
-        qCWarning(lcInventory).noquote() << "The batches of document" << info.doc.id
-                                         << "cannot be checked:" << error.what();
-        GetViews::showSnackBar(DocumentDeletion::failed);
-        co_return;
+        qCWarning(lcInventory).noquote() << "Document" << docId << "cannot be read:" << error.what();
     }
-    if (used) {
-        GetViews::showSnackBar(DocumentDeletion::usedAsBillOfMaterial);
-        co_return;
-    }
-    GetViews::confirmationDialog(DocumentDeletion::confirmTitle, DocumentDeletion::confirmText,
-                                 [document = info.doc, dialog](bool yes) {
-                                     if (yes)
-                                         deleteConfirmed(document, dialog);
-                                 });
+    co_return std::nullopt;
 }
 
 HkDialog* build(const ReportInfo& info)
@@ -321,10 +354,8 @@ HkDialog* build(const ReportInfo& info)
                          [info, dialog = QPointer<QDialog>(dialog)] { deleteInventory(info, dialog); });
     }
     if (edit) {
-        // The editing screen is a page of the window, which this modal dialog would cover.
         QObject::connect(edit, &QPushButton::clicked, dialog, [document = info.doc, dialog] {
-            dialog->accept();
-            openEditor(document);
+            nav::openPageOverDialog(dialog, [document] { openEditor(document); });
         });
     }
     dialog->resize(int(area.width() * 0.6), std::min(int(area.height() * 0.7), dialog->sizeHint().height()));
@@ -337,20 +368,20 @@ namespace DocumentDetailsDialog {
 
 QCoro::Task<HkDialog*> getDialog(QString docId)
 {
-    std::optional<ReportInfo> info;
-    try {
-        if (co_await InventoryDB::instance().getInventoryDoc(docId))
-            info = co_await Utils::getDocumentReportData(docId);
-    } catch (const std::exception& error) {
-        qCWarning(lcInventory).noquote() << "Document" << docId << "cannot be read:" << error.what();
-    }
-    if (!info) {
-        GetViews::showTopMessage(QStringLiteral("Error"), notFound);
-        co_return nullptr;
-    }
-    HkDialog* dialog = build(*info);
-    dialog->open();
-    co_return dialog;
+    // Every list that shows documents opens them here: one opening at a time.
+    static rx::OneOpening opening;
+    QCoro::Task<HkDialog*> opened = opening.openShown<HkDialog>(
+        nav::askingScreen(), [docId] { return readDocument(docId); },
+        [](std::optional<ReportInfo> info) -> HkDialog* {
+            if (!info) {
+                GetViews::showTopMessage(QStringLiteral("Error"), notFound);
+                return nullptr;
+            }
+            HkDialog* dialog = build(*info);
+            dialog->open();
+            return dialog;
+        });
+    co_return co_await std::move(opened);
 }
 
 } // namespace DocumentDetailsDialog

@@ -215,10 +215,10 @@ InventoryBatchUpdate::InventoryBatchUpdate(BatchUpdateArgs args, QWidget* parent
     (void)c->start();
 }
 
-void InventoryBatchUpdate::open(BatchUpdateArgs args)
+void InventoryBatchUpdate::open(BatchUpdateArgs args, nav::Placement placement)
 {
     nav::Navigator::instance().open(
-        nav::Placement::push, [args] { return new InventoryBatchUpdate(args); }, title);
+        placement, [args] { return new InventoryBatchUpdate(args); }, title);
 }
 
 QPushButton* InventoryBatchUpdate::modeButton(int mode) const
@@ -300,4 +300,9 @@ void InventoryBatchUpdate::showRows()
         });
         m_table->setIndexWidget(m_table->model()->index(r, statusColumn), box);
     }
+}
+
+std::optional<nav::LeaveCheck::Question> InventoryBatchUpdate::unsavedWork() const
+{
+    return StageMoveWiring::leaveQuestion(m_controller->rows.size());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/navigation/navigator.h"
+
 #include "app/modules/inventory/controllers/batch_update_controller.h"
 
 #include <QWidget>
@@ -22,14 +24,15 @@ class RowTableModel;
 // The batch update screen: pieces listed one by one ("One") or a batch at a time ("All"), each
 // given its new stage in its "New Status" drop-down or all at once with "Move all to", moved by
 // "Update". The table shows 100 rows a page.
-class InventoryBatchUpdate : public QWidget {
+class InventoryBatchUpdate : public QWidget, public nav::LeaveCheck {
     Q_OBJECT
 public:
+    std::optional<Question> unsavedWork() const override;
     static constexpr int pageRows = 100;
 
     explicit InventoryBatchUpdate(BatchUpdateArgs args, QWidget* parent = nullptr);
 
-    static void open(BatchUpdateArgs args);
+    static void open(BatchUpdateArgs args, nav::Placement placement = nav::Placement::push);
 
     struct ShownRow {
         int position = 0;

@@ -9,6 +9,7 @@
 #include "app/widgets/hk_layout.h"
 #include "app/widgets/busy_button.h"
 #include "app/widgets/focus_next.h"
+#include "app/widgets/footed_page.h"
 #include "platform/navigation/navigator.h"
 #include "platform/widgets/column_fit.h"
 #include "platform/widgets/row_table_model.h"
@@ -31,8 +32,8 @@ namespace {
 
 constexpr int removeColumn = 5;
 const QString titlePrefix = QStringLiteral("Move Stock to ");
-// Percent of the window's height the table takes.
-constexpr int tableShare = 64;
+// The least height of the table: a few rows, however small the window.
+constexpr int leastTableHeight = 150;
 
 using Shown = InventoryStatesView::ShownRow;
 
@@ -161,22 +162,17 @@ InventoryStatesView::InventoryStatesView(StageMoveArgs args, QWidget* parent)
     header->setSectionResizeMode(removeColumn, QHeaderView::Fixed);
     header->resizeSection(removeColumn, 50);
     nav::fitColumnsOrScroll(m_table);
-    column->addWidget(m_table);
+    m_table->setMinimumHeight(leastTableHeight);
+    column->addWidget(m_table, 1);
     connect(m_table, &QTableView::clicked, this, [this, weak](const QModelIndex& index) {
         const auto alive = weak.lock();
         if (alive && index.column() == removeColumn)
             alive->removeRow(m_table->sourceRow(index.row()));
     });
 
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch();
     m_close->setAutoDefault(false);
     m_save->setAutoDefault(false);
     m_close->setProperty("outlined", true);
-    buttons->addWidget(m_close);
-    buttons->addWidget(m_save);
-    buttons->addStretch();
-    column->addLayout(buttons);
     connect(m_close, &QPushButton::clicked, this, [] { nav::Navigator::instance().back(); });
     connect(m_save, &QPushButton::clicked, this, [weak] {
         if (const auto alive = weak.lock())
@@ -187,13 +183,11 @@ InventoryStatesView::InventoryStatesView(StageMoveArgs args, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    // The table takes its share of the window's height; what does not fit scrolls.
-    auto* scroll = new QScrollArea();
-    scroll->setObjectName(QStringLiteral("stageMoveScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-    m_frame = new HKLayout(scroll, titlePrefix);
+    // The table takes the height the fields leave; in a window too small for its least height
+    // the page scrolls above the actions, which stay in view.
+    auto* page = new FootedPage(content, {m_close, m_save});
+    page->scrollArea()->setObjectName(QStringLiteral("stageMoveScroll"));
+    m_frame = new HKLayout(page, titlePrefix);
     layout->addWidget(m_frame);
 
     StageMoveWiring::commitCodes(m_scanner, [weak](const QString& code) {
@@ -223,10 +217,10 @@ InventoryStatesView::InventoryStatesView(StageMoveArgs args, QWidget* parent)
     (void)c->start();
 }
 
-void InventoryStatesView::open(StageMoveArgs args)
+void InventoryStatesView::open(StageMoveArgs args, nav::Placement placement)
 {
     nav::Navigator::instance().open(
-        nav::Placement::push, [args] { return new InventoryStatesView(args); },
+        placement, [args] { return new InventoryStatesView(args); },
         titlePrefix + StageName::displayName(args.target));
 }
 
@@ -259,16 +253,18 @@ void InventoryStatesView::showHeader()
     m_customer->setText(c.clientName());
 }
 
-void InventoryStatesView::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    m_table->setFixedHeight(window()->height() * tableShare / 100);
-}
-
 bool InventoryStatesView::eventFilter(QObject* watched, QEvent* event)
 {
     // A tap on the vehicle number selects all of it, so that a new number replaces it.
     if (watched == m_vehicleNo && event->type() == QEvent::FocusIn)
         QTimer::singleShot(0, m_vehicleNo, [edit = m_vehicleNo] { edit->selectAll(); });
     return QWidget::eventFilter(watched, event);
+}
+
+std::optional<nav::LeaveCheck::Question> InventoryStatesView::unsavedWork() const
+{
+    // A new Dispatch entry is kept while unsaved and offered back; an edit starts from saved rows.
+    if (m_controller->keepsUnsavedEntry() || m_controller->isEdit())
+        return std::nullopt;
+    return StageMoveWiring::leaveQuestion(m_controller->rows.size());
 }

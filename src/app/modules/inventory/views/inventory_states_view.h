@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/navigation/navigator.h"
+
 #include "app/modules/inventory/controllers/inventory_states_controller.h"
 
 #include <QWidget>
@@ -21,13 +23,14 @@ class RowTableModel;
 // The stage-move screen: piece codes scanned (or picked with "+" on the Dispatch screen) into a
 // table and moved together to the target stage; Dispatch and Return add a customer and the
 // document's numbers. Shows the controller's state and forwards input; nothing more.
-class InventoryStatesView : public QWidget {
+class InventoryStatesView : public QWidget, public nav::LeaveCheck {
     Q_OBJECT
 public:
+    std::optional<Question> unsavedWork() const override;
     explicit InventoryStatesView(StageMoveArgs args, QWidget* parent = nullptr);
 
     // Opens the screen as a page placed as asked.
-    static void open(StageMoveArgs args);
+    static void open(StageMoveArgs args, nav::Placement placement = nav::Placement::push);
 
     struct ShownRow {
         int position = 0;
@@ -45,7 +48,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void showRows();

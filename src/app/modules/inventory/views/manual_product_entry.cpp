@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -19,19 +20,29 @@
 
 namespace {
 
-QString chip(int figure)
+// One line of a list: its words at the left and, at the right, a chip with its figure, drawn by
+// the theme in the red accent when there is nothing to give.
+void lineItem(const QString& text, const QString& detail, int figure, QListWidget* list)
 {
-    return QStringLiteral("  [") + QString::number(figure) + QStringLiteral("]");
-}
-
-QListWidgetItem* lineItem(const QString& text, const QString& detail, int figure, QListWidget* list)
-{
-    auto* item =
-        new QListWidgetItem(text + chip(figure) + (detail.isEmpty() ? QString() : QStringLiteral("\n") + detail), list);
-    // The chip's red accent: nothing to give.
-    if (figure < 1)
-        item->setForeground(QColor(0xd3, 0x2f, 0x2f));
-    return item;
+    auto* item = new QListWidgetItem(list);
+    item->setData(Qt::AccessibleTextRole, QString(text + QLatin1Char(' ') + QString::number(figure)));
+    auto* line = new QWidget();
+    line->setObjectName(QStringLiteral("stockLine"));
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(6, 4, 6, 4);
+    auto* words = new QVBoxLayout();
+    words->setSpacing(0);
+    words->addWidget(new QLabel(text, line));
+    if (!detail.isEmpty())
+        words->addWidget(new QLabel(detail, line));
+    row->addLayout(words, 1);
+    auto* chip = new QLabel(QString::number(figure), line);
+    chip->setObjectName(QStringLiteral("StockChip"));
+    chip->setProperty("empty", figure < 1);
+    chip->setAlignment(Qt::AlignCenter);
+    row->addWidget(chip, 0, Qt::AlignVCenter);
+    item->setSizeHint(line->sizeHint());
+    list->setItemWidget(item, line);
 }
 
 // Builds and shows the dialog over `model`; the model lives as long as the dialog.

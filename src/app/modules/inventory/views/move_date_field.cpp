@@ -2,13 +2,14 @@
 
 #include "app/domain/date_time_text.h"
 #include "app/modules/inventory/controllers/move_date.h"
+#include "app/widgets/day_picker.h"
 #include "app/widgets/get_views.h"
 
-#include <QCalendarWidget>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -76,20 +77,12 @@ void MoveDateField::showProblem()
 
 void MoveDateField::openCalendar()
 {
-    auto* dialog = new QDialog(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("Select date"));
-    auto* layout = new QVBoxLayout(dialog);
-    auto* calendar = new QCalendarWidget(dialog);
-    calendar->setDateRange(QDate(2000, 1, 1), QDate(2100, 1, 1));
-    calendar->setSelectedDate(m_date.value().date());
-    layout->addWidget(calendar);
-    connect(calendar, &QCalendarWidget::activated, dialog, [this, dialog](const QDate& day) {
-        m_handlers.pickedDay(day);
-        refresh();
-        dialog->accept();
+    openDayPicker(this, m_date.value().date(), [self = QPointer<MoveDateField>(this)](const QDate& day) {
+        if (!self)
+            return;
+        self->m_handlers.pickedDay(day);
+        self->refresh();
     });
-    dialog->open();
 }
 
 void MoveDateField::openClock()

@@ -119,6 +119,8 @@ void PrintLabel::build(const QString& batchNumber)
     buttons->addWidget(cancel);
     buttons->addWidget(print);
     layout->addLayout(buttons);
+    // Return in a field prints as the button does.
+    print->setDefault(true);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(print, &QPushButton::clicked, this,
                      [this] { _onClickPrint(m_pieceNumbers->text(), m_batchNumber->text()); });

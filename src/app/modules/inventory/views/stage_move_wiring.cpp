@@ -17,8 +17,7 @@ void installHooks(StageMoveHooks& hooks, QWidget* page)
     const QPointer<QWidget> self = page;
     hooks.closeScreen = [self] {
         QTimer::singleShot(0, qApp, [self] {
-            if (self)
-                nav::Navigator::instance().back();
+            nav::Navigator::instance().close(self);
         });
     };
     hooks.sayOnScreen = [self](const QString& message) {
@@ -29,6 +28,15 @@ void installHooks(StageMoveHooks& hooks, QWidget* page)
     hooks.askBillOfMaterialBatches = [self](product_info product, QDateTime at, double pieces) {
         return showBatchSelectionDialog(std::move(product), std::move(at), pieces, self);
     };
+}
+
+std::optional<nav::LeaveCheck::Question> leaveQuestion(qsizetype rows)
+{
+    if (rows == 0)
+        return std::nullopt;
+    return nav::LeaveCheck::Question{QStringLiteral("Unsaved Rows"),
+                                     QStringLiteral("The %1 rows on this screen are not saved. Leave and drop them?")
+                                         .arg(rows)};
 }
 
 void commitCodes(QLineEdit* scanner, std::function<void(const QString& code)> commit)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/navigation/navigator.h"
+
 #include <QString>
 
 #include <functional>
@@ -17,6 +19,9 @@ void installHooks(StageMoveHooks& hooks, QWidget* page);
 
 // A code is committed when the scanner field gives up the focus or Enter is pressed; the field
 // is emptied at once, so that a fast scanner's next code starts in an empty field.
+// The question asked before a screen with `rows` scanned and not saved is left; none without rows.
+std::optional<nav::LeaveCheck::Question> leaveQuestion(qsizetype rows);
+
 void commitCodes(QLineEdit* scanner, std::function<void(const QString& code)> commit);
 
 } // namespace StageMoveWiring

@@ -12,7 +12,7 @@
 #include "app/widgets/screens.h"
 #include "platform/navigation/navigator.h"
 #include "platform/pocketbase/record_service.h"
-#include "platform/sql/sql_error.h"
+#include "platform/sql/store_problem.h"
 #include "platform/state/bound_task.h"
 #include "platform/updater/app_updater.h"
 #include "app/domain/log_categories.h"
@@ -103,11 +103,11 @@ QCoro::Task<void> LoginController::login()
         signInWhenOnline(password.text(), userName.text(), weak_from_this()), weak_from_this(),
         [this](std::optional<AuthStatus> answer) { showOutcome(answer); },
         [this](const std::exception& error) {
-            // A key that cannot open the store says so; it is not a refused sign-in.
-            const auto* keyProblem = dynamic_cast<const sql::DatabaseKeyError*>(&error);
-            if (!keyProblem)
+            // A store that cannot serve says so; it is not a refused sign-in.
+            const std::optional<QString> storeProblem = sql::storeProblem(error);
+            if (!storeProblem)
                 throw;
-            GetViews::showSnackBar(keyProblem->message());
+            GetViews::showSnackBar(*storeProblem);
             isLoading.set(false);
         });
 }

@@ -1,5 +1,7 @@
 #include "login_dialogs.h"
 
+#include "app/widgets/busy_button.h"
+#include "app/widgets/busy_indicator.h"
 #include "app/widgets/get_views.h"
 
 #include <QDialog>
@@ -47,6 +49,8 @@ QCoro::Task<void> runResend(QPointer<QDialog> dialog, QPointer<QPushButton> butt
     if (button) {
         button->setText(QStringLiteral("Resend email"));
         button->setProperty("busy", false);
+        if (auto* spinner = button->findChild<BusyIndicator*>())
+            spinner->hide();
     }
 }
 
@@ -65,11 +69,14 @@ QDialog* emailVerifyPending(std::function<QCoro::Task<bool>()> resend)
                                                "the resend email button."),
                                 {again, ok});
     QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-    QObject::connect(again, &QPushButton::clicked, dialog, [dialog, again, resend] {
+    // A turning sign in place of the text while the request runs.
+    BusyIndicator* spinner = placeBusySign(again);
+    QObject::connect(again, &QPushButton::clicked, dialog, [dialog, again, spinner, resend] {
         if (again->property("busy").toBool())
             return;
         again->setProperty("busy", true);
-        again->setText(QStringLiteral("…"));
+        again->setText(QString());
+        spinner->show();
         runResend(dialog, again, resend);
     });
     dialog->open();

@@ -8,7 +8,9 @@
 #include "app/widgets/form_line_edit.h"
 #include "app/widgets/plain_app_bar.h"
 #include "platform/navigation/navigator.h"
+#include "platform/sql/store_problem.h"
 #include "platform/state/registry.h"
+#include "app/widgets/get_views.h"
 #include "app/domain/log_categories.h"
 
 #include <QDebug>
@@ -29,8 +31,11 @@ QCoro::Task<void> restore(QPointer<LoginView> view)
     try {
         restored = co_await AuthManager().checkIsLogIn();
     } catch (const std::exception& error) {
-        // An unreadable stored sign-in: the form lets the user sign in again.
+        // An unreadable stored sign-in: the form lets the user sign in again. A store that
+        // cannot serve is named, or the form would only ever answer with a refused password.
         qCWarning(lcAuth).noquote() << "The stored sign-in cannot be restored:" << error.what();
+        if (const std::optional<QString> storeProblem = sql::storeProblem(error))
+            GetViews::showSnackBar(*storeProblem);
     }
     if (restored) {
         nav::Navigator::instance().offAllNamed(AppRoutes::dashboard);

@@ -13,6 +13,7 @@
 #include "platform/navigation/navigator.h"
 #include "platform/state/bound_task.h"
 #include "platform/sql/sql_error.h"
+#include "platform/sql/store_problem.h"
 #include "app/domain/log_categories.h"
 
 #include <QDebug>
@@ -31,6 +32,8 @@ Preferences defaultSpecsKey(ProductType type)
 
 QString saveFailureReason(const std::exception& error)
 {
+    if (const std::optional<QString> store = sql::storeProblem(error))
+        return *store;
     const QString text = QString::fromUtf8(error.what());
     if (text.contains(QLatin1String("UNIQUE"), Qt::CaseInsensitive) && text.contains(QLatin1String("code")))
         return QStringLiteral("Product code already exists");
@@ -81,7 +84,8 @@ QCoro::Task<void> AddProductController::loadProduct(std::optional<QString> edite
             }
         }
         rx::runLogged(loadProductImage(*editedId), rx::LogError{lcProducts, "The product's images cannot be read:"});
-        canEditBom.set(!co_await ProductDB::instance().isProductInUsed(*editedId));
+        const bool used = co_await ProductDB::instance().isProductInUsed(*editedId);
+        canEditBom.set(!used);
     }
     if (selectedType() == ProductType::sales)
         rx::runLogged(populateBillOfmaterial(), rx::LogError{lcProducts, "The bill of material cannot be read:"});
@@ -171,13 +175,15 @@ void AddProductController::mergeSpecifications(const QList<specification_info>& 
 QCoro::Task<void> AddProductController::populateCategories()
 {
     const auto keep = shared_from_this();
-    categories.assign(co_await CategoryDB::instance().getCategories());
+    auto stored = co_await CategoryDB::instance().getCategories();
+    categories.assign(std::move(stored));
 }
 
 QCoro::Task<void> AddProductController::populateBillOfmaterial()
 {
     const auto keep = shared_from_this();
-    bomCandidates.assign(co_await ProductDB::instance().getProductPurchases());
+    auto purchases = co_await ProductDB::instance().getProductPurchases();
+    bomCandidates.assign(std::move(purchases));
     const QList<product_schema_info> lines =
         co_await ProductSchemaDB::instance().watchProductSchema(productId.value_or(QString()));
     for (const product_schema_info& line : lines) {
@@ -254,7 +260,8 @@ QCoro::Task<void> AddProductController::loadCopyProduct()
         items.append(item);
     }
     selectedImages.assign(items);
-    mergeSpecifications(co_await SpecificationDB::instance().watchSpecifications(source->id), false);
+    const auto copied = co_await SpecificationDB::instance().watchSpecifications(source->id);
+    mergeSpecifications(copied, false);
     const QList<product_schema_info> lines = co_await ProductSchemaDB::instance().watchProductSchema(source->id);
     for (const product_schema_info& line : lines) {
         if (!bomRowFor(line.purchaseProduct))
@@ -443,8 +450,23 @@ void AddProductController::onClickSaveProducts(std::optional<QString> editedId)
         return;
     if (isSale && !bomRows.isEmpty()) {
         bool valid = true;
-        for (const auto& row : bomRows.values())
+        bool given = true;
+        for (const auto& row : bomRows.values()) {
             valid = row->validate() && valid;
+            given = given && !row->quantity.text().trimmed().isEmpty() && row->unit().has_value();
+        }
+        if (!given)
+            return;
+        // A quantity that is no number at all (a lone decimal point) names its component; one
+        // out of range keeps the field's own message.
+        for (const auto& row : bomRows.values()) {
+            bool isNumber = false;
+            row->quantity.text().trimmed().toDouble(&isNumber);
+            if (!isNumber) {
+                showMessage(QStringLiteral("Please enter valid quantity for ") + row->name);
+                return;
+            }
+        }
         if (!valid)
             return;
     }

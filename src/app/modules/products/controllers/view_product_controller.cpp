@@ -67,6 +67,15 @@ std::shared_ptr<ViewProductController> ViewProductController::shared()
     return rx::Registry::instance().put(std::make_shared<ViewProductController>());
 }
 
+std::shared_ptr<ViewProductController> ViewProductController::forDetails()
+{
+    auto own = std::make_shared<ViewProductController>();
+    own->m_detailsOnly = true;
+    InventoryAppDatabase::instance().addListener(own.get());
+    own->m_listening = true;
+    return own;
+}
+
 ViewProductController::~ViewProductController()
 {
     stopListening();
@@ -92,7 +101,8 @@ void ViewProductController::stopListening()
         return;
     m_listening = false;
     InventoryAppDatabase::instance().removeListener(this);
-    SyncService::instance().removeListener(this);
+    if (!m_detailsOnly)
+        SyncService::instance().removeListener(this);
 }
 
 QCoro::Task<void> ViewProductController::loadProducts()
@@ -113,7 +123,8 @@ QCoro::Task<void> ViewProductController::loadProducts()
 
 QCoro::Task<void> ViewProductController::loadCategoryNames()
 {
-    QCoro::Task<QList<category_info>> read = CategoryDB::instance().getCategories();
+    // A product whose category was deleted still names it.
+    QCoro::Task<QList<category_info>> read = CategoryDB::instance().getAllCategories();
     return m_categoryLoad.run(
         std::move(read),
         [this](const QList<category_info>& categories) {
@@ -190,7 +201,8 @@ void ViewProductController::onDBUpdate(ListenerTables table, const QString& id, 
     if (SyncService::instance().isSyncing())
         return; // the reload at the run's end takes the changes in
     if (table == ListenerTables::category_info) {
-        loadCategoryNames();
+        if (!m_detailsOnly)
+            loadCategoryNames();
         return;
     }
     if (table != ListenerTables::product_info)
@@ -201,7 +213,7 @@ void ViewProductController::onDBUpdate(ListenerTables table, const QString& id, 
             return;
         if (id == selectedProductId)
             refreshDetails(*row);
-        if (row->type != enumIndex(registerType()))
+        if (m_detailsOnly || row->type != enumIndex(registerType()))
             return;
         // Taken as it is: not tested for `enabled`, not sorted into place.
         QList<product_info> list = products.values();
@@ -211,7 +223,7 @@ void ViewProductController::onDBUpdate(ListenerTables table, const QString& id, 
         else
             list.append(*row);
         products.assign(std::move(list));
-    } else if (event == ListenerEvents::delete_) {
+    } else if (event == ListenerEvents::delete_ && !m_detailsOnly) {
         QList<product_info> list = products.values();
         if (list.removeIf([&](const product_info& p) { return p.id == id; }) > 0)
             products.assign(std::move(list));

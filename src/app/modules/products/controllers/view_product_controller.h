@@ -20,10 +20,11 @@
 #include <functional>
 #include <memory>
 
-// The product register and the product details share this one controller: the register lists
-// the live, enabled products of one type, follows the data store's product notifications and
-// reloads whenever a sync run ends (ignoring notifications while one runs); the details fields
-// describe the product last selected and follow its saves.
+// The product register's controller: the register lists the live, enabled products of one type,
+// follows the data store's product notifications and reloads whenever a sync run ends (ignoring
+// notifications while one runs); the details fields describe the product last selected and
+// follow its saves. A details dialog has one of its own (forDetails), so that two dialogs open
+// at once each show the product they act on.
 class ViewProductController : public rx::Controller,
                               public OnDBListener,
                               public OnSyncServiceListener,
@@ -31,6 +32,9 @@ class ViewProductController : public rx::Controller,
 public:
     // The registered controller; when none is, this call makes one and registers it.
     static std::shared_ptr<ViewProductController> shared();
+    // One details dialog's own, not registered: its details fields follow the product that
+    // dialog shows, whatever another dialog shows meanwhile. It lists nothing.
+    static std::shared_ptr<ViewProductController> forDetails();
 
     ~ViewProductController() override;
 
@@ -120,4 +124,5 @@ private:
     ProductType m_loadedType = ProductType::sales;
     quint64 m_selection = 0;
     bool m_listening = false;
+    bool m_detailsOnly = false;
 };

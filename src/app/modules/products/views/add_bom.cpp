@@ -5,12 +5,15 @@
 #include "app/modules/products/views/product_editor.h"
 #include "app/domain/unit_of_measures.h"
 #include "app/connection/user_access.h"
+#include "app/widgets/event_hook.h"
 #include "app/widgets/form_line_edit.h"
+#include "app/widgets/hk_dialog.h"
 #include "app/widgets/pick_list_dialog.h"
 #include "app/widgets/plus_button.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -57,7 +60,10 @@ QWidget* unitCell(const std::shared_ptr<PurchaseProducts>& row, bool locked, QWi
     auto* box = new QComboBox(cell);
     box->setMaximumWidth(150);
     box->setAccessibleName(categoryLabels.value(row->baseUnit));
-    box->setPlaceholderText(categoryLabels.value(row->baseUnit));
+    // Labelled by its unit category above it: inside, the category's name read as a chosen unit.
+    auto* caption = new QLabel(categoryLabels.value(row->baseUnit), cell);
+    caption->setObjectName(QStringLiteral("fieldCaption"));
+    caption->setBuddy(box);
     const UnitConverter units;
     try {
         const QList<Unit> list = units.getUnitsForCategory(row->baseUnit);
@@ -77,6 +83,7 @@ QWidget* unitCell(const std::shared_ptr<PurchaseProducts>& row, bool locked, QWi
     };
     row->unitError.listen(error, showError);
     showError();
+    column->addWidget(caption);
     column->addWidget(box);
     column->addWidget(error);
     return cell;
@@ -109,15 +116,41 @@ AddBom::AddBom(std::shared_ptr<AddProductController> controller, QWidget* parent
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_table->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Fixed);
     m_table->setColumnWidth(4, 40);
-    m_table->setMinimumWidth(600);
+    // Four columns of about 130 and the remove column: the narrow form in the dialog opened from
+    // a picker on a small window still shows the whole table.
+    m_table->setMinimumWidth(560);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setFocusPolicy(Qt::NoFocus);
-    const QScreen* screen = QApplication::primaryScreen();
-    m_table->setFixedHeight(qMax(160, int((window() ? window()->height() : screen->size().height()) * 0.2)));
+    fitTableToWindow();
     column->addWidget(m_table);
     m_controller->bomRows.listen(this, [this] { rebuild(); });
     m_controller->canEditBom.listen(this, [this] { rebuild(); });
     rebuild();
+}
+
+void AddBom::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The window is known once the page or the nested editor's dialog is shown in it.
+    QWidget* top = HkDialog::applicationWindow(this);
+    if (top && top != m_window) {
+        m_window = top;
+        top->installEventFilter(new EventHook(
+            [this](QObject*, QEvent* happened) {
+                if (happened->type() == QEvent::Resize)
+                    fitTableToWindow();
+                return false;
+            },
+            this));
+    }
+    fitTableToWindow();
+}
+
+void AddBom::fitTableToWindow()
+{
+    const QWidget* top = m_window ? m_window.data() : nullptr;
+    const int height = top ? top->height() : QApplication::primaryScreen()->size().height();
+    m_table->setFixedHeight(height / 5);
 }
 
 void AddBom::rebuild()
@@ -134,6 +167,12 @@ void AddBom::rebuild()
         quantity->lineEdit()->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d*\\.?\\d*$")), quantity));
         quantity->lineEdit()->setReadOnly(locked);
+        // The quantity's message shows from the first edit on, not only at Save.
+        const std::weak_ptr<PurchaseProducts> edited = row;
+        connect(quantity->lineEdit(), &QLineEdit::textEdited, quantity, [edited] {
+            if (const auto shown = edited.lock())
+                shown->quantity.validate();
+        });
         m_table->setCellWidget(i, 2, quantity);
         m_table->setCellWidget(i, 3, unitCell(row, locked, m_table));
         auto* remove = new QToolButton(m_table);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -27,10 +28,16 @@ public:
 Q_SIGNALS:
     void searchShown(PickListDialog* dialog);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void rebuild();
+    // The table is a fifth of the application window's height, also after the window is resized.
+    void fitTableToWindow();
 
     std::shared_ptr<AddProductController> m_controller;
     QToolButton* m_add;
     QTableWidget* m_table;
+    QPointer<QWidget> m_window;
 };

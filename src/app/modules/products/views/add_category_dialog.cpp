@@ -37,9 +37,11 @@ QCoro::Task<std::optional<category_info>> AddCategoryDialog::getDialog(ProductTy
     auto form = std::make_shared<AddCategoryForm>(type);
     QWidget* window = parent ? parent->window() : QApplication::activeWindow();
     auto* content = new QWidget;
-    const bool wide = window && window->width() > 600;
+    // Sized on the application's window, not on the picker it may be opened from.
+    const QWidget* room = HkDialog::applicationWindow(window);
+    const bool wide = room && room->width() > 600;
     // Never narrower than the type toggle (250 pixels) and its margins.
-    content->setFixedWidth(window ? (wide ? qMax(window->width() * 3 / 10, 300) : window->width() - 48) : 360);
+    content->setFixedWidth(room ? (wide ? qMax(room->width() * 3 / 10, 300) : room->width() - 48) : 360);
     auto* column = new QVBoxLayout(content);
     auto* toggle = new TypeToggle(form->type, wide, content);
     column->addWidget(toggle, 0, Qt::AlignHCenter);

@@ -3,6 +3,7 @@
 #include "app/modules/products/views/add_bom.h"
 #include "app/modules/products/views/category_picker.h"
 #include "app/widgets/focus_next.h"
+#include "app/widgets/footed_page.h"
 #include "app/modules/products/views/type_toggle.h"
 #include "app/widgets/form_line_edit.h"
 #include "app/widgets/get_views.h"
@@ -76,16 +77,13 @@ AddProduct::AddProduct(AddProductArgs args, QWidget* parent)
     }
     m_controller->showUnsyncedLimit = [] { return GetViews::showReachMaximumUnsynced(); };
 
+    // The form is laid out for the width it gets: a page has the window's, the dialog opened from
+    // a picker its own four fifths of it.
     const QWidget* top = parent ? parent->window() : QApplication::activeWindow();
-    const bool wide = !top || top->width() > 600;
+    const bool wide = !top || top->width() >= wideFormWidth;
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    outer->addWidget(scroll);
-    auto* content = new QWidget(scroll);
+    auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setSpacing(12);
     column->addWidget(imageCard(wide));
@@ -93,11 +91,12 @@ AddProduct::AddProduct(AddProductArgs args, QWidget* parent)
     column->addWidget(specificationCard());
     m_bom = new AddBom(m_controller, content);
     column->addWidget(m_bom);
-    m_save = new QPushButton(m_args.productId ? QStringLiteral("Update") : QStringLiteral("Save"), content);
-    m_save->setMinimumHeight(40);
-    column->addWidget(m_save);
     column->addStretch();
-    scroll->setWidget(content);
+    m_save = new QPushButton(m_args.productId ? QStringLiteral("Update") : QStringLiteral("Save"));
+    m_save->setMinimumSize(200, 40);
+    auto* page = new FootedPage(content, {m_save}, this);
+    page->scrollArea()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    outer->addWidget(page);
 
     const std::shared_ptr<AddProductController> controller = m_controller;
     const std::optional<QString> productId = m_args.productId;
@@ -369,9 +368,18 @@ QDialog* AddProduct::specificationDialog()
     const QMargins frame = dialog->layout()->contentsMargins();
     const int chrome = frame.left() + frame.right() + dialog->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     body->setFixedWidth(windowWidth > 600 ? windowWidth * 3 / 10 : qMax(0, windowWidth - chrome));
-    const auto submit = [controller, dialog] {
-        if (controller->addSpec())
-            dialog->accept();
+    // The new specification's value is the next field to fill.
+    const auto submit = [this, controller, dialog] {
+        const QString name = controller->specName.text();
+        if (!controller->addSpec())
+            return;
+        dialog->accept();
+        QLineEdit* added = nullptr;
+        for (QLineEdit* value : m_specs->findChildren<QLineEdit*>())
+            if (value->accessibleName() == name)
+                added = value; // the last one made: a name may be given twice
+        if (added)
+            focusWhenDialogCloses(added, false);
     };
     field->setOnSubmit(submit);
     connect(add, &QPushButton::clicked, dialog, submit);

@@ -31,6 +31,11 @@ struct AddProductArgs {
 class AddProduct : public QWidget {
     Q_OBJECT
 public:
+    // The least width that shows the wide form (three fields side by side, the type switch beside
+    // the images) whole, with the margins and the scroll bar around it; narrower takes the narrow
+    // form, its fields one under the other.
+    static constexpr int wideFormWidth = 700;
+
     explicit AddProduct(AddProductArgs args, QWidget* parent = nullptr);
     ~AddProduct() override;
 

@@ -67,12 +67,7 @@ bool CategoryPicker::eventFilter(QObject* watched, QEvent* event)
 
 void CategoryPicker::moveFocusOn()
 {
-    // After the closing dialog has handed the focus back.
-    QPointer<CategoryPicker> self = this;
-    QTimer::singleShot(0, this, [self] {
-        if (self)
-            focusNext(self->m_field);
-    });
+    focusWhenDialogCloses(m_field, true);
 }
 
 PickListDialog* CategoryPicker::openSelectCategoryDialog()

@@ -12,6 +12,9 @@
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_dialog.h"
 #include "platform/navigation/navigator.h"
+#include "platform/state/one_opening.h"
+#include "platform/widgets/asker.h"
+#include "platform/widgets/page_over_dialog.h"
 #include "app/domain/log_categories.h"
 
 #include <QApplication>
@@ -167,19 +170,18 @@ Card* billOfMaterialCard(const Controller& c)
     return card;
 }
 
-// Reads the product again; runs `then` with it while it exists.
+// Reads the product again; runs `then` with it while it exists and the dialog that asked is
+// still open. One read at a time: a second press meanwhile asks nothing more.
 void withStoredProduct(const QString& productId, std::function<void(const product_info&)> then)
 {
-    [](QString id, std::function<void(const product_info&)> next) -> QCoro::Task<void> {
-        try {
-            QCoro::Task<std::optional<product_info>> read = ProductDB::instance().getProductsById(id);
-            const std::optional<product_info> product = co_await std::move(read);
-            if (product)
-                next(*product);
-        } catch (const std::exception& error) {
-            qCWarning(lcProducts).noquote() << "The product cannot be read:" << error.what();
-        }
-    }(productId, std::move(then));
+    static rx::OneOpening opening;
+    rx::runLogged(opening.open(
+                      nav::askingScreen(), [productId] { return ProductDB::instance().getProductsById(productId); },
+                      [next = std::move(then)](std::optional<product_info> product) {
+                          if (product)
+                              next(*product);
+                      }),
+                  rx::LogError{lcProducts, "The product cannot be read:"});
 }
 
 } // namespace
@@ -197,14 +199,25 @@ QString stockText(const StageStockItem& item)
         + QStringLiteral(" Units)");
 }
 
-QCoro::Task<HkDialog*> productDetailsDialog(QString productId)
+namespace {
+
+// Holds a dialog's own controller for as long as the dialog lives.
+class ControllerHolder : public QObject {
+public:
+    ControllerHolder(Controller held, QObject* owner) : QObject(owner), m_held(std::move(held)) {}
+
+private:
+    Controller m_held;
+};
+
+HkDialog* showDetails(const product_info& product)
 {
-    QCoro::Task<std::optional<product_info>> read = ProductDB::instance().getProductsById(productId);
-    const std::optional<product_info> product = co_await std::move(read);
-    if (!product)
-        co_return nullptr;
-    const std::shared_ptr<ViewProductController> controller = ViewProductController::shared();
-    controller->onProductSelected(*product);
+    // The register shows the type of the product last looked at, as when the details were its own.
+    const ProductType type = enumFromIndex<ProductType>(product.type);
+    ViewProductController::shared()->registerType.set(type);
+    // The dialog's own: another one opened meanwhile shows its product without changing this one.
+    const Controller controller = ViewProductController::forDetails();
+    controller->onProductSelected(product);
 
     QWidget* window = productDialogWindow();
     const QSize area = productDialogArea();
@@ -242,9 +255,9 @@ QCoro::Task<HkDialog*> productDetailsDialog(QString productId)
         new HkDialog(ProductRegisterTexts::detailsTitle, body, actions, int(area.width() * 0.8), maxHeight, window);
     dialog->setObjectName(QStringLiteral("ProductDetails"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    new ControllerHolder(controller, dialog);
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
-    const QString id = product->id;
-    const ProductType type = enumFromIndex<ProductType>(product->type);
+    const QString id = product.id;
     if (edit) {
         QObject::connect(edit, &QPushButton::clicked, dialog, [dialog, id] {
             dialog->accept();
@@ -253,20 +266,18 @@ QCoro::Task<HkDialog*> productDetailsDialog(QString productId)
     }
     if (copy) {
         QObject::connect(copy, &QPushButton::clicked, dialog, [dialog, id, type] {
-            ProductEditor::openCopy(type, id);
-            // The dialog waits beneath the editor's page and comes back when that page goes.
-            QObject* page = nav::Navigator::instance().currentPage();
-            if (!page)
-                return;
-            dialog->hide();
-            QObject::connect(page, &QObject::destroyed, dialog, [dialog] { dialog->open(); });
+            nav::openPageOverDialog(dialog, [id, type] { ProductEditor::openCopy(type, id); });
         });
     }
     if (remove) {
         const QPointer<HkDialog> guarded = dialog;
-        QObject::connect(remove, &QPushButton::clicked, dialog, [guarded, id, controller] {
-            withStoredProduct(id, [guarded, controller](const product_info& stored) {
-                controller->onClickDeleteProduct(stored, [guarded] {
+        const std::weak_ptr<ViewProductController> weak = controller;
+        QObject::connect(remove, &QPushButton::clicked, dialog, [guarded, id, weak] {
+            withStoredProduct(id, [guarded, weak](const product_info& stored) {
+                const auto own = weak.lock();
+                if (!own)
+                    return;
+                own->onClickDeleteProduct(stored, [guarded] {
                     if (guarded)
                         guarded->accept();
                 });
@@ -277,7 +288,19 @@ QCoro::Task<HkDialog*> productDetailsDialog(QString productId)
                      [id] { ProductInventories::productInventoriesView(id); });
     dialog->resize(int(area.width() * 0.8), maxHeight);
     dialog->open();
-    co_return dialog;
+    return dialog;
+}
+
+} // namespace
+
+QCoro::Task<HkDialog*> productDetailsDialog(QString productId)
+{
+    // One opening at a time, and none over a page the user has left.
+    static rx::OneOpening opening;
+    QCoro::Task<HkDialog*> opened = opening.openShown<HkDialog>(
+        nav::askingScreen(), [productId] { return ProductDB::instance().getProductsById(productId); },
+        [](std::optional<product_info> product) { return product ? showDetails(*product) : nullptr; });
+    co_return co_await std::move(opened);
 }
 
 } // namespace ProductDetails

@@ -9,7 +9,7 @@ class HkDialog;
 
 // The dialog "Product Details": one product read-only (main fields, specifications, stock per
 // company stage and, for a sale product, its bill of material), with Edit, Delete, Copy and
-// View Inventory. It works on the shared register controller and follows its fields.
+// View Inventory. Each dialog works on a controller of its own and follows its product.
 namespace ProductDetails {
 
 // Reads the product, selects it and opens the dialog (not awaited); a product that is gone

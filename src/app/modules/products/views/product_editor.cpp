@@ -2,6 +2,7 @@
 
 #include "app/modules/products/views/add_product.h"
 #include "app/utils/utils.h"
+#include "app/widgets/hk_dialog.h"
 #include "app/widgets/hk_layout.h"
 #include "platform/navigation/navigator.h"
 #include "platform/widgets/dialog_wait.h"
@@ -24,7 +25,8 @@ void openPage(AddProductArgs args)
             page->setObjectName(editor->title());
             // The save leaves the page.
             QObject::connect(
-                editor, &AddProduct::saved, page, [] { nav::Navigator::instance().back(); }, Qt::QueuedConnection);
+                editor, &AddProduct::saved, page, [page] { nav::Navigator::instance().close(page); },
+                Qt::QueuedConnection);
             return page;
         },
         args.productId ? QStringLiteral("Update Product") : QStringLiteral("Add Product"));
@@ -53,13 +55,19 @@ QCoro::Task<std::optional<product_info>> openNested(ProductType type, QWidget* p
     QPointer<QDialog> dialog = new QDialog(top);
     dialog->setObjectName(QStringLiteral("NestedProductEditor"));
     dialog->setModal(true);
-    if (top)
-        dialog->resize(top->width() * 8 / 10, top->height() * 8 / 10);
+    // Sized on the application's window, not on the picker it may be opened from: the editor
+    // lays its form out for that width.
+    const QWidget* window = HkDialog::applicationWindow(top);
+    if (window)
+        dialog->resize(window->width() * 8 / 10, window->height() * 8 / 10);
     auto* layout = new QVBoxLayout(dialog);
     auto* editor =
         new AddProduct(AddProductArgs{std::nullopt, std::nullopt, type, Utils::generateRandomString(5)}, dialog);
     dialog->setWindowTitle(editor->title());
     layout->addWidget(editor);
+    // A small window's four fifths may be less than the form asks for: it gets that, within the window.
+    if (window)
+        dialog->resize(dialog->size().expandedTo(dialog->sizeHint()).boundedTo(window->size()));
     // Kept past the dialog, which takes the editor with it.
     const std::shared_ptr<AddProductController> controller = editor->controller();
     QObject::connect(editor, &AddProduct::saved, dialog, &QDialog::accept, Qt::QueuedConnection);

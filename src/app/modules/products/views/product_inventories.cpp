@@ -9,6 +9,8 @@
 #include "app/domain/unit_of_measures.h"
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_dialog.h"
+#include "platform/state/one_opening.h"
+#include "platform/widgets/asker.h"
 #include "platform/widgets/row_table_view.h"
 
 #include <QApplication>
@@ -96,22 +98,28 @@ QString ProductInventories::quantityText(const InventoryHistoryItem& item)
 
 QCoro::Task<HkDialog*> ProductInventories::productInventoriesView(QString productId)
 {
-    QCoro::Task<std::optional<product_info>> read = ProductDB::instance().getProductsById(productId);
-    const std::optional<product_info> product = co_await std::move(read);
-    if (!product)
-        co_return nullptr;
+    // One opening at a time, and none once the details dialog that asked has been closed.
+    static rx::OneOpening opening;
+    QCoro::Task<HkDialog*> opened = opening.openShown<HkDialog>(
+        nav::askingScreen(), [productId] { return ProductDB::instance().getProductsById(productId); },
+        [](std::optional<product_info> product) { return product ? show(*product) : nullptr; });
+    co_return co_await std::move(opened);
+}
+
+HkDialog* ProductInventories::show(const product_info& product)
+{
     const std::shared_ptr<ViewProductController> controller = ViewProductController::shared();
-    controller->selectedProductId = product->id;
+    controller->selectedProductId = product.id;
     controller->onViewInventory();
     QWidget* parent = QApplication::activeWindow(); // over the details dialog
     auto* view = new ProductInventories(controller);
     auto* close = GetViews::dialogButton(QStringLiteral("Close"), true);
     const QSize area = productDialogArea();
-    auto* dialog = new HkDialog(ProductRegisterTexts::inventoriesTitle(product->name), view, {close}, area.width(),
+    auto* dialog = new HkDialog(ProductRegisterTexts::inventoriesTitle(product.name), view, {close}, area.width(),
                                 area.height(), parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->resize(view->width() + 48, view->height() + 110);
     dialog->open();
-    co_return dialog;
+    return dialog;
 }

@@ -31,6 +31,8 @@ public:
     static QString quantityText(const InventoryHistoryItem& item);
 
 private:
+    // The dialog over the details dialog, open.
+    static HkDialog* show(const product_info& product);
     void showRows();
 
     std::shared_ptr<ViewProductController> m_controller;

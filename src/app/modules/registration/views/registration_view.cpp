@@ -53,7 +53,7 @@ RegistrationView::RegistrationView(QWidget* parent)
                                Entry{&m_controller->phone, QStringLiteral("Phone Number"), false},
                                Entry{&m_controller->password, QStringLiteral("Password"), true},
                                Entry{&m_controller->confirmPassword, QStringLiteral("Confirm Password"), true}}) {
-        auto* field = new FormLineEdit(*entry.field, entry.label, m_form);
+        auto* field = new FormLineEdit(*entry.field, entry.label, m_form, FormLineEdit::Caption::label);
         field->setTextHidden(entry.hidden);
         form->addWidget(field);
         m_fields << field;

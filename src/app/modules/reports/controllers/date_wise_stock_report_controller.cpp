@@ -92,7 +92,8 @@ QCoro::Task<void> DateWiseStockReportController::fetchStockReport()
     }
     QCoro::Task<ProductStockFigures> computing =
         StockComputation::getStockReport(startDate(), endDate(), *product(), selectedColumns.values(), hideZeros());
-    QCoro::Task<void> applying = m_load.run(std::move(computing), [this](ProductStockFigures report) {
+    QCoro::Task<void> applying = m_load.run(std::move(computing), [this, computed = *product()](ProductStockFigures report) {
+        figuresProduct.set(computed);
         purchaseTotal = report.purchaseTotal;
         saleStockTotal = report.saleStockTotal;
         saleRows.assign(report.stockSaleItems);
@@ -117,18 +118,18 @@ void DateWiseStockReportController::setColumns(QList<StageEntry> columns)
 
 int DateWiseStockReportController::multiplier() const
 {
-    return product() ? product()->pkgMultiplier : 1;
+    return figuresProduct() ? figuresProduct()->pkgMultiplier : 1;
 }
 
 QList<QStringList> DateWiseStockReportController::csvRecords() const
 {
     using ReportTexts::real;
     QList<QStringList> records;
-    if (!product())
+    if (!figuresProduct())
         return records;
     const int pkg = multiplier();
     const bool sales =
-        !saleRows.isEmpty() || (purchaseRows.isEmpty() && product()->type == enumIndex(ProductType::sales));
+        !saleRows.isEmpty() || (purchaseRows.isEmpty() && figuresProduct()->type == enumIndex(ProductType::sales));
     if (sales) {
         QStringList header{QStringLiteral("Date"), QStringLiteral("Opening Stock(Box)"),
                            QStringLiteral("Opening Stock(Items)")};
@@ -157,7 +158,7 @@ QList<QStringList> DateWiseStockReportController::csvRecords() const
 QString DateWiseStockReportController::csvFileName() const
 {
     return ReportTexts::periodStem(startDate(), endDate()) + QLatin1Char('(')
-        + (product() ? product()->code : QStringLiteral("-")) + QStringLiteral(").csv");
+        + (figuresProduct() ? figuresProduct()->code : QStringLiteral("-")) + QStringLiteral(").csv");
 }
 
 QCoro::Task<void> DateWiseStockReportController::exportData()

@@ -19,6 +19,10 @@ public:
     rx::Rx<QDateTime> startDate;
     rx::Rx<QDateTime> endDate;
     rx::Rx<std::optional<product_info>> product;
+    // The product whose figures the rows hold: the one picked when they were computed. A product
+    // picked since changes the figures at the next "Go" only, and until then the figures keep
+    // their own unit and package count.
+    rx::Rx<std::optional<product_info>> figuresProduct;
     rx::RxList<StageEntry> selectedColumns;
     rx::RxList<StageEntry> allSaleStages;
     rx::RxList<StageReportSaleStockItem> saleRows;
@@ -37,7 +41,7 @@ public:
     // The chosen columns, shown at once and stored for both stock reports.
     void setColumns(QList<StageEntry> columns);
 
-    // The package multiplier shown (1 without a product).
+    // The package multiplier of the figures shown (1 without a product).
     int multiplier() const;
 
     // What the table shows, under the header of the columns shown; empty without a product.

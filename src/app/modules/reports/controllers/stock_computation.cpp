@@ -9,41 +9,75 @@
 #include <QDebug>
 
 #include <cmath>
+#include <optional>
+#include <span>
 #include <stdexcept>
 
 namespace {
 
-// One status row read: the stage index and the measure of each piece.
+// One status row read: the stage index and the measure of each piece, where the history (or the
+// computation, for the row before a batch's first) keeps them.
 struct Snapshot {
-    QList<int> stages;
-    QList<double> measures;
+    std::span<const int> stages;
+    std::span<const double> measures;
 };
-
-Snapshot read(const inventory_status_info& row)
-{
-    return {PieceArrays::stageIndicesFromJson(row.statesMap), PieceArrays::unitValueFromJson(row.unitValue)};
-}
 
 bool isStage(int index)
 {
     return index >= 0 && index < enumCount<Stages>();
 }
 
-// The stock per stage of the batches' newest rows: the measures of their pieces summed. A row
-// whose stages cannot all be read counts nothing, as the stock statistics do.
-QMap<Stages, double> stockOf(const QHash<QString, Snapshot>& batches)
+bool allStages(const Snapshot& batch)
+{
+    return std::all_of(batch.stages.begin(), batch.stages.end(), isStage);
+}
+
+// A batch at its newest row so far, with the measures of its pieces in finished goods: a register
+// asks for those of all batches at every day with a change.
+struct BatchState {
+    Snapshot row;
+    double fg = 0.0;
+    double lfg = 0.0;
+};
+
+// Each batch's state by its place in the history's batches; none before its first row.
+using BatchStates = QList<std::optional<BatchState>>;
+
+// Visits the measure of each piece of a row with its stage. A row whose stages cannot all be read
+// counts nothing, as the stock statistics do.
+template <class F>
+void forEachPiece(const Snapshot& batch, F visit)
+{
+    if (!allStages(batch))
+        return;
+    for (std::size_t k = 0; k < batch.stages.size(); ++k)
+        visit(batch.stages[k], k < batch.measures.size() ? batch.measures[k] : 0.0);
+}
+
+BatchState stateAt(const Snapshot& row)
+{
+    BatchState state{row};
+    forEachPiece(row, [&](int stage, double measure) {
+        if (stage == enumIndex(Stages::saleFG))
+            state.fg += measure;
+        else if (stage == enumIndex(Stages::saleLFG))
+            state.lfg += measure;
+    });
+    return state;
+}
+
+// The stock per stage of the batches' newest rows: the measures of their pieces summed.
+QMap<Stages, double> stockOf(const BatchStates& batches)
 {
     QMap<Stages, double> stock;
-    for (const Snapshot& batch : batches) {
-        if (!std::all_of(batch.stages.begin(), batch.stages.end(), isStage))
-            continue;
-        for (int k = 0; k < batch.stages.size(); ++k)
-            stock[enumFromIndex<Stages>(batch.stages.at(k))] += k < batch.measures.size() ? batch.measures.at(k) : 0.0;
-    }
+    for (const std::optional<BatchState>& state : batches)
+        if (state)
+            forEachPiece(state->row,
+                         [&](int stage, double measure) { stock[enumFromIndex<Stages>(stage)] += measure; });
     return stock;
 }
 
-double sum(const QList<double>& values)
+double sum(std::span<const double> values)
 {
     double total = 0.0;
     for (double v : values)
@@ -51,9 +85,28 @@ double sum(const QList<double>& values)
     return total;
 }
 
+int finishedGoods(double fg, double lfg)
+{
+    return int(std::trunc(fg + lfg));
+}
+
 int finishedGoods(const QMap<Stages, double>& stock)
 {
-    return int(std::trunc(stock.value(Stages::saleFG) + stock.value(Stages::saleLFG)));
+    return finishedGoods(stock.value(Stages::saleFG), stock.value(Stages::saleLFG));
+}
+
+// The same as finishedGoods(stockOf(batches)), from each batch's own sums.
+int finishedGoods(const BatchStates& batches)
+{
+    double fg = 0.0;
+    double lfg = 0.0;
+    for (const std::optional<BatchState>& state : batches) {
+        if (state) {
+            fg += state->fg;
+            lfg += state->lfg;
+        }
+    }
+    return finishedGoods(fg, lfg);
 }
 
 StageStockItem stageItem(Stages stage, int pieces)
@@ -66,7 +119,7 @@ StageStockItem stageItem(Stages stage, int pieces)
 
 // One batch's rows of one day, the row before them first: each neighbouring pair is a change.
 struct BatchDay {
-    QString batchId;
+    qint32 batch;
     QList<Snapshot> rows;
 };
 
@@ -78,6 +131,14 @@ public:
     {
         for (const StageEntry& column : columns)
             slot(column.stage);
+        m_columns = m_counts.size();
+    }
+    // As new, for the next day, keeping the storage.
+    void reset()
+    {
+        m_counts.resize(m_columns);
+        for (auto& entry : m_counts)
+            entry.second = 0;
     }
     void add(Stages stage) { ++m_counts[slot(stage)].second; }
     int count(Stages stage) const
@@ -103,6 +164,7 @@ private:
         return int(m_counts.size() - 1);
     }
     QList<std::pair<Stages, int>> m_counts;
+    qsizetype m_columns = 0;
 };
 
 // The local day of an instant, without a time-zone look-up for every row of a report: the
@@ -123,13 +185,18 @@ public:
         }
     }
 
-    QDate of(const QDateTime& instant) const
+    // The local day of an instant in seconds since the epoch. `hint`, the place of the day found
+    // last, is looked at first: a history's rows are read oldest first.
+    QDate of(qint64 t, qsizetype& hint) const
     {
-        const qint64 t = instant.toSecsSinceEpoch();
-        const auto next = std::upper_bound(m_midnights.begin(), m_midnights.end(), t);
-        if (next != m_midnights.begin() && next != m_midnights.end() && *next - *(next - 1) == 86'400)
-            return m_first.addDays(next - m_midnights.begin() - 1);
-        return instant.toLocalTime().date();
+        const qsizetype n = m_midnights.size();
+        if (hint < 0 || hint + 1 >= n || t < m_midnights.at(hint))
+            hint = std::upper_bound(m_midnights.begin(), m_midnights.end(), t) - m_midnights.begin() - 1;
+        while (hint + 1 < n && m_midnights.at(hint + 1) <= t)
+            ++hint;
+        if (hint >= 0 && hint + 1 < n && m_midnights.at(hint + 1) - m_midnights.at(hint) == 86'400)
+            return m_first.addDays(hint);
+        return QDateTime::fromSecsSinceEpoch(t).date();
     }
 
 private:
@@ -139,22 +206,36 @@ private:
 
 class Computation {
 public:
+    // With `keepDays` false only the totals are made (what a register shows).
     Computation(const product_info& product, const ProductStockHistory& history, const StockPeriod& period,
-                const LocalDays& days, const QList<StageEntry>& columns, bool hideZeros)
+                const LocalDays& days, const QList<StageEntry>& columns, bool hideZeros, bool keepDays = true)
         : m_product(product),
           m_history(history),
           m_period(period),
           m_days(days),
           m_columns(columns),
-          m_hideZeros(hideZeros)
+          m_hideZeros(hideZeros),
+          m_keepDays(keepDays),
+          m_columnOf(enumCount<Stages>(), -1),
+          m_counts(columns),
+          m_batches(history.batches.size())
     {
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            m_columnOf[enumIndex(columns.at(i).stage)] = int(i);
     }
 
     ProductStockFigures run()
     {
         const ProductType type = productType();
-        for (const inventory_status_info& row : m_history.before)
-            m_batches.insert(row.inventoryId, read(row));
+        if (!m_history.unreadable.isEmpty())
+            throw std::invalid_argument(m_history.unreadable.toStdString());
+        for (const HistoryRow& row : m_history.before)
+            m_batches[row.batch] = stateAt(read(row));
+        qint32 mostPieces = 0;
+        for (const HistoryRow& row : m_history.during)
+            mostPieces = std::max(mostPieces, row.stageCount);
+        m_noStages = QList<int>(mostPieces, -1);
+        m_noMeasures = QList<double>(mostPieces, 0.0);
         m_report.openingStats = stockOf(m_batches);
         if (type == ProductType::purchase)
             purchase();
@@ -174,41 +255,70 @@ private:
         throw std::invalid_argument("the product is neither a purchase material nor a sale product");
     }
 
-    // The row standing before a batch's first one, read once for each number of pieces.
-    const Snapshot& noRowBefore(qsizetype pieces)
+    Snapshot read(const HistoryRow& row) const { return {m_history.stagesOf(row), m_history.measuresOf(row)}; }
+
+    // The row standing before a batch's first one: `pieces` pieces in no stage with no measure.
+    Snapshot noRowBefore(qsizetype pieces) const
     {
-        auto found = m_noRowBefore.find(pieces);
-        if (found == m_noRowBefore.end())
-            found = m_noRowBefore.insert(pieces, read(StockComputation::getFakeInventoryStatus(int(pieces))));
-        return *found;
+        return {std::span<const int>(m_noStages.constData(), std::size_t(pieces)),
+                std::span<const double>(m_noMeasures.constData(), std::size_t(pieces))};
+    }
+
+    // The local day of the first row not yet taken; invalid when every row is taken.
+    QDate nextRowDay()
+    {
+        if (m_next >= m_history.during.size())
+            return {};
+        if (m_nextDayOf != m_next) {
+            m_nextDay = m_days.of(m_history.during.at(m_next).date, m_dayHint);
+            m_nextDayOf = m_next;
+        }
+        return m_nextDay;
+    }
+
+    // The period's first day from `day` on that can show something: any day, or with zeros hidden
+    // only one with rows. Invalid past the period.
+    QDate shownFrom(QDate day)
+    {
+        if (m_hideZeros) {
+            const QDate next = nextRowDay();
+            if (!next.isValid())
+                return {};
+            day = std::max(day, next);
+        }
+        return day.isValid() && day <= m_period.last ? day : QDate();
     }
 
     // The day's rows grouped by batch in the order of each batch's first row, each group led by
-    // the batch's row before the day; the batches then stand at their last row of the day.
-    QList<BatchDay> nextDay(const QDate& day)
+    // the batch's row before the day; the batches then stand at their last row of the day. The
+    // groups' storage is kept from day to day.
+    std::span<const BatchDay> nextDay(const QDate& day)
     {
-        QList<BatchDay> groups;
+        qsizetype count = 0;
         while (m_next < m_history.during.size()) {
-            const inventory_status_info& row = m_history.during.at(m_next);
-            const QDate rowDay = m_days.of(row.date);
+            const HistoryRow& row = m_history.during.at(m_next);
+            const QDate rowDay = nextRowDay();
             if (rowDay > day)
                 break;
             ++m_next;
             if (rowDay < day)
                 continue; // before the period's first day cannot happen: the read starts there
             const Snapshot snapshot = read(row);
-            auto group = std::find_if(groups.begin(), groups.end(),
-                                      [&](const BatchDay& g) { return g.batchId == row.inventoryId; });
-            if (group == groups.end()) {
-                const auto before = m_batches.constFind(row.inventoryId);
-                groups.append(
-                    {row.inventoryId, {before != m_batches.cend() ? *before : noRowBefore(snapshot.stages.size())}});
-                group = groups.end() - 1;
+            auto group = std::find_if(m_groups.begin(), m_groups.begin() + count,
+                                      [&](const BatchDay& g) { return g.batch == row.batch; });
+            if (group == m_groups.begin() + count) {
+                if (count == m_groups.size())
+                    m_groups.append(BatchDay{});
+                group = m_groups.begin() + count++;
+                const std::optional<BatchState>& before = m_batches.at(row.batch);
+                group->batch = row.batch;
+                group->rows.clear();
+                group->rows.append(before ? before->row : noRowBefore(qsizetype(snapshot.stages.size())));
             }
             group->rows.append(snapshot);
-            m_batches.insert(row.inventoryId, snapshot);
+            m_batches[row.batch] = stateAt(snapshot);
         }
-        return groups;
+        return {m_groups.constData(), std::size_t(count)};
     }
 
     void purchase()
@@ -216,14 +326,16 @@ private:
         double running = m_report.openingStats.value(Stages::purchaseStock);
         const double initial = running;
         ReportPurchaseTotal& total = m_report.purchaseTotal;
-        for (const QDate& day : m_period.days()) {
+        std::optional<StageReportPurchaseStockItem> first;
+        StageReportPurchaseStockItem last;
+        for (QDate day = shownFrom(m_period.first); day.isValid(); day = shownFrom(day.addDays(1))) {
             double in = 0.0;
             double out = 0.0;
             for (const BatchDay& group : nextDay(day)) {
                 for (int i = 1; i < group.rows.size(); ++i) {
                     const Snapshot& a = group.rows.at(i - 1);
                     const Snapshot& b = group.rows.at(i);
-                    if (a.measures.isEmpty() || b.measures.isEmpty())
+                    if (a.measures.empty() || b.measures.empty())
                         throw std::invalid_argument("a status row of the material holds no pieces");
                     const double delta = sum(b.measures) - sum(a.measures);
                     if (delta > 0)
@@ -241,52 +353,59 @@ private:
                                               DoubleExtension::toDecimalPlaces(out), 0.0};
             running += in - out;
             item.closing = DoubleExtension::toDecimalPlaces(running);
-            m_report.stockPurchaseItems.append(item);
+            if (!first)
+                first = item;
+            last = item;
+            if (m_keepDays)
+                m_report.stockPurchaseItems.append(item);
         }
-        if (m_report.stockPurchaseItems.isEmpty()) {
+        if (!first) {
             total.opening = total.closing = initial;
         } else {
-            total.opening = m_report.stockPurchaseItems.first().opening;
-            total.closing = m_report.stockPurchaseItems.last().closing;
+            total.opening = first->opening;
+            total.closing = last.closing;
         }
     }
 
     // Within one day and one batch a piece counts once for each column's stage, and at every
     // change for any other stage.
-    void countEntries(const BatchDay& group, StageCounts& counts) const
+    void countEntries(const BatchDay& group, StageCounts& counts)
     {
-        QHash<Stages, QSet<int>> counted;
+        bool seenCleared = false;
+        std::size_t stride = 0;
+        for (const Snapshot& row : group.rows)
+            stride = std::max(stride, row.stages.size());
         for (int i = 1; i < group.rows.size(); ++i) {
             const Snapshot& a = group.rows.at(i - 1);
             const Snapshot& b = group.rows.at(i);
             if (b.stages.size() < a.stages.size())
                 throw std::invalid_argument("a status row holds fewer pieces than the row before it");
-            for (int k = 0; k < a.stages.size(); ++k) {
-                if (a.stages.at(k) == b.stages.at(k))
+            const std::size_t pieces = a.stages.size();
+            for (std::size_t k = 0; k < pieces; ++k) {
+                if (a.stages[k] == b.stages[k])
                     continue;
-                const Stages stage = enumFromIndex<Stages>(b.stages.at(k));
-                if (isColumn(stage)) {
-                    QSet<int>& seen = counted[stage];
-                    if (seen.contains(k))
+                const int column = m_columnOf.at(b.stages[k]);
+                if (column >= 0) {
+                    // Which pieces entered each column's stage this day, one flag per column and piece.
+                    if (!seenCleared) {
+                        m_seen.assign(std::size_t(m_columns.size()) * stride, 0);
+                        seenCleared = true;
+                    }
+                    char& seen = m_seen[std::size_t(column) * stride + k];
+                    if (seen)
                         continue;
-                    seen.insert(k);
+                    seen = 1;
                 }
-                counts.add(stage);
+                counts.add(enumFromIndex<Stages>(b.stages[k]));
             }
         }
-    }
-
-    bool isColumn(Stages stage) const
-    {
-        return std::any_of(m_columns.begin(), m_columns.end(),
-                           [stage](const StageEntry& c) { return c.stage == stage; });
     }
 
     static void checkStages(const BatchDay& group)
     {
         // The first row is the row before the day, which may be the empty one.
         for (int i = 1; i < group.rows.size(); ++i)
-            if (!std::all_of(group.rows.at(i).stages.begin(), group.rows.at(i).stages.end(), isStage))
+            if (!allStages(group.rows.at(i)))
                 throw std::invalid_argument("a status row holds a stage index outside the stages");
     }
 
@@ -295,17 +414,25 @@ private:
         int running = finishedGoods(m_report.openingStats);
         const int initial = running;
         ReportSaleStockTotal& total = m_report.saleStockTotal;
-        for (const QDate& day : m_period.days()) {
-            StageCounts counts(m_columns);
+        StageCounts& counts = m_counts;
+        std::optional<int> firstOpening;
+        for (QDate day = shownFrom(m_period.first); day.isValid(); day = shownFrom(day.addDays(1))) {
+            counts.reset();
             for (const BatchDay& group : nextDay(day)) {
                 checkStages(group);
                 countEntries(group, counts);
             }
             if (m_hideZeros && counts.allZero())
                 continue;
-            StageReportSaleStockItem item{day, running, {}, finishedGoods(stockOf(m_batches))};
-            for (const StageEntry& column : m_columns)
-                item.stageItems.append(stageItem(column.stage, counts.count(column.stage)));
+            const int closing = finishedGoods(m_batches);
+            if (!firstOpening)
+                firstOpening = running;
+            if (m_keepDays) {
+                StageReportSaleStockItem item{day, running, {}, closing};
+                for (const StageEntry& column : m_columns)
+                    item.stageItems.append(stageItem(column.stage, counts.count(column.stage)));
+                m_report.stockSaleItems.append(item);
+            }
             for (const auto& [stage, n] : counts.entries()) {
                 auto found = std::find_if(total.stageItems.begin(), total.stageItems.end(),
                                           [stage = stage](const StageStockItem& s) { return s.stage == stage; });
@@ -314,16 +441,15 @@ private:
                 else
                     found->stock += n;
             }
-            running = item.closing;
-            m_report.stockSaleItems.append(item);
+            running = closing;
         }
-        if (m_report.stockSaleItems.isEmpty()) {
+        if (!firstOpening) {
             total.opening = total.closing = initial;
             for (const StageEntry& column : m_columns)
                 total.stageItems.append(stageItem(column.stage, 0));
         } else {
-            total.opening = m_report.stockSaleItems.first().opening;
-            total.closing = m_report.stockSaleItems.last().closing;
+            total.opening = *firstOpening;
+            total.closing = running;
         }
     }
 
@@ -333,9 +459,18 @@ private:
     const LocalDays& m_days;
     const QList<StageEntry>& m_columns;
     const bool m_hideZeros;
-    QHash<QString, Snapshot> m_batches; // each batch at its newest row so far
-    QHash<qsizetype, Snapshot> m_noRowBefore;
+    const bool m_keepDays;
+    QList<int> m_columnOf; // for each stage, its column's place, or -1
+    StageCounts m_counts;
+    BatchStates m_batches;
+    QList<int> m_noStages; // the pieces of the row before a batch's first, as many as any row holds
+    QList<double> m_noMeasures;
+    QList<BatchDay> m_groups;
+    std::vector<char> m_seen;
     qsizetype m_next = 0; // the first row of `during` not yet taken
+    qsizetype m_nextDayOf = -1; // the row whose day m_nextDay holds
+    QDate m_nextDay;
+    qsizetype m_dayHint = -1;
     ProductStockFigures m_report;
 };
 
@@ -354,31 +489,6 @@ QDateTime StockPeriod::start() const
 QDateTime StockPeriod::closingCutoff() const
 {
     return QDateTime(last, QTime(23, 59, 59));
-}
-
-QList<QDate> StockPeriod::days() const
-{
-    QList<QDate> all;
-    for (QDate d = first; d <= last; d = d.addDays(1))
-        all.append(d);
-    return all;
-}
-
-inventory_status_info StockComputation::getFakeInventoryStatus(int pieces)
-{
-    QStringList stages;
-    for (int i = 0; i < pieces; ++i)
-        stages << QStringLiteral("-1");
-    return inventory_status_info{QStringLiteral("0"),
-                                 QLatin1Char('[') + stages.join(QLatin1Char(',')) + QLatin1Char(']'),
-                                 1,
-                                 PieceArrays::unitValueToJson(QList<double>(pieces, 0.0)),
-                                 0.0,
-                                 QString(),
-                                 QDateTime(QDate(2000, 1, 1), QTime(0, 0)),
-                                 enumIndex(ActionTypes::create),
-                                 QStringLiteral("0"),
-                                 QString()};
 }
 
 ProductStockFigures StockComputation::compute(const product_info& product, const ProductStockHistory& history,
@@ -425,7 +535,7 @@ QCoro::Task<QList<ReportProductTotal>> StockComputation::registerRows(QList<prod
         for (const product_info& product : products) {
             try {
                 const ProductStockFigures report =
-                    Computation(product, histories.value(product.id), period, days, columns, true).run();
+                    Computation(product, histories.value(product.id), period, days, columns, true, false).run();
                 rows.append(registerRow(product, report));
             } catch (const std::exception& error) {
                 qCWarning(lcReports).noquote()

@@ -15,17 +15,12 @@ struct StockPeriod {
     static StockPeriod of(const QDateTime& startDate, const QDateTime& endDate);
     QDateTime start() const; // 00:00 of the first day
     QDateTime closingCutoff() const; // 23:59:59 of the last day
-    QList<QDate> days() const; // none when the first day lies after the last
 };
 
 // The stock computation: opening, movements and closing of one product over a period, from the
 // product's status history. Free of the store and of screens; the tasks below run it on the
 // database worker.
 namespace StockComputation {
-
-// The status row that stands before a batch's first one: `pieces` pieces in no stage with no
-// measure. Never stored.
-inventory_status_info getFakeInventoryStatus(int pieces);
 
 // Fails with std::invalid_argument when the history cannot be read for the product: a piece
 // array that is no JSON array of numbers; for a sale product a stage index outside the stages or

@@ -108,11 +108,14 @@ DateWiseStockReport::DateWiseStockReport(std::optional<product_info> product, QD
         const std::optional<product_info>& shown = c->product();
         m_product->showProduct(shown);
         m_columns->setVisible(shown && shown->type == enumIndex(ProductType::sales));
-        unit->setText(QStringLiteral("All values are in ") + ReportTexts::defaultUnitName(shown ? shown->baseUnit : 1)
-                      + QLatin1Char(' '));
+        // The unit of the figures in the table, which change at the next "Go".
+        const std::optional<product_info>& figures = c->figuresProduct() ? c->figuresProduct() : shown;
+        unit->setText(QStringLiteral("All values are in ")
+                      + ReportTexts::defaultUnitName(figures ? figures->baseUnit : 1) + QLatin1Char(' '));
     };
     c->hideZeros.listen(this, showControls);
     c->product.listen(this, showControls);
+    c->figuresProduct.listen(this, showControls);
     c->saleRows.listen(this, [this] { showRows(); });
     c->purchaseRows.listen(this, [this] { showRows(); });
     c->selectedColumns.listen(this, [this] { showRows(); });

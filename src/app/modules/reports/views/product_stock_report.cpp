@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -85,6 +86,20 @@ QList<nav::TableColumn<ReportProductTotal>> registerColumns(ProductType type, co
     return columns;
 }
 
+// A drop-down under its caption, as the date fields beside it stand under theirs.
+QWidget* captioned(const QString& caption, QComboBox* field)
+{
+    auto* box = new QWidget();
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel(caption, box);
+    label->setBuddy(field);
+    column->addWidget(label);
+    column->addWidget(field);
+    field->setAccessibleName(caption);
+    return box;
+}
+
 std::optional<QString> yearCheck(const QDateTime& date)
 {
     return DateLimits::problem(date);
@@ -107,8 +122,7 @@ ProductStockReport::ProductStockReport(QWidget* parent) : QWidget(parent), m_tab
     auto* range = new QComboBox();
     range->addItems({QStringLiteral("Month Wise"), QStringLiteral("Year Wise"), QStringLiteral("Date Wise")});
     range->setCurrentIndex(enumIndex(c->rangeType()));
-    range->setToolTip(QStringLiteral("Select Range"));
-    bar->addWidget(range);
+    bar->addWidget(captioned(QStringLiteral("Select Range"), range));
     auto* dates = new QWidget();
     auto* dateRow = new QHBoxLayout(dates);
     dateRow->setContentsMargins(0, 0, 0, 0);
@@ -120,13 +134,13 @@ ProductStockReport::ProductStockReport(QWidget* parent) : QWidget(parent), m_tab
     auto* month = new QComboBox();
     for (int m = 1; m <= 12; ++m)
         month->addItem(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')));
-    month->setToolTip(QStringLiteral("Month"));
     auto* year = new QComboBox();
     for (int y = 2000; y <= 2030; ++y)
         year->addItem(QString::number(y));
-    year->setToolTip(QStringLiteral("Year"));
-    bar->addWidget(month);
-    bar->addWidget(year);
+    QWidget* monthBox = captioned(QStringLiteral("Month"), month);
+    QWidget* yearBox = captioned(QStringLiteral("Year"), year);
+    bar->addWidget(monthBox);
+    bar->addWidget(yearBox);
     bar->addWidget(button(QStringLiteral("Go"), this, [alive] {
         if (auto a = alive())
             a->loadProducts();
@@ -174,8 +188,8 @@ ProductStockReport::ProductStockReport(QWidget* parent) : QWidget(parent), m_tab
     const auto showRange = [=, this] {
         const ReportDateRangeType type = c->rangeType();
         dates->setVisible(type == ReportDateRangeType::range);
-        month->setVisible(type == ReportDateRangeType::month);
-        year->setVisible(type != ReportDateRangeType::range);
+        monthBox->setVisible(type == ReportDateRangeType::month);
+        yearBox->setVisible(type != ReportDateRangeType::range);
         const QDate start = c->startDate().toLocalTime().date();
         const QSignalBlocker a(month), b(year);
         month->setCurrentIndex(start.month() - 1);

@@ -83,7 +83,9 @@ QCoro::Task<void> BatchSpecsManagerController::addSchema(BatchSpecsPrefWithProdu
         co_return;
     const batch_specification_schema_info row = rowOf(result, ActionTypes::create);
     schemas.append(row);
-    co_await store(row);
+    // A named task: GCC 12 destroys the copy of `row` made for an awaited call's argument twice.
+    QCoro::Task<void> storing = store(row);
+    co_await std::move(storing);
 }
 
 QCoro::Task<void> BatchSpecsManagerController::editSchema(BatchSpecsPrefWithProductType result)
@@ -97,7 +99,9 @@ QCoro::Task<void> BatchSpecsManagerController::editSchema(BatchSpecsPrefWithProd
     const batch_specification_schema_info row = rowOf(result, uploaded ? ActionTypes::update : ActionTypes::create);
     if (!alive.expired())
         applyRowEvent(schemas, row.id, ListenerEvents::upsert, row, false);
-    co_await store(row);
+    // A named task: GCC 12 destroys the copy of `row` made for an awaited call's argument twice.
+    QCoro::Task<void> storing = store(row);
+    co_await std::move(storing);
 }
 
 QCoro::Task<bool> BatchSpecsManagerController::isUsed(QString id)

@@ -2,6 +2,7 @@
 
 #include "app/database/inventory_app_database.h"
 #include "app/database/models/preference_db.h"
+#include "app/modules/settings/controllers/settings_access.h"
 #include "platform/navigation/navigator.h"
 #include "app/domain/log_categories.h"
 
@@ -32,6 +33,10 @@ QCoro::Task<int> waitingState(ProductType type)
 
 } // namespace
 
+ProductSpecsManager::ProductSpecsManager() : canWrite(SettingsAccess::canChangeCompanySettings())
+{
+}
+
 ProductSpecsManager::~ProductSpecsManager()
 {
     stop();
@@ -52,8 +57,10 @@ QCoro::Task<void> ProductSpecsManager::start()
             qCWarning(lcSettings).noquote() << "The default specification names cannot be read:" << error.what();
         }
     }
-    for (ProductType type : {ProductType::sales, ProductType::purchase})
-        syncState(type).set(co_await waitingState(type));
+    for (ProductType type : {ProductType::sales, ProductType::purchase}) {
+        const auto waiting = co_await waitingState(type);
+        syncState(type).set(waiting);
+    }
 }
 
 void ProductSpecsManager::stop()
@@ -83,6 +90,10 @@ bool ProductSpecsManager::onSubmit()
 {
     const QString name = newName.text().trimmed();
     auto& prompts = nav::Navigator::instance().prompts();
+    if (!canWrite) {
+        prompts.showMessage(SettingsAccess::refusal);
+        return false;
+    }
     if (name.isEmpty()) {
         prompts.showMessage(QStringLiteral("Specification cannot be empty"));
         return false;
@@ -111,19 +122,30 @@ bool ProductSpecsManager::onSubmit()
 QCoro::Task<void> ProductSpecsManager::removeName(QString name)
 {
     const auto keep = shared_from_this();
+    if (!canWrite) {
+        nav::Navigator::instance().prompts().showMessage(SettingsAccess::refusal);
+        co_return;
+    }
     const ProductType type = shownType();
     QStringList list = names(type)();
     if (!list.removeOne(name))
         co_return;
+    try {
+        co_await PreferenceDB::instance().putString(keyOf(type), encodeNames(list));
+    } catch (const std::exception& error) {
+        qCWarning(lcSettings).noquote() << "The default specification names were not stored:" << error.what();
+        nav::Navigator::instance().prompts().showMessage(removalFailed);
+        co_return;
+    }
     names(type).set(list);
-    co_await PreferenceDB::instance().putString(keyOf(type), encodeNames(list));
     syncState(type).set(1);
 }
 
 QCoro::Task<void> ProductSpecsManager::refreshSyncState(ProductType type)
 {
     const auto keep = shared_from_this();
-    syncState(type).set(co_await waitingState(type));
+    const auto waiting = co_await waitingState(type);
+    syncState(type).set(waiting);
 }
 
 void ProductSpecsManager::onDBUpdate(ListenerTables table, const QString& id, ListenerEvents, const std::any& object)

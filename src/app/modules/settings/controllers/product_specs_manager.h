@@ -23,6 +23,12 @@ public:
     rx::Rx<int> purchaseSyncState{1};
     // The add dialog's field.
     rx::FormField newName;
+    // The lists are the company's: only who holds the settings right changes them.
+    const bool canWrite;
+
+    static inline const QString removalFailed = QStringLiteral("This specification name could not be removed");
+
+    ProductSpecsManager();
 
     ~ProductSpecsManager() override;
 
@@ -37,7 +43,8 @@ public:
     // Adds the typed name to the shown list; false (with the message) when it is refused and
     // the add dialog stays open.
     bool onSubmit();
-    // Removes the name's first occurrence from the shown list and stores the list.
+    // Stores the shown list without the name's first occurrence, then shows it; a list that
+    // could not be stored stays as it was, with a message.
     QCoro::Task<void> removeName(QString name);
 
     QList<ListenerTables> listenTables() const override { return {ListenerTables::preference_info}; }

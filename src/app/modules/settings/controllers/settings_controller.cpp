@@ -1,5 +1,6 @@
 #include "settings_controller.h"
 
+#include "app/database/inventory_app_database.h"
 #include "app/database/models/preference_db.h"
 #include "app/domain/log_categories.h"
 
@@ -26,9 +27,23 @@ POSPrinter printerFromJson(const QJsonObject& json)
 
 } // namespace
 
+SettingsController::~SettingsController()
+{
+    if (m_listening)
+        InventoryAppDatabase::instance().removeListener(this);
+}
+
 void SettingsController::onInit()
 {
+    InventoryAppDatabase::instance().addListener(this);
+    m_listening = true;
     readPrinter();
+}
+
+void SettingsController::onDBUpdate(ListenerTables table, const QString& id, ListenerEvents, const std::any&)
+{
+    if (table == ListenerTables::preference_info && id == enumName(Preferences::selectedPrinter))
+        readPrinter();
 }
 
 QCoro::Task<void> SettingsController::readPrinter()

@@ -4,7 +4,7 @@
 #include "app/database/inventory_app_database.h"
 #include "app/domain/log_categories.h"
 #include "app/database/models/preference_db.h"
-#include "app/modules/settings/controllers/department_lists.h"
+#include "app/domain/department_lists.h"
 #include "app/modules/settings/controllers/settings_access.h"
 
 #include <QDebug>
@@ -164,10 +164,12 @@ QCoro::Task<std::optional<QString>> StageManagerController::save()
     const std::weak_ptr<bool> alive = m_alive;
     // The merge meets what the server holds (a colleague's save not yet pulled), not only this
     // device's copy; offline it meets the copy.
+    replacedOnServer.reset();
+    QList<Preferences> unreadableThere;
     try {
-        QCoro::Task<void> refreshing =
+        QCoro::Task<QList<Preferences>> refreshing =
             SyncService::instance().refreshPreferences({Preferences::saleStages, Preferences::purchaseStages});
-        co_await std::move(refreshing);
+        unreadableThere = co_await std::move(refreshing);
     } catch (const std::exception& error) {
         qCWarning(lcSettings).noquote() << "departments: the server's lists could not be read:" << error.what();
     }
@@ -186,7 +188,22 @@ QCoro::Task<std::optional<QString>> StageManagerController::save()
         if (const std::optional<QString> problem = InventoryStages::companyListProblem(*list, type))
             co_return *problem + QStringLiteral(": remove it and save again");
     }
-    co_await PreferenceDB::instance().putString(Preferences::purchaseStages, DepartmentLists::toJson(purchase));
-    co_await PreferenceDB::instance().putString(Preferences::saleStages, DepartmentLists::toJson(sale));
+    // Both lists or neither: a failure between the two would leave the lists of two saves.
+    QList<std::pair<Preferences, QString>> lists;
+    lists.append({Preferences::purchaseStages, DepartmentLists::toJson(purchase)});
+    lists.append({Preferences::saleStages, DepartmentLists::toJson(sale)});
+    QCoro::Task<void> storing = PreferenceDB::instance().putSharedStrings(std::move(lists));
+    co_await std::move(storing);
+    // A list on the server that cannot be read was left out of the merge: the one saved here
+    // replaces it there.
+    QStringList families;
+    if (unreadableThere.contains(Preferences::saleStages))
+        families << QStringLiteral("sale");
+    if (unreadableThere.contains(Preferences::purchaseStages))
+        families << QStringLiteral("purchase");
+    if (!families.isEmpty())
+        replacedOnServer =
+            QStringLiteral("The %1 departments on the server could not be read and were replaced by the ones saved")
+                .arg(families.join(QStringLiteral(" and ")));
     co_return std::nullopt;
 }

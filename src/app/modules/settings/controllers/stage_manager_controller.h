@@ -60,6 +60,8 @@ public:
     // right is missing, or a list holds a stage twice or one of the other family. None when
     // both were written; a failed write throws.
     QCoro::Task<std::optional<QString>> save();
+    // After a save that replaced a server's list that could not be read, what to tell of it.
+    std::optional<QString> replacedOnServer;
 
     QList<ListenerTables> listenTables() const override { return {ListenerTables::preference_info}; }
     void onDBUpdate(ListenerTables table, const QString& id, ListenerEvents event, const std::any& object) override;

@@ -6,7 +6,6 @@
 #include "app/widgets/hk_dialog.h"
 #include "platform/widgets/dialog_wait.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -22,32 +21,35 @@ AddBatchSpecificationSchema::AddBatchSpecificationSchema()
 }
 
 QCoro::Task<std::optional<BatchSpecsPrefWithProductType>>
-AddBatchSpecificationSchema::ask(std::optional<BatchSpecsPref> edited, ProductType shownType, bool shoudEdit)
+AddBatchSpecificationSchema::ask(std::optional<BatchSpecsPref> edited, ProductType shownType, bool shoudEdit,
+                                 QString whyNot)
 {
     auto* editor = new AddBatchSpecificationSchema();
     const std::optional<BatchSpecsPrefWithProductType> described =
-        co_await editor->getDialog(std::move(edited), shownType, shoudEdit);
+        co_await editor->getDialog(std::move(edited), shownType, shoudEdit, std::move(whyNot));
     editor->deleteLater();
     co_return described;
 }
 
 QCoro::Task<std::optional<BatchSpecsPrefWithProductType>>
-AddBatchSpecificationSchema::getDialog(std::optional<BatchSpecsPref> edited, ProductType shownType, bool shoudEdit)
+AddBatchSpecificationSchema::getDialog(std::optional<BatchSpecsPref> edited, ProductType shownType, bool shoudEdit,
+                                       QString whyNot)
 {
     QPointer<AddBatchSpecificationSchema> self = this;
     m_shoudEdit = shoudEdit;
+    m_whyNot = std::move(whyNot);
     productType.set(shownType);
     auto* body = new QWidget();
     body->setMaximumSize(500, 500);
     auto* column = new QVBoxLayout(body);
-    const bool wide = QApplication::activeWindow() && QApplication::activeWindow()->width() > 600;
-    auto* products = new SegmentToggle(QStringLiteral("Sales"), QStringLiteral("Purchase"), false, body);
+    const bool wide = SegmentToggle::onWideWindow();
+    auto* products = new SegmentToggle(QStringLiteral("Sales"), QStringLiteral("Purchase"), false, body, 12);
     products->setMinimumWidth(250);
     products->setFixedHeight(wide ? 30 : 45);
     products->setSelected(shownType == ProductType::sales ? 0 : 1);
     products->setOnSelect(
         [this](int index) { productType.set(index == 0 ? ProductType::sales : ProductType::purchase); });
-    auto* types = new SegmentToggle(QStringLiteral("Text"), QStringLiteral("Options"), false, body);
+    auto* types = new SegmentToggle(QStringLiteral("Text"), QStringLiteral("Options"), false, body, 10);
     types->setMinimumWidth(250);
     types->setFixedHeight(wide ? 30 : 45);
     types->setOnSelect([this](int index) { type.set(index + 1); });
@@ -95,7 +97,7 @@ AddBatchSpecificationSchema::getDialog(std::optional<BatchSpecsPref> edited, Pro
     }
     connect(addOptions, &QPushButton::clicked, this, [this] {
         if (!m_shoudEdit) {
-            GetViews::showSnackBar(BatchSpecsForm::inUse);
+            GetViews::showSnackBar(m_whyNot);
             return;
         }
         addOption();
@@ -130,7 +132,7 @@ void AddBatchSpecificationSchema::addOption(const QString& text)
 void AddBatchSpecificationSchema::_saveFieldNames()
 {
     if (!m_shoudEdit) {
-        GetViews::showSnackBar(BatchSpecsForm::inUse);
+        GetViews::showSnackBar(m_whyNot);
         return;
     }
     if (!fieldName.validate())

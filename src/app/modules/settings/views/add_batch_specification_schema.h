@@ -28,12 +28,15 @@ public:
 
     // The dialog over a fresh editor, which goes once the dialog has closed; answers as
     // getDialog does.
-    static QCoro::Task<std::optional<BatchSpecsPrefWithProductType>> ask(std::optional<BatchSpecsPref> edited,
-                                                                         ProductType shownType, bool shoudEdit = true);
+    static QCoro::Task<std::optional<BatchSpecsPrefWithProductType>>
+    ask(std::optional<BatchSpecsPref> edited, ProductType shownType, bool shoudEdit = true,
+        QString whyNot = BatchSpecsForm::inUse);
 
-    // Completes when the dialog closes: the schema, or none when cancelled or closed.
-    QCoro::Task<std::optional<BatchSpecsPrefWithProductType>> getDialog(std::optional<BatchSpecsPref> edited,
-                                                                        ProductType shownType, bool shoudEdit = true);
+    // Completes when the dialog closes: the schema, or none when cancelled or closed. Without
+    // `shoudEdit` everything is disabled and "Add Options" and "Save" only say `whyNot`.
+    QCoro::Task<std::optional<BatchSpecsPrefWithProductType>>
+    getDialog(std::optional<BatchSpecsPref> edited, ProductType shownType, bool shoudEdit = true,
+              QString whyNot = BatchSpecsForm::inUse);
     void addOption(const QString& text = {});
     void _saveFieldNames();
 
@@ -48,4 +51,5 @@ private:
     std::optional<BatchSpecsPref> m_result;
     QString m_editedId;
     bool m_shoudEdit = true;
+    QString m_whyNot;
 };

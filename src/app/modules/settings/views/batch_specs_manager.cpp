@@ -39,9 +39,9 @@ BatchSpecsManager::BatchSpecsManager() : m_controller(std::make_unique<BatchSpec
 {
 }
 
-void BatchSpecsManager::open()
+QCoro::Task<void> BatchSpecsManager::open()
 {
-    ManagerDialog::openOnce<BatchSpecsManager>();
+    return ManagerDialog::openOnce<BatchSpecsManager>();
 }
 
 QWidget* BatchSpecsManager::switchesCard()
@@ -138,12 +138,14 @@ void BatchSpecsManager::showList()
 QCoro::Task<void> BatchSpecsManager::addSchema()
 {
     QPointer<BatchSpecsManager> self = this;
-    const std::optional<BatchSpecsPrefWithProductType> result =
-        co_await AddBatchSpecificationSchema::ask(std::nullopt, m_controller->selectedType());
+    QCoro::Task<std::optional<BatchSpecsPrefWithProductType>> asking =
+        AddBatchSpecificationSchema::ask(std::nullopt, m_controller->selectedType());
+    const std::optional<BatchSpecsPrefWithProductType> result = co_await std::move(asking);
     if (!self || !result)
         co_return;
     try {
-        co_await m_controller->addSchema(*result);
+        QCoro::Task<void> adding = m_controller->addSchema(*result);
+        co_await std::move(adding);
     } catch (const std::exception& error) {
         qCWarning(lcSettings).noquote() << "The batch specification cannot be stored:" << error.what();
     }
@@ -159,16 +161,21 @@ QCoro::Task<void> BatchSpecsManager::editSchema(batch_specification_schema_info 
         qCWarning(lcSettings).noquote() << "A schema with unreadable options:" << error.what();
         co_return;
     }
-    const bool used = co_await m_controller->isUsed(row.id);
+    QCoro::Task<bool> checking = m_controller->isUsed(row.id);
+    const bool used = co_await std::move(checking);
     if (!self)
         co_return;
-    const std::optional<BatchSpecsPrefWithProductType> result =
-        co_await AddBatchSpecificationSchema::ask(BatchSpecsPref{row.name, row.type, options, row.id},
-                                                  m_controller->selectedType(), !used && m_controller->canWrite);
+    // The awaited task is named: GCC 12 mishandles temporaries inside a co_await expression.
+    const QString whyNot = used ? BatchSpecsForm::inUse : SettingsAccess::refusal;
+    QCoro::Task<std::optional<BatchSpecsPrefWithProductType>> asking =
+        AddBatchSpecificationSchema::ask(BatchSpecsPref{row.name, row.type, options, row.id},
+                                         m_controller->selectedType(), !used && m_controller->canWrite, whyNot);
+    const std::optional<BatchSpecsPrefWithProductType> result = co_await std::move(asking);
     if (!self || !result)
         co_return;
     try {
-        co_await m_controller->editSchema(*result);
+        QCoro::Task<void> editing = m_controller->editSchema(*result);
+        co_await std::move(editing);
     } catch (const std::exception& error) {
         qCWarning(lcSettings).noquote() << "The batch specification cannot be stored:" << error.what();
     }

@@ -22,7 +22,8 @@ class BatchSpecsManager : public QObject {
 public:
     BatchSpecsManager();
 
-    static void open();
+    // Completes once its dialog has closed (or none opened).
+    static QCoro::Task<void> open();
     QCoro::Task<void> getDialog();
     QCoro::Task<void> addSchema();
     QCoro::Task<void> editSchema(batch_specification_schema_info row);

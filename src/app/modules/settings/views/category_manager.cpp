@@ -22,9 +22,9 @@ CategoryManager::CategoryManager() : m_controller(std::make_unique<CategoryManag
 {
 }
 
-void CategoryManager::open()
+QCoro::Task<void> CategoryManager::open()
 {
-    ManagerDialog::openOnce<CategoryManager>();
+    return ManagerDialog::openOnce<CategoryManager>();
 }
 
 QCoro::Task<void> CategoryManager::getDialog()

@@ -20,7 +20,8 @@ class CategoryManager : public QObject {
 public:
     CategoryManager();
 
-    static void open();
+    // Completes once its dialog has closed (or none opened).
+    static QCoro::Task<void> open();
     // Completes when the dialog has closed.
     QCoro::Task<void> getDialog();
     QCoro::Task<void> _onCategoryDelete(category_info category);

@@ -11,6 +11,7 @@
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_dialog.h"
 #include "platform/navigation/navigator.h"
+#include "platform/widgets/asker.h"
 #include "platform/pocketbase/record_service.h"
 #include "app/domain/log_categories.h"
 
@@ -29,6 +30,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -95,10 +98,10 @@ QList<rx::FormField*> CompanyDetails::fields()
     return {&companyName, &address1, &address2, &city, &state, &country, &pincode, &gstNo, &contactNo};
 }
 
-void CompanyDetails::open(bool update)
+QCoro::Task<void> CompanyDetails::open(bool update)
 {
     auto* details = new CompanyDetails();
-    details->getDialog(update);
+    return details->getDialog(update);
 }
 
 void CompanyDetails::fillFrom(const QJsonObject& cached)
@@ -120,12 +123,14 @@ void CompanyDetails::fillFrom(const QJsonObject& cached)
     pincode.text.set(company.pincode);
     gstNo.text.set(company.gstNo.value_or(QString()));
     contactNo.text.set(company.contactNo);
-    companyType.set(company.type);
+    if (company.type >= 0 && company.type < enumCount<CompanyType>())
+        companyType.set(enumFromIndex<CompanyType>(company.type));
 }
 
 QCoro::Task<void> CompanyDetails::getDialog(bool update)
 {
     QPointer<CompanyDetails> self = this;
+    const rx::Owner asker = nav::askingScreen();
     isUpdate.set(update);
     if (update) {
         std::optional<QJsonObject> cached;
@@ -142,6 +147,10 @@ QCoro::Task<void> CompanyDetails::getDialog(bool update)
         if (!self)
             co_return;
         logoBytes.set(logo.value_or(QByteArray()));
+        if (!asker.alive()) {
+            deleteLater();
+            co_return;
+        }
     }
 
     auto* body = new QWidget();
@@ -184,13 +193,18 @@ QCoro::Task<void> CompanyDetails::getDialog(bool update)
     logoBytes.listen(logo, showLogo);
     showLogo();
     connect(removeLogo, &QToolButton::clicked, this, [this] { logoBytes.set(QByteArray()); });
-    connect(logo, &QToolButton::clicked, this, [this, logo] {
-        const QString file =
-            QFileDialog::getOpenFileName(logo, QStringLiteral("Company logo"), QString(),
-                                         QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"));
-        if (file.isEmpty())
+    if (!m_chooseImage)
+        m_chooseImage = [logo = QPointer<QWidget>(logo)]() -> std::optional<QString> {
+            const QString file =
+                QFileDialog::getOpenFileName(logo, QStringLiteral("Company logo"), QString(),
+                                             QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"));
+            return file.isEmpty() ? std::nullopt : std::optional<QString>(file);
+        };
+    connect(logo, &QToolButton::clicked, this, [this] {
+        const std::optional<QString> file = m_chooseImage();
+        if (!file)
             return;
-        QFile picked(file);
+        QFile picked(*file);
         if (!picked.open(QIODevice::ReadOnly)) {
             GetViews::showSnackBar(QStringLiteral("Error processing image: ") + picked.errorString());
             return;
@@ -237,6 +251,7 @@ QCoro::Task<void> CompanyDetails::getDialog(bool update)
     save->setObjectName(QStringLiteral("saveCompany"));
     save->setMinimumWidth(120);
     auto* spinner = new BusyIndicator(save);
+    save->setMinimumHeight(spinner->height());
     auto* inButton = new QHBoxLayout(save);
     inButton->setContentsMargins(0, 0, 0, 0);
     inButton->addWidget(spinner, 0, Qt::AlignCenter);
@@ -263,9 +278,11 @@ QCoro::Task<void> CompanyDetails::getDialog(bool update)
 QCoro::Task<void> CompanyDetails::setLogoFromImage(QByteArray bytes)
 {
     QPointer<CompanyDetails> self = this;
+    ++m_logoSteps;
     isSaving.set(true);
     try {
-        QByteArray compressed = co_await Utils::compressAndResizeImage(bytes);
+        QCoro::Task<QByteArray> compressing = Utils::compressAndResizeImage(std::move(bytes));
+        QByteArray compressed = co_await std::move(compressing);
         if (!self)
             co_return;
         logoBytes.set(std::move(compressed));
@@ -274,7 +291,12 @@ QCoro::Task<void> CompanyDetails::setLogoFromImage(QByteArray bytes)
             co_return;
         GetViews::showSnackBar(QStringLiteral("Error processing image: ") + QString::fromUtf8(error.what()));
     }
-    isSaving.set(false);
+    if (--m_logoSteps > 0)
+        co_return;
+    isSaving.set(m_saving);
+    // A save pressed meanwhile was waiting for the logo; it goes ahead with what the step left.
+    if (std::exchange(m_saveAfterLogo, false))
+        registerCompany();
 }
 
 QJsonObject CompanyDetails::registrationPayload(const QString& id) const
@@ -306,8 +328,14 @@ QCoro::Task<void> CompanyDetails::registerCompany()
     QPointer<CompanyDetails> self = this;
     // Enter in the last field and a click on the button both start it: the second start while
     // the first still waits for the server is refused, so one company is made.
-    if (isSaving() || !rx::validateForm(fields()))
+    if (m_saving || !rx::validateForm(fields()))
         co_return;
+    if (m_logoSteps > 0) {
+        // The logo being made is part of what is saved: the save follows it.
+        m_saveAfterLogo = true;
+        co_return;
+    }
+    m_saving = true;
     isSaving.set(true);
     if (!isUpdate()) {
         const bool done = co_await createCompany();
@@ -324,7 +352,8 @@ QCoro::Task<void> CompanyDetails::registerCompany()
         if (!self)
             co_return;
     }
-    isSaving.set(false);
+    m_saving = false;
+    isSaving.set(m_logoSteps > 0);
 }
 
 QCoro::Task<bool> CompanyDetails::createCompany()

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <optional>
 
 #include "app/widgets/hk_dialog.h"
@@ -34,12 +35,15 @@ public:
     rx::FormField contactNo;
     rx::Rx<QByteArray> logoBytes;
     std::optional<QString> companyId;
+    // Busy: a save runs or a picked logo is being made. A save pressed while the logo is being
+    // made waits for it and then runs.
     rx::Rx<bool> isSaving{false};
     rx::Rx<bool> isUpdate{false};
     rx::Rx<CompanyType> companyType{CompanyType::manufacturer};
 
-    // Makes a dialog object and opens it; returns at once. The object goes with its dialog.
-    static void open(bool update);
+    // Makes a dialog object and opens it; completes once its dialog is open (or none opened).
+    // The object goes with its dialog.
+    static QCoro::Task<void> open(bool update);
 
     // Fills the form (update mode) and opens the dialog; completes once it is open.
     QCoro::Task<void> getDialog(bool update);
@@ -50,6 +54,9 @@ public:
     QCoro::Task<void> setLogoFromImage(QByteArray bytes);
 
     HkDialog* dialog() const { return m_dialog; }
+    // Where a tap on the logo area takes the picture's file from: the system's picker, unless set.
+    using ImageChooser = std::function<std::optional<QString>()>;
+    void setImageChooser(ImageChooser chooser) { m_chooseImage = std::move(chooser); }
     // The JSON bodies sent to company_info.
     QJsonObject registrationPayload(const QString& id) const;
     QJsonObject updatePayload() const;
@@ -64,4 +71,8 @@ private:
     void showFailure(const std::exception& error);
 
     QPointer<HkDialog> m_dialog;
+    ImageChooser m_chooseImage;
+    bool m_saving = false;
+    int m_logoSteps = 0;
+    bool m_saveAfterLogo = false;
 };

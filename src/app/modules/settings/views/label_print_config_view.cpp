@@ -1,6 +1,7 @@
 #include "label_print_config_view.h"
 
 #include "app/database/models/preference_db.h"
+#include "app/modules/settings/controllers/settings_access.h"
 #include "app/utils/label_content.h"
 #include "app/widgets/hk_app_bar.h"
 #include "app/widgets/hk_dialog.h"
@@ -9,6 +10,7 @@
 #include "app/widgets/label_view.h"
 #include "app/widgets/get_views.h"
 #include "app/domain/log_categories.h"
+#include "platform/widgets/asker.h"
 #include "platform/widgets/dialog_wait.h"
 
 #include <QApplication>
@@ -64,24 +66,32 @@ QComboBox* dropDown(const Choices& choices, const QVariant& current, std::functi
 
 LabelPrintConfigView::LabelPrintConfigView() = default;
 
-void LabelPrintConfigView::open()
+QCoro::Task<void> LabelPrintConfigView::open()
 {
-    (new LabelPrintConfigView())->getDialog();
+    return (new LabelPrintConfigView())->getDialog();
 }
 
 QCoro::Task<void> LabelPrintConfigView::getDialog()
 {
     QPointer<LabelPrintConfigView> self(this);
+    const rx::Owner asker = nav::askingScreen();
     const std::optional<LabelPrintConfig> stored = co_await LabelPrintConfig::fromPref();
     if (!self)
         co_return;
     const bool ownedByCaller = parent() != nullptr;
+    if (!asker.alive()) {
+        if (!ownedByCaller)
+            deleteLater();
+        co_return;
+    }
     config.set(stored.value_or(LabelPrintConfig{}));
 
     auto* scroll = buildForm();
     auto* cancel = GetViews::dialogButton(QStringLiteral("Cancel"), true);
     auto* preview = GetViews::dialogButton(QStringLiteral("Preview Label"), false);
     auto* saveButton = GetViews::dialogButton(QStringLiteral("Save"), false);
+    // The configuration is the company's: only who holds the settings right changes it.
+    saveButton->setEnabled(SettingsAccess::canChangeCompanySettings());
     QWidget* parent = GetViews::frontWindow();
     m_dialog =
         new HkDialog(QStringLiteral("Label Print Config"), scroll, {cancel, preview, saveButton}, 500, 600, parent);
@@ -107,6 +117,10 @@ QString LabelPrintConfigView::formProblem() const
 
 void LabelPrintConfigView::save()
 {
+    if (!SettingsAccess::canChangeCompanySettings()) {
+        GetViews::showSnackBar(SettingsAccess::refusal);
+        return;
+    }
     // Nothing is stored that would print a label no reader can scan.
     (void)rx::validateForm({&m_width, &m_height});
     if (!formProblem().isEmpty())
@@ -170,6 +184,11 @@ QWidget* LabelPrintConfigView::buildForm()
     auto* rows = new QFormLayout(form);
     rows->setLabelAlignment(Qt::AlignLeft);
     rows->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    if (!SettingsAccess::canChangeCompanySettings()) {
+        auto* notice = new QLabel(SettingsAccess::refusal, form);
+        notice->setObjectName(QStringLiteral("readOnlyNotice"));
+        rows->addRow(notice);
+    }
     const LabelPrintConfig& start = config();
     const auto edit = [this](auto change) {
         LabelPrintConfig edited = config();

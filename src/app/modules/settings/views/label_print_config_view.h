@@ -21,7 +21,8 @@ public:
     LabelPrintConfigView();
 
     // Makes a dialog object and opens it without waiting; the object goes with its dialog.
-    static void open();
+    // Completes once its dialog is open (or none opened).
+    static QCoro::Task<void> open();
 
     rx::Rx<LabelPrintConfig> config;
 

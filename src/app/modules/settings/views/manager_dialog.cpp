@@ -6,9 +6,9 @@
 #include "app/widgets/hk_dialog.h"
 
 #include "app/domain/log_categories.h"
+#include "platform/widgets/asker.h"
 #include "platform/widgets/dialog_wait.h"
 
-#include <QApplication>
 #include <QDebug>
 #include <QLabel>
 #include <QPushButton>
@@ -20,6 +20,7 @@ namespace ManagerDialog {
 QCoro::Task<bool> loaded(QObject* owner, std::function<QCoro::Task<void>()> load, QString what)
 {
     QPointer<QObject> self = owner;
+    const rx::Owner asker = nav::askingScreen();
     try {
         QCoro::Task<void> loading = load();
         co_await std::move(loading);
@@ -27,7 +28,7 @@ QCoro::Task<bool> loaded(QObject* owner, std::function<QCoro::Task<void>()> load
         loadFailed(what, error);
         co_return false;
     }
-    co_return !self.isNull();
+    co_return !self.isNull() && asker.alive();
 }
 
 Body body(bool canWrite, QWidget* above, bool withSyncSigns, bool fitHeight,
@@ -45,7 +46,7 @@ Body body(bool canWrite, QWidget* above, bool withSyncSigns, bool fitHeight,
     auto* types = new SegmentToggle(QStringLiteral("Sales"), QStringLiteral("Purchase"), withSyncSigns, widget);
     types->setMinimumWidth(250);
     if (fitHeight)
-        types->setFixedHeight(QApplication::activeWindow() && QApplication::activeWindow()->width() <= 600 ? 45 : 30);
+        types->setFixedHeight(SegmentToggle::onWideWindow() ? 30 : 45);
     types->setOnSelect([onSelect = std::move(onSelect)](int index) { onSelect(index != 0); });
     column->addWidget(types, 0, Qt::AlignHCenter);
     return {widget, column, types};

@@ -24,18 +24,19 @@ class SegmentToggle;
 // and the manager's actions, which only a user who may write can press.
 namespace ManagerDialog {
 
-// Opens a fresh `Manager` and deletes it once its dialog has closed.
+// Opens a fresh `Manager` and deletes it once its dialog has closed; completes then.
 template <class Manager>
-void openOnce()
+QCoro::Task<void> openOnce()
 {
-    [](Manager* opened) -> QCoro::Task<void> {
-        co_await opened->getDialog();
-        opened->deleteLater();
-    }(new Manager());
+    auto* opened = new Manager();
+    QCoro::Task<void> shown = opened->getDialog();
+    co_await std::move(shown);
+    opened->deleteLater();
 }
 
-// Runs `load`: true once it has loaded and `owner` is still there; false when `owner` went
-// meanwhile, or when it failed (the user is told that `what` cannot be read).
+// Runs `load`: true once it has loaded and both `owner` and the screen that asked (the page or
+// dialog in front when the load started) are still there; false when either went meanwhile,
+// or when it failed (the user is told that `what` cannot be read).
 QCoro::Task<bool> loaded(QObject* owner, std::function<QCoro::Task<void>()> load, QString what);
 
 // A manager's body: its column holds the read-only notice when `canWrite` is false, `above`

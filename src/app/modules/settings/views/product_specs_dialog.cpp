@@ -1,9 +1,11 @@
 #include "product_specs_dialog.h"
 
 #include "app/modules/settings/controllers/product_specs_manager.h"
+#include "app/modules/settings/controllers/settings_access.h"
 #include "app/widgets/form_line_edit.h"
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_dialog.h"
+#include "platform/widgets/asker.h"
 #include "platform/widgets/dialog_wait.h"
 
 #include <QApplication>
@@ -58,13 +60,24 @@ namespace ProductSpecsDialog {
 QCoro::Task<void> getDialog(QWidget* parent)
 {
     auto manager = std::make_shared<ProductSpecsManager>();
-    co_await manager->start();
+    const rx::Owner asker = nav::askingScreen();
+    QCoro::Task<void> starting = manager->start();
+    co_await std::move(starting);
+    if (!asker.alive())
+        co_return;
     QWidget* top = parent ? parent->window() : QApplication::activeWindow();
     const bool wide = !top || top->width() > 600;
 
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
+    if (!manager->canWrite) {
+        auto* notice = new QLabel(SettingsAccess::refusal, body);
+        notice->setObjectName(QStringLiteral("readOnlyNotice"));
+        column->addWidget(notice);
+    }
     auto* toggle = new QWidget(body);
+    // A type switch: its halves take the switch's size, not a lone button's least height.
+    toggle->setObjectName(QStringLiteral("TypeToggle"));
     toggle->setFixedSize(wide ? 270 : 250, wide ? 30 : 45);
     auto* toggleRow = new QHBoxLayout(toggle);
     toggleRow->setContentsMargins(0, 0, 0, 0);
@@ -115,6 +128,7 @@ QCoro::Task<void> getDialog(QWidget* parent)
             remove->setObjectName(QStringLiteral("DeleteMark"));
             remove->setText(QStringLiteral("🗑"));
             remove->setAccessibleName(QStringLiteral("Delete ") + name);
+            remove->setEnabled(manager->canWrite);
             QObject::connect(remove, &QToolButton::clicked, line, [manager, name] { manager->removeName(name); });
             row->addWidget(remove);
             rows->addWidget(line);
@@ -138,6 +152,7 @@ QCoro::Task<void> getDialog(QWidget* parent)
     auto* add = GetViews::dialogButton(QStringLiteral("Add"), false);
     close->setAutoDefault(false);
     add->setAutoDefault(false);
+    add->setEnabled(manager->canWrite);
     QPointer<QDialog> dialog =
         new HkDialog(QStringLiteral("Product Specifications"), body, {close, add}, 500, 600, top);
     dialog->setObjectName(QStringLiteral("ProductSpecsDialog"));

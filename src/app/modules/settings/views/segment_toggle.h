@@ -11,7 +11,14 @@ class QPushButton;
 class SegmentToggle : public QWidget {
     Q_OBJECT
 public:
-    SegmentToggle(const QString& first, const QString& second, bool withSyncSigns, QWidget* parent = nullptr);
+    // The labels are 15 pixels high, or `narrowLabelSize` when the application's window is 600
+    // wide or narrower.
+    SegmentToggle(const QString& first, const QString& second, bool withSyncSigns, QWidget* parent = nullptr,
+                  int narrowLabelSize = wideLabelSize);
+
+    static constexpr int wideLabelSize = 15;
+    // Whether the application's window (the one beneath any open dialogs) is wider than 600.
+    static bool onWideWindow();
 
     // 0 or 1.
     void setSelected(int index);
@@ -23,5 +30,6 @@ public:
 private:
     QPushButton* m_buttons[2];
     int m_selected = 0;
+    int m_labelSize;
     std::function<void(int)> m_onSelect;
 };

@@ -15,7 +15,9 @@
 #include "app/widgets/hk_layout.h"
 #include "app/widgets/screens.h"
 #include "platform/navigation/navigator.h"
+#include "platform/state/one_opening.h"
 #include "platform/state/registry.h"
+#include "app/domain/log_categories.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -54,8 +56,8 @@ SettingsView::SettingsView(QWidget* parent)
     Card general = addCard(m_column, QStringLiteral("General"));
     m_printer =
         addTile(general, QStringLiteral("▨"), QStringLiteral("Printer"), QString(), [this] { _showPrinterDevices(); });
-    addTile(general, QStringLiteral("▨"), QStringLiteral("Label Print Config"),
-            QStringLiteral("Manage label print config"), [] { LabelPrintConfigView::open(); });
+    addOpeningTile(general, QStringLiteral("▨"), QStringLiteral("Label Print Config"),
+            QStringLiteral("Manage label print config"), [] { return LabelPrintConfigView::open(); });
     m_cards.append(general);
 
     if (owner) {
@@ -66,17 +68,17 @@ SettingsView::SettingsView(QWidget* parent)
     }
 
     Card preferences = addCard(m_column, QStringLiteral("Preferences"));
-    addTile(preferences, QStringLiteral("☰"), QStringLiteral("Product Category"),
-            QStringLiteral("Make changes in Category"), [] { CategoryManager::open(); });
-    addTile(preferences, QStringLiteral("☷"), QStringLiteral("Product Specifications"),
-            QStringLiteral("Make changes in Specifications"), [] { ProductSpecsDialog::getDialog(); });
+    addOpeningTile(preferences, QStringLiteral("☰"), QStringLiteral("Product Category"),
+            QStringLiteral("Make changes in Category"), [] { return CategoryManager::open(); });
+    addOpeningTile(preferences, QStringLiteral("☷"), QStringLiteral("Product Specifications"),
+            QStringLiteral("Make changes in Specifications"), [] { return ProductSpecsDialog::getDialog(); });
     if (owner) {
-        addTile(preferences, QStringLiteral("≣"), QStringLiteral("Batch Specifications"),
-                QStringLiteral("Make changes in Batch Specifications"), [] { BatchSpecsManager::open(); });
-        addTile(preferences, QStringLiteral("abc"), QStringLiteral("Departments"), QStringLiteral("Manage Department"),
-                [] { StageManagerView::open(); });
-        addTile(preferences, QStringLiteral("▣"), QStringLiteral("Company Details"),
-                QStringLiteral("Update company details"), [] { CompanyDetails::open(true); });
+        addOpeningTile(preferences, QStringLiteral("≣"), QStringLiteral("Batch Specifications"),
+                QStringLiteral("Make changes in Batch Specifications"), [] { return BatchSpecsManager::open(); });
+        addOpeningTile(preferences, QStringLiteral("abc"), QStringLiteral("Departments"), QStringLiteral("Manage Department"),
+                [] { return StageManagerView::open(); });
+        addOpeningTile(preferences, QStringLiteral("▣"), QStringLiteral("Company Details"),
+                QStringLiteral("Update company details"), [] { return CompanyDetails::open(true); });
     }
     if (clientRight)
         addTile(preferences, QStringLiteral("☻"), QStringLiteral("Client Details"), QStringLiteral("Manage clients"),
@@ -130,6 +132,17 @@ SettingsTile* SettingsView::addTile(Card& card, const QString& icon, const QStri
     connect(tile, &QAbstractButton::clicked, this, [run] { run(); });
     card.tiles.append(tile);
     return tile;
+}
+
+SettingsTile* SettingsView::addOpeningTile(Card& card, const QString& icon, const QString& title,
+                                           const QString& subtitle, std::function<QCoro::Task<void>()> open)
+{
+    // Clicks given while the store is busy open the tile's dialog once.
+    auto opening = std::make_shared<rx::OneOpening>();
+    return addTile(card, icon, title, subtitle, [opening, open = std::move(open)] {
+        rx::runLogged(opening->open(rx::Owner([] { return true; }), open, [] {}),
+                      rx::LogError{lcSettings, "A settings dialog cannot be opened:"});
+    });
 }
 
 QList<SettingsTile*> SettingsView::tiles() const

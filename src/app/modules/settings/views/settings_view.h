@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QWidget>
 
 #include <memory>
@@ -34,6 +35,9 @@ private:
     Card addCard(QVBoxLayout* column, const QString& heading, bool wholeWidth = false);
     SettingsTile* addTile(Card& card, const QString& icon, const QString& title, const QString& subtitle,
                           std::function<void()> run);
+    // A tile that opens a dialog (the task ends once it is open or closed): one opening at a time.
+    SettingsTile* addOpeningTile(Card& card, const QString& icon, const QString& title, const QString& subtitle,
+                                 std::function<QCoro::Task<void>()> open);
     void arrange();
     void showPrinter();
     void _showPrinterDevices();

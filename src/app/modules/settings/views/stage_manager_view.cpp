@@ -6,6 +6,7 @@
 #include "app/widgets/form_line_edit.h"
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_dialog.h"
+#include "platform/sql/store_problem.h"
 #include "app/domain/log_categories.h"
 
 #include <QComboBox>
@@ -70,9 +71,9 @@ StageManagerView::StageManagerView() : m_controller(std::make_unique<StageManage
 {
 }
 
-void StageManagerView::open()
+QCoro::Task<void> StageManagerView::open()
 {
-    ManagerDialog::openOnce<StageManagerView>();
+    return ManagerDialog::openOnce<StageManagerView>();
 }
 
 QCoro::Task<void> StageManagerView::getDialog()
@@ -241,9 +242,14 @@ QCoro::Task<void> StageManagerView::onSave()
         }
     } catch (const std::exception& error) {
         qCWarning(lcSettings).noquote() << "The departments cannot be saved:" << error.what();
+        // The dialog stays open with what was entered, for another try once the cause is mended.
+        if (self)
+            GetViews::showSnackBar(sql::storeProblemOr(error, QStringLiteral("The departments could not be saved")));
         co_return;
     }
+    // Read before the dialog closes: this view goes with it.
+    const QString told = m_controller->replacedOnServer.value_or(StageManagerController::stagesSaved);
     if (m_dialog)
         m_dialog->accept();
-    GetViews::showSnackBar(StageManagerController::stagesSaved);
+    GetViews::showSnackBar(told);
 }

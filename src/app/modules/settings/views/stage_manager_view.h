@@ -21,7 +21,8 @@ public:
     StageManagerView();
 
     // Makes one and opens it without waiting.
-    static void open();
+    // Completes once its dialog has closed (or none opened).
+    static QCoro::Task<void> open();
     // Completes when the dialog has closed (at once when the stored lists cannot be read).
     QCoro::Task<void> getDialog();
     void addDepartment();

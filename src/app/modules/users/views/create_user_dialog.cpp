@@ -9,7 +9,9 @@
 #include "app/widgets/hk_dialog.h"
 #include "app/domain/log_categories.h"
 
+#include "platform/state/one_opening.h"
 #include <QApplication>
+#include <algorithm>
 #include <QCheckBox>
 #include <QDebug>
 #include <QHeaderView>
@@ -82,11 +84,17 @@ std::optional<QString> CreateUserDialog::confirmPasswordValidation(const QString
     return std::nullopt;
 }
 
-QCoro::Task<QList<ModuleAccessEntry>> CreateUserDialog::matrixRows()
+QList<ModuleAccessEntry> CreateUserDialog::moduleRows()
 {
     QList<ModuleAccessEntry> out;
     for (int i = 0; i < enumCount<ModuleKey>(); ++i)
         out << ModuleAccessEntry{moduleLabels.at(i), {}, enumName(enumFromIndex<ModuleKey>(i))};
+    return out;
+}
+
+QCoro::Task<QList<ModuleAccessEntry>> CreateUserDialog::stageRows()
+{
+    QList<ModuleAccessEntry> out;
     const InventoryStages stages;
     const QList<StageEntry> purchase = co_await stages.getCompanyPurchaseStages();
     const QList<StageEntry> sale = co_await stages.getCompanySaleStages();
@@ -113,6 +121,14 @@ void CreateUserDialog::applyAccess(QList<ModuleAccessEntry>& rows, const QMap<QS
 QMap<QString, int> CreateUserDialog::accessMap() const
 {
     QMap<QString, int> access;
+    // A right without a row (its department list cannot be read, or the company dropped the
+    // stage) was not shown, so it cannot have been taken away: it stays as the user had it.
+    if (user) {
+        for (auto it = user->access.begin(); it != user->access.end(); ++it) {
+            if (std::none_of(rows.begin(), rows.end(), [&](const ModuleAccessEntry& row) { return row.key == it.key(); }))
+                access.insert(it.key(), it.value());
+        }
+    }
     for (const ModuleAccessEntry& row : rows) {
         if (row.bits() != 0)
             access[row.key] |= row.bits();
@@ -122,19 +138,26 @@ QMap<QString, int> CreateUserDialog::accessMap() const
 
 void CreateUserDialog::open(std::optional<UserInfo> user)
 {
-    auto* editor = new CreateUserDialog();
-    editor->getDialog(std::move(user));
+    // Clicks given while the store is busy (Create New User, a user's edit) open one editor.
+    static rx::OneOpening opening;
+    rx::runLogged(opening.open(
+                      rx::Owner([] { return true; }),
+                      [user = std::move(user)] { return (new CreateUserDialog())->getDialog(user); }, [] {}),
+                  rx::LogError{lcAuth, "The user editor cannot be opened:"});
 }
 
 QCoro::Task<void> CreateUserDialog::getDialog(std::optional<UserInfo> edited)
 {
     QPointer<CreateUserDialog> self = this;
     user = std::move(edited);
-    QList<ModuleAccessEntry> built;
+    // The module rows stand whatever the department lists hold.
+    QList<ModuleAccessEntry> built = moduleRows();
+    bool stagesShown = true;
     try {
-        built = co_await matrixRows();
+        built << co_await stageRows();
     } catch (const std::exception& error) {
         qCWarning(lcAuth).noquote() << "The company's stages cannot be read:" << error.what();
+        stagesShown = false;
     }
     if (!self)
         co_return;
@@ -161,8 +184,7 @@ QCoro::Task<void> CreateUserDialog::getDialog(std::optional<UserInfo> edited)
                 << Entry{&confirmPassword, QStringLiteral("Confirm Password"), true};
     QList<FormLineEdit*> fields;
     for (const Entry& entry : entries) {
-        column->addWidget(new QLabel(entry.label, body));
-        auto* field = new FormLineEdit(*entry.field, entry.label, body);
+        auto* field = new FormLineEdit(*entry.field, entry.label, body, FormLineEdit::Caption::label);
         field->setTextHidden(entry.hidden);
         column->addWidget(field);
         fields << field;
@@ -174,6 +196,12 @@ QCoro::Task<void> CreateUserDialog::getDialog(std::optional<UserInfo> edited)
     bold.setBold(true);
     heading->setFont(bold);
     column->addWidget(heading);
+    if (!stagesShown) {
+        auto* notice = new QLabel(stagesUnreadable, body);
+        notice->setObjectName(QStringLiteral("stagesUnreadable"));
+        notice->setWordWrap(true);
+        column->addWidget(notice);
+    }
 
     auto* matrix = new QTableWidget(int(rows.size()), 5, body);
     matrix->setObjectName(QStringLiteral("accessMatrix"));

@@ -21,6 +21,9 @@ class CreateUserDialog : public QObject {
 public:
     CreateUserDialog();
 
+    static inline const QString stagesUnreadable =
+        QStringLiteral("The departments cannot be read: the user's department rights stay as they are");
+
     rx::FormField name;
     rx::FormField phone;
     rx::FormField username;
@@ -38,10 +41,13 @@ public:
     void _onClickAdd();
     QCoro::Task<void> updateUser();
 
-    // The rights map of the ticked flags; an unticked row has no entry.
+    // The rights map of the ticked flags (an unticked row has no entry), with the edited user's
+    // rights that have no row kept as they are.
     QMap<QString, int> accessMap() const;
-    // The matrix rows for the company's stages, all unticked, with `access` applied.
-    static QCoro::Task<QList<ModuleAccessEntry>> matrixRows();
+    // The matrix rows of the modules and of the company's stages, all unticked; the stage rows
+    // fail when a department list cannot be read.
+    static QList<ModuleAccessEntry> moduleRows();
+    static QCoro::Task<QList<ModuleAccessEntry>> stageRows();
     static void applyAccess(QList<ModuleAccessEntry>& rows, const QMap<QString, int>& access);
 
     static std::optional<QString> nameValidation(const QString& text);

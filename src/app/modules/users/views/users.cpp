@@ -4,7 +4,8 @@
 #include "app/modules/users/views/create_user_dialog.h"
 #include "app/widgets/busy_indicator.h"
 #include "app/widgets/get_views.h"
-#include "app/widgets/hk_layout.h"
+#include "app/widgets/hk_app_bar.h"
+#include "platform/navigation/navigator.h"
 #include "platform/state/registry.h"
 #include "platform/widgets/row_table_view.h"
 
@@ -73,9 +74,21 @@ Users::Users(QWidget* parent)
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_states->addWidget(m_table);
 
+    // The page of its own that the settings page opens: the app bar over the list, no drawer;
+    // the bar's leading button leads back.
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new HKLayout(content, QStringLiteral("Users")));
+    layout->setSpacing(0);
+    auto* bar = new HKAppBar(QStringLiteral("Users"), this);
+    QToolButton* back = bar->menuButton();
+    back->setText(QStringLiteral("←"));
+    back->setToolTip(QStringLiteral("Back"));
+    back->setAccessibleName(QStringLiteral("Back"));
+    back->show();
+    connect(back, &QToolButton::clicked, this, [] { nav::Navigator::instance().back(); });
+    bar->setFixedHeight(HKAppBar::barHeight);
+    layout->addWidget(bar);
+    layout->addWidget(content, 1);
 
     connect(m_create, &QPushButton::clicked, this, [] { CreateUserDialog::open(std::nullopt); });
     m_controller->loadingType.listen(this, [this] { showState(); });
@@ -96,9 +109,20 @@ void Users::showState()
     m_states->setCurrentWidget(state == LoadingType::inLoad      ? m_states->widget(0)
                                    : state == LoadingType::faild ? m_failed
                                                                  : static_cast<QWidget*>(m_table));
+    fitColumns();
+}
+
+void Users::fitColumns()
+{
     // Narrow windows scroll the table sideways too.
     m_table->horizontalHeader()->setSectionResizeMode(width() > 600 ? QHeaderView::Stretch
                                                                     : QHeaderView::ResizeToContents);
+}
+
+void Users::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitColumns();
 }
 
 void Users::_usersTable()

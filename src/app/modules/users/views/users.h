@@ -25,10 +25,13 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void _usersTable();
     void showState();
+    // Stretched across a wide page; at 600 or narrower as wide as their contents, scrolling.
+    void fitColumns();
 
     std::shared_ptr<UsersController> m_controller;
     QStackedLayout* m_states;

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
+
+// A deletion the server holds of a record here, by whichever path it arrives (a pulled page, the
+// deletion pull, a realtime event): taken (the row removed through the table's own removal), or
+// refused while this device's work not yet sent still uses the record (KeptDeletions). A refused
+// deletion is undone on the server when the signed-in user holds the right it needs (the server
+// lets only a user who may delete change `isdeleted`); otherwise the record stays on this device
+// only. The user is told either way, naming the record.
+namespace PulledDeletions {
+
+// `updated` is the server's stamp of the deleted copy.
+QCoro::Task<void> take(QString collection, QString id, QString updated,
+                       std::function<QCoro::Task<void>(QString)> remove);
+
+// Whether this device's deletion of `id`, about to be sent, goes: not when live rows here now
+// name the record (KeptDeletions::withdrawDeletion); the user is told so.
+QCoro::Task<bool> mayBeSent(QString collection, QString id);
+
+// What the user is told of a kept record, `record` as the user knows it.
+QString keptMessage(const QString& record, const QString& collection, bool restored);
+
+} // namespace PulledDeletions

@@ -1,0 +1,174 @@
+#include "kept_deletions.h"
+
+#include "app/domain/constants.h"
+#include "platform/sql/connection.h"
+
+#include <QHash>
+
+namespace KeptDeletions {
+
+namespace {
+
+// Waiting for upload, and not a deletion.
+const QString waiting = QStringLiteral("IN (1, 2)");
+
+// The batch `b` holds work this device has not sent: its own edit, a status row, a specification.
+QString batchInUse(const QString& b)
+{
+    return QStringLiteral("(%1.action %2 OR EXISTS (SELECT 1 FROM inventory_status_info s WHERE s.inventory_id = %1.id "
+                          "AND s.action %2) OR EXISTS (SELECT 1 FROM batch_specification_info p WHERE p.inventory_id "
+                          "= %1.id AND p.action %2))")
+        .arg(b, waiting);
+}
+
+// The document `d` has a live batch in use.
+QString documentInUse(const QString& d)
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM inventory_info b WHERE b.inventory_doc_id = %1.id AND b.action < 3 "
+                          "AND %2)")
+        .arg(d, batchInUse(QStringLiteral("b")));
+}
+
+struct Rule {
+    QString table;
+    // Selects, for the live row ?1, how the user knows it, when it is in use; no row when not.
+    // An empty name: kept without a word (a row a kept document holds).
+    QString inUse;
+};
+
+// The rule of each collection that has one; a deletion of any other is always taken.
+const QHash<QString, Rule>& rules()
+{
+    static const QHash<QString, Rule> all{
+        {QStringLiteral("client_info"),
+         {QStringLiteral("client_info"),
+          QStringLiteral("SELECT 'The customer \"' || r.name || '\"' FROM client_info r WHERE r.id = ?1 AND "
+                         "EXISTS (SELECT 1 FROM inventory_doc_info d WHERE d.client_id = r.id AND d.action < 3 AND "
+                         "(d.action %1 OR %2))")
+              .arg(waiting, documentInUse(QStringLiteral("d")))}},
+        {QStringLiteral("product_info"),
+         {QStringLiteral("product_info"),
+          QStringLiteral("SELECT 'The product \"' || r.name || '\" (' || r.code || ')' FROM product_info r WHERE "
+                         "r.id = ?1 AND (EXISTS (SELECT 1 FROM inventory_info b WHERE b.product_id = r.id AND "
+                         "b.action < 3 AND %1) OR EXISTS (SELECT 1 FROM product_schema_info m WHERE m.action %2 AND "
+                         "(m.sale_product = r.id OR m.purchase_product = r.id)))")
+              .arg(batchInUse(QStringLiteral("b")), waiting)}},
+        {QStringLiteral("inventory_doc_info"),
+         {QStringLiteral("inventory_doc_info"),
+          QStringLiteral("SELECT 'The document \"' || coalesce(r.dc_no, r.invoice_no, r.id) || '\"' FROM "
+                         "inventory_doc_info r WHERE r.id = ?1 AND %1")
+              .arg(documentInUse(QStringLiteral("r")))}},
+        // A batch of a kept document stays with it; one whose document is not here is known by its
+        // own work.
+        {QStringLiteral("inventory_info"),
+         {QStringLiteral("inventory_info"),
+          QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM kept_deletions k WHERE k.collection = "
+                         "'inventory_doc_info' AND k.id = r.inventory_doc_id) THEN '' ELSE 'The batch \"' || "
+                         "r.batch_no || '\"' END FROM inventory_info r WHERE r.id = ?1 AND (EXISTS (SELECT 1 FROM "
+                         "kept_deletions k WHERE k.collection = 'inventory_doc_info' AND k.id = r.inventory_doc_id) "
+                         "OR %1)")
+              .arg(batchInUse(QStringLiteral("r")))}},
+        {QStringLiteral("inventory_status_info"),
+         {QStringLiteral("inventory_status_info"),
+          QStringLiteral("SELECT '' FROM inventory_status_info r JOIN kept_deletions k ON k.collection = "
+                         "'inventory_info' AND k.id = r.inventory_id WHERE r.id = ?1")}},
+        {QStringLiteral("batch_specification_info"),
+         {QStringLiteral("batch_specification_info"),
+          QStringLiteral("SELECT '' FROM batch_specification_info r JOIN kept_deletions k ON k.collection = "
+                         "'inventory_info' AND k.id = r.inventory_id WHERE r.id = ?1")}},
+    };
+    return all;
+}
+
+} // namespace
+
+void createTable(sql::Connection& c)
+{
+    c.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS kept_deletions (collection TEXT NOT NULL, id TEXT NOT NULL, "
+                             "deleted_copy TEXT NOT NULL, restore INTEGER NOT NULL DEFAULT 0, "
+                             "PRIMARY KEY (collection, id)) WITHOUT ROWID"));
+}
+
+bool applies(const QString& collection)
+{
+    return rules().contains(collection);
+}
+
+Decision decide(sql::Connection& c, const QString& collection, const QString& id, const QString& updated,
+                bool restore)
+{
+    const auto rule = rules().constFind(collection);
+    if (rule == rules().cend())
+        return Decision{};
+    const auto taken = [&] {
+        c.execute(QStringLiteral("DELETE FROM kept_deletions WHERE collection = ? AND id = ?"), {collection, id});
+        return Decision{};
+    };
+    const QVariant action =
+        c.queryValue(QStringLiteral("SELECT action FROM %1 WHERE id = ?").arg(sql::quoted(rule->table)), {id});
+    if (!action.isValid() || action.toInt() >= enumIndex(ActionTypes::delete_))
+        return taken();
+    const QVariant noted = c.queryValue(
+        QStringLiteral("SELECT deleted_copy FROM kept_deletions WHERE collection = ? AND id = ?"), {collection, id});
+    if (noted.isValid() && noted.toString() == updated)
+        return Decision{true, {}}; // the copy refused already, pulled again
+    const QList<sql::SqlRow> use = c.query(rule->inUse, {id});
+    if (use.isEmpty())
+        return taken();
+    c.execute(QStringLiteral("INSERT INTO kept_deletions (collection, id, deleted_copy, restore) VALUES (?, ?, ?, ?) "
+                             "ON CONFLICT (collection, id) DO UPDATE SET deleted_copy = excluded.deleted_copy, "
+                             "restore = excluded.restore"),
+              {collection, id, updated, restore ? 1 : 0});
+    if (restore) {
+        // Sent with the next push, as an edit is.
+        c.execute(QStringLiteral("UPDATE %1 SET action = ? WHERE id = ? AND action = ?").arg(sql::quoted(rule->table)),
+                  {enumIndex(ActionTypes::update), id, enumIndex(ActionTypes::none)});
+    }
+    return Decision{true, use.first().value(0).toString()};
+}
+
+QString withdrawDeletion(sql::Connection& c, const QString& collection, const QString& id)
+{
+    // What the device's own deletion of each asks first, asked again of what has come since.
+    static const QHash<QString, QString> named{
+        {QStringLiteral("client_info"),
+         QStringLiteral("SELECT 'The customer \"' || r.name || '\"' FROM client_info r WHERE r.id = ?1 AND EXISTS "
+                        "(SELECT 1 FROM inventory_doc_info d WHERE d.client_id = r.id AND d.action < 3)")},
+        {QStringLiteral("product_info"),
+         QStringLiteral("SELECT 'The product \"' || r.name || '\" (' || r.code || ')' FROM product_info r WHERE "
+                        "r.id = ?1 AND (EXISTS (SELECT 1 FROM inventory_info b WHERE b.product_id = r.id AND "
+                        "b.action < 3) OR EXISTS (SELECT 1 FROM product_schema_info m WHERE m.action < 3 AND "
+                        "(m.sale_product = r.id OR m.purchase_product = r.id)))")},
+    };
+    const auto query = named.constFind(collection);
+    if (query == named.cend())
+        return {};
+    const QList<sql::SqlRow> use = c.query(*query, {id});
+    if (use.isEmpty())
+        return {};
+    const QVariantList undo{enumIndex(ActionTypes::none), id, enumIndex(ActionTypes::delete_)};
+    c.execute(QStringLiteral("UPDATE %1 SET action = ? WHERE id = ? AND action = ?").arg(sql::quoted(collection)), undo);
+    if (collection == QLatin1String("product_info")) {
+        // A product's deletion took its specifications and bill of material with it.
+        c.execute(QStringLiteral("UPDATE specification_info SET action = ? WHERE product_id = ? AND action = ?"), undo);
+        c.execute(QStringLiteral("UPDATE product_schema_info SET action = ? WHERE sale_product = ? AND action = ?"),
+                  undo);
+    }
+    return use.first().value(0).toString();
+}
+
+QSet<QString> toRestore(sql::Connection& c, const QString& collection)
+{
+    QSet<QString> ids;
+    for (const sql::SqlRow& row :
+         c.query(QStringLiteral("SELECT id FROM kept_deletions WHERE collection = ? AND restore = 1"), {collection}))
+        ids.insert(row.value(0).toString());
+    return ids;
+}
+
+void restored(sql::Connection& c, const QString& collection, const QString& id)
+{
+    c.execute(QStringLiteral("UPDATE kept_deletions SET restore = 0 WHERE collection = ? AND id = ?"), {collection, id});
+}
+
+} // namespace KeptDeletions

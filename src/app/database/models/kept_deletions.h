@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+
+namespace sql {
+class Connection;
+}
+
+// A record a colleague deleted while this device's work not yet sent still uses it: a customer
+// its waiting documents name, a product its waiting batches or bill-of-material lines name, a
+// document whose batches this device moved, dispatched or consumed from meanwhile. Its pulled
+// deletion is not taken: the record stays, and when the user may restore it, it is sent again
+// un-deleted, so that nothing this device did points at nothing, here or anywhere. A document is
+// kept whole: its batches, their status rows and specifications stay with it (a device deletes
+// those only with their document).
+//
+// Each kept record is noted (collection, id) with the server's stamp of the deleted copy, and the
+// note stays while the record does: the same copy pulled again is kept again without a word, and
+// the deletions of the rows a kept document holds, which arrive after its own by any path and at
+// any time, are known by it. A later deletion (another copy) is decided afresh; taken, once
+// nothing here uses the record, it drops the note.
+namespace KeptDeletions {
+
+// Made at every open when missing.
+void createTable(sql::Connection& c);
+
+struct Decision {
+    bool keep = false;
+    // How the user knows the record ("The customer "Acme""), when they are to be told now: the
+    // first time it is kept, and only for the record the user knows (not for the rows a kept
+    // document holds).
+    QString tell;
+};
+
+// Whether deletions of the collection's records are ever refused.
+bool applies(const QString& collection);
+
+// Decides on the server's deletion of the record `id` of `collection`, its copy stamped `updated`
+// (kept only while it is here and not deleted here). Kept, it is noted and, with `restore`, waits
+// to be sent un-deleted; not kept, any note of it goes and the caller removes the row.
+Decision decide(sql::Connection& c, const QString& collection, const QString& id, const QString& updated,
+                bool restore);
+
+// The other way round: a deletion made here, waiting to be sent, of a customer or product that
+// live rows here now name (a colleague's document or batch pulled meanwhile) is not sent: the
+// record is live again here, as it still is on the server. Gives how the user knows it; empty
+// when the deletion may go.
+QString withdrawDeletion(sql::Connection& c, const QString& collection, const QString& id);
+
+// The kept records of `collection` that wait to be sent un-deleted.
+QSet<QString> toRestore(sql::Connection& c, const QString& collection);
+// The server holds `id` un-deleted again.
+void restored(sql::Connection& c, const QString& collection, const QString& id);
+
+} // namespace KeptDeletions

@@ -1,0 +1,318 @@
+#include "app/connection/pocketbase_service.h"
+#include "app/connection/server_db_sync.h"
+#include "app/connection/sync_service.h"
+#include "app/database/inventory_app_database.h"
+#include "app/database/models/client_db.h"
+#include "app/database/models/inventory_db.h"
+#include "app/database/models/inventory_status_db.h"
+#include "app/database/models/product_db.h"
+#include "app/domain/unit_of_measures.h"
+#include "app/utils/document_manager.h"
+#include "fixtures/await.h"
+#include "fixtures/company_devices.h"
+#include "fixtures/eventually.h"
+#include "platform/pocketbase/realtime_service.h"
+
+#include <QSignalSpy>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+// A colleague deletes a record while this device's work not yet sent still uses it: the record
+// stays here, is restored on the server when this user may, and the user is told which record.
+namespace {
+
+const QString clientId = QStringLiteral("client000000001");
+const QString tray = QStringLiteral("product00000001");
+const QString steel = QStringLiteral("product00000002");
+const QString documentId = QStringLiteral("document0000001");
+const QString batchId = QStringLiteral("batch0000000001");
+const QString firstRow = QStringLiteral("status00000001a");
+const QDateTime day = QDateTime(QDate(2024, 5, 2), QTime(12, 0), QTimeZone::utc());
+
+template <class F>
+auto onDevice(F work)
+{
+    return await(InventoryAppDatabase::instance().run(std::move(work)));
+}
+
+void syncHere()
+{
+    await(SyncService::instance().syncAndGetAll());
+}
+
+// The owner's station holds customer Acme, the products Tray and Steel, and document DC-1 with
+// batch T-1 of two trays in FG.
+void seed()
+{
+    const QDateTime made = day.addDays(-1);
+    onDevice([&](sql::Connection& c) {
+        c.insert(client_info{clientId, QStringLiteral("Acme"), enumIndex(ClientType::customer), 1,
+                             QStringLiteral("Street 1"), {}, QStringLiteral("Pune"), {}, {}, {}, {}, {}});
+        c.insert(product_info{tray, QStringLiteral("Tray"), QStringLiteral("S_001"), std::nullopt, true,
+                              enumIndex(ProductType::sales), 10, enumIndex(UnitCategory::individualUnits), 1, made,
+                              std::nullopt, std::nullopt});
+        c.insert(product_info{steel, QStringLiteral("Steel"), QStringLiteral("P_001"), std::nullopt, true,
+                              enumIndex(ProductType::purchase), 1, enumIndex(UnitCategory::weight), 1, made,
+                              std::nullopt, std::nullopt});
+        c.insert(inventory_doc_info{documentId, made, enumIndex(DocTypes::internal), QStringLiteral("DC-1"),
+                                    std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1, std::nullopt});
+        c.insert(inventory_info{batchId, QStringLiteral("T-1"), 1, tray, documentId});
+        c.insert(inventory_status_info{firstRow, QStringLiteral("[4,4]"), 0, QStringLiteral("[1.0,1.0]"), 0.0,
+                                       QStringLiteral("Created"), made, 1, batchId, firstRow});
+    });
+}
+
+// ... and both stations have synced it; the second one is in use.
+void seedOnBoth(CompanyDevices& devices)
+{
+    devices.use(0);
+    seed();
+    syncHere();
+    devices.use(1);
+    syncHere();
+}
+
+// This device's work, offline: a dispatch note to Acme.
+void dispatchToAcme()
+{
+    onDevice([](sql::Connection& c) {
+        c.insert(inventory_doc_info{QStringLiteral("dispatch0000001"), day, enumIndex(DocTypes::outward),
+                                    QStringLiteral("DC-2"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1,
+                                    clientId});
+    });
+}
+
+// ... a receipt of 6 kg of Steel, batch M-1.
+void receiveSteel()
+{
+    onDevice([](sql::Connection& c) {
+        c.insert(inventory_doc_info{QStringLiteral("receipt00000001"), day, enumIndex(DocTypes::inward),
+                                    QStringLiteral("DC-3"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1,
+                                    std::nullopt});
+        c.insert(inventory_info{QStringLiteral("steelbatch00001"), QStringLiteral("M-1"), 1, steel,
+                                QStringLiteral("receipt00000001")});
+        InventoryStatusDB::addInventoryStatus(
+            c, {inventory_status_info{QStringLiteral("steelrow0000001"), QStringLiteral("[15]"), 2,
+                                      QStringLiteral("[6.0]"), 0.0, QStringLiteral("Created"), day, 1,
+                                      QStringLiteral("steelbatch00001"), QStringLiteral("steelrow0000001")}});
+    });
+}
+
+// ... a move of tray 1 of T-1 from FG to store 1 on the stage-move screen.
+void moveTray()
+{
+    StockActionRowData row;
+    row.batchNo = QStringLiteral("T-1");
+    row.pieceNo = 1;
+    row.currentStage = Stages::saleFG;
+    row.targetStage = Stages::saleStore1;
+    row.inventory = inventory_info{batchId, QStringLiteral("T-1"), 0, tray, documentId};
+    const StockUpdateResponse response =
+        await(DocumentManager().prepareInventoryForStockUpdate({{row}, QStringLiteral("moved"), day}));
+    ASSERT_TRUE(response.success) << response.message.toStdString();
+    await(InventoryStatusDB().addInventoryStatus(response.statuses));
+}
+
+bool liveHere(const QString& table, const QString& id)
+{
+    return onDevice([&](sql::Connection& c) {
+        return c.queryValue(QStringLiteral("SELECT action < 3 FROM %1 WHERE id = ?").arg(table), {id}).toBool();
+    });
+}
+
+QString latestOfT1()
+{
+    const auto latest = await(InventoryStatusDB().getLatestInventoryStatusByInventoryId(batchId));
+    return latest ? latest->statesMap : QStringLiteral("none");
+}
+
+double steelInStock()
+{
+    return await(InventoryDB::instance().getProductStats(steel)).stats.value(Stages::purchaseStock).count;
+}
+
+// One record a colleague deletes and what this device did with it offline.
+struct Kind {
+    const char* name;
+    QString table;
+    QString id;
+    std::function<void()> workHere;
+    std::function<void()> deleteThere; // on the colleague's device, as its user deletes it
+    QStringList deletedRecords; // the records the colleague's deletion sends, in order: collection/id
+    QString told; // how the user is told of the record
+    std::function<void()> expectBoth; // what each device holds in the end
+};
+
+QList<Kind> kinds()
+{
+    return {
+        {"customer", QStringLiteral("client_info"), clientId, dispatchToAcme,
+         [] { await(ClientDB::instance().markClientAsDeleted(clientId)); },
+         {QStringLiteral("client_info/") + clientId}, QStringLiteral("The customer \"Acme\""),
+         [] {
+             EXPECT_EQ(onDevice([](sql::Connection& c) {
+                           return c.queryValue(QStringLiteral("SELECT c.name FROM inventory_doc_info d JOIN client_info "
+                                                              "c ON c.id = d.client_id WHERE d.id = 'dispatch0000001'"))
+                               .toString();
+                       }),
+                       QStringLiteral("Acme"));
+         }},
+        {"material", QStringLiteral("product_info"), steel, receiveSteel,
+         [] { await(ProductDB::instance().deleteProductTransaction(steel)); },
+         {QStringLiteral("product_info/") + steel}, QStringLiteral("The product \"Steel\" (P_001)"),
+         [] { EXPECT_GT(steelInStock(), 0.0) << "the receipt is in stock"; }},
+        {"document", QStringLiteral("inventory_doc_info"), documentId, moveTray,
+         [] { await(InventoryDB::instance().markDeleteDocumentTransaction(documentId)); },
+         {QStringLiteral("inventory_doc_info/") + documentId, QStringLiteral("inventory_info/") + batchId,
+          QStringLiteral("inventory_status_info/") + firstRow},
+         QStringLiteral("The document \"DC-1\""),
+         [] {
+             EXPECT_TRUE(liveHere(QStringLiteral("inventory_info"), batchId));
+             EXPECT_EQ(latestOfT1(), QStringLiteral("[6,4]"));
+         }},
+    };
+}
+
+QStringList told(const QSignalSpy& spy)
+{
+    QStringList texts;
+    for (const QList<QVariant>& signal : spy)
+        texts << signal.first().toString();
+    return texts;
+}
+
+class KeptDeletionsSync : public ::testing::Test {
+protected:
+    void SetUp() override { qputenv("TARN_DB_KEY", "Abcdef123456"); }
+};
+
+} // namespace
+
+// The colleague's deletion reaches this device by its pull, or by a realtime event while it is
+// online and its work waits for the next push (the status rows of a deleted document come with
+// the next pull). Either way the record
+// and what it holds stay here, the user is told once, and the next sync restores it on the
+// server, so the colleague's device holds it again with this device's work.
+TEST_F(KeptDeletionsSync, ADeletedRecordThisDevicesWorkUsesIsKeptRestoredAndTold)
+{
+    for (const bool realtime : {false, true})
+        for (const Kind& k : kinds()) {
+            SCOPED_TRACE(testing::Message() << k.name << (realtime ? " by realtime" : " by pull"));
+            CompanyDevices devices;
+            seedOnBoth(devices);
+
+            QSignalSpy spy(&SyncService::instance(), &SyncService::userMessage);
+            if (!realtime) {
+                k.workHere();
+                devices.use(0);
+                k.deleteThere();
+                syncHere();
+                devices.use(1);
+                syncHere();
+            } else {
+                // Online, the work waits for its push while the colleague's deletion arrives.
+                ServerDBSync::instance().startListening();
+                auto& events = PocketBaseService::instance().pb().realtime();
+                ASSERT_TRUE(eventually([&] { return events.isConnected() && !SyncService::instance().isSyncing(); }));
+                k.workHere();
+                pb::PocketBaseClient colleague(devices.server.baseUrl());
+                await(colleague.collection(QStringLiteral("users"))
+                          .authWithPassword(QStringLiteral("owner1"), ServerAccounts::password));
+                for (const QString& record : k.deletedRecords) {
+                    const QStringList parts = record.split(QLatin1Char('/'));
+                    await(colleague.collection(parts.at(0)).update(parts.at(1), {{QStringLiteral("isdeleted"), true}}));
+                }
+                EXPECT_TRUE(eventually([&] { return told(spy).join(u'\n').contains(k.told); }))
+                    << told(spy).join(u'\n').toStdString();
+                EXPECT_TRUE(liveHere(k.table, k.id));
+                PocketBaseService::resetInstance(); // the events stop; the next sync sends the restore
+                devices.use(1);
+                syncHere();
+            }
+            EXPECT_TRUE(liveHere(k.table, k.id));
+            const QStringList texts = told(spy).filter(k.told);
+            EXPECT_EQ(texts, QStringList{k.told + QStringLiteral(" was deleted on another device, but work on this "
+                                                                  "device not yet sent uses it. It is kept and "
+                                                                  "restored for everyone.")})
+                << told(spy).join(u'\n').toStdString();
+            k.expectBoth();
+            EXPECT_TRUE(await(SyncService::instance().isAllItemSynced())) << "nothing left to send";
+
+            devices.use(0);
+            syncHere();
+            EXPECT_TRUE(liveHere(k.table, k.id)) << "restored on the colleague's device";
+            k.expectBoth();
+        }
+}
+
+// A user who may not delete customers may not restore one either (the server refuses a change of
+// `isdeleted` without the delete right): the customer stays on this device only, and the user
+// is told so.
+TEST_F(KeptDeletionsSync, WithoutTheDeleteRightTheRecordIsKeptHereOnly)
+{
+    CompanyDevices devices;
+    devices.use(0);
+    seed();
+    syncHere();
+    devices.use(1);
+    QJsonObject rights = ServerAccounts::everyRight;
+    rights.insert(QStringLiteral("client"), 7); // create, read and update
+    devices.server.admin("PATCH",
+                         QStringLiteral("/api/collections/users/records/")
+                             + PocketBaseService::instance().pb().authStore().model()->id,
+                         {{QStringLiteral("access"), rights}});
+    devices.use(1);
+    syncHere();
+    dispatchToAcme();
+
+    devices.use(0);
+    await(ClientDB::instance().markClientAsDeleted(clientId));
+    syncHere();
+    QSignalSpy spy(&SyncService::instance(), &SyncService::userMessage);
+    devices.use(1);
+    syncHere();
+    syncHere();
+    EXPECT_TRUE(liveHere(QStringLiteral("client_info"), clientId));
+    EXPECT_EQ(told(spy).filter(QStringLiteral("Acme")),
+              QStringList{QStringLiteral("The customer \"Acme\" was deleted on another device, but work on this device "
+                                         "not yet sent uses it. It is kept on this device only: restoring it needs "
+                                         "the right to delete customers.")});
+
+    devices.use(0);
+    syncHere();
+    EXPECT_FALSE(liveHere(QStringLiteral("client_info"), clientId)) << "still deleted on the server";
+}
+
+// The other order: this device's work reaches the server first, and the colleague deleted the
+// customer or the material offline before its pull brought that work. Its deletion, waiting to
+// be sent, is not sent; the record is live again there, and its user is told.
+TEST_F(KeptDeletionsSync, ADeletionWaitingToBeSentIsWithdrawnWhenAColleaguesWorkUsesTheRecord)
+{
+    for (const Kind& k : kinds()) {
+        if (k.table == QLatin1String("inventory_doc_info"))
+            continue; // a document's deletion is taken on the pull side only
+        SCOPED_TRACE(k.name);
+        CompanyDevices devices;
+        seedOnBoth(devices);
+        k.workHere();
+        syncHere();
+
+        devices.use(0);
+        k.deleteThere();
+        EXPECT_FALSE(liveHere(k.table, k.id));
+        QSignalSpy spy(&SyncService::instance(), &SyncService::userMessage);
+        syncHere();
+        EXPECT_TRUE(liveHere(k.table, k.id));
+        EXPECT_EQ(told(spy).filter(k.told),
+                  QStringList{k.told + QStringLiteral(" was not deleted: work from another device uses it.")});
+        EXPECT_TRUE(await(SyncService::instance().isAllItemSynced())) << "nothing left to send";
+        k.expectBoth();
+
+        devices.use(1);
+        syncHere();
+        EXPECT_TRUE(liveHere(k.table, k.id));
+        k.expectBoth();
+    }
+}
