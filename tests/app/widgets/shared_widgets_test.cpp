@@ -420,10 +420,13 @@ TEST_F(SharedWidgetsTest, ThePrinterPickerListsTheSystemPrintersAndStoresTheChos
     const auto names = [](const QString& text, const POSPrinter& p) {
         return text == *p.productId || text.startsWith(*p.productId + QStringLiteral(" ("));
     };
-    for (const POSPrinter& p : system)
-        if (after.contains(p))
-            EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [&](const QString& text) { return names(text, p); })) << "each queue by its name, not its url: " << p.productId->toStdString()
-                                         << " in " << listed.join(QStringLiteral(", ")).toStdString();
+    for (const POSPrinter& p : system) {
+        if (after.contains(p)) {
+            EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [&](const QString& text) { return names(text, p); }))
+                << "each queue by its name, not its url: " << p.productId->toStdString() << " in "
+                << listed.join(QStringLiteral(", ")).toStdString();
+        }
+    }
     for (const QString& text : listed) {
         const auto named = [&](const POSPrinter& p) { return names(text, p); };
         EXPECT_TRUE(std::any_of(system.begin(), system.end(), named) || std::any_of(after.begin(), after.end(), named))
