@@ -4,6 +4,7 @@
 #include "app/connection/user_access.h"
 #include "app/database/inventory_app_database.h"
 #include "app/database/models/kept_deletions.h"
+#include "app/database/models/taken_give_backs.h"
 
 namespace PulledDeletions {
 
@@ -69,6 +70,24 @@ QCoro::Task<void> take(QString collection, QString id, QString updated,
     }
     if (!decision.tell.isEmpty())
         Q_EMIT SyncService::instance().userMessage(keptMessage(decision.tell, collection, restore));
+    if (collection == sql::collectionOf<inventory_status_info>()) {
+        QCoro::Task<void> takingBack = takeBackGiveBacks();
+        co_await std::move(takingBack);
+    }
+}
+
+QCoro::Task<void> takeBackGiveBacks(QStringList withdrawn)
+{
+    const auto taking = mayRestore(sql::collectionOf<inventory_doc_info>()) ? TakenGiveBacks::Taking::everywhere
+                                                                             : TakenGiveBacks::Taking::hereOnly;
+    auto& db = InventoryAppDatabase::instance();
+    QCoro::Task<TakenGiveBacks::Result> takingBack = db.transaction(
+        [withdrawn, taking](sql::Connection& c) { return TakenGiveBacks::takeBack(c, withdrawn, taking); });
+    const TakenGiveBacks::Result taken = co_await std::move(takingBack);
+    for (const QString& batch : taken.batches)
+        db.notifyListeners(ListenerTables::inventory_status_info, batch, ListenerEvents::upsert);
+    for (const QString& notice : taken.notices)
+        Q_EMIT SyncService::instance().userMessage(notice);
 }
 
 QCoro::Task<bool> mayBeSent(QString collection, QString id)
