@@ -20,7 +20,9 @@ Owner ownerOf(const QString& collection)
 {
     if (collection == QLatin1String("client_info"))
         return {ModuleKey::client, "customers"};
-    if (collection == QLatin1String("product_info"))
+    // A product's specifications and bill of material are restored with it, by its right.
+    if (collection == QLatin1String("product_info") || collection == QLatin1String("product_specification_info")
+        || collection == QLatin1String("product_schema_info"))
         return {ModuleKey::product, "products"};
     return {ModuleKey::inventory, "stock documents"};
 }

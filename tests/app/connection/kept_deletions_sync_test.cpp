@@ -195,6 +195,57 @@ QStringList told(const QSignalSpy& spy)
     return texts;
 }
 
+// A product with parts, added on the owner's station: Bracket, with a specification, a
+// bill-of-material line (half a kilogram of Steel) and a picture.
+const QString bracket = QStringLiteral("product00000003");
+const QByteArray bracketPicture = QByteArrayLiteral("\xff\xd8 bracket picture");
+
+void addBracket()
+{
+    onDevice([](sql::Connection& c) {
+        c.insert(product_info{bracket, QStringLiteral("Bracket"), QStringLiteral("S_002"), std::nullopt, true,
+                              enumIndex(ProductType::sales), 10, enumIndex(UnitCategory::individualUnits), 1,
+                              day.addDays(-1), std::nullopt, std::nullopt});
+        c.insert(specification_info{QStringLiteral("bracketspec0001"), QStringLiteral("Colour"), QStringLiteral("Blue"),
+                                    1, bracket});
+        c.insert(product_schema_info{QStringLiteral("bracketline0001"), 0.5, 2, 1, bracket, steel});
+        c.insert(image_info{QStringLiteral("bracketpict0001"), bracketPicture, {}, 1, bracket});
+    });
+}
+
+// This device's work, offline: batch B-1 of two brackets made in FG.
+void makeBrackets()
+{
+    onDevice([](sql::Connection& c) {
+        c.insert(inventory_doc_info{QStringLiteral("bracketdoc00001"), day, enumIndex(DocTypes::internal),
+                                    QStringLiteral("DC-4"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1,
+                                    std::nullopt});
+        c.insert(inventory_info{QStringLiteral("bracketbatch001"), QStringLiteral("B-1"), 1, bracket,
+                                QStringLiteral("bracketdoc00001")});
+        InventoryStatusDB::addInventoryStatus(
+            c, {inventory_status_info{QStringLiteral("bracketrow00001"), QStringLiteral("[4,4]"), 0,
+                                      QStringLiteral("[1.0,1.0]"), 0.0, QStringLiteral("Created"), day, 1,
+                                      QStringLiteral("bracketbatch001"), QStringLiteral("bracketrow00001")}});
+    });
+}
+
+// What this device holds of Bracket's parts, live.
+QStringList bracketPartsHere()
+{
+    return onDevice([](sql::Connection& c) {
+        QStringList parts;
+        for (const sql::SqlRow& row :
+             c.query(QStringLiteral("SELECT field || '=' || value FROM specification_info WHERE product_id = ?1 AND "
+                                    "action < 3 UNION ALL SELECT 'line of ' || quantity || ' ' || purchase_product "
+                                    "FROM product_schema_info WHERE sale_product = ?1 AND action < 3"),
+                     {bracket}))
+            parts << row.value(0).toString();
+        for (const image_info& image : c.select<image_info>(QStringLiteral("product_id = ? AND action < 3"), {bracket}))
+            parts << QStringLiteral("picture ") + QString::fromLatin1(image.imageBlob.value_or(QByteArray()).toHex());
+        return parts;
+    });
+}
+
 // What an open screen of documents hears: the documents written, by id.
 struct DocumentsHeard : OnDBListener {
     QStringList ids;
@@ -424,5 +475,72 @@ TEST_F(KeptDeletionsSync, ADocumentsDeletionWaitingHereIsWithdrawnWhenAColleague
         EXPECT_TRUE(liveHere(QStringLiteral("inventory_doc_info"), documentId));
         EXPECT_TRUE(liveHere(QStringLiteral("inventory_info"), batchId));
         EXPECT_EQ(latestOfT1(), QStringLiteral("[10,4]")) << "tray 1 dispatched";
+    }
+}
+
+// A colleague deletes Bracket, and with it its specification and bill-of-material line, while
+// this device's batch of brackets waits to be sent. Kept, Bracket comes back whole, by pull or
+// by realtime: the deletions of its parts are kept with it (without a word of their own) and
+// restored for everyone with it; its picture, a file of its own server record, is there again
+// too.
+TEST_F(KeptDeletionsSync, AKeptProductComesBackWithItsSpecificationBillOfMaterialAndPicture)
+{
+    const QStringList whole{QStringLiteral("Colour=Blue"), QStringLiteral("line of 0.5 ") + steel,
+                            QStringLiteral("picture ") + QString::fromLatin1(bracketPicture.toHex())};
+    const QString kept = QStringLiteral("The product \"Bracket\" (S_002) was deleted on another device, but work "
+                                        "on this device not yet sent uses it. It is kept and restored for everyone.");
+    for (const bool realtime : {false, true}) {
+        SCOPED_TRACE(realtime ? "by realtime" : "by pull");
+        CompanyDevices devices;
+        devices.use(0);
+        seed();
+        addBracket();
+        syncHere();
+        devices.use(1);
+        syncHere();
+        ASSERT_EQ(bracketPartsHere(), whole);
+
+        QSignalSpy spy(&SyncService::instance(), &SyncService::userMessage);
+        if (!realtime) {
+            makeBrackets();
+            devices.use(0);
+            await(ProductDB::instance().deleteProductTransaction(bracket));
+            syncHere();
+            devices.use(1);
+            syncHere();
+        } else {
+            ServerDBSync::instance().startListening();
+            auto& events = PocketBaseService::instance().pb().realtime();
+            ASSERT_TRUE(eventually([&] { return events.isConnected() && !SyncService::instance().isSyncing(); }));
+            makeBrackets();
+            // As the colleague's push sends the deletion: the product, then its parts.
+            pb::PocketBaseClient colleague(devices.server.baseUrl());
+            await(colleague.collection(QStringLiteral("users"))
+                      .authWithPassword(QStringLiteral("owner1"), ServerAccounts::password));
+            for (const auto& [collection, id] :
+                 {std::pair{QStringLiteral("product_info"), bracket},
+                  std::pair{QStringLiteral("product_specification_info"), QStringLiteral("bracketspec0001")},
+                  std::pair{QStringLiteral("product_schema_info"), QStringLiteral("bracketline0001")}})
+                await(colleague.collection(collection).update(id, {{QStringLiteral("isdeleted"), true}}));
+            EXPECT_TRUE(eventually([&] { return told(spy).contains(kept); })) << told(spy).join(u'\n').toStdString();
+            // Each part's deletion heard and decided (kept with the product).
+            EXPECT_TRUE(eventually([&] {
+                return onDevice([](sql::Connection& c) {
+                    return c.queryValue(QStringLiteral("SELECT count(*) FROM kept_deletions")).toInt() == 3;
+                });
+            }));
+            PocketBaseService::resetInstance(); // the events stop; the next sync sends the restore
+            devices.use(1);
+            syncHere();
+        }
+        EXPECT_TRUE(liveHere(QStringLiteral("product_info"), bracket));
+        EXPECT_EQ(bracketPartsHere(), whole);
+        EXPECT_EQ(told(spy).filter(QStringLiteral("Bracket")), QStringList{kept}) << "told once, of the product alone";
+        EXPECT_TRUE(await(SyncService::instance().isAllItemSynced())) << "nothing left to send";
+
+        devices.use(0);
+        syncHere();
+        EXPECT_TRUE(liveHere(QStringLiteral("product_info"), bracket)) << "restored on the colleague's device";
+        EXPECT_EQ(bracketPartsHere(), whole);
     }
 }

@@ -74,6 +74,19 @@ const QHash<QString, Rule>& rules()
                          "kept_deletions k WHERE k.collection = 'inventory_doc_info' AND k.id = r.inventory_doc_id) "
                          "OR %1)")
               .arg(batchInUse(QStringLiteral("r")))}},
+        // A product's deletion takes its specifications and bill of material with it: kept with
+        // the product while it waits to be restored or stays here only. Once it is restored for
+        // everyone, a later deletion of one of them is a colleague's edit of the product, and goes.
+        {QStringLiteral("product_specification_info"),
+         {QStringLiteral("specification_info"),
+          QStringLiteral("SELECT '' FROM specification_info r JOIN kept_deletions k ON k.collection = 'product_info' "
+                         "AND k.id = r.product_id AND k.restore <> %1 WHERE r.id = ?1")
+              .arg(sent)}},
+        {QStringLiteral("product_schema_info"),
+         {QStringLiteral("product_schema_info"),
+          QStringLiteral("SELECT '' FROM product_schema_info r JOIN kept_deletions k ON k.collection = 'product_info' "
+                         "AND k.id = r.sale_product AND k.restore <> %1 WHERE r.id = ?1")
+              .arg(sent)}},
         {QStringLiteral("inventory_status_info"),
          {QStringLiteral("inventory_status_info"),
           QStringLiteral("SELECT '' FROM inventory_status_info r JOIN kept_deletions k ON k.collection = "

@@ -14,12 +14,15 @@ class Connection;
 // deletion is not taken: the record stays, and when the user may restore it, it is sent again
 // un-deleted, so that nothing this device did points at nothing, here or anywhere. A document is
 // kept whole: its batches, their status rows and specifications stay with it (a device deletes
-// those only with their document).
+// those only with their document). So is a product: its specifications and bill-of-material
+// lines, which its deletion took with it (its pictures are files of its own server record, which
+// a deletion leaves there).
 //
 // Each kept record is noted (collection, id) with the server's stamp of the deleted copy, and the
 // note stays while the record does: the same copy pulled again is kept again without a word, and
 // the deletions of the rows a kept document holds, which arrive after its own by any path and at
-// any time, are known by it. A later deletion (another copy) is decided afresh; taken, once
+// any time, are known by it; those of a kept product's specifications and lines, until it is
+// restored for everyone. A later deletion (another copy) is decided afresh; taken, once
 // nothing here uses the record, it drops the note.
 namespace KeptDeletions {
 
