@@ -21,7 +21,9 @@ Owner ownerOf(const QString& collection)
 {
     if (collection == QLatin1String("client_info"))
         return {ModuleKey::client, "customers"};
-    if (collection == QLatin1String("product_info"))
+    // A product's specifications and bill of material are restored with it, by its right.
+    if (collection == QLatin1String("product_info") || collection == QLatin1String("product_specification_info")
+        || collection == QLatin1String("product_schema_info"))
         return {ModuleKey::product, "products"};
     return {ModuleKey::inventory, "stock documents"};
 }
@@ -32,6 +34,22 @@ bool mayRestore(const QString& collection)
         return PermissionsManager::checkModuleAccess(AccessLevel::delete_, ownerOf(collection).module);
     } catch (const std::exception&) {
         return false; // nobody signed in: nothing can be sent
+    }
+}
+
+// Open screens show the record, withdrawn from its deletion, again; a document with its
+// batches' stock.
+void announceWithdrawn(const QString& collection, const QString& id)
+{
+    InventoryAppDatabase& db = InventoryAppDatabase::instance();
+    if (collection == QLatin1String("client_info")) {
+        db.notifyListeners(ListenerTables::client_info, id, ListenerEvents::upsert);
+    } else if (collection == QLatin1String("product_info")) {
+        db.notifyListeners(ListenerTables::product_info, id, ListenerEvents::upsert);
+    } else if (collection == QLatin1String("inventory_doc_info")) {
+        db.notifyListeners(ListenerTables::inventory_doc_info, id, ListenerEvents::upsert);
+        db.notifyListeners(ListenerTables::inventory_info, QString(), ListenerEvents::bulk);
+        db.notifyListeners(ListenerTables::inventory_status_info, QString(), ListenerEvents::upsert);
     }
 }
 
@@ -92,13 +110,16 @@ QCoro::Task<void> takeBackGiveBacks(QStringList withdrawn)
 
 QCoro::Task<bool> mayBeSent(QString collection, QString id)
 {
-    QCoro::Task<QString> withdrawing = InventoryAppDatabase::instance().run(
+    QCoro::Task<KeptDeletions::Withdrawal> withdrawing = InventoryAppDatabase::instance().run(
         [collection, id](sql::Connection& c) { return KeptDeletions::withdrawDeletion(c, collection, id); });
-    const QString record = co_await std::move(withdrawing);
-    if (record.isEmpty())
+    const KeptDeletions::Withdrawal withdrawn = co_await std::move(withdrawing);
+    if (withdrawn.record.isEmpty())
         co_return true;
+    announceWithdrawn(collection, id);
     Q_EMIT SyncService::instance().userMessage(
-        QStringLiteral("%1 was not deleted: work from another device uses it.").arg(record));
+        QStringLiteral("%1 was not deleted: work from another device uses it.").arg(withdrawn.record));
+    for (const QString& notice : withdrawn.notices)
+        Q_EMIT SyncService::instance().userMessage(notice);
     co_return false;
 }
 

@@ -18,7 +18,8 @@ QCoro::Task<void> take(QString collection, QString id, QString updated,
                        std::function<QCoro::Task<void>(QString)> remove);
 
 // Whether this device's deletion of `id`, about to be sent, goes: not when live rows here now
-// name the record (KeptDeletions::withdrawDeletion); the user is told so.
+// name the record (KeptDeletions::withdrawDeletion); the user is told so, and open screens
+// hear of the record again.
 QCoro::Task<bool> mayBeSent(QString collection, QString id);
 
 // A production document that stays after all keeps the material its productions took: the
