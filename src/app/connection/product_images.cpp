@@ -4,6 +4,8 @@
 #include "app/connection/push_refusal.h"
 #include "app/connection/sync_filter.h"
 #include "app/connection/sync_service.h"
+#include "app/connection/synced_table.h"
+#include "app/database/inventory_app_database.h"
 #include "app/database/models/image_db.h"
 #include "app/database/models/product_db.h"
 #include "app/utils/utils.h"
@@ -48,6 +50,31 @@ QStringList filesOf(const QStringList& names, const QString& imageId)
     return files;
 }
 
+// A picture's upload or removal changes the product's server record, and so its `updated`.
+// While the record holds what the product row here holds, that copy is this device's own and is
+// noted as seen: a change of the product made here before the next pull (an edit, a deletion)
+// is then not taken for a colleague's newer copy and dropped.
+QCoro::Task<void> noteOwnCopy(pb::RecordModel record)
+{
+    QCoro::Task<std::optional<product_info>> reading =
+        InventoryAppDatabase::instance().run([id = record.id](sql::Connection& c) {
+            return c.selectSingleOrNull<product_info>(QStringLiteral("\"id\" = ?"), {id});
+        });
+    const std::optional<product_info> here = co_await std::move(reading);
+    if (!here)
+        co_return;
+    QString server;
+    try {
+        server = SyncLoops::copyOf(ServerRecord::fromRecord<product_info>(record.toJson()));
+    } catch (const std::exception&) {
+        co_return; // a record that does not read is no copy of ours
+    }
+    if (server.isEmpty() || server != SyncLoops::copyOf(*here))
+        co_return;
+    QCoro::Task<void> noting = SyncLoops::noteAnswer(productCollection, record.id, record.updated);
+    co_await std::move(noting);
+}
+
 // The image's file on `record`: the first of its files, the copies that repeated sends of one
 // upload left (the network layer sends a request again when the connection drops before the
 // answer) removed from the record. None when the record holds no file of it.
@@ -60,7 +87,9 @@ QCoro::Task<std::optional<QString>> keepOneFile(pb::RecordModel record, QString 
         const QJsonObject body{{imagesField + QLatin1Char('-'), QJsonArray::fromStringList(files.mid(1))}};
         QCoro::Task<pb::RecordModel> removing =
             PocketBaseService::instance().pb().collection(productCollection).update(record.id, body);
-        co_await std::move(removing);
+        const pb::RecordModel answer = co_await std::move(removing);
+        QCoro::Task<void> noting = noteOwnCopy(answer);
+        co_await std::move(noting);
     }
     co_return files.first();
 }
@@ -85,6 +114,8 @@ QCoro::Task<void> upload(image_info image)
         const QJsonObject noFields;
         QCoro::Task<pb::RecordModel> uploading = products.update(image.productId, noFields, files);
         record = co_await std::move(uploading);
+        QCoro::Task<void> noting = noteOwnCopy(record);
+        co_await std::move(noting);
         QCoro::Task<std::optional<QString>> keeping = keepOneFile(record, image.id);
         stored = co_await std::move(keeping);
     }
@@ -98,7 +129,10 @@ QCoro::Task<void> removeFile(image_info image)
 {
     const QJsonObject body{{imagesField + QLatin1Char('-'), QJsonArray{fileNameOf(*image.imageUrl)}}};
     auto& products = PocketBaseService::instance().pb().collection(productCollection);
-    co_await products.update(image.productId, body);
+    QCoro::Task<pb::RecordModel> removing = products.update(image.productId, body);
+    const pb::RecordModel answer = co_await std::move(removing);
+    QCoro::Task<void> noting = noteOwnCopy(answer);
+    co_await std::move(noting);
 }
 
 } // namespace

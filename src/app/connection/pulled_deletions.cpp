@@ -4,6 +4,7 @@
 #include "app/connection/user_access.h"
 #include "app/database/inventory_app_database.h"
 #include "app/database/models/kept_deletions.h"
+#include "app/database/models/taken_give_backs.h"
 
 namespace PulledDeletions {
 
@@ -20,7 +21,9 @@ Owner ownerOf(const QString& collection)
 {
     if (collection == QLatin1String("client_info"))
         return {ModuleKey::client, "customers"};
-    if (collection == QLatin1String("product_info"))
+    // A product's specifications and bill of material are restored with it, by its right.
+    if (collection == QLatin1String("product_info") || collection == QLatin1String("product_specification_info")
+        || collection == QLatin1String("product_schema_info"))
         return {ModuleKey::product, "products"};
     return {ModuleKey::inventory, "stock documents"};
 }
@@ -31,6 +34,22 @@ bool mayRestore(const QString& collection)
         return PermissionsManager::checkModuleAccess(AccessLevel::delete_, ownerOf(collection).module);
     } catch (const std::exception&) {
         return false; // nobody signed in: nothing can be sent
+    }
+}
+
+// Open screens show the record, withdrawn from its deletion, again; a document with its
+// batches' stock.
+void announceWithdrawn(const QString& collection, const QString& id)
+{
+    InventoryAppDatabase& db = InventoryAppDatabase::instance();
+    if (collection == QLatin1String("client_info")) {
+        db.notifyListeners(ListenerTables::client_info, id, ListenerEvents::upsert);
+    } else if (collection == QLatin1String("product_info")) {
+        db.notifyListeners(ListenerTables::product_info, id, ListenerEvents::upsert);
+    } else if (collection == QLatin1String("inventory_doc_info")) {
+        db.notifyListeners(ListenerTables::inventory_doc_info, id, ListenerEvents::upsert);
+        db.notifyListeners(ListenerTables::inventory_info, QString(), ListenerEvents::bulk);
+        db.notifyListeners(ListenerTables::inventory_status_info, QString(), ListenerEvents::upsert);
     }
 }
 
@@ -69,17 +88,38 @@ QCoro::Task<void> take(QString collection, QString id, QString updated,
     }
     if (!decision.tell.isEmpty())
         Q_EMIT SyncService::instance().userMessage(keptMessage(decision.tell, collection, restore));
+    if (collection == sql::collectionOf<inventory_status_info>()) {
+        QCoro::Task<void> takingBack = takeBackGiveBacks();
+        co_await std::move(takingBack);
+    }
+}
+
+QCoro::Task<void> takeBackGiveBacks(QStringList withdrawn)
+{
+    const auto taking = mayRestore(sql::collectionOf<inventory_doc_info>()) ? TakenGiveBacks::Taking::everywhere
+                                                                             : TakenGiveBacks::Taking::hereOnly;
+    auto& db = InventoryAppDatabase::instance();
+    QCoro::Task<TakenGiveBacks::Result> takingBack = db.transaction(
+        [withdrawn, taking](sql::Connection& c) { return TakenGiveBacks::takeBack(c, withdrawn, taking); });
+    const TakenGiveBacks::Result taken = co_await std::move(takingBack);
+    for (const QString& batch : taken.batches)
+        db.notifyListeners(ListenerTables::inventory_status_info, batch, ListenerEvents::upsert);
+    for (const QString& notice : taken.notices)
+        Q_EMIT SyncService::instance().userMessage(notice);
 }
 
 QCoro::Task<bool> mayBeSent(QString collection, QString id)
 {
-    QCoro::Task<QString> withdrawing = InventoryAppDatabase::instance().run(
+    QCoro::Task<KeptDeletions::Withdrawal> withdrawing = InventoryAppDatabase::instance().run(
         [collection, id](sql::Connection& c) { return KeptDeletions::withdrawDeletion(c, collection, id); });
-    const QString record = co_await std::move(withdrawing);
-    if (record.isEmpty())
+    const KeptDeletions::Withdrawal withdrawn = co_await std::move(withdrawing);
+    if (withdrawn.record.isEmpty())
         co_return true;
+    announceWithdrawn(collection, id);
     Q_EMIT SyncService::instance().userMessage(
-        QStringLiteral("%1 was not deleted: work from another device uses it.").arg(record));
+        QStringLiteral("%1 was not deleted: work from another device uses it.").arg(withdrawn.record));
+    for (const QString& notice : withdrawn.notices)
+        Q_EMIT SyncService::instance().userMessage(notice);
     co_return false;
 }
 

@@ -18,8 +18,16 @@ QCoro::Task<void> take(QString collection, QString id, QString updated,
                        std::function<QCoro::Task<void>(QString)> remove);
 
 // Whether this device's deletion of `id`, about to be sent, goes: not when live rows here now
-// name the record (KeptDeletions::withdrawDeletion); the user is told so.
+// name the record (KeptDeletions::withdrawDeletion); the user is told so, and open screens
+// hear of the record again.
 QCoro::Task<bool> mayBeSent(QString collection, QString id);
+
+// A production document that stays after all keeps the material its productions took: the
+// give-backs its deletion wrote are taken back (TakenGiveBacks), sent deleted when the user may
+// restore stock documents, else from this device only. Runs when a production's deletion is
+// kept, after every page of status rows pulled, and, with the document, when this device
+// withdraws its own deletion of `withdrawn` (after its rows are live again).
+QCoro::Task<void> takeBackGiveBacks(QStringList withdrawn = {});
 
 // What the user is told of a kept record, `record` as the user knows it.
 QString keptMessage(const QString& record, const QString& collection, bool restored);

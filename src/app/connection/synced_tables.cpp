@@ -183,6 +183,9 @@ QList<SyncedTable> declareTables()
         const QStringList notices = co_await std::move(storing);
         for (const QString& notice : notices)
             Q_EMIT SyncService::instance().userMessage(notice);
+        // A give-back pulled may return what a production kept here took.
+        QCoro::Task<void> takingBack = PulledDeletions::takeBackGiveBacks();
+        co_await std::move(takingBack);
     };
     statuses.pending = [] {
         return TableAccess<inventory_status_info>::rows(QStringLiteral("\"action\" > 0 ORDER BY rowid"));

@@ -6,6 +6,12 @@
 #include "app/database/models/inventory_db.h"
 #include "app/database/models/inventory_status_db.h"
 #include "app/database/models/product_db.h"
+#include "app/database/models/server_record.h"
+#include "app/database/on_db_listener.h"
+#include "app/database/schema/image_info.h"
+#include "app/database/schema/product_schema_info.h"
+#include "app/database/schema/specification_info.h"
+#include "app/domain/inventory_records/status_row_change.h"
 #include "app/domain/unit_of_measures.h"
 #include "app/utils/document_manager.h"
 #include "fixtures/await.h"
@@ -100,19 +106,25 @@ void receiveSteel()
     });
 }
 
-// ... a move of tray 1 of T-1 from FG to store 1 on the stage-move screen.
-void moveTray()
+// ... a move of a tray of T-1 from FG on the stage-move screen.
+void movePiece(int piece, Stages to, const QDateTime& when)
 {
     StockActionRowData row;
     row.batchNo = QStringLiteral("T-1");
-    row.pieceNo = 1;
+    row.pieceNo = piece;
     row.currentStage = Stages::saleFG;
-    row.targetStage = Stages::saleStore1;
+    row.targetStage = to;
     row.inventory = inventory_info{batchId, QStringLiteral("T-1"), 0, tray, documentId};
     const StockUpdateResponse response =
-        await(DocumentManager().prepareInventoryForStockUpdate({{row}, QStringLiteral("moved"), day}));
+        await(DocumentManager().prepareInventoryForStockUpdate({{row}, QStringLiteral("moved"), when}));
     ASSERT_TRUE(response.success) << response.message.toStdString();
     await(InventoryStatusDB().addInventoryStatus(response.statuses));
+}
+
+// ... tray 1 to store 1.
+void moveTray()
+{
+    movePiece(1, Stages::saleStore1, day);
 }
 
 bool liveHere(const QString& table, const QString& id)
@@ -182,6 +194,68 @@ QStringList told(const QSignalSpy& spy)
         texts << signal.first().toString();
     return texts;
 }
+
+// A product with parts, added on the owner's station: Bracket, with a specification, a
+// bill-of-material line (half a kilogram of Steel) and a picture.
+const QString bracket = QStringLiteral("product00000003");
+const QByteArray bracketPicture = QByteArrayLiteral("\xff\xd8 bracket picture");
+
+void addBracket()
+{
+    onDevice([](sql::Connection& c) {
+        c.insert(product_info{bracket, QStringLiteral("Bracket"), QStringLiteral("S_002"), std::nullopt, true,
+                              enumIndex(ProductType::sales), 10, enumIndex(UnitCategory::individualUnits), 1,
+                              day.addDays(-1), std::nullopt, std::nullopt});
+        c.insert(specification_info{QStringLiteral("bracketspec0001"), QStringLiteral("Colour"), QStringLiteral("Blue"),
+                                    1, bracket});
+        c.insert(product_schema_info{QStringLiteral("bracketline0001"), 0.5, 2, 1, bracket, steel});
+        c.insert(image_info{QStringLiteral("bracketpict0001"), bracketPicture, {}, 1, bracket});
+    });
+}
+
+// This device's work, offline: batch B-1 of two brackets made in FG.
+void makeBrackets()
+{
+    onDevice([](sql::Connection& c) {
+        c.insert(inventory_doc_info{QStringLiteral("bracketdoc00001"), day, enumIndex(DocTypes::internal),
+                                    QStringLiteral("DC-4"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1,
+                                    std::nullopt});
+        c.insert(inventory_info{QStringLiteral("bracketbatch001"), QStringLiteral("B-1"), 1, bracket,
+                                QStringLiteral("bracketdoc00001")});
+        InventoryStatusDB::addInventoryStatus(
+            c, {inventory_status_info{QStringLiteral("bracketrow00001"), QStringLiteral("[4,4]"), 0,
+                                      QStringLiteral("[1.0,1.0]"), 0.0, QStringLiteral("Created"), day, 1,
+                                      QStringLiteral("bracketbatch001"), QStringLiteral("bracketrow00001")}});
+    });
+}
+
+// What this device holds of Bracket's parts, live.
+QStringList bracketPartsHere()
+{
+    return onDevice([](sql::Connection& c) {
+        QStringList parts;
+        for (const sql::SqlRow& row :
+             c.query(QStringLiteral("SELECT field || '=' || value FROM specification_info WHERE product_id = ?1 AND "
+                                    "action < 3 UNION ALL SELECT 'line of ' || quantity || ' ' || purchase_product "
+                                    "FROM product_schema_info WHERE sale_product = ?1 AND action < 3"),
+                     {bracket}))
+            parts << row.value(0).toString();
+        for (const image_info& image : c.select<image_info>(QStringLiteral("product_id = ? AND action < 3"), {bracket}))
+            parts << QStringLiteral("picture ") + QString::fromLatin1(image.imageBlob.value_or(QByteArray()).toHex());
+        return parts;
+    });
+}
+
+// What an open screen of documents hears: the documents written, by id.
+struct DocumentsHeard : OnDBListener {
+    QStringList ids;
+    QList<ListenerTables> listenTables() const override { return {ListenerTables::inventory_doc_info}; }
+    void onDBUpdate(ListenerTables, const QString& id, ListenerEvents event, const std::any&) override
+    {
+        if (event == ListenerEvents::upsert)
+            ids << id;
+    }
+};
 
 class KeptDeletionsSync : public ::testing::Test {
 protected:
@@ -286,17 +360,25 @@ TEST_F(KeptDeletionsSync, WithoutTheDeleteRightTheRecordIsKeptHereOnly)
 }
 
 // The other order: this device's work reaches the server first, and the colleague deleted the
-// customer or the material offline before its pull brought that work. Its deletion, waiting to
-// be sent, is not sent; the record is live again there, and its user is told.
+// customer, the material or the document offline before its pull brought that work. Its
+// deletion, waiting to be sent, is not sent; the record is live again there, and its user is
+// told. A document comes back with its batch and rows, and the batch is folded again: the
+// colleague had also moved tray 2, later in the day, and sent it before deleting; that move is
+// read on top of this device's move of tray 1, which it was made without.
 TEST_F(KeptDeletionsSync, ADeletionWaitingToBeSentIsWithdrawnWhenAColleaguesWorkUsesTheRecord)
 {
     for (const Kind& k : kinds()) {
-        if (k.table == QLatin1String("inventory_doc_info"))
-            continue; // a document's deletion is taken on the pull side only
         SCOPED_TRACE(k.name);
+        const bool document = k.table == QLatin1String("inventory_doc_info");
         CompanyDevices devices;
         seedOnBoth(devices);
         k.workHere();
+        if (document) {
+            devices.use(0);
+            movePiece(2, Stages::saleStore2, day.addSecs(3600));
+            syncHere();
+            devices.use(1);
+        }
         syncHere();
 
         devices.use(0);
@@ -308,11 +390,157 @@ TEST_F(KeptDeletionsSync, ADeletionWaitingToBeSentIsWithdrawnWhenAColleaguesWork
         EXPECT_EQ(told(spy).filter(k.told),
                   QStringList{k.told + QStringLiteral(" was not deleted: work from another device uses it.")});
         EXPECT_TRUE(await(SyncService::instance().isAllItemSynced())) << "nothing left to send";
-        k.expectBoth();
+        const auto expectBoth = [&] {
+            if (!document) {
+                k.expectBoth();
+                return;
+            }
+            EXPECT_TRUE(liveHere(QStringLiteral("inventory_info"), batchId));
+            EXPECT_EQ(latestOfT1(), QStringLiteral("[6,7]"));
+        };
+        expectBoth();
 
         devices.use(1);
         syncHere();
         EXPECT_TRUE(liveHere(k.table, k.id));
-        k.expectBoth();
+        expectBoth();
+    }
+}
+
+// A colleague dispatches tray 1 of DC-1 while this device, online, has deleted DC-1 and its
+// deletion waits to be sent. Realtime brings the dispatch note; its status row comes only with
+// a pull. A push started before any pull (as a screen starts one) does not send the deletion:
+// the note names the batch by a row this device's deletion did not mark, so it is the
+// colleague's work. DC-1 is live again with its batch, and after the next syncs both devices
+// hold the dispatch.
+TEST_F(KeptDeletionsSync, ADocumentsDeletionWaitingHereIsWithdrawnWhenAColleaguesDispatchArrivesByRealtime)
+{
+    CompanyDevices devices;
+    seedOnBoth(devices);
+    ServerDBSync::instance().startListening();
+    auto& events = PocketBaseService::instance().pb().realtime();
+    ASSERT_TRUE(eventually([&] { return events.isConnected() && !SyncService::instance().isSyncing(); }));
+    await(InventoryDB::instance().markDeleteDocumentTransaction(documentId));
+    ASSERT_FALSE(liveHere(QStringLiteral("inventory_doc_info"), documentId));
+
+    pb::PocketBaseClient colleague(devices.server.baseUrl());
+    const QString user = await(colleague.collection(QStringLiteral("users"))
+                                   .authWithPassword(QStringLiteral("owner1"), ServerAccounts::password))
+                             .record.id;
+    const QString dispatchRow = QStringLiteral("dispatchrow0001");
+    const QString dispatchNote = QStringLiteral("dispatch0000001");
+    const inventory_status_info row{dispatchRow,
+                                    QStringLiteral("[10,4]"),
+                                    0,
+                                    QStringLiteral("[1.0,1.0]"),
+                                    0.0,
+                                    QStringLiteral("Dispatched"),
+                                    day,
+                                    0,
+                                    batchId,
+                                    firstRow,
+                                    StatusRowChange{{{1, Stages::saleFG, Stages::saleDispatch}}, {}, 0.0}.toJson()};
+    await(colleague.collection(QStringLiteral("inventory_status_info")).create(ServerRecord::toRecord(row, user)));
+    const inventory_doc_info note{dispatchNote,
+                                  day,
+                                  enumIndex(DocTypes::outward),
+                                  QStringLiteral("DC-2"),
+                                  std::nullopt,
+                                  std::nullopt,
+                                  QStringLiteral("{\"%1\":{\"%2\":{\"batch_seq\":[1]}}}").arg(batchId, dispatchRow),
+                                  std::nullopt,
+                                  0,
+                                  clientId};
+    await(colleague.collection(QStringLiteral("inventory_doc_info")).create(ServerRecord::toRecord(note, user)));
+    ASSERT_TRUE(eventually([&] { return liveHere(QStringLiteral("inventory_doc_info"), dispatchNote); }));
+
+    QSignalSpy spy(&SyncService::instance(), &SyncService::userMessage);
+    DocumentsHeard heard;
+    InventoryAppDatabase::instance().addListener(&heard);
+    await(SyncService::instance().syncInventory());
+    InventoryAppDatabase::instance().removeListener(&heard);
+    EXPECT_EQ(told(spy).filter(QStringLiteral("DC-1")),
+              QStringList{QStringLiteral("The document \"DC-1\" was not deleted: work from another device uses it.")});
+    EXPECT_TRUE(heard.ids.contains(documentId)) << "an open screen shows it again";
+    EXPECT_TRUE(liveHere(QStringLiteral("inventory_doc_info"), documentId));
+    EXPECT_TRUE(liveHere(QStringLiteral("inventory_info"), batchId));
+    EXPECT_TRUE(liveHere(QStringLiteral("inventory_status_info"), firstRow));
+
+    PocketBaseService::resetInstance(); // the events stop
+    for (const int device : {1, 0}) {
+        SCOPED_TRACE(device);
+        devices.use(device);
+        syncHere();
+        EXPECT_TRUE(await(SyncService::instance().isAllItemSynced())) << "nothing left to send";
+        EXPECT_TRUE(liveHere(QStringLiteral("inventory_doc_info"), documentId));
+        EXPECT_TRUE(liveHere(QStringLiteral("inventory_info"), batchId));
+        EXPECT_EQ(latestOfT1(), QStringLiteral("[10,4]")) << "tray 1 dispatched";
+    }
+}
+
+// A colleague deletes Bracket, and with it its specification and bill-of-material line, while
+// this device's batch of brackets waits to be sent. Kept, Bracket comes back whole, by pull or
+// by realtime: the deletions of its parts are kept with it (without a word of their own) and
+// restored for everyone with it; its picture, a file of its own server record, is there again
+// too.
+TEST_F(KeptDeletionsSync, AKeptProductComesBackWithItsSpecificationBillOfMaterialAndPicture)
+{
+    const QStringList whole{QStringLiteral("Colour=Blue"), QStringLiteral("line of 0.5 ") + steel,
+                            QStringLiteral("picture ") + QString::fromLatin1(bracketPicture.toHex())};
+    const QString kept = QStringLiteral("The product \"Bracket\" (S_002) was deleted on another device, but work "
+                                        "on this device not yet sent uses it. It is kept and restored for everyone.");
+    for (const bool realtime : {false, true}) {
+        SCOPED_TRACE(realtime ? "by realtime" : "by pull");
+        CompanyDevices devices;
+        devices.use(0);
+        seed();
+        addBracket();
+        syncHere();
+        devices.use(1);
+        syncHere();
+        ASSERT_EQ(bracketPartsHere(), whole);
+
+        QSignalSpy spy(&SyncService::instance(), &SyncService::userMessage);
+        if (!realtime) {
+            makeBrackets();
+            devices.use(0);
+            await(ProductDB::instance().deleteProductTransaction(bracket));
+            syncHere();
+            devices.use(1);
+            syncHere();
+        } else {
+            ServerDBSync::instance().startListening();
+            auto& events = PocketBaseService::instance().pb().realtime();
+            ASSERT_TRUE(eventually([&] { return events.isConnected() && !SyncService::instance().isSyncing(); }));
+            makeBrackets();
+            // As the colleague's push sends the deletion: the product, then its parts.
+            pb::PocketBaseClient colleague(devices.server.baseUrl());
+            await(colleague.collection(QStringLiteral("users"))
+                      .authWithPassword(QStringLiteral("owner1"), ServerAccounts::password));
+            for (const auto& [collection, id] :
+                 {std::pair{QStringLiteral("product_info"), bracket},
+                  std::pair{QStringLiteral("product_specification_info"), QStringLiteral("bracketspec0001")},
+                  std::pair{QStringLiteral("product_schema_info"), QStringLiteral("bracketline0001")}})
+                await(colleague.collection(collection).update(id, {{QStringLiteral("isdeleted"), true}}));
+            EXPECT_TRUE(eventually([&] { return told(spy).contains(kept); })) << told(spy).join(u'\n').toStdString();
+            // Each part's deletion heard and decided (kept with the product).
+            EXPECT_TRUE(eventually([&] {
+                return onDevice([](sql::Connection& c) {
+                    return c.queryValue(QStringLiteral("SELECT count(*) FROM kept_deletions")).toInt() == 3;
+                });
+            }));
+            PocketBaseService::resetInstance(); // the events stop; the next sync sends the restore
+            devices.use(1);
+            syncHere();
+        }
+        EXPECT_TRUE(liveHere(QStringLiteral("product_info"), bracket));
+        EXPECT_EQ(bracketPartsHere(), whole);
+        EXPECT_EQ(told(spy).filter(QStringLiteral("Bracket")), QStringList{kept}) << "told once, of the product alone";
+        EXPECT_TRUE(await(SyncService::instance().isAllItemSynced())) << "nothing left to send";
+
+        devices.use(0);
+        syncHere();
+        EXPECT_TRUE(liveHere(QStringLiteral("product_info"), bracket)) << "restored on the colleague's device";
+        EXPECT_EQ(bracketPartsHere(), whole);
     }
 }

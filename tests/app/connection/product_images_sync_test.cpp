@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -220,5 +221,52 @@ TEST_F(ProductImagesSync, AnUploadWhoseAnswerWasLostLeavesOneFileAndOneImage)
         const QList<image_info> pulled = imagesOf(other);
         ASSERT_EQ(pulled.size(), 1);
         EXPECT_EQ(pulled.first().imageBlob, firstBytes);
+    }
+}
+
+// A picture's upload changes the product's server record. The copy it leaves is this device's
+// own: a rename or a deletion of the product made before the next pull is sent, not dropped for
+// the server's "newer" copy (and a deletion's specification goes with its product, not alone).
+TEST_F(ProductImagesSync, AChangeOfTheProductAfterItsPictureWentUpIsSentAndNotTakenForAColleagues)
+{
+    struct Case {
+        const char* name;
+        std::function<void(EncryptedStore&)> changeHere;
+        std::function<void(const pb::RecordModel&)> expectOnServer;
+    };
+    const Case cases[] = {
+        {"rename",
+         [](EncryptedStore& device) {
+             device.run([](sql::Connection& c) {
+                 c.execute(QStringLiteral("UPDATE product_info SET name = 'Hex bolt', action = 2 WHERE id = ?"),
+                           {productId});
+             });
+         },
+         [](const pb::RecordModel& record) {
+             EXPECT_EQ(record.getStringValue(QStringLiteral("name")), QStringLiteral("Hex bolt"));
+         }},
+        {"deletion", [](EncryptedStore&) { await(ProductDB::instance().deleteProductTransaction(productId)); },
+         [](const pb::RecordModel& record) { EXPECT_TRUE(record.data.value(QStringLiteral("isdeleted")).toBool()); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        OneCompany accounts;
+        EncryptedStore device;
+        ServerAccounts::signIn(accounts.server, QStringLiteral("owner1"));
+        device.run([](sql::Connection& c) {
+            c.insert(newProduct());
+            c.insert(image_info{QStringLiteral("i00000000000001"), firstBytes, {}, 1, productId});
+        });
+        await(SyncService::instance().syncAndGetAll());
+        ASSERT_EQ(serverFiles().size(), 1);
+
+        k.changeHere(device);
+        await(SyncService::instance().syncAndGetAll());
+        const auto records =
+            await(PocketBaseService::instance().pb().collection(QStringLiteral("product_info")).getFullList());
+        ASSERT_EQ(records.size(), 1);
+        k.expectOnServer(records.first());
+        EXPECT_TRUE(await(SyncService::instance().isAllItemSynced()));
+        PocketBaseService::resetInstance();
     }
 }

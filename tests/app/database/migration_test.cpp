@@ -12,11 +12,14 @@ const QString key = QStringLiteral("Mig4ration12");
 
 // Turns a current file back into what version `version` held: version 1 had no clients, no
 // document client and no specification order; the index came with version 4, what a status row
-// changed with version 6. No older file knew which status rows it made.
+// changed with version 6. No older file knew which status rows it made, nor which give-backs it
+// took back.
 void downgrade(sql::Connection& c, int version)
 {
     c.executeScript(QStringLiteral("DROP TABLE status_rows_made_here;"));
     c.executeScript(QStringLiteral("DROP TABLE status_rows_told;"));
+    c.executeScript(QStringLiteral("DROP TABLE taken_give_backs;"));
+    c.executeScript(QStringLiteral("DROP INDEX status_consumption_parent;"));
     c.executeScript(QStringLiteral("ALTER TABLE inventory_status_info DROP COLUMN made_change;"));
     if (version < 4)
         c.executeScript(QStringLiteral("DROP INDEX status_date;"));
@@ -83,6 +86,7 @@ TEST_P(Migration, AnOlderFileOpensAsVersion7WithEveryRowKept)
     EXPECT_TRUE(tables.removeOne(QStringLiteral("preference_seen"))) << "also the sync's bookkeeping";
     EXPECT_TRUE(tables.removeOne(QStringLiteral("status_rows_made_here"))) << "also made at every open";
     EXPECT_TRUE(tables.removeOne(QStringLiteral("status_rows_told"))) << "also made at every open";
+    EXPECT_TRUE(tables.removeOne(QStringLiteral("taken_give_backs"))) << "also made at every open";
     EXPECT_EQ(tables.size(), 12);
     EXPECT_EQ(file->queryValue(QStringLiteral("SELECT id FROM status_rows_made_here")).toString(),
               QStringLiteral("sts"))

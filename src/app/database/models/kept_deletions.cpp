@@ -1,5 +1,6 @@
 #include "kept_deletions.h"
 
+#include "app/database/models/status_row_fold.h"
 #include "app/domain/constants.h"
 #include "platform/sql/connection.h"
 
@@ -11,6 +12,9 @@ namespace {
 
 // Waiting for upload, and not a deletion.
 const QString waiting = QStringLiteral("IN (1, 2)");
+
+// The `restore` of a note: kept on this device only, waiting to be sent un-deleted, sent.
+enum Restore { hereOnly = 0, toSend = 1, sent = 2 };
 
 // The batch `b` holds work this device has not sent: its own edit, a status row, a specification.
 QString batchInUse(const QString& b)
@@ -28,6 +32,9 @@ QString documentInUse(const QString& d)
                           "AND %2)")
         .arg(d, batchInUse(QStringLiteral("b")));
 }
+
+// How the user knows the document `r`.
+const QString documentNamed = QStringLiteral("'The document \"' || coalesce(r.dc_no, r.invoice_no, r.id) || '\"'");
 
 struct Rule {
     QString table;
@@ -55,9 +62,8 @@ const QHash<QString, Rule>& rules()
               .arg(batchInUse(QStringLiteral("b")), waiting)}},
         {QStringLiteral("inventory_doc_info"),
          {QStringLiteral("inventory_doc_info"),
-          QStringLiteral("SELECT 'The document \"' || coalesce(r.dc_no, r.invoice_no, r.id) || '\"' FROM "
-                         "inventory_doc_info r WHERE r.id = ?1 AND %1")
-              .arg(documentInUse(QStringLiteral("r")))}},
+          QStringLiteral("SELECT %1 FROM inventory_doc_info r WHERE r.id = ?1 AND %2")
+              .arg(documentNamed, documentInUse(QStringLiteral("r")))}},
         // A batch of a kept document stays with it; one whose document is not here is known by its
         // own work.
         {QStringLiteral("inventory_info"),
@@ -68,6 +74,19 @@ const QHash<QString, Rule>& rules()
                          "kept_deletions k WHERE k.collection = 'inventory_doc_info' AND k.id = r.inventory_doc_id) "
                          "OR %1)")
               .arg(batchInUse(QStringLiteral("r")))}},
+        // A product's deletion takes its specifications and bill of material with it: kept with
+        // the product while it waits to be restored or stays here only. Once it is restored for
+        // everyone, a later deletion of one of them is a colleague's edit of the product, and goes.
+        {QStringLiteral("product_specification_info"),
+         {QStringLiteral("specification_info"),
+          QStringLiteral("SELECT '' FROM specification_info r JOIN kept_deletions k ON k.collection = 'product_info' "
+                         "AND k.id = r.product_id AND k.restore <> %1 WHERE r.id = ?1")
+              .arg(sent)}},
+        {QStringLiteral("product_schema_info"),
+         {QStringLiteral("product_schema_info"),
+          QStringLiteral("SELECT '' FROM product_schema_info r JOIN kept_deletions k ON k.collection = 'product_info' "
+                         "AND k.id = r.sale_product AND k.restore <> %1 WHERE r.id = ?1")
+              .arg(sent)}},
         {QStringLiteral("inventory_status_info"),
          {QStringLiteral("inventory_status_info"),
           QStringLiteral("SELECT '' FROM inventory_status_info r JOIN kept_deletions k ON k.collection = "
@@ -118,7 +137,7 @@ Decision decide(sql::Connection& c, const QString& collection, const QString& id
     c.execute(QStringLiteral("INSERT INTO kept_deletions (collection, id, deleted_copy, restore) VALUES (?, ?, ?, ?) "
                              "ON CONFLICT (collection, id) DO UPDATE SET deleted_copy = excluded.deleted_copy, "
                              "restore = excluded.restore"),
-              {collection, id, updated, restore ? 1 : 0});
+              {collection, id, updated, restore ? toSend : hereOnly});
     if (restore) {
         // Sent with the next push, as an edit is.
         c.execute(QStringLiteral("UPDATE %1 SET action = ? WHERE id = ? AND action = ?").arg(sql::quoted(rule->table)),
@@ -127,9 +146,58 @@ Decision decide(sql::Connection& c, const QString& collection, const QString& id
     return Decision{true, use.first().value(0).toString()};
 }
 
-QString withdrawDeletion(sql::Connection& c, const QString& collection, const QString& id)
+namespace {
+
+// Work of a colleague on the batch `b` that reached this device after its own deletion of the
+// batch's document: that deletion marked every row of the batch, so a live row held as the
+// server has it came since (this device's own later rows, the material given back, wait for
+// upload); and a dispatch or return note naming the batch by a status row that the deletion did
+// not mark (one made here names only rows it marked), as realtime brings a note before its
+// status rows.
+QString colleaguesWorkOn(const QString& b)
 {
-    // What the device's own deletion of each asks first, asked again of what has come since.
+    return QStringLiteral(
+               "(%1.action = 0 OR EXISTS (SELECT 1 FROM inventory_status_info s WHERE s.inventory_id = %1.id AND "
+               "s.action = 0) OR EXISTS (SELECT 1 FROM batch_specification_info p WHERE p.inventory_id = %1.id AND "
+               "p.action = 0) OR EXISTS (SELECT 1 FROM inventory_doc_info n, json_each(CASE WHEN "
+               "json_valid(n.details) THEN n.details ELSE '{}' END) e WHERE n.type IN (%2, %3) AND n.action = 0 AND "
+               "e.key = %1.id AND e.type = 'object' AND EXISTS (SELECT 1 FROM json_each(e.value) m WHERE NOT EXISTS "
+               "(SELECT 1 FROM inventory_status_info s WHERE s.id = m.key AND s.action = 3))))")
+        .arg(b)
+        .arg(enumIndex(DocTypes::outward))
+        .arg(enumIndex(DocTypes::returnDoc));
+}
+
+} // namespace
+
+QStringList bringBackDocument(sql::Connection& c, const QString& documentId)
+{
+    const QVariantList undo{enumIndex(ActionTypes::none), documentId, enumIndex(ActionTypes::delete_)};
+    const QString ofItsBatches = QStringLiteral("inventory_id IN (SELECT id FROM inventory_info WHERE "
+                                                "inventory_doc_id = ?2)");
+    QStringList notices;
+    c.transaction([&] {
+        c.execute(QStringLiteral("UPDATE inventory_doc_info SET action = ?1 WHERE id = ?2 AND action = ?3"), undo);
+        c.execute(QStringLiteral("UPDATE inventory_info SET action = ?1 WHERE inventory_doc_id = ?2 AND action = ?3"),
+                  undo);
+        c.execute(QStringLiteral("UPDATE inventory_status_info SET action = ?1 WHERE action = ?3 AND ") + ofItsBatches,
+                  undo);
+        c.execute(QStringLiteral("UPDATE batch_specification_info SET action = ?1 WHERE action = ?3 AND ")
+                      + ofItsBatches,
+                  undo);
+        // The colleague's rows stored meanwhile stood on nothing; with the batch's own rows live
+        // again they are read as their changes on top of them.
+        for (const sql::SqlRow& batch :
+             c.query(QStringLiteral("SELECT id FROM inventory_info WHERE inventory_doc_id = ?"), {documentId}))
+            notices += StatusRowFold::refold(c, batch.value(0).toString(), StatusRowFold::Tell::newNotices).notices;
+    });
+    return notices;
+}
+
+Withdrawal withdrawDeletion(sql::Connection& c, const QString& collection, const QString& id)
+{
+    // What the device's own deletion of each asks first, asked again of what has come since; a
+    // document, what a colleague did with its batches since.
     static const QHash<QString, QString> named{
         {QStringLiteral("client_info"),
          QStringLiteral("SELECT 'The customer \"' || r.name || '\"' FROM client_info r WHERE r.id = ?1 AND EXISTS "
@@ -139,6 +207,10 @@ QString withdrawDeletion(sql::Connection& c, const QString& collection, const QS
                         "r.id = ?1 AND (EXISTS (SELECT 1 FROM inventory_info b WHERE b.product_id = r.id AND "
                         "b.action < 3) OR EXISTS (SELECT 1 FROM product_schema_info m WHERE m.action < 3 AND "
                         "(m.sale_product = r.id OR m.purchase_product = r.id)))")},
+        {QStringLiteral("inventory_doc_info"),
+         QStringLiteral("SELECT %1 FROM inventory_doc_info r WHERE r.id = ?1 AND EXISTS (SELECT 1 FROM "
+                        "inventory_info b WHERE b.inventory_doc_id = r.id AND %2)")
+             .arg(documentNamed, colleaguesWorkOn(QStringLiteral("b")))},
     };
     const auto query = named.constFind(collection);
     if (query == named.cend())
@@ -146,29 +218,39 @@ QString withdrawDeletion(sql::Connection& c, const QString& collection, const QS
     const QList<sql::SqlRow> use = c.query(*query, {id});
     if (use.isEmpty())
         return {};
-    const QVariantList undo{enumIndex(ActionTypes::none), id, enumIndex(ActionTypes::delete_)};
-    c.execute(QStringLiteral("UPDATE %1 SET action = ? WHERE id = ? AND action = ?").arg(sql::quoted(collection)), undo);
-    if (collection == QLatin1String("product_info")) {
-        // A product's deletion took its specifications and bill of material with it.
-        c.execute(QStringLiteral("UPDATE specification_info SET action = ? WHERE product_id = ? AND action = ?"), undo);
-        c.execute(QStringLiteral("UPDATE product_schema_info SET action = ? WHERE sale_product = ? AND action = ?"),
+    Withdrawal withdrawn{use.first().value(0).toString(), {}};
+    c.transaction([&] {
+        if (collection == QLatin1String("inventory_doc_info")) {
+            withdrawn.notices = bringBackDocument(c, id);
+            return;
+        }
+        const QVariantList undo{enumIndex(ActionTypes::none), id, enumIndex(ActionTypes::delete_)};
+        c.execute(QStringLiteral("UPDATE %1 SET action = ? WHERE id = ? AND action = ?").arg(sql::quoted(collection)),
                   undo);
-    }
-    return use.first().value(0).toString();
+        if (collection == QLatin1String("product_info")) {
+            // A product's deletion took its specifications and bill of material with it.
+            c.execute(QStringLiteral("UPDATE specification_info SET action = ? WHERE product_id = ? AND action = ?"),
+                      undo);
+            c.execute(QStringLiteral("UPDATE product_schema_info SET action = ? WHERE sale_product = ? AND action = ?"),
+                      undo);
+        }
+    });
+    return withdrawn;
 }
 
 QSet<QString> toRestore(sql::Connection& c, const QString& collection)
 {
     QSet<QString> ids;
-    for (const sql::SqlRow& row :
-         c.query(QStringLiteral("SELECT id FROM kept_deletions WHERE collection = ? AND restore = 1"), {collection}))
+    for (const sql::SqlRow& row : c.query(
+             QStringLiteral("SELECT id FROM kept_deletions WHERE collection = ? AND restore = ?"), {collection, toSend}))
         ids.insert(row.value(0).toString());
     return ids;
 }
 
 void restored(sql::Connection& c, const QString& collection, const QString& id)
 {
-    c.execute(QStringLiteral("UPDATE kept_deletions SET restore = 0 WHERE collection = ? AND id = ?"), {collection, id});
+    c.execute(QStringLiteral("UPDATE kept_deletions SET restore = ? WHERE collection = ? AND id = ? AND restore = ?"),
+              {sent, collection, id, toSend});
 }
 
 } // namespace KeptDeletions

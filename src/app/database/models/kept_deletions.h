@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace sql {
 class Connection;
@@ -13,12 +14,15 @@ class Connection;
 // deletion is not taken: the record stays, and when the user may restore it, it is sent again
 // un-deleted, so that nothing this device did points at nothing, here or anywhere. A document is
 // kept whole: its batches, their status rows and specifications stay with it (a device deletes
-// those only with their document).
+// those only with their document). So is a product: its specifications and bill-of-material
+// lines, which its deletion took with it (its pictures are files of its own server record, which
+// a deletion leaves there).
 //
 // Each kept record is noted (collection, id) with the server's stamp of the deleted copy, and the
 // note stays while the record does: the same copy pulled again is kept again without a word, and
 // the deletions of the rows a kept document holds, which arrive after its own by any path and at
-// any time, are known by it. A later deletion (another copy) is decided afresh; taken, once
+// any time, are known by it; those of a kept product's specifications and lines, until it is
+// restored for everyone. A later deletion (another copy) is decided afresh; taken, once
 // nothing here uses the record, it drops the note.
 namespace KeptDeletions {
 
@@ -42,11 +46,23 @@ bool applies(const QString& collection);
 Decision decide(sql::Connection& c, const QString& collection, const QString& id, const QString& updated,
                 bool restore);
 
-// The other way round: a deletion made here, waiting to be sent, of a customer or product that
-// live rows here now name (a colleague's document or batch pulled meanwhile) is not sent: the
-// record is live again here, as it still is on the server. Gives how the user knows it; empty
-// when the deletion may go.
-QString withdrawDeletion(sql::Connection& c, const QString& collection, const QString& id);
+// The other way round: a deletion made here, waiting to be sent, of a record that live rows here
+// now name is not sent, and the record is live again here, as it still is on the server: a
+// customer or product a colleague's document or batch pulled meanwhile names; a document on whose
+// batches a colleague's work has arrived since, by pull or realtime (a status row, a batch
+// specification, a dispatch or return note naming one of them), which comes back whole
+// (bringBackDocument).
+struct Withdrawal {
+    QString record; // how the user knows it; empty when the deletion may go
+    QStringList notices; // what the batches brought back told when folded again
+};
+Withdrawal withdrawDeletion(sql::Connection& c, const QString& collection, const QString& id);
+
+// The one place a document this device deleted comes back live here: the document, its batches,
+// their status rows and specifications its deletion marked, and the batches folded again, so
+// their stock is what their rows now hold (a colleague's rows stored meanwhile read on top of
+// them). Gives the notices of the folds. Every step that must follow a document back belongs here.
+QStringList bringBackDocument(sql::Connection& c, const QString& documentId);
 
 // The kept records of `collection` that wait to be sent un-deleted.
 QSet<QString> toRestore(sql::Connection& c, const QString& collection);

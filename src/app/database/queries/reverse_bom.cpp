@@ -12,8 +12,6 @@ using Row = inventory_status_info;
 
 namespace {
 
-const QString reverseNote = QStringLiteral("Reverse BoM");
-
 // The newest of `rows` that belongs to the batch.
 std::optional<Row> lastOfBatch(const QList<Row>& rows, const QString& batchId)
 {
@@ -70,7 +68,7 @@ QList<Row> ReverseBoM::calculate(sql::Connection& c, const QString& batchId, con
         Row reversal = previous ? giveBack(base, *previous, consumption) : base;
         reversal.id = RecordCodes::generateRandomString();
         reversal.parentStatusId = reversal.id;
-        reversal.note = reverseNote;
+        reversal.note = ReverseBoM::note;
         // Now, but always after the batch's newest row, so the reversal is the batch's current
         // state and several reversals of one batch keep their order (dates are whole seconds).
         reversal.date = std::max(now, base.date.addSecs(1));

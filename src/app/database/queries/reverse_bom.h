@@ -9,6 +9,9 @@
 // The give-back of a batch's productions, on the worker inside a caller's transaction: the
 // document deletion writes it with its own statements, the engine offers it as a task.
 namespace ReverseBoM {
+// The note of a give-back row; the row names only itself as its parent.
+inline const QString note = QStringLiteral("Reverse BoM");
+
 // The new status rows that give back to the material batches what the productions of the batch
 // `batchId` consumed. `prepared` holds reversal rows already made by the same deletion and not
 // yet written: a material batch's reversal starts from the last of them, so every give-back adds up.

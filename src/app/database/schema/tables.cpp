@@ -6,6 +6,7 @@
 #include "app/database/models/server_seen.h"
 #include "app/database/models/status_row_fold.h"
 #include "app/database/models/status_row_places.h"
+#include "app/database/models/taken_give_backs.h"
 
 namespace schema {
 
@@ -48,6 +49,7 @@ void beforeOpen(sql::Connection& connection)
     KeptDeletions::createTable(connection);
     StatusRowPlaces::createBookkeeping(connection);
     StatusRowFold::createBookkeeping(connection);
+    TakenGiveBacks::createTable(connection);
     // A one-batch statistic reads the batch's rows by date without scanning every status row.
     connection.execute(
         QStringLiteral("CREATE INDEX IF NOT EXISTS status_batch_date ON inventory_status_info (inventory_id, date)"));

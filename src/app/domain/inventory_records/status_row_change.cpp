@@ -141,3 +141,26 @@ StatusRowChange::Applied StatusRowChange::applyTo(const State& now) const
                                                            : state.used + usedAdded;
     return applied;
 }
+
+bool StatusRowChange::givesBack(const StatusRowChange& consumption) const
+{
+    if (consumption.measures.isEmpty() || measures.size() != consumption.measures.size()
+        || std::abs(usedAdded + consumption.usedAdded) > tolerance)
+        return false;
+    const auto givenTo = [&](int piece) {
+        return std::find_if(measures.cbegin(), measures.cend(), [piece](const Measure& m) { return m.piece == piece; });
+    };
+    for (const Measure& took : consumption.measures) {
+        const auto given = givenTo(took.piece);
+        if (took.delta >= 0 || given == measures.cend() || std::abs(given->delta + took.delta) > tolerance)
+            return false;
+    }
+    // A consumption empties a piece at most; its give-back refills it.
+    for (const Move& move : consumption.moved)
+        if (move.from != Stages::purchaseStock || move.to != Stages::purchaseUsed)
+            return false;
+    for (const Move& move : moved)
+        if (move.from != Stages::purchaseUsed || move.to != Stages::purchaseStock || givenTo(move.piece) == measures.cend())
+            return false;
+    return true;
+}

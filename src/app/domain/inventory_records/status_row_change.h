@@ -58,4 +58,10 @@ struct StatusRowChange {
         double shortage = 0.0; // in the default unit
     };
     Applied applyTo(const State& now) const;
+
+    // Whether this change gives back exactly what `consumption` took: the same amount to each
+    // piece it drew on and to no other, `used` lowered by what it raised it, and no move but a
+    // used-up piece it gives to back in stock. A production's deletion gives its consumptions
+    // back so; the give-back is known by it alone.
+    bool givesBack(const StatusRowChange& consumption) const;
 };

@@ -1,0 +1,158 @@
+#include "taken_give_backs.h"
+
+#include "app/database/models/status_row_fold.h"
+#include "app/database/models/status_row_order.h"
+#include "app/database/queries/reverse_bom.h"
+#include "app/database/schema/inventory_status_info.h"
+#include "app/database/sync_state.h"
+#include "app/domain/inventory_records/status_row_change.h"
+#include "platform/sql/connection.h"
+
+#include <optional>
+
+using Row = inventory_status_info;
+
+namespace TakenGiveBacks {
+
+namespace {
+
+// The give-back `id` goes: never sent, or kept on this device only, it is removed; otherwise it
+// waits to be sent deleted.
+void take(sql::Connection& c, const QString& id, Taking taking)
+{
+    if (taking == Taking::hereOnly)
+        SyncState::removeById<Row>(c, id);
+    else
+        SyncState::markDeleted<Row>(c, id);
+}
+
+// Taken give-backs a pull brought back, taken again as they were.
+void takeAgain(sql::Connection& c, Result& result)
+{
+    for (const sql::SqlRow& row : c.query(QStringLiteral(
+             "SELECT s.id, s.inventory_id, t.here_only FROM taken_give_backs t JOIN inventory_status_info s ON "
+             "s.id = t.give_back WHERE s.action < 3"))) {
+        take(c, row.value(0).toString(), row.value(2).toBool() ? Taking::hereOnly : Taking::everywhere);
+        result.batches.insert(row.value(1).toString());
+    }
+}
+
+// The consumptions not yet taken back of the standing productions: those whose deletion this
+// device refused (KeptDeletions notes each), and those of the batches of `withdrawn`.
+// Consumption id -> its material batch.
+QHash<QString, QString> consumptionsOfStanding(sql::Connection& c, const QStringList& withdrawn)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < withdrawn.size(); ++i)
+        marks << QStringLiteral("?");
+    const QString fromWithdrawn = withdrawn.isEmpty()
+        ? QString()
+        : QStringLiteral(" UNION SELECT s.id FROM inventory_info b JOIN inventory_status_info s ON s.inventory_id = "
+                         "b.id WHERE b.inventory_doc_id IN (%1) AND s.id = s.parent_status_id")
+              .arg(marks.join(QLatin1Char(',')));
+    QHash<QString, QString> consumptions;
+    for (const sql::SqlRow& row : c.query(
+             QStringLiteral("WITH standing (id) AS (SELECT id FROM kept_deletions WHERE collection = "
+                            "'inventory_status_info'%1) SELECT m.id, m.inventory_id FROM standing JOIN "
+                            "inventory_status_info p ON p.id = standing.id AND p.id = p.parent_status_id AND "
+                            "p.action < 3 JOIN inventory_status_info m ON m.parent_status_id = p.id AND "
+                            "m.parent_status_id <> m.id AND m.inventory_id <> p.inventory_id AND m.action < 3 "
+                            "WHERE m.id NOT IN (SELECT consumption FROM taken_give_backs)")
+                 .arg(fromWithdrawn),
+             QVariantList(withdrawn.cbegin(), withdrawn.cend())))
+        consumptions.insert(row.value(0).toString(), row.value(1).toString());
+    return consumptions;
+}
+
+struct Placed {
+    qsizetype at = 0; // in the batch's history
+    QString id;
+    StatusRowChange change;
+};
+
+// The material batch's give-backs matched to the standing consumptions among `standing`, oldest
+// first: consumption id -> give-back id.
+QHash<QString, QString> matchesOn(sql::Connection& c, const QString& material,
+                                  const QHash<QString, QString>& standing)
+{
+    const QList<Row> history = c.select<Row>(QStringLiteral("\"inventory_id\" = ? AND ") + SyncState::live
+                                                 + QStringLiteral(" ORDER BY ") + StatusRowOrder::oldestFirst(),
+                                             {material});
+    QList<Placed> giveBacks;
+    QList<Placed> balanced; // consumptions whose production is gone for good
+    QList<Placed> kept;
+    for (qsizetype at = 0; at < history.size(); ++at) {
+        const Row& row = history.at(at);
+        const std::optional<StatusRowChange> change = StatusRowChange::fromJson(row.madeChange);
+        if (!change)
+            continue;
+        if (row.id == row.parentStatusId) {
+            if (row.note == ReverseBoM::note)
+                giveBacks << Placed{at, row.id, *change};
+        } else if (standing.contains(row.id)) {
+            kept << Placed{at, row.id, *change};
+        } else if (!c.queryValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM inventory_status_info WHERE id = ? AND ")
+                                     + SyncState::live + QLatin1Char(')'),
+                                 {row.parentStatusId})
+                        .toBool()) {
+            balanced << Placed{at, row.id, *change};
+        }
+    }
+    QSet<qsizetype> spoken;
+    const auto giveBackOf = [&](const Placed& consumption) -> std::optional<qsizetype> {
+        for (qsizetype g = 0; g < giveBacks.size(); ++g)
+            if (giveBacks.at(g).at > consumption.at && !spoken.contains(g)
+                && giveBacks.at(g).change.givesBack(consumption.change)) {
+                spoken.insert(g);
+                return g;
+            }
+        return std::nullopt;
+    };
+    for (const Placed& consumption : std::as_const(balanced))
+        giveBackOf(consumption);
+    QHash<QString, QString> matches;
+    for (const Placed& consumption : std::as_const(kept))
+        if (const std::optional<qsizetype> g = giveBackOf(consumption))
+            matches.insert(consumption.id, giveBacks.at(*g).id);
+    return matches;
+}
+
+} // namespace
+
+void createTable(sql::Connection& c)
+{
+    c.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS taken_give_backs (give_back TEXT PRIMARY KEY, consumption "
+                             "TEXT NOT NULL UNIQUE, here_only INTEGER NOT NULL) WITHOUT ROWID"));
+    // A production's consumptions are found by their parent; only those rows are indexed.
+    c.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS status_consumption_parent ON inventory_status_info "
+                             "(parent_status_id) WHERE parent_status_id <> id"));
+}
+
+Result takeBack(sql::Connection& c, const QStringList& withdrawn, Taking taking)
+{
+    Result result;
+    if (withdrawn.isEmpty()
+        && !c.queryValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM kept_deletions WHERE collection = "
+                                        "'inventory_status_info') OR EXISTS (SELECT 1 FROM taken_give_backs)"))
+                .toBool())
+        return result;
+    takeAgain(c, result);
+    const QHash<QString, QString> standing = consumptionsOfStanding(c, withdrawn);
+    QSet<QString> materials;
+    for (const QString& material : standing)
+        materials.insert(material);
+    for (const QString& material : std::as_const(materials)) {
+        const QHash<QString, QString> matches = matchesOn(c, material, standing);
+        for (auto match = matches.cbegin(); match != matches.cend(); ++match) {
+            c.execute(QStringLiteral("INSERT INTO taken_give_backs (give_back, consumption, here_only) VALUES (?, ?, ?)"),
+                      {match.value(), match.key(), taking == Taking::hereOnly ? 1 : 0});
+            take(c, match.value(), taking);
+            result.batches.insert(material);
+        }
+    }
+    for (const QString& batch : std::as_const(result.batches))
+        result.notices += StatusRowFold::refold(c, batch, StatusRowFold::Tell::newNotices).notices;
+    return result;
+}
+
+} // namespace TakenGiveBacks
