@@ -4,6 +4,7 @@
 #include "app/database/inventory_app_database.h"
 #include "app/database/sync_state.h"
 #include "app/utils/document_messages.h"
+#include "app/utils/inventory_records/refusal.h"
 #include "app/domain/inventory_records/piece_arrays.h"
 #include "app/utils/status_history.h"
 #include "app/domain/unit_of_measures.h"
@@ -19,11 +20,6 @@ namespace {
 // Stored measures are hundredths of the default unit; a need within half a hundredth of a
 // piece's measure is met by it (0.7 kg read in grams is 699.9999... g and still meets 700 g).
 constexpr double tolerance = 0.005;
-
-BoMCalculationResponse refused(const QString& message)
-{
-    return {false, message, {}};
-}
 
 // Takes from the pieces at purchaseStock, in piece order, until `need` (default unit) is met;
 // an emptied piece is used up. Lowers `need` and returns what was taken.
@@ -105,7 +101,7 @@ BoMCalculationResponse DocumentManager::_calculateBoM(StatusHistory& history,
             const std::optional<BomBatchItem> batch = candidate(line, batchNo);
             const std::optional<Row> base = batch ? history.atOrBefore(batch->inventoryId, date) : std::nullopt;
             if (!base)
-                return refused(DocumentMessages::noStatusForBatch(batchNo));
+                return refusal<BoMCalculationResponse>(DocumentMessages::noStatusForBatch(batchNo));
 
             QList<Stages> stages = PieceArrays::statesMapFromJson(base->statesMap);
             QList<double> measures = PieceArrays::unitValueFromJson(base->unitValue);
@@ -120,14 +116,14 @@ BoMCalculationResponse DocumentManager::_calculateBoM(StatusHistory& history,
                 const BoMCalculationResponse realigned = updatePurchaseInventoryStatusList(
                     rows.first(), history.after(batch->inventoryId, date), line, taken);
                 if (!realigned.success)
-                    return refused(DocumentMessages::notEnoughLaterFor(batchNo, line.name));
+                    return refusal<BoMCalculationResponse>(DocumentMessages::notEnoughLaterFor(batchNo, line.name));
                 rows += realigned.statuses;
             }
             history.prepare(rows);
             response.statuses += rows;
         }
         if (need > tolerance)
-            return refused(DocumentMessages::notEnoughFor(line.name));
+            return refusal<BoMCalculationResponse>(DocumentMessages::notEnoughFor(line.name));
     }
     return response;
 }

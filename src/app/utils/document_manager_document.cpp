@@ -4,6 +4,7 @@
 #include "app/database/inventory_app_database.h"
 #include "app/database/models/inventory_db.h"
 #include "app/utils/document_messages.h"
+#include "app/utils/inventory_records/refusal.h"
 #include "app/domain/inventory_records/doc_extras.h"
 #include "app/domain/inventory_records/piece_arrays.h"
 #include "app/domain/inventory_stage_manager.h"
@@ -16,11 +17,6 @@
 #include <stdexcept>
 
 namespace {
-
-DocumentResponse refused(const QString& message)
-{
-    return {false, message, {}, std::nullopt};
-}
 
 // A text that is no whole number counts as no pieces.
 int pieceCount(const DocProduct& line)
@@ -43,16 +39,16 @@ DocumentResponse prepareRows(sql::Connection& c, const DocumentData& data, Stage
 {
     for (const DocProduct& line : data.products) {
         if (pieceCount(line) < 1)
-            return refused(DocumentMessages::quantityBelowOne);
+            return refusal<DocumentResponse>(DocumentMessages::quantityBelowOne);
         // Before a piece array of this length is made.
         if (pieceCount(line) > PieceArrays::maxPieces)
-            return refused(DocumentMessages::quantityAboveMax);
+            return refusal<DocumentResponse>(DocumentMessages::quantityAboveMax);
         if (directProduction && line.batchNo.isEmpty())
-            return refused(DocumentMessages::selectBatchFor(line.productName));
+            return refusal<DocumentResponse>(DocumentMessages::selectBatchFor(line.productName));
         if (InventoryDB::isBatchNoExist(c, line.batchNo))
-            return refused(DocumentMessages::batchExists(line.batchNo));
+            return refusal<DocumentResponse>(DocumentMessages::batchExists(line.batchNo));
         if (line.batchNo.trimmed().isEmpty())
-            return refused(DocumentMessages::enterBatchFor(line.productName));
+            return refusal<DocumentResponse>(DocumentMessages::enterBatchFor(line.productName));
     }
 
     const UnitConverter units;
@@ -60,13 +56,13 @@ DocumentResponse prepareRows(sql::Connection& c, const DocumentData& data, Stage
     for (const DocProduct& line : data.products) {
         const std::optional<double> typed = DocProduct::measureRule.read(line.measure);
         if (!typed)
-            return refused(DocumentMessages::invalidMeasureFor(line.productName));
+            return refusal<DocumentResponse>(DocumentMessages::invalidMeasureFor(line.productName));
         const double measure = *typed;
         const double stored = PieceArrays::roundMeasure(units.convertToDefaultUnit(line.baseUnit, line.unit, measure));
         if (measure != 0.0 && stored == 0.0) {
             const QString unitName =
                 UnitCategoryExtension::defaultUnit(enumFromIndex<UnitCategory>(line.baseUnit)).displayName;
-            return refused(DocumentMessages::measureTooSmallFor(line.productName, unitName));
+            return refusal<DocumentResponse>(DocumentMessages::measureTooSmallFor(line.productName, unitName));
         }
         measures.append(stored);
     }
@@ -115,11 +111,11 @@ QCoro::Task<DocumentResponse> DocumentManager::prepareInvetoryWithDocument(Docum
     if (data.type != DocTypes::inward && data.type != DocTypes::internal)
         throw std::invalid_argument("Only inward and internal documents are prepared as new documents");
     if (data.products.isEmpty())
-        co_return refused(DocumentMessages::noProducts);
+        co_return refusal<DocumentResponse>(DocumentMessages::noProducts);
     if (data.dcNo.isEmpty())
-        co_return refused(DocumentMessages::noDocumentNumber);
+        co_return refusal<DocumentResponse>(DocumentMessages::noDocumentNumber);
     if (data.date > Clock::now())
-        co_return refused(DocumentMessages::dateInFuture);
+        co_return refusal<DocumentResponse>(DocumentMessages::dateInFuture);
 
     // Each kind of document reads only the list it needs: an unreadable sale list does not stop
     // an inward document.
@@ -129,13 +125,13 @@ QCoro::Task<DocumentResponse> DocumentManager::prepareInvetoryWithDocument(Docum
     if (data.type == DocTypes::inward) {
         const QList<StageEntry> purchase = co_await stages.getCompanyPurchaseStages();
         if (purchase.isEmpty())
-            co_return refused(DocumentMessages::noPurchaseDepartment);
+            co_return refusal<DocumentResponse>(DocumentMessages::noPurchaseDepartment);
         start = InventoryStages::hasStage(purchase, Stages::purchaseStaging) ? Stages::purchaseStaging
                                                                              : Stages::purchaseStock;
     } else {
         const QList<StageEntry> sale = co_await stages.getCompanySaleStages();
         if (sale.isEmpty())
-            co_return refused(DocumentMessages::noSaleDepartment);
+            co_return refusal<DocumentResponse>(DocumentMessages::noSaleDepartment);
         // Decided once here: without a sale staging department a production makes its pieces
         // straight in the first bill-of-material stage the company has, and consumes at once.
         const bool stagingPresent = co_await stages.isStagePresent(Stages::saleStaging);
@@ -150,7 +146,7 @@ QCoro::Task<DocumentResponse> DocumentManager::prepareInvetoryWithDocument(Docum
                 }
             }
             if (start == Stages::none)
-                co_return refused(DocumentMessages::noBoMDepartment);
+                co_return refusal<DocumentResponse>(DocumentMessages::noBoMDepartment);
         }
     }
 

@@ -9,6 +9,7 @@
 #include "app/database/models/table_access.h"
 #include "app/database/sync_state.h"
 #include "app/utils/document_messages.h"
+#include "app/utils/inventory_records/refusal.h"
 #include "app/domain/inventory_records/doc_details.h"
 #include "app/domain/inventory_records/doc_extras.h"
 #include "platform/core/clock.h"
@@ -16,11 +17,6 @@
 using Row = inventory_status_info;
 
 namespace {
-
-UpdateDocumentResponse refused(const QString& message)
-{
-    return {false, message, std::nullopt, {}};
-}
 
 int savedAction(int stored)
 {
@@ -79,15 +75,15 @@ UpdateDocumentResponse prepareHeader(sql::Connection& c, const QString& docId, c
 {
     const QList<ReportResult> rows = InventoryDB::getDocumentReportRows(c, docId);
     if (rows.isEmpty())
-        return refused(DocumentMessages::noDocumentData);
+        return refusal<UpdateDocumentResponse>(DocumentMessages::noDocumentData);
     const inventory_doc_info& stored = rows.first().document;
     const DocTypes storedType = enumFromIndex<DocTypes>(stored.type);
     if (!rows.first().status && (storedType == DocTypes::inward || storedType == DocTypes::internal))
-        return refused(DocumentMessages::noDocumentData);
+        return refusal<UpdateDocumentResponse>(DocumentMessages::noDocumentData);
 
     const QList<Row> snapshots = documentSnapshots(c, rows);
     if (const std::optional<QString> message = blockedRedate(c, snapshots, data.date))
-        return refused(*message);
+        return refusal<UpdateDocumentResponse>(*message);
 
     std::optional<QString> extras;
     if (data.vehicleNo && !data.vehicleNo->trimmed().isEmpty())
@@ -111,9 +107,9 @@ UpdateDocumentResponse prepareHeader(sql::Connection& c, const QString& docId, c
 QCoro::Task<UpdateDocumentResponse> DocumentManager::prepareUpdateInvetoryWithDocument(QString docId, DocumentData data)
 {
     if (data.dcNo.isEmpty())
-        co_return refused(DocumentMessages::noDocumentNumber);
+        co_return refusal<UpdateDocumentResponse>(DocumentMessages::noDocumentNumber);
     if (data.date > Clock::now())
-        co_return refused(DocumentMessages::dateInFuture);
+        co_return refusal<UpdateDocumentResponse>(DocumentMessages::dateInFuture);
     auto work = [&](sql::Connection& c) { return prepareHeader(c, docId, data); };
     co_return co_await InventoryAppDatabase::instance().run(work);
 }

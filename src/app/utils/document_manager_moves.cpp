@@ -4,6 +4,7 @@
 #include "app/database/inventory_app_database.h"
 #include "app/database/sync_state.h"
 #include "app/utils/document_messages.h"
+#include "app/utils/inventory_records/refusal.h"
 #include "app/domain/inventory_records/piece_arrays.h"
 #include "app/utils/status_history.h"
 #include "app/utils/utils.h"
@@ -11,11 +12,6 @@
 using Row = inventory_status_info;
 
 namespace {
-
-StockUpdateResponse refused(const QString& message)
-{
-    return {false, message, {}, std::nullopt};
-}
 
 bool canMove(Stages from, Stages to)
 {
@@ -67,20 +63,20 @@ StockUpdateResponse prepareMoves(sql::Connection& c, const QList<InventoryItemFo
         const QString batchId = group.firstRow.inventory.id;
         const QList<Row> later = history.after(batchId, date);
         if (!DocumentManager::verifyBatchSeqInventoryStatusList(later, group.batchSeqs))
-            return refused(DocumentMessages::unableToUpdate);
+            return refusal<StockUpdateResponse>(DocumentMessages::unableToUpdate);
         QList<Row> prepared = DocumentManager::updateInventoryStatusList(later, group.batchSeqs);
 
         const std::optional<Row> base = history.atOrBefore(batchId, date);
         if (!base)
-            return refused(DocumentMessages::noStatusForUpdate);
+            return refusal<StockUpdateResponse>(DocumentMessages::noStatusForUpdate);
         std::optional<QList<Stages>> stages = stagesOf(*base, group.batchSeqs);
         if (!stages)
-            return refused(DocumentMessages::unableToUpdate);
+            return refusal<StockUpdateResponse>(DocumentMessages::unableToUpdate);
         QList<int> pieces;
         for (const BatchSeqWithStage& move : group.batchSeqs) {
             Stages& stage = (*stages)[move.batchSeq - 1];
             if (!canMove(stage, move.stage))
-                return refused(DocumentMessages::unableToUpdate);
+                return refusal<StockUpdateResponse>(DocumentMessages::unableToUpdate);
             stage = move.stage;
             pieces.append(move.batchSeq);
         }
@@ -93,7 +89,7 @@ StockUpdateResponse prepareMoves(sql::Connection& c, const QList<InventoryItemFo
 
         if (group.firstRow.needsConsumption) {
             if (!group.firstRow.billOfMaterials)
-                return refused(DocumentMessages::noBillOfMaterials);
+                return refusal<StockUpdateResponse>(DocumentMessages::noBillOfMaterials);
             int produced = 0;
             for (const StockActionRowData& row : rows) {
                 if (row.inventory.id == batchId && producesPiece(row))
@@ -102,7 +98,7 @@ StockUpdateResponse prepareMoves(sql::Connection& c, const QList<InventoryItemFo
             const BoMCalculationResponse consumption =
                 DocumentManager::_calculateBoM(history, *group.firstRow.billOfMaterials, produced, date, note, id);
             if (!consumption.success)
-                return refused(consumption.message);
+                return refusal<StockUpdateResponse>(consumption.message);
             prepared += consumption.statuses;
         }
         response.statuses += prepared;
@@ -163,10 +159,10 @@ QList<Row> DocumentManager::updateInventoryStatusList(const QList<Row>& later, c
 QCoro::Task<StockUpdateResponse> DocumentManager::prepareInventoryForStockUpdate(StockUpdateData data)
 {
     if (data.rows.isEmpty())
-        co_return refused(DocumentMessages::noInventoryForUpdate);
+        co_return refusal<StockUpdateResponse>(DocumentMessages::noInventoryForUpdate);
     const QList<InventoryItemForStage> groups = groupByBatch(data.rows);
     if (groups.isEmpty())
-        co_return refused(DocumentMessages::noInventoryForUpdate);
+        co_return refusal<StockUpdateResponse>(DocumentMessages::noInventoryForUpdate);
     auto work = [&](sql::Connection& c) { return prepareMoves(c, groups, data.rows, data.note, data.date); };
     co_return co_await InventoryAppDatabase::instance().run(work);
 }

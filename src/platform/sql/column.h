@@ -115,6 +115,12 @@ struct ValueTraits<QDateTime> {
     static QJsonValue json(const QDateTime& v) { return double(v.toMSecsSinceEpoch()); }
 };
 
+// A date-time as the store keeps it, for binding beside values of other types.
+inline qint64 storedSeconds(const QDateTime& v)
+{
+    return ValueTraits<QDateTime>::stored(v);
+}
+
 template <>
 struct ValueTraits<QByteArray> {
     static constexpr ColumnType type = ColumnType::Blob;

@@ -5,7 +5,7 @@
 
 namespace {
 using Schemas = TableAccess<batch_specification_schema_info>;
-constexpr ListenerTables table = ListenerTables::batch_specification_schema_info;
+constexpr ListenerTables schemaTable = ListenerTables::batch_specification_schema_info;
 
 // Live schemas, defaults only, matching `filter` (with `binds`) when given.
 QCoro::Task<QList<batch_specification_schema_info>> liveDefaults(const QString& filter = {}, QVariantList binds = {})
@@ -62,7 +62,7 @@ QCoro::Task<bool> BatchSpecificationschemaDB::isSchemaUsed(QString id)
 QCoro::Task<qint64> BatchSpecificationschemaDB::upsertBatchSpecificationSchema(batch_specification_schema_info schema)
 {
     const qint64 rowid = co_await Schemas::upsert(schema);
-    Schemas::notify(table, schema.id, ListenerEvents::upsert, schema);
+    Schemas::notify(schemaTable, schema.id, ListenerEvents::upsert, schema);
     co_return rowid;
 }
 
@@ -70,7 +70,7 @@ QCoro::Task<void>
 BatchSpecificationschemaDB::bulkUpsertBatchSpecificationSchema(QList<batch_specification_schema_info> schemas)
 {
     const QList<batch_specification_schema_info> written = co_await Schemas::storeFromServer(schemas);
-    Schemas::notifyEach(table, written, ListenerEvents::upsert);
+    Schemas::notifyEach(schemaTable, written, ListenerEvents::upsert);
 }
 
 QCoro::Task<int>
@@ -78,14 +78,14 @@ BatchSpecificationschemaDB::setBatchSpecificationSchemaAction(QString id, Action
                                                               std::optional<batch_specification_schema_info> sent)
 {
     const auto changed = co_await Schemas::setActionReadBack(id, action, sent);
-    Schemas::notifyStateChange(table, changed, action);
+    Schemas::notifyStateChange(schemaTable, changed, action);
     co_return changed.count;
 }
 
 QCoro::Task<int> BatchSpecificationschemaDB::deleteBatchSpecificationById(QString id)
 {
     const int count = co_await Schemas::removeById(id);
-    Schemas::notify(table, id, ListenerEvents::delete_);
+    Schemas::notify(schemaTable, id, ListenerEvents::delete_);
     co_return count;
 }
 
@@ -100,7 +100,7 @@ QCoro::Task<int> BatchSpecificationschemaDB::markBatchSpecificationSchemaDeleted
     // The removal or the state change announces itself, as deleteBatchSpecificationById and
     // setBatchSpecificationSchemaAction do; an id with no row changed nothing to announce.
     if (changed.count > 0 || changed.row)
-        Schemas::notify(table, id, ListenerEvents::delete_);
-    Schemas::notify(table, id, ListenerEvents::delete_);
+        Schemas::notify(schemaTable, id, ListenerEvents::delete_);
+    Schemas::notify(schemaTable, id, ListenerEvents::delete_);
     co_return changed.count;
 }

@@ -4,7 +4,7 @@
 
 namespace {
 using Categories = TableAccess<category_info>;
-constexpr ListenerTables table = ListenerTables::category_info;
+constexpr ListenerTables categoryTable = ListenerTables::category_info;
 } // namespace
 
 CategoryDB& CategoryDB::instance()
@@ -44,20 +44,20 @@ QCoro::Task<bool> CategoryDB::isCategoryNameExists(QString text, int productType
 QCoro::Task<void> CategoryDB::upsertCategory(category_info category)
 {
     co_await Categories::upsert(category);
-    Categories::notify(table, category.id, ListenerEvents::upsert, category);
+    Categories::notify(categoryTable, category.id, ListenerEvents::upsert, category);
 }
 
 QCoro::Task<int> CategoryDB::markCategoryDeleted(QString id)
 {
     const auto changed = co_await Categories::markDeleted(id);
-    Categories::notifyStateChange(table, changed, ActionTypes::delete_);
+    Categories::notifyStateChange(categoryTable, changed, ActionTypes::delete_);
     co_return changed.count;
 }
 
 QCoro::Task<int> CategoryDB::setCategoryAction(QString id, ActionTypes action, std::optional<category_info> sent)
 {
     const auto changed = co_await Categories::setActionReadBack(id, action, sent);
-    Categories::notifyStateChange(table, changed, action);
+    Categories::notifyStateChange(categoryTable, changed, action);
     co_return changed.count;
 }
 
@@ -69,5 +69,5 @@ QCoro::Task<ActionTypes> CategoryDB::_getCategoryAction(QString id)
 QCoro::Task<void> CategoryDB::bulkUpsertCategory(QList<category_info> categories)
 {
     const QList<category_info> written = co_await Categories::storeFromServer(categories);
-    Categories::notifyEach(table, written, ListenerEvents::upsert);
+    Categories::notifyEach(categoryTable, written, ListenerEvents::upsert);
 }

@@ -4,7 +4,7 @@
 
 namespace {
 using Clients = TableAccess<client_info>;
-constexpr ListenerTables table = ListenerTables::client_info;
+constexpr ListenerTables clientTable = ListenerTables::client_info;
 const QString byName = QStringLiteral(" ORDER BY \"name\" ASC");
 } // namespace
 
@@ -37,7 +37,7 @@ QCoro::Task<ActionTypes> ClientDB::getClientActionType(QString id)
 QCoro::Task<qint64> ClientDB::upsertClient(client_info client)
 {
     const qint64 rowid = co_await Clients::upsertWhole(client);
-    Clients::notify(table, client.id, ListenerEvents::upsert, client);
+    Clients::notify(clientTable, client.id, ListenerEvents::upsert, client);
     co_return rowid;
 }
 
@@ -46,13 +46,13 @@ QCoro::Task<void> ClientDB::setClientAction(QString id, ActionTypes action, std:
     const auto changed = co_await Clients::setActionReadBack(id, action, sent);
     // A client marked deleted is announced by the delete itself.
     if (action != ActionTypes::delete_ && changed.row)
-        Clients::notify(table, id, ListenerEvents::upsert, *changed.row);
+        Clients::notify(clientTable, id, ListenerEvents::upsert, *changed.row);
 }
 
 QCoro::Task<void> ClientDB::deleteClientById(QString id)
 {
     co_await Clients::removeById(id);
-    Clients::notify(table, id, ListenerEvents::delete_);
+    Clients::notify(clientTable, id, ListenerEvents::delete_);
 }
 
 QCoro::Task<void> ClientDB::markClientAsDeleted(QString id)
@@ -61,12 +61,12 @@ QCoro::Task<void> ClientDB::markClientAsDeleted(QString id)
     // A removed row is announced as deleteClientById announces it, then once more below.
     const bool removed = changed.count > 0 && !changed.row;
     if (removed)
-        Clients::notify(table, id, ListenerEvents::delete_);
-    Clients::notify(table, id, ListenerEvents::delete_);
+        Clients::notify(clientTable, id, ListenerEvents::delete_);
+    Clients::notify(clientTable, id, ListenerEvents::delete_);
 }
 
 QCoro::Task<void> ClientDB::bulkUpsertClient(QList<client_info> clients)
 {
     const QList<client_info> written = co_await Clients::storeFromServer(clients);
-    Clients::notifyEach(table, written, ListenerEvents::upsert);
+    Clients::notifyEach(clientTable, written, ListenerEvents::upsert);
 }

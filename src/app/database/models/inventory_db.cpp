@@ -19,11 +19,6 @@
 // co_await expression twice).
 namespace {
 
-InventoryAppDatabase& db()
-{
-    return InventoryAppDatabase::instance();
-}
-
 const QString byId = QStringLiteral("\"id\" = ?");
 const QString liveById = byId + QStringLiteral(" AND ") + SyncState::live;
 const QString liveOfBatch = QStringLiteral("\"inventory_id\" = ? AND ") + SyncState::live;
@@ -46,7 +41,7 @@ void InventoryDB::markInventoryDeleted(sql::Connection& c, const QString& id, in
 
 QCoro::Task<void> InventoryDB::markInventoryDeleted(QString id, int action)
 {
-    co_await db().run([&](sql::Connection& c) { markInventoryDeleted(c, id, action); });
+    co_await InventoryAppDatabase::instance().run([&](sql::Connection& c) { markInventoryDeleted(c, id, action); });
 }
 
 QCoro::Task<void> InventoryDB::bulkUpsertInventory(QList<inventory_info> rows)
@@ -54,27 +49,28 @@ QCoro::Task<void> InventoryDB::bulkUpsertInventory(QList<inventory_info> rows)
     // A batch number held by another local batch refuses the row: that batch stays.
     const QList<inventory_info> written = co_await TableAccess<inventory_info>::storeFromServer(rows);
     for (const inventory_info& row : std::as_const(written))
-        db().notifyListeners(ListenerTables::inventory_info, row.id, ListenerEvents::upsert, row);
+        InventoryAppDatabase::instance().notifyListeners(ListenerTables::inventory_info, row.id, ListenerEvents::upsert,
+                                                         row);
 }
 
 QCoro::Task<void> InventoryDB::upsertInventoryFromServer(QList<QJsonObject> records)
 {
     for (const QJsonObject& record : std::as_const(records)) {
         const inventory_info row = InventoryInfoExtended::toInventoryInfo(record);
-        co_await db().run([&](sql::Connection& c) { c.upsert(row); });
+        co_await InventoryAppDatabase::instance().run([&](sql::Connection& c) { c.upsert(row); });
     }
-    db().notifyListeners(ListenerTables::inventory_info, QString(), ListenerEvents::bulk);
+    InventoryAppDatabase::instance().notifyListeners(ListenerTables::inventory_info, QString(), ListenerEvents::bulk);
 }
 
 QCoro::Task<std::optional<inventory_info>> InventoryDB::getInventoryById(QString id)
 {
-    co_return co_await db().run(
+    co_return co_await InventoryAppDatabase::instance().run(
         [&](sql::Connection& c) { return c.selectSingleOrNull<inventory_info>(liveById, {id}); });
 }
 
 QCoro::Task<std::optional<inventory_doc_info>> InventoryDB::getInventoryDoc(QString id)
 {
-    co_return co_await db().run(
+    co_return co_await InventoryAppDatabase::instance().run(
         [&](sql::Connection& c) { return c.selectSingleOrNull<inventory_doc_info>(liveById, {id}); });
 }
 
@@ -98,7 +94,7 @@ void announceDocNumber(const std::optional<QString>& number)
 QCoro::Task<bool> InventoryDB::addDocument(inventory_doc_info document, QList<InventoryEntryItem> entries,
                                            std::optional<QString> lastDocNumber)
 {
-    co_await db().transaction([&](sql::Connection& c) {
+    co_await InventoryAppDatabase::instance().transaction([&](sql::Connection& c) {
         c.upsert(document);
         storeDocNumber(c, lastDocNumber);
         for (const InventoryEntryItem& entry : std::as_const(entries)) {
@@ -108,7 +104,8 @@ QCoro::Task<bool> InventoryDB::addDocument(inventory_doc_info document, QList<In
                 c.upsert(specification);
         }
     });
-    db().notifyListeners(ListenerTables::inventory_doc_info, document.id, ListenerEvents::upsert, document);
+    InventoryAppDatabase::instance().notifyListeners(ListenerTables::inventory_doc_info, document.id,
+                                                     ListenerEvents::upsert, document);
     announceDocNumber(lastDocNumber);
     co_return true;
 }
@@ -117,12 +114,13 @@ QCoro::Task<bool> InventoryDB::writeDocumentWithStatus(inventory_doc_info docume
                                                        QList<inventory_status_info> statusRows,
                                                        std::optional<QString> lastDocNumber)
 {
-    co_await db().transaction([&](sql::Connection& c) {
+    co_await InventoryAppDatabase::instance().transaction([&](sql::Connection& c) {
         c.upsert(document);
         InventoryStatusDB::addInventoryStatus(c, statusRows);
         storeDocNumber(c, lastDocNumber);
     });
-    db().notifyListeners(ListenerTables::inventory_doc_info, document.id, ListenerEvents::upsert, document);
+    InventoryAppDatabase::instance().notifyListeners(ListenerTables::inventory_doc_info, document.id,
+                                                     ListenerEvents::upsert, document);
     announceDocNumber(lastDocNumber);
     co_return true;
 }
@@ -141,8 +139,9 @@ QCoro::Task<bool> InventoryDB::updateDocument(inventory_doc_info document, QList
             InventoryStatusDB::addInventoryStatus(c, statusRows);
         });
     };
-    co_await db().run(work);
-    db().notifyListeners(ListenerTables::inventory_doc_info, document.id, ListenerEvents::upsert, document);
+    co_await InventoryAppDatabase::instance().run(work);
+    InventoryAppDatabase::instance().notifyListeners(ListenerTables::inventory_doc_info, document.id,
+                                                     ListenerEvents::upsert, document);
     co_return true;
 }
 
@@ -158,7 +157,7 @@ QCoro::Task<void> InventoryDB::markDeleteDocumentTransaction(QString documentId)
     struct Outcome {
         std::optional<inventory_doc_info> document; // the live row before it was marked
     };
-    const Outcome outcome = co_await db().transaction([&](sql::Connection& c) {
+    const Outcome outcome = co_await InventoryAppDatabase::instance().transaction([&](sql::Connection& c) {
         // A document deleted meanwhile (from a second dialog of it) has given its material
         // back already: its batches' consumptions must not be reversed again.
         if (!c.selectSingleOrNull<inventory_doc_info>(liveById, {documentId}))
@@ -187,8 +186,11 @@ QCoro::Task<void> InventoryDB::markDeleteDocumentTransaction(QString documentId)
         return result;
     });
 
-    db().notifyListeners(ListenerTables::inventory_doc_info, documentId, ListenerEvents::delete_,
-                         outcome.document ? std::any(*outcome.document) : std::any());
-    db().notifyListeners(ListenerTables::inventory_status_info, QString(), ListenerEvents::upsert);
-    db().notifyListeners(ListenerTables::inventory_doc_info, documentId, ListenerEvents::delete_);
+    InventoryAppDatabase::instance().notifyListeners(ListenerTables::inventory_doc_info, documentId,
+                                                     ListenerEvents::delete_,
+                                                     outcome.document ? std::any(*outcome.document) : std::any());
+    InventoryAppDatabase::instance().notifyListeners(ListenerTables::inventory_status_info, QString(),
+                                                     ListenerEvents::upsert);
+    InventoryAppDatabase::instance().notifyListeners(ListenerTables::inventory_doc_info, documentId,
+                                                     ListenerEvents::delete_);
 }

@@ -4,17 +4,12 @@
 #include "app/database/models/table_access.h"
 #include "app/database/sync_state.h"
 
-using Row = inventory_doc_info;
+using DocRow = inventory_doc_info;
 
 // The lambdas handed to the worker capture by reference: the coroutine's parameters live in
 // its frame until the await ends (and GCC 12 destroys a by-value capture of a lambda in a
 // co_await expression twice).
 namespace {
-InventoryAppDatabase& db()
-{
-    return InventoryAppDatabase::instance();
-}
-
 const QString byId = QStringLiteral("\"id\" = ?");
 } // namespace
 
@@ -24,40 +19,44 @@ InventroyDocDB& InventroyDocDB::instance()
     return object;
 }
 
-std::optional<Row> InventroyDocDB::markDocStatusDeleted(sql::Connection& c, const QString& id)
+std::optional<DocRow> InventroyDocDB::markDocStatusDeleted(sql::Connection& c, const QString& id)
 {
-    const auto live = c.selectSingleOrNull<Row>(byId + QStringLiteral(" AND ") + SyncState::live, {id});
-    SyncState::markDeleted<Row>(c, id);
+    const auto live = c.selectSingleOrNull<DocRow>(byId + QStringLiteral(" AND ") + SyncState::live, {id});
+    SyncState::markDeleted<DocRow>(c, id);
     return live;
 }
 
 QCoro::Task<void> InventroyDocDB::setAction(QString id)
 {
-    co_await db().run([&](sql::Connection& c) { SyncState::set<Row>(c, id, ActionTypes::delete_); });
+    co_await InventoryAppDatabase::instance().run(
+        [&](sql::Connection& c) { SyncState::set<DocRow>(c, id, ActionTypes::delete_); });
 }
 
-QCoro::Task<void> InventroyDocDB::upsertInventoryDocInfo(Row document)
+QCoro::Task<void> InventroyDocDB::upsertInventoryDocInfo(DocRow document)
 {
-    co_await db().run([&](sql::Connection& c) { c.upsert(document); });
-    db().notifyListeners(ListenerTables::inventory_doc_info, document.id, ListenerEvents::upsert, document);
+    co_await InventoryAppDatabase::instance().run([&](sql::Connection& c) { c.upsert(document); });
+    InventoryAppDatabase::instance().notifyListeners(ListenerTables::inventory_doc_info, document.id,
+                                                     ListenerEvents::upsert, document);
 }
 
-QCoro::Task<void> InventroyDocDB::bulkUpsertInventoryDoc(QList<Row> documents)
+QCoro::Task<void> InventroyDocDB::bulkUpsertInventoryDoc(QList<DocRow> documents)
 {
-    const QList<Row> written = co_await TableAccess<Row>::storeFromServer(documents);
-    for (const Row& document : std::as_const(written))
-        db().notifyListeners(ListenerTables::inventory_doc_info, document.id, ListenerEvents::bulk, document);
+    const QList<DocRow> written = co_await TableAccess<DocRow>::storeFromServer(documents);
+    for (const DocRow& document : std::as_const(written))
+        InventoryAppDatabase::instance().notifyListeners(ListenerTables::inventory_doc_info, document.id,
+                                                         ListenerEvents::bulk, document);
 }
 
-QCoro::Task<QList<Row>> InventroyDocDB::getInventoryDocsByClientId(QString clientId)
+QCoro::Task<QList<DocRow>> InventroyDocDB::getInventoryDocsByClientId(QString clientId)
 {
-    co_return co_await db().run(
-        [&](sql::Connection& c) { return c.select<Row>(QStringLiteral("\"client_id\" = ?"), {clientId}); });
+    co_return co_await InventoryAppDatabase::instance().run(
+        [&](sql::Connection& c) { return c.select<DocRow>(QStringLiteral("\"client_id\" = ?"), {clientId}); });
 }
 
 QCoro::Task<void> InventroyDocDB::markDocStatusDeleted(QString id)
 {
-    const auto before = co_await db().run([&](sql::Connection& c) { return markDocStatusDeleted(c, id); });
-    db().notifyListeners(ListenerTables::inventory_doc_info, id, ListenerEvents::delete_,
-                         before ? std::any(*before) : std::any());
+    const auto before =
+        co_await InventoryAppDatabase::instance().run([&](sql::Connection& c) { return markDocStatusDeleted(c, id); });
+    InventoryAppDatabase::instance().notifyListeners(ListenerTables::inventory_doc_info, id, ListenerEvents::delete_,
+                                                     before ? std::any(*before) : std::any());
 }

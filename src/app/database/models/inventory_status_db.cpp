@@ -22,11 +22,6 @@ namespace {
 
 const QString newestFirst = QStringLiteral(" ORDER BY ") + StatusRowOrder::newestFirst();
 
-InventoryAppDatabase& db()
-{
-    return InventoryAppDatabase::instance();
-}
-
 QList<Row> readRows(const QList<sql::SqlRow>& rows)
 {
     QList<Row> records;
@@ -123,18 +118,19 @@ void InventoryStatusDB::addInventoryStatus(sql::Connection& c, const QList<Row>&
 QCoro::Task<QList<Row>> InventoryStatusDB::getInventoryStatusByInventoryId(QString batchId,
                                                                            std::optional<QDateTime> startDate)
 {
-    co_return co_await db().run(
+    co_return co_await InventoryAppDatabase::instance().run(
         [&](sql::Connection& c) { return getInventoryStatusByInventoryId(c, batchId, startDate); });
 }
 
 QCoro::Task<std::optional<Row>> InventoryStatusDB::getLatestInventoryStatusByInventoryId(QString batchId)
 {
-    co_return co_await db().run([&](sql::Connection& c) { return getLatestInventoryStatusByInventoryId(c, batchId); });
+    co_return co_await InventoryAppDatabase::instance().run(
+        [&](sql::Connection& c) { return getLatestInventoryStatusByInventoryId(c, batchId); });
 }
 
 QCoro::Task<std::optional<Row>> InventoryStatusDB::getPrevInventoryStatusByTime(QString batchId, QDateTime time)
 {
-    co_return co_await db().run([&](sql::Connection& c) {
+    co_return co_await InventoryAppDatabase::instance().run([&](sql::Connection& c) {
         return c.selectSingleOrNull<Row>(QStringLiteral("\"inventory_id\" = ? AND ") + SyncState::live
                                              + QStringLiteral(" AND \"date\" < ?") + newestFirst
                                              + QStringLiteral(" LIMIT 1"),
@@ -144,7 +140,7 @@ QCoro::Task<std::optional<Row>> InventoryStatusDB::getPrevInventoryStatusByTime(
 
 QCoro::Task<std::optional<Row>> InventoryStatusDB::getPrevInventoryStatus(QString statusId, QString batchId)
 {
-    co_return co_await db().run([&](sql::Connection& c) {
+    co_return co_await InventoryAppDatabase::instance().run([&](sql::Connection& c) {
         return c.selectSingleOrNull<Row>(
             QStringLiteral(
                 "\"date\" < (SELECT \"date\" FROM \"inventory_status_info\" WHERE \"id\" = ?) AND \"inventory_id\" = ?")
@@ -155,13 +151,14 @@ QCoro::Task<std::optional<Row>> InventoryStatusDB::getPrevInventoryStatus(QStrin
 
 QCoro::Task<std::optional<Row>> InventoryStatusDB::getPrevInventoryStatusInHistory(QString statusId, QString batchId)
 {
-    co_return co_await db().run(
+    co_return co_await InventoryAppDatabase::instance().run(
         [&](sql::Connection& c) { return getPrevInventoryStatusInHistory(c, statusId, batchId); });
 }
 
 QCoro::Task<std::optional<Row>> InventoryStatusDB::getInventoryStatusById(QString statusId)
 {
-    co_return co_await db().run([&](sql::Connection& c) { return getInventoryStatusById(c, statusId); });
+    co_return co_await InventoryAppDatabase::instance().run(
+        [&](sql::Connection& c) { return getInventoryStatusById(c, statusId); });
 }
 
 std::optional<Row> InventoryStatusDB::getInventoryStatusById(sql::Connection& c, const QString& statusId)
@@ -171,7 +168,7 @@ std::optional<Row> InventoryStatusDB::getInventoryStatusById(sql::Connection& c,
 
 QCoro::Task<bool> InventoryStatusDB::isInventoryUsedAsBoM(QString batchId)
 {
-    co_return co_await db().run([&](sql::Connection& c) {
+    co_return co_await InventoryAppDatabase::instance().run([&](sql::Connection& c) {
         return c
             .queryValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM \"inventory_status_info\" i1"
                                        " JOIN \"inventory_status_info\" i2 ON i2.\"id\" = i1.\"parent_status_id\""
@@ -183,13 +180,15 @@ QCoro::Task<bool> InventoryStatusDB::isInventoryUsedAsBoM(QString batchId)
 
 QCoro::Task<QList<Row>> InventoryStatusDB::getBoMInventoryStatus(QString batchId)
 {
-    co_return co_await db().run([&](sql::Connection& c) { return getBoMInventoryStatus(c, batchId); });
+    co_return co_await InventoryAppDatabase::instance().run(
+        [&](sql::Connection& c) { return getBoMInventoryStatus(c, batchId); });
 }
 
 QCoro::Task<void> InventoryStatusDB::addInventoryStatus(QList<Row> rows)
 {
-    co_await db().run([&](sql::Connection& c) { addInventoryStatus(c, rows); });
-    db().notifyListeners(ListenerTables::inventory_status_info, QString(), ListenerEvents::upsert);
+    co_await InventoryAppDatabase::instance().run([&](sql::Connection& c) { addInventoryStatus(c, rows); });
+    InventoryAppDatabase::instance().notifyListeners(ListenerTables::inventory_status_info, QString(),
+                                                     ListenerEvents::upsert);
 }
 
 QCoro::Task<bool> InventoryStatusDB::bulkUpsertInventoryStatus(QList<Row> rows)
@@ -208,21 +207,25 @@ QCoro::Task<QStringList> InventoryStatusDB::storeInventoryStatusFromServer(QList
     // Taken before the first suspension: the write that was started takes the steps given to it.
     const ServerWriteSteps joined = std::exchange(joinNextServerWrite, {});
     // Pages of a pull that wait for the worker together commit as one.
-    QCoro::Task<StatusRowsFromServer::Stored> writing = db().sharedTransaction([&](sql::Connection& c) {
-        return joined.around(c, [&] { return StatusRowsFromServer::store(c, rows, created); });
-    });
+    QCoro::Task<StatusRowsFromServer::Stored> writing =
+        InventoryAppDatabase::instance().sharedTransaction([&](sql::Connection& c) {
+            return joined.around(c, [&] { return StatusRowsFromServer::store(c, rows, created); });
+        });
     const StatusRowsFromServer::Stored stored = co_await std::move(writing);
     for (const Row& row : std::as_const(stored.rows))
-        db().notifyListeners(ListenerTables::inventory_status_info, row.inventoryId, ListenerEvents::upsert);
+        InventoryAppDatabase::instance().notifyListeners(ListenerTables::inventory_status_info, row.inventoryId,
+                                                         ListenerEvents::upsert);
     co_return stored.notices;
 }
 
 QCoro::Task<void> InventoryStatusDB::markInventoryStatusCreated(Row sent, QString created)
 {
-    co_await db().run([&](sql::Connection& c) { StatusRowsFromServer::markCreated(c, sent, created); });
+    co_await InventoryAppDatabase::instance().run(
+        [&](sql::Connection& c) { StatusRowsFromServer::markCreated(c, sent, created); });
 }
 
 QCoro::Task<int> InventoryStatusDB::markInventoryStatusDeleted(QString statusId)
 {
-    co_return co_await db().run([&](sql::Connection& c) { return SyncState::markDeleted<Row>(c, statusId); });
+    co_return co_await InventoryAppDatabase::instance().run(
+        [&](sql::Connection& c) { return SyncState::markDeleted<Row>(c, statusId); });
 }

@@ -16,11 +16,6 @@ namespace {
 using Products = TableAccess<product_info>;
 constexpr ListenerTables table = ListenerTables::product_info;
 
-InventoryAppDatabase& db()
-{
-    return InventoryAppDatabase::instance();
-}
-
 const QString ofType = QStringLiteral("\"type\" = ?");
 const QString enabled = QStringLiteral("\"enabled\" = 1");
 
@@ -113,7 +108,7 @@ QCoro::Task<QList<product_info>> ProductDB::getProductByType(ProductType type)
 QCoro::Task<QList<product_info>> ProductDB::getRecentProductByType(ProductType type)
 {
     const int index = enumIndex(type);
-    return db().run([index](sql::Connection& c) { return recentProducts(c, index); });
+    return InventoryAppDatabase::instance().run([index](sql::Connection& c) { return recentProducts(c, index); });
 }
 
 QCoro::Task<QList<product_info>> ProductDB::getAllProducts()
@@ -138,13 +133,13 @@ QCoro::Task<bool> ProductDB::isCategoryUsed(QString categoryId)
 
 QCoro::Task<bool> ProductDB::isProductInUsed(QString productId)
 {
-    return db().run([productId](sql::Connection& c) { return productInUse(c, productId); });
+    return InventoryAppDatabase::instance().run([productId](sql::Connection& c) { return productInUse(c, productId); });
 }
 
 QCoro::Task<QString> ProductDB::genrateProductCode(ProductType type)
 {
     const int index = enumIndex(type);
-    return db().run([index](sql::Connection& c) { return nextFreeCode(c, index); });
+    return InventoryAppDatabase::instance().run([index](sql::Connection& c) { return nextFreeCode(c, index); });
 }
 
 QCoro::Task<ActionTypes> ProductDB::_getProductAction(QString id)
@@ -204,7 +199,7 @@ QCoro::Task<bool> ProductDB::productTransaction(product_info product, QList<spec
         for (const QString& id : std::as_const(removedImageIds))
             SyncState::markDeleted<image_info>(c, id);
     };
-    co_await db().transaction(save);
+    co_await InventoryAppDatabase::instance().transaction(save);
     Products::notify(table, product.id, ListenerEvents::upsert, product);
     // The open image watches follow the image table.
     if (!images.isEmpty() || !removedImageIds.isEmpty())
@@ -224,7 +219,7 @@ QCoro::Task<void> ProductDB::deleteProductTransaction(QString productId)
         SpecificationDB::markSpecificationDeletedByProductId(c, productId);
         ProductSchemaDB::markProductSchemaDeletedByProductId(c, productId);
     };
-    co_await db().transaction(remove);
+    co_await InventoryAppDatabase::instance().transaction(remove);
     // Told once the deletion has committed, so a rolled-back one announces nothing.
     Products::notify(table, productId, ListenerEvents::delete_);
     if (imagesRemoved)

@@ -10,16 +10,6 @@
 
 namespace {
 
-InventoryAppDatabase& db()
-{
-    return InventoryAppDatabase::instance();
-}
-
-qint64 seconds(const QDateTime& date)
-{
-    return sql::ValueTraits<QDateTime>::toSql(date).toLongLong();
-}
-
 // The select list of a join: every column of each record's table, read back by `part`.
 template <sql::Record... Rs>
 QString columnsOf()
@@ -48,7 +38,7 @@ std::optional<R> optionalPart(const sql::SqlRow& row)
 template <class T, class Build>
 QCoro::Task<QList<T>> allOf(QString sql, QVariantList binds, Build build)
 {
-    return db().run([sql, binds, build](sql::Connection& c) {
+    return InventoryAppDatabase::instance().run([sql, binds, build](sql::Connection& c) {
         QList<T> results;
         for (const sql::SqlRow& row : c.query(sql, binds))
             results.append(build(row));
@@ -59,7 +49,7 @@ QCoro::Task<QList<T>> allOf(QString sql, QVariantList binds, Build build)
 template <class T, class Build>
 QCoro::Task<std::optional<T>> firstOf(QString sql, QVariantList binds, Build build)
 {
-    return db().run([sql, binds, build](sql::Connection& c) -> std::optional<T> {
+    return InventoryAppDatabase::instance().run([sql, binds, build](sql::Connection& c) -> std::optional<T> {
         const QList<sql::SqlRow> rows = c.query(sql, binds);
         if (rows.isEmpty())
             return std::nullopt;
@@ -136,7 +126,7 @@ QList<ReportResult> InventoryDB::getReportData(sql::Connection& c, const QDateTi
                                                int docType, const std::optional<QString>& clientId,
                                                const std::optional<QString>& docId)
 {
-    Filter filter{QString(), {seconds(start), seconds(end)}};
+    Filter filter{QString(), {sql::storedSeconds(start), sql::storedSeconds(end)}};
     if (docType != -1)
         filter.add("inventory_doc_info.type = ?", docType);
     filter.addIf("client_info.id = ?", clientId).addIf("inventory_doc_info.id = ?", docId);
@@ -159,7 +149,7 @@ QCoro::Task<QList<ReportResult>> InventoryDB::getReportData(QDateTime start, QDa
                                                             std::optional<QString> clientId,
                                                             std::optional<QString> docId)
 {
-    return db().run([start, end, docType, clientId, docId](sql::Connection& c) {
+    return InventoryAppDatabase::instance().run([start, end, docType, clientId, docId](sql::Connection& c) {
         return getReportData(c, start, end, docType, clientId, docId);
     });
 }
@@ -177,7 +167,7 @@ QCoro::Task<QList<InventoryListItem>> InventoryDB::getInventoryList(std::optiona
 {
     Filter filter;
     filter.addIf("inventory_info.inventory_doc_id = ?", inventoryDocId).addIf("inventory_info.id = ?", inventoryId);
-    return db().run(
+    return InventoryAppDatabase::instance().run(
         [filter](sql::Connection& c) { return listItems(c, filter, "inventory_doc_info.inventory_date DESC"); });
 }
 
@@ -191,7 +181,8 @@ QList<InventoryListItem> InventoryDB::getBatchesForPurchaseProduct(sql::Connecti
 
 QCoro::Task<QList<InventoryListItem>> InventoryDB::getBatchesForPurchaseProduct(QString productId)
 {
-    return db().run([productId](sql::Connection& c) { return getBatchesForPurchaseProduct(c, productId); });
+    return InventoryAppDatabase::instance().run(
+        [productId](sql::Connection& c) { return getBatchesForPurchaseProduct(c, productId); });
 }
 
 QCoro::Task<QList<InventoryHistoryItem>> InventoryDB::getInventoryHistory(QString productId)
@@ -252,12 +243,13 @@ std::optional<InventoryWithProduct> InventoryDB::getInventoryWithProduct(sql::Co
 
 QCoro::Task<std::optional<InventoryWithProduct>> InventoryDB::getInventoryWithProduct(QString batchId)
 {
-    return db().run([batchId](sql::Connection& c) { return getInventoryWithProduct(c, batchId); });
+    return InventoryAppDatabase::instance().run(
+        [batchId](sql::Connection& c) { return getInventoryWithProduct(c, batchId); });
 }
 
 QCoro::Task<std::optional<InventoryWithListStatus>> InventoryDB::getBatchStatusHistory(QString batchNo)
 {
-    const std::optional<inventory_info> batch = co_await db().run([&](sql::Connection& c) {
+    const std::optional<inventory_info> batch = co_await InventoryAppDatabase::instance().run([&](sql::Connection& c) {
         return c.selectSingleOrNull<inventory_info>(QStringLiteral("\"batch_no\" = ?"), {batchNo});
     });
     if (!batch)
@@ -266,10 +258,11 @@ QCoro::Task<std::optional<InventoryWithListStatus>> InventoryDB::getBatchStatusH
     if (!product)
         co_return std::nullopt;
     // The timeline walks the rows as a history, so they come by date (then as stored).
-    const QList<inventory_status_info> statusList = co_await db().run([&](sql::Connection& c) {
-        return c.select<inventory_status_info>(
-            QStringLiteral("\"inventory_id\" = ? ORDER BY ") + StatusRowOrder::oldestFirst(), {batch->id});
-    });
+    const QList<inventory_status_info> statusList =
+        co_await InventoryAppDatabase::instance().run([&](sql::Connection& c) {
+            return c.select<inventory_status_info>(
+                QStringLiteral("\"inventory_id\" = ? ORDER BY ") + StatusRowOrder::oldestFirst(), {batch->id});
+        });
     co_return InventoryWithListStatus(*batch, *product, statusList);
 }
 
@@ -291,5 +284,5 @@ bool InventoryDB::isBatchNoExist(sql::Connection& c, const QString& batchNo)
 
 QCoro::Task<bool> InventoryDB::isBatchNoExist(QString batchNo)
 {
-    return db().run([batchNo](sql::Connection& c) { return isBatchNoExist(c, batchNo); });
+    return InventoryAppDatabase::instance().run([batchNo](sql::Connection& c) { return isBatchNoExist(c, batchNo); });
 }

@@ -74,11 +74,6 @@ QString orderTerm(DocumentPage::SortKey key)
     throw std::invalid_argument("an unknown sort key");
 }
 
-qint64 seconds(const QDateTime& date)
-{
-    return sql::ValueTraits<QDateTime>::toSql(date).toLongLong();
-}
-
 // Whether the text contains the term (given in lower case), the text's case ignored as
 // QString::toLower ignores it.
 void textContains(sqlite3_context* context, int, sqlite3_value** values)
@@ -121,8 +116,8 @@ Keys keys(sql::Connection& c, const Request& request)
 {
     Statement listed;
     listed.sql = QLatin1String(" FROM inventory_doc_info AS d WHERE d.action <> 3 AND d.inventory_date BETWEEN ")
-        + listed.bind(seconds(request.start)) + QLatin1String(" AND ") + listed.bind(seconds(request.end))
-        + QLatin1String(" AND d.type BETWEEN 0 AND 3");
+        + listed.bind(sql::storedSeconds(request.start)) + QLatin1String(" AND ")
+        + listed.bind(sql::storedSeconds(request.end)) + QLatin1String(" AND d.type BETWEEN 0 AND 3");
     if (request.docType != -1)
         listed.sql += QLatin1String(" AND d.type = ") + listed.bind(request.docType);
 

@@ -70,11 +70,6 @@ bool operator==(const ProductStockHistory& a, const ProductStockHistory& b)
 
 namespace {
 
-qint64 seconds(const QDateTime& date)
-{
-    return sql::ValueTraits<QDateTime>::toSql(date).toLongLong();
-}
-
 // The products as one bound JSON array, so any number of them costs one parameter.
 QString idArray(const QStringList& ids)
 {
@@ -173,11 +168,11 @@ QHash<QString, ProductStockHistory> StockHistory::read(sql::Connection& c, const
                    QStringLiteral("SELECT %1%2 AND isi.rowid = (SELECT r.rowid FROM inventory_status_info AS r"
                                   " WHERE r.inventory_id = ii.id AND r.action < 3 AND r.date < ? ORDER BY %3 LIMIT 1)")
                        .arg(rowColumns, liveBatches, StatusRowOrder::newestFirst(QStringLiteral("r"))),
-                   {products, seconds(start)}, true);
+                   {products, sql::storedSeconds(start)}, true);
     gathering.read(c,
                    QStringLiteral("SELECT %1%2 AND isi.inventory_id = ii.id AND isi.action < 3"
                                   " AND isi.date BETWEEN ? AND ?")
                        .arg(rowColumns, liveBatches),
-                   {products, seconds(start), seconds(end)}, false);
+                   {products, sql::storedSeconds(start), sql::storedSeconds(end)}, false);
     return gathering.histories();
 }

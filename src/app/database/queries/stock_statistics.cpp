@@ -15,16 +15,6 @@
 
 namespace {
 
-InventoryAppDatabase& db()
-{
-    return InventoryAppDatabase::instance();
-}
-
-qint64 seconds(const QDateTime& date)
-{
-    return sql::ValueTraits<QDateTime>::toSql(date).toLongLong();
-}
-
 // `json` when it is a JSON array, else an empty one; CASE keeps json_type from malformed text.
 QString arrayOrEmpty(const QString& json)
 {
@@ -82,7 +72,7 @@ QString cutoffArray(const QList<std::optional<QDateTime>>& cutoffs)
             continue;
         }
         char digits[24];
-        const auto written = std::to_chars(digits, digits + sizeof digits, seconds(*cutoff));
+        const auto written = std::to_chars(digits, digits + sizeof digits, sql::storedSeconds(*cutoff));
         json += QLatin1StringView(digits, written.ptr);
     }
     return json + QLatin1Char(']');
@@ -160,14 +150,14 @@ ProductStagesStats InventoryDB::getProductStats(sql::Connection& c, const QStrin
 QCoro::Task<ProductStagesStats> InventoryDB::getProductStats(QString productId, std::optional<QString> batchNo,
                                                              std::optional<QDateTime> date)
 {
-    return db().run(
+    return InventoryAppDatabase::instance().run(
         [productId, batchNo, date](sql::Connection& c) { return getProductStats(c, productId, batchNo, date); });
 }
 
 QCoro::Task<QMap<QString, ProductStagesStats>> InventoryDB::getProductsStats(QDateTime cutoff, ProductType type)
 {
     const int typeIndex = enumIndex(type);
-    return db().run([cutoff, typeIndex](sql::Connection& c) {
+    return InventoryAppDatabase::instance().run([cutoff, typeIndex](sql::Connection& c) {
         QMap<QString, ProductStagesStats> result;
         const auto rows = stockRows(c, QStringLiteral(" AND pi.type = ? "), {typeIndex}, {cutoff});
         for (const StockRow& row : rows.value_or(QList<StockRow>{}))
@@ -185,14 +175,15 @@ QCoro::Task<QMap<QDateTime, ProductStagesStats>> InventoryDB::getProductStatsByD
     const qint64 first = start.toMSecsSinceEpoch();
     for (QDateTime d = start; d < end; d.setMSecsSinceEpoch(first + days.size() * 86'400'000))
         days << d;
-    return db().run([days, productId](sql::Connection& c) { return statsByDay(c, days, productId); });
+    return InventoryAppDatabase::instance().run(
+        [days, productId](sql::Connection& c) { return statsByDay(c, days, productId); });
 }
 
 QCoro::Task<QMap<QDateTime, QList<inventory_status_info>>>
 InventoryDB::getInventoryStatusByDateInterval(QString productId, QDateTime start, QDateTime end)
 {
-    const QVariantList binds{productId, seconds(start), seconds(end)};
-    return db().run([binds](sql::Connection& c) {
+    const QVariantList binds{productId, sql::storedSeconds(start), sql::storedSeconds(end)};
+    return InventoryAppDatabase::instance().run([binds](sql::Connection& c) {
         const QList<inventory_status_info> rows = c.select<inventory_status_info>(
             QStringLiteral("\"inventory_id\" IN (SELECT \"id\" FROM \"inventory_info\" WHERE \"product_id\" = ?) "
                            "AND \"date\" BETWEEN ? AND ? ORDER BY ")
@@ -207,7 +198,7 @@ InventoryDB::getInventoryStatusByDateInterval(QString productId, QDateTime start
 
 QCoro::Task<QList<DashboardBatchItemByStage>> InventoryDB::getBatchListByStage(Stages stage, QString productId)
 {
-    return db().run([stage, productId](sql::Connection& c) {
+    return InventoryAppDatabase::instance().run([stage, productId](sql::Connection& c) {
         // Only the product's batches can qualify, so only their rows are ranked.
         const QList<sql::SqlRow> rows = c.query(
             QStringLiteral("WITH ProductStatus AS (SELECT isi.inventory_id, isi.states_map, isi.unit_value, isi.date,"
@@ -271,5 +262,6 @@ QList<BillOfMaterialDBItem> InventoryDB::getBillOfMaterials(sql::Connection& c, 
 
 QCoro::Task<QList<BillOfMaterialDBItem>> InventoryDB::getBillOfMaterials(QString batchId)
 {
-    return db().run([batchId](sql::Connection& c) { return getBillOfMaterials(c, batchId); });
+    return InventoryAppDatabase::instance().run(
+        [batchId](sql::Connection& c) { return getBillOfMaterials(c, batchId); });
 }

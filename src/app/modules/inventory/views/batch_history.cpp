@@ -5,6 +5,7 @@
 #include "app/domain/inventory_stage_manager.h"
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_dialog.h"
+#include "app/widgets/sized_label.h"
 #include "platform/state/bound_task.h"
 #include "app/domain/log_categories.h"
 
@@ -19,17 +20,6 @@
 
 
 namespace {
-
-QLabel* text(const QString& value, int pointSize, bool bold, QWidget* parent)
-{
-    auto* label = new QLabel(value, parent);
-    QFont font = label->font();
-    if (pointSize > 0)
-        font.setPointSize(pointSize);
-    font.setBold(bold);
-    label->setFont(font);
-    return label;
-}
 
 QSize windowSize()
 {
@@ -143,7 +133,7 @@ void BatchHistory::showHistory()
         m_piecesView->hide();
         m_contentLayout->addSpacing(int(windowSize().height() * 0.28));
         QLabel* prompt =
-            text(QStringLiteral("Please Enter the batch number for product history."), 0, false, m_content);
+            sizedLabel(QStringLiteral("Please Enter the batch number for product history."), 0, false, m_content);
         prompt->setObjectName(QStringLiteral("prompt"));
         prompt->setAlignment(Qt::AlignCenter);
         m_contentLayout->addWidget(prompt);
@@ -159,7 +149,7 @@ void BatchHistory::showHistory()
                             QStringLiteral("Product Description: ") + shown->product.description.value_or(QString()),
                             QStringLiteral("Batch Number: ") + shown->inventory.batchNo};
     for (const QString& line : texts)
-        lines->addWidget(text(line, 0, true, card));
+        lines->addWidget(sizedLabel(line, 0, true, card));
     m_contentLayout->addWidget(card);
     // The pieces through one item view: a batch of tens of thousands opens as fast as one of three.
     m_pieces->show(shown->inventory.batchNo, shown->stageTimeline);

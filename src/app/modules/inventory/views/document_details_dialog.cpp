@@ -12,6 +12,7 @@
 #include "app/widgets/get_views.h"
 #include "app/widgets/hk_dialog.h"
 #include "app/widgets/screens.h"
+#include "app/widgets/sized_label.h"
 #include "platform/navigation/navigator.h"
 #include "platform/state/one_opening.h"
 #include "platform/widgets/asker.h"
@@ -44,17 +45,7 @@ struct Line {
     ReportProductItem item;
 };
 
-enum Column { srColumn, codeColumn, nameColumn, batchColumn, qtyColumn, bomColumn, printColumn };
-
-QLabel* text(const QString& value, int pointSize, bool bold, QWidget* parent)
-{
-    auto* label = new QLabel(value, parent);
-    QFont font = label->font();
-    font.setPointSize(pointSize);
-    font.setBold(bold);
-    label->setFont(font);
-    return label;
-}
+enum DetailsColumn { srColumn, codeColumn, nameColumn, batchColumn, qtyColumn, bomColumn, printColumn };
 
 // One header line: the label in bold, the value plain.
 QWidget* _buildInfoRow(const QString& label, const QString& value)
@@ -63,8 +54,8 @@ QWidget* _buildInfoRow(const QString& label, const QString& value)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 2, 0, 2);
     layout->setSpacing(0);
-    layout->addWidget(text(label, 12, true, row));
-    QLabel* shown = text(value, 12, false, row);
+    layout->addWidget(sizedLabel(label, 12, true, row));
+    QLabel* shown = sizedLabel(value, 12, false, row);
     shown->setObjectName(label.trimmed());
     shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(shown);
@@ -126,8 +117,8 @@ QWidget* quantityCell(const ReportProductItem& item)
     column->addWidget(new QLabel(QString::number(item.pieces) + QLatin1Char(' ') + unitName(item), cell));
     if (item.product.pkgMultiplier > 1)
         column->addWidget(
-            text(QString::number(qint64(item.product.pkgMultiplier) * item.pieces) + QStringLiteral(" Units"), 10,
-                 false, cell));
+            sizedLabel(QString::number(qint64(item.product.pkgMultiplier) * item.pieces) + QStringLiteral(" Units"), 10,
+                       false, cell));
     return cell;
 }
 

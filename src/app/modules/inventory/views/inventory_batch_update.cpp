@@ -28,23 +28,23 @@
 namespace {
 
 constexpr int statusColumn = 4;
-constexpr int removeColumn = 5;
+constexpr int updateRemoveColumn = 5;
 const QString title = QStringLiteral("Update Inventory Batch");
 
-using Shown = InventoryBatchUpdate::ShownRow;
+using UpdateRow = InventoryBatchUpdate::ShownRow;
 
-QList<nav::TableColumn<Shown>> columns()
+QList<nav::TableColumn<UpdateRow>> columns()
 {
-    using Column = nav::TableColumn<Shown>;
-    Column sr{QStringLiteral("Sr"), [](const Shown& s) { return QString::number(s.position); }};
-    Column product{QStringLiteral("Product Name"), [](const Shown& s) { return s.row.productName; }};
-    product.toolTip = [](const Shown& s) { return s.row.productName; };
-    Column code{QStringLiteral("Batch Number"), [](const Shown& s) { return s.row.pieceCode; }};
-    Column current{QStringLiteral("Current Status"), [](const Shown& s) { return s.row.currentStageName; }};
+    using Column = nav::TableColumn<UpdateRow>;
+    Column sr{QStringLiteral("Sr"), [](const UpdateRow& s) { return QString::number(s.position); }};
+    Column product{QStringLiteral("Product Name"), [](const UpdateRow& s) { return s.row.productName; }};
+    product.toolTip = [](const UpdateRow& s) { return s.row.productName; };
+    Column code{QStringLiteral("Batch Number"), [](const UpdateRow& s) { return s.row.pieceCode; }};
+    Column current{QStringLiteral("Current Status"), [](const UpdateRow& s) { return s.row.currentStageName; }};
     // The drop-down stands over it; the text is what a reader of the model sees.
-    Column target{QStringLiteral("New Status"), [](const Shown& s) { return s.row.targetStageName; }};
-    Column remove{QString(), [](const Shown&) { return QStringLiteral("✕"); }};
-    remove.toolTip = [](const Shown&) { return QStringLiteral("Remove"); };
+    Column target{QStringLiteral("New Status"), [](const UpdateRow& s) { return s.row.targetStageName; }};
+    Column remove{QString(), [](const UpdateRow&) { return QStringLiteral("✕"); }};
+    remove.toolTip = [](const UpdateRow&) { return QStringLiteral("Remove"); };
     remove.alignment = Qt::AlignCenter;
     QList<Column> all{sr, product, code, current, target, remove};
     for (Column& c : all)
@@ -119,7 +119,7 @@ InventoryBatchUpdate::InventoryBatchUpdate(BatchUpdateArgs args, QWidget* parent
     m_table->setRowModel(m_rows);
     m_table->verticalHeader()->setDefaultSectionSize(60);
     QHeaderView* header = m_table->horizontalHeader();
-    for (int fixed : {0, removeColumn}) {
+    for (int fixed : {0, updateRemoveColumn}) {
         header->setSectionResizeMode(fixed, QHeaderView::Fixed);
         header->resizeSection(fixed, 50);
     }
@@ -177,7 +177,7 @@ InventoryBatchUpdate::InventoryBatchUpdate(BatchUpdateArgs args, QWidget* parent
     });
     connect(m_table, &QTableView::clicked, this, [this, weak](const QModelIndex& index) {
         const auto alive = weak.lock();
-        if (alive && index.column() == removeColumn)
+        if (alive && index.column() == updateRemoveColumn)
             alive->removeRow(m_table->sourceRow(index.row()) + qsizetype(m_page) * pageRows);
     });
     connect(m_previous, &QPushButton::clicked, this, [this] { showPage(m_page - 1); });

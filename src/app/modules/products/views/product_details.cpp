@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int narrowFrom = 600;
+constexpr int detailsNarrowFrom = 600;
 
 QLabel* boldLabel(const QString& text, QWidget* parent)
 {
@@ -221,7 +221,7 @@ HkDialog* showDetails(const product_info& product)
 
     QWidget* window = productDialogWindow();
     const QSize area = productDialogArea();
-    const bool narrow = area.width() <= narrowFrom;
+    const bool narrow = area.width() <= detailsNarrowFrom;
     auto* body = new QWidget();
     body->setObjectName(QStringLiteral("productDetailsBody"));
     // Within the dialog's frame, which may be no wider than the box itself.

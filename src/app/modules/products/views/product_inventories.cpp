@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int narrowFrom = 600;
+constexpr int inventoriesNarrowFrom = 600;
 
 QList<nav::TableColumn<InventoryHistoryItem>> columns()
 {
@@ -56,7 +56,7 @@ ProductInventories::ProductInventories(std::shared_ptr<ViewProductController> co
 {
     setObjectName(QStringLiteral("ProductInventories"));
     const QSize area = productDialogArea();
-    const bool narrow = area.width() <= narrowFrom;
+    const bool narrow = area.width() <= inventoriesNarrowFrom;
     setFixedSize(narrow ? area.width() - 48 : int(area.width() * 0.7), int(area.height() * (narrow ? 0.4 : 0.6)));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
