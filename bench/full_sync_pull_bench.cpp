@@ -109,9 +109,9 @@ PullTimes fromPageEnds(const QList<double>& endsMs)
     return times;
 }
 
-// The `updated` text of record number `n` of a company: `step` milliseconds apart from
+// The time stamp of record number `i` of a company: `step` milliseconds apart from
 // `offset`, or one shared moment.
-QString updatedSql(bool distinct, int step, int offset)
+QString stampSql(bool distinct, int step, int offset)
 {
     if (!distinct)
         return QStringLiteral("'2024-05-01 04:50:30.000Z'");
@@ -122,21 +122,23 @@ QString updatedSql(bool distinct, int step, int offset)
         .replace(QStringLiteral("MS"), ms);
 }
 
+// `created` stays distinct in both cases: a bulk write moves `updated` only.
 QString insertSql(const QString& prefix, int count, const QString& userId, const QString& companyId,
-                  const QString& updated)
+                  const QString& created, const QString& updated)
 {
     return QStringLiteral(
                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < COUNT) "
                "INSERT INTO inventory_status_info (id, created, updated, user_id, company_id, date, note, "
                "parent_status_Id, unit, used, "
                "unit_value, states_map, inventory_id, isdeleted) "
-               "SELECT printf('PREFIX%014d', i), UPDATED, UPDATED, 'USER', 'COMPANY', '2024-05-01 04:50:30.000Z', "
+               "SELECT printf('PREFIX%014d', i), CREATED, UPDATED, 'USER', 'COMPANY', '2024-05-01 04:50:30.000Z', "
                "'Created', "
                "printf('PREFIX%014d', i), 1, 0, '[1.5, 2.0, 0.5]', '[1,1,3]', printf('b%014d', i / 10), 0 FROM n;")
         .replace(QStringLiteral("COUNT"), QString::number(count))
         .replace(QStringLiteral("PREFIX"), prefix)
         .replace(QStringLiteral("USER"), userId)
         .replace(QStringLiteral("COMPANY"), companyId)
+        .replace(QStringLiteral("CREATED"), created)
         .replace(QStringLiteral("UPDATED"), updated);
 }
 
@@ -147,8 +149,10 @@ void seed(PocketBaseServer& server, const Sizes& sizes, bool distinct, const QSt
 {
     server.stop();
     const QString sql = QStringLiteral("BEGIN;")
-        + insertSql(QStringLiteral("s"), sizes.own, users[0], companies[0], updatedSql(distinct, 5, 0))
-        + insertSql(QStringLiteral("o"), sizes.other, users[1], companies[1], updatedSql(distinct, 20, 2))
+        + insertSql(QStringLiteral("s"), sizes.own, users[0], companies[0], stampSql(true, 5, 0),
+                    stampSql(distinct, 5, 0))
+        + insertSql(QStringLiteral("o"), sizes.other, users[1], companies[1], stampSql(true, 20, 2),
+                    stampSql(distinct, 20, 2))
         + QStringLiteral("COMMIT;");
     QProcess sqlite;
     sqlite.start(QStringLiteral("sqlite3"), {server.dataDir() + QStringLiteral("/data.db"), sql});
