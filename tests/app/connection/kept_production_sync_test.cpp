@@ -6,6 +6,7 @@
 #include "app/domain/unit_of_measures.h"
 #include "fixtures/await.h"
 #include "fixtures/company_devices.h"
+#include "fixtures/device_store.h"
 #include "fixtures/screen_moves.h"
 
 #include <QSignalSpy>
@@ -25,17 +26,6 @@ const inventory_info trays{QStringLiteral("batch0000000001"), QStringLiteral("T-
 const inventory_info steelBatch{QStringLiteral("steelbatch00001"), QStringLiteral("M-1"), 0, steel,
                                 QStringLiteral("receipt00000001")};
 const QDateTime day = QDateTime(QDate(2024, 5, 2), QTime(12, 0), QTimeZone::utc());
-
-template <class F>
-auto onDevice(F work)
-{
-    return await(InventoryAppDatabase::instance().run(std::move(work)));
-}
-
-void syncHere()
-{
-    await(SyncService::instance().syncAndGetAll());
-}
 
 // The owner's station holds Tray and Steel, production document DC-1 with batch T-1 of three
 // trays in staging, and receipt DC-2 of 10 kg of Steel, batch M-1; every station syncs it.
