@@ -94,13 +94,13 @@ QCoro::Task<void> take(QString collection, QString id, QString updated,
     }
 }
 
-QCoro::Task<void> takeBackGiveBacks(QStringList withdrawn)
+QCoro::Task<void> takeBackGiveBacks()
 {
     const auto taking = mayRestore(sql::collectionOf<inventory_doc_info>()) ? TakenGiveBacks::Taking::everywhere
                                                                              : TakenGiveBacks::Taking::hereOnly;
     auto& db = InventoryAppDatabase::instance();
     QCoro::Task<TakenGiveBacks::Result> takingBack = db.transaction(
-        [withdrawn, taking](sql::Connection& c) { return TakenGiveBacks::takeBack(c, withdrawn, taking); });
+        [taking](sql::Connection& c) { return TakenGiveBacks::takeBack(c, {}, taking); });
     const TakenGiveBacks::Result taken = co_await std::move(takingBack);
     for (const QString& batch : taken.batches)
         db.notifyListeners(ListenerTables::inventory_status_info, batch, ListenerEvents::upsert);

@@ -25,9 +25,9 @@ QCoro::Task<bool> mayBeSent(QString collection, QString id);
 // A production document that stays after all keeps the material its productions took: the
 // give-backs its deletion wrote are taken back (TakenGiveBacks), sent deleted when the user may
 // restore stock documents, else from this device only. Runs when a production's deletion is
-// kept, after every page of status rows pulled, and, with the document, when this device
-// withdraws its own deletion of `withdrawn` (after its rows are live again).
-QCoro::Task<void> takeBackGiveBacks(QStringList withdrawn = {});
+// kept and after every page of status rows pulled; a document whose deletion this device
+// withdraws takes its give-backs back as it comes back (KeptDeletions::bringBackDocument).
+QCoro::Task<void> takeBackGiveBacks();
 
 // What the user is told of a kept record, `record` as the user knows it.
 QString keptMessage(const QString& record, const QString& collection, bool restored);

@@ -6,6 +6,7 @@
 #include "app/domain/unit_of_measures.h"
 #include "fixtures/await.h"
 #include "fixtures/company_devices.h"
+#include "fixtures/device_store.h"
 #include "fixtures/screen_moves.h"
 
 #include <QSignalSpy>
@@ -26,18 +27,7 @@ const inventory_info steelBatch{QStringLiteral("steelbatch00001"), QStringLitera
                                 QStringLiteral("receipt00000001")};
 const QDateTime day = QDateTime(QDate(2024, 5, 2), QTime(12, 0), QTimeZone::utc());
 
-template <class F>
-auto onDevice(F work)
-{
-    return await(InventoryAppDatabase::instance().run(std::move(work)));
-}
-
-void syncHere()
-{
-    await(SyncService::instance().syncAndGetAll());
-}
-
-// The owner's station holds Tray and Steel, production document DC-1 with batch T-1 of two
+// The owner's station holds Tray and Steel, production document DC-1 with batch T-1 of three
 // trays in staging, and receipt DC-2 of 10 kg of Steel, batch M-1; every station syncs it.
 void seed(CompanyDevices& devices)
 {
@@ -59,8 +49,8 @@ void seed(CompanyDevices& devices)
             batch.action = enumIndex(ActionTypes::create);
             c.insert(batch);
         }
-        c.insert(inventory_status_info{QStringLiteral("trayrow00000001"), QStringLiteral("[1,1]"), 0,
-                                       QStringLiteral("[1.0,1.0]"), 0.0, QStringLiteral("Created"), made, 1, trays.id,
+        c.insert(inventory_status_info{QStringLiteral("trayrow00000001"), QStringLiteral("[1,1,1]"), 0,
+                                       QStringLiteral("[1.0,1.0,1.0]"), 0.0, QStringLiteral("Created"), made, 1, trays.id,
                                        QStringLiteral("trayrow00000001")});
         c.insert(inventory_status_info{QStringLiteral("steelrow0000001"), QStringLiteral("[15]"), 2,
                                        QStringLiteral("[10.0]"), 0.0, QStringLiteral("Created"), made, 1,
@@ -71,11 +61,11 @@ void seed(CompanyDevices& devices)
     syncHere();
 }
 
-// Tray `piece` goes into production, taking 4 kg of M-1.
-void produce(int piece, const QDateTime& when)
+// Tray `piece` goes into production, taking `kg` of M-1.
+void produce(int piece, const QDateTime& when, double kg = 4)
 {
     ASSERT_FALSE(ScreenMoves::move(trays, piece, Stages::saleStaging, Stages::saleProduction, when,
-                                   ScreenMoves::materialFor(4, QStringLiteral("Steel"), steelBatch, day))
+                                   ScreenMoves::materialFor(kg, QStringLiteral("Steel"), steelBatch, day))
                      .isEmpty());
 }
 
@@ -132,6 +122,12 @@ protected:
 // right to restore stock documents, the give-back is sent deleted with the restore, and every
 // station, one syncing from nothing too, holds the document and 6 kg; without it, the give-back
 // goes from this station only, also when a pull brings it again.
+//
+// Withdrawn: offline, the colleague makes a production of its own and deletes DC-1 while this
+// station makes another; this station syncs first, so the colleague's deletion is withdrawn
+// when its sync brings this station's production. The give-back of the production that stands
+// again is taken back; the one of the colleague's own production, gone for good with the
+// deletion, stays with the consumption it balances, and no production that stands takes it.
 TEST_F(KeptProductionSync, AProductionThatStaysKeepsTheMaterialItTook)
 {
     for (const bool mayRestore : {true, false}) {
@@ -191,5 +187,34 @@ TEST_F(KeptProductionSync, AProductionThatStaysKeepsTheMaterialItTook)
         syncHere();
         EXPECT_FALSE(documentLiveHere()) << "still deleted on the server";
         EXPECT_EQ(steelHere(), givenBack);
+    }
+
+    SCOPED_TRACE("withdrawn");
+    CompanyDevices devices;
+    seed(devices);
+    produce(1, day, 3);
+    syncHere();
+    devices.use(0);
+    syncHere();
+    produce(2, day.addSecs(60), 3);
+    await(InventoryDB::instance().markDeleteDocumentTransaction(documentId));
+    ASSERT_EQ(steelHere(), QStringLiteral("[15] [10.0] 0, 10 kg in stock, 2 given back"));
+    devices.use(1);
+    produce(3, day.addSecs(120), 3);
+    syncHere();
+
+    devices.use(0);
+    QSignalSpy spy(&SyncService::instance(), &SyncService::userMessage);
+    syncHere();
+    EXPECT_EQ(told(spy).filter(QStringLiteral("DC-1")),
+              QStringList{QStringLiteral("The document \"DC-1\" was not deleted: work from another device uses it.")});
+    const QString threeTaken = QStringLiteral("[15] [4.0] 6, 4 kg in stock, 1 given back");
+    EXPECT_EQ(steelHere(), threeTaken) << "tray 2's 3 kg given back, trays 1 and 3 keep theirs";
+    EXPECT_TRUE(await(SyncService::instance().isAllItemSynced())) << "nothing left to send";
+    for (int d : {1, devices.addDevice(QStringLiteral("worker1"))}) {
+        devices.use(d);
+        syncHere();
+        EXPECT_TRUE(documentLiveHere()) << "station " << d;
+        EXPECT_EQ(steelHere(), threeTaken) << "station " << d;
     }
 }

@@ -4,6 +4,7 @@
 #include "app/database/inventory_app_database.h"
 #include "fixtures/await.h"
 #include "fixtures/company_devices.h"
+#include "fixtures/device_store.h"
 #include "fixtures/eventually.h"
 #include "app/database/models/server_record.h"
 #include "platform/pocketbase/realtime_service.h"
@@ -14,12 +15,6 @@
 namespace {
 
 const QString clientId = QStringLiteral("client000000001");
-
-template <class F>
-auto onDevice(F work)
-{
-    return await(InventoryAppDatabase::instance().run(std::move(work)));
-}
 
 // The user edits the client's city on this device: the row waits for upload.
 void editHere(const QString& city)

@@ -6,9 +6,10 @@
 #include "app/database/models/status_row_order.h"
 #include "app/domain/inventory_records/piece_arrays.h"
 #include "app/domain/unit_of_measures.h"
-#include "app/utils/document_manager.h"
 #include "fixtures/await.h"
 #include "fixtures/company_devices.h"
+#include "fixtures/device_store.h"
+#include "fixtures/screen_moves.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -30,18 +31,15 @@ const QString material = QStringLiteral("product00000002");
 const QString documentId = QStringLiteral("document0000001");
 const QDateTime day = QDateTime(QDate(2024, 5, 2), QTime(12, 0), QTimeZone::utc());
 
-template <class F>
-auto onDevice(F work)
-{
-    return await(InventoryAppDatabase::instance().run(std::move(work)));
-}
-
 struct BatchSeed {
     QString id;
     QString number;
     QString product;
     QString stages;
     QString measures;
+    QString document = documentId;
+
+    inventory_info batch() const { return {id, number, 0, product, document}; }
 };
 
 // The owner's station holds the products.
@@ -66,7 +64,7 @@ void seedBatches(const QList<BatchSeed>& batches)
     const QDateTime made = day.addDays(-1);
     onDevice([&](sql::Connection& c) {
         for (const BatchSeed& batch : batches) {
-            c.insert(inventory_info{batch.id, batch.number, 1, batch.product, documentId});
+            c.insert(inventory_info{batch.id, batch.number, 1, batch.product, batch.document});
             const QString first = batch.id.mid(5) + QStringLiteral("first");
             c.insert(Row{first, batch.stages, batch.product == material ? 2 : 0, batch.measures, 0.0,
                          QStringLiteral("Created"), made, 1, batch.id, first});
@@ -85,41 +83,14 @@ BatchSeed batchOf(int n, const QString& prefix, const QString& product, const QS
 // The bill of material of one produced piece: `kg` of the material batch `steel`.
 QList<BillOfMaterialItemForUI> steelFor(double kg, const BatchSeed& steel)
 {
-    BillOfMaterialItemForUI line;
-    line.name = QStringLiteral("Steel");
-    line.qty = kg;
-    line.unit = enumIndex(WeightUnit::Kilogram);
-    line.category = enumIndex(UnitCategory::weight);
-    line.availableBatches = {BomBatchItem{steel.number, 0.0, steel.id, day}};
-    line.selectedBatchNos = {steel.number};
-    return {line};
+    return ScreenMoves::materialFor(kg, QStringLiteral("Steel"), steel.batch(), day);
 }
 
-// A user moves one piece on the stage-move screen, from the stage this station shows it at: the
-// engine prepares the rows from what this station holds and the screen writes them. Producing a
-// piece from staging consumes its bill of material. Gives the id of the move's row, or "" when
-// the engine refused it.
+// A user moves one piece of the batch on the stage-move screen (ScreenMoves::move).
 QString moveOnScreen(const BatchSeed& batch, int piece, Stages from, Stages to, const QDateTime& when,
                      std::optional<QList<BillOfMaterialItemForUI>> bom = std::nullopt)
 {
-    StockActionRowData row;
-    row.batchNo = batch.number;
-    row.pieceNo = piece;
-    row.currentStage = from;
-    row.targetStage = to;
-    row.inventory = inventory_info{batch.id, batch.number, 0, batch.product, documentId};
-    row.billOfMaterials = std::move(bom);
-    const StockUpdateResponse response =
-        await(DocumentManager().prepareInventoryForStockUpdate({{row}, QStringLiteral("moved"), when}));
-    if (!response.success)
-        return {};
-    await(InventoryStatusDB().addInventoryStatus(response.statuses));
-    return response.batchSeqMap && !response.batchSeqMap->isEmpty() ? response.batchSeqMap->firstKey() : QString();
-}
-
-void syncHere()
-{
-    await(SyncService::instance().syncAndGetAll());
+    return ScreenMoves::move(batch.batch(), piece, from, to, when, std::move(bom));
 }
 
 struct Held {
@@ -373,17 +344,140 @@ struct Action {
 const BatchSeed propertyTrays{QStringLiteral("batch0000000001"), QStringLiteral("T-1"), saleProduct,
                               QStringLiteral("[4,4,4,4]"), QStringLiteral("[1.0,1.0,1.0,1.0]")};
 const BatchSeed propertyMade{QStringLiteral("batch0000000002"), QStringLiteral("T-2"), saleProduct,
-                             QStringLiteral("[1,1,1]"), QStringLiteral("[1.0,1.0,1.0]")};
+                             QStringLiteral("[1,1,1]"), QStringLiteral("[1.0,1.0,1.0]"),
+                             QStringLiteral("document0000002")};
 const BatchSeed propertySteel{QStringLiteral("materialbatch01"), QStringLiteral("M-1"), material,
-                              QStringLiteral("[15]"), QStringLiteral("[10.0]")};
-const QList<BatchSeed> propertyBatches{propertyTrays, propertyMade, propertySteel};
+                              QStringLiteral("[15]"), QStringLiteral("[10.0]"), QStringLiteral("document0000003")};
+const BatchSeed propertyReceived{QStringLiteral("materialbatch02"), QStringLiteral("M-2"), material,
+                                 QStringLiteral("[15]"), QStringLiteral("[5.0]"), QStringLiteral("document0000004")};
+const BatchSeed propertyReceivedToo{QStringLiteral("materialbatch03"), QStringLiteral("M-3"), material,
+                                    QStringLiteral("[15]"), QStringLiteral("[5.0]"),
+                                    QStringLiteral("document0000005")};
+const QList<BatchSeed> propertyBatches{propertyTrays, propertyMade, propertySteel, propertyReceived,
+                                       propertyReceivedToo};
 
-// The stages a user may pick next for a piece at `from`: stores, dispatch, return.
+// The documents a user may delete: the production of T-2 (its deletion gives the steel back)
+// and the receipts of M-2 and M-3.
+struct Deletable {
+    QString number;
+    DocTypes type;
+    BatchSeed batch;
+};
+const QList<Deletable> deletables{{QStringLiteral("DC-2"), DocTypes::internal, propertyMade},
+                                  {QStringLiteral("DC-4"), DocTypes::inward, propertyReceived},
+                                  {QStringLiteral("DC-5"), DocTypes::inward, propertyReceivedToo}};
+
+void seedPropertyDocuments()
+{
+    onDevice([](sql::Connection& c) {
+        c.insert(inventory_doc_info{propertySteel.document, day.addDays(-1), enumIndex(DocTypes::inward),
+                                    QStringLiteral("DC-3"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1,
+                                    std::nullopt});
+        for (const Deletable& d : deletables)
+            c.insert(inventory_doc_info{d.batch.document, day.addDays(-1), enumIndex(d.type), d.number, std::nullopt,
+                                        std::nullopt, std::nullopt, std::nullopt, 1, std::nullopt});
+    });
+}
+
+constexpr int stations = 3;
+
+// What becomes of a document a station deletes, as the sync decides it, station by station (a
+// sync pulls, then pushes):
+// - deleted for everyone, when no station's work not yet sent uses it;
+// - withdrawn, its user told, when its deleting station pulls a colleague's work on it before the
+//   deletion is sent;
+// - kept and restored, its user told, when a station whose work not yet sent uses it pulls the
+//   deletion;
+// - yielding without a word, when its deleting station pulls a newer copy a colleague restored.
+// The deleting station's own rows of it not yet sent go with the deletion in every case.
+struct DocumentFate {
+    struct Here {
+        bool live = true;
+        bool deleting = false; // deleted here, waiting to be sent
+        bool deletedOnce = false; // a user deletes it once on each station at most
+        int seenCopy = 0; // the server's copies of the document, counted
+        int seenWork = 0; // the pushes of work on its batch, counted
+        QStringList unsent; // rows made on its batch here, waiting to be sent
+    };
+    QString number;
+    bool serverLive = true;
+    int serverCopy = 0;
+    int serverWork = 0;
+    std::array<Here, stations> at;
+    QStringList voided;
+    std::array<QStringList, stations> told;
+    QStringList outcomes;
+
+    void worked(int s, const QString& row) { at[s].unsent << row; }
+    void deleted(int s)
+    {
+        Here& here = at[s];
+        here.live = false;
+        here.deleting = true;
+        here.deletedOnce = true;
+        voided += here.unsent;
+        here.unsent.clear();
+    }
+    void synced(int s)
+    {
+        Here& here = at[s];
+        bool restore = false;
+        if (serverCopy > here.seenCopy) {
+            here.seenCopy = serverCopy;
+            if (!serverLive) {
+                if (here.deleting) {
+                    here.deleting = false; // deleted there too
+                } else if (here.live && !here.unsent.isEmpty()) {
+                    restore = true;
+                    told[s] << QStringLiteral("The document \"%1\" was deleted on another device, but work on this "
+                                              "device not yet sent uses it. It is kept and restored for everyone.")
+                                   .arg(number);
+                    outcomes << QStringLiteral("kept and restored");
+                } else {
+                    here.live = false;
+                }
+            } else {
+                if (here.deleting)
+                    outcomes << QStringLiteral("yielded to a restored copy");
+                here.deleting = false;
+                here.live = true;
+            }
+        }
+        const bool colleaguesWork = serverWork > here.seenWork;
+        here.seenWork = serverWork;
+        if (here.deleting) {
+            here.deleting = false;
+            if (colleaguesWork) {
+                here.live = true;
+                told[s] << QStringLiteral("The document \"%1\" was not deleted: work from another device uses it.")
+                               .arg(number);
+                outcomes << QStringLiteral("withdrawn");
+            } else {
+                serverLive = false;
+                here.seenCopy = ++serverCopy;
+                outcomes << QStringLiteral("deleted");
+            }
+        }
+        if (restore) {
+            serverLive = true;
+            here.seenCopy = ++serverCopy;
+        }
+        if (!here.unsent.isEmpty()) {
+            here.unsent.clear();
+            here.seenWork = ++serverWork;
+        }
+    }
+};
+
+// The stages a user may pick next for a piece at `from`: stores, dispatch, return, or for a
+// material piece scrap and back.
 QList<Stages> nextStages(Stages from)
 {
     QList<Stages> next;
-    for (Stages to : {Stages::saleFG, Stages::saleStore1, Stages::saleStore2, Stages::saleDispatch, Stages::saleReturn})
-        if (to != from && InventoryStages().canMoveToStage(from, to, StageType::sales))
+    for (Stages to : {Stages::saleFG, Stages::saleStore1, Stages::saleStore2, Stages::saleDispatch, Stages::saleReturn,
+                      Stages::purchaseStock, Stages::purchaseScrap})
+        if (to != from && StageName::typeOf(to) == StageName::typeOf(from)
+            && InventoryStages().canMoveToStage(from, to, StageName::typeOf(to)))
             next << to;
     return next;
 }
@@ -394,40 +488,47 @@ QList<Stages> stagesHere(const QString& batchId)
     return latest ? PieceArrays::statesMapFromJson(latest->statesMap) : QList<Stages>();
 }
 
-// One random action of the station in use, as a user picks it from what the station shows.
-std::optional<Action> actRandomly(QRandomGenerator& random, const QDateTime& when)
+bool documentLiveHere(const QString& id)
 {
-    const int kind = random.bounded(4);
-    if (kind == 3) { // produce a piece of T-2, consuming 3 kg of M-1
-        const QList<Stages> stages = stagesHere(propertyMade.id);
-        QList<int> staged;
-        for (qsizetype p = 0; p < stages.size(); ++p)
-            if (stages.at(p) == Stages::saleStaging)
-                staged << int(p + 1);
-        const double left = PieceArrays::unitValueFromJson(
-                                await(InventoryStatusDB().getLatestInventoryStatusByInventoryId(propertySteel.id))
-                                    ->unitValue)
-                                .first();
-        if (staged.isEmpty() || left < 3.0)
-            return std::nullopt;
-        const int piece = staged.at(random.bounded(int(staged.size())));
-        const QString row =
-            moveOnScreen(propertyMade, piece, Stages::saleStaging, Stages::saleProduction, when, steelFor(3, propertySteel));
-        if (row.isEmpty())
-            return std::nullopt;
-        return Action{row, propertyMade.id, piece, Stages::saleStaging, Stages::saleProduction, 3.0};
-    }
-    const QList<Stages> stages = stagesHere(propertyTrays.id);
+    return onDevice([&](sql::Connection& c) {
+        return c.queryValue(QStringLiteral("SELECT action < 3 FROM inventory_doc_info WHERE id = ?"), {id}).toBool();
+    });
+}
+
+// A random move of a piece of `batch`, as a user picks it from what the station shows.
+std::optional<Action> moveRandomly(QRandomGenerator& random, const BatchSeed& batch, const QDateTime& when)
+{
+    const QList<Stages> stages = stagesHere(batch.id);
+    if (stages.isEmpty())
+        return std::nullopt;
     const int piece = 1 + random.bounded(int(stages.size()));
     const Stages from = stages.at(piece - 1);
     const QList<Stages> next = nextStages(from);
     if (next.isEmpty())
         return std::nullopt;
     const Stages to = next.at(random.bounded(int(next.size())));
-    const QString row = moveOnScreen(propertyTrays, piece, from, to, when);
+    const QString row = moveOnScreen(batch, piece, from, to, when);
     if (row.isEmpty())
         return std::nullopt; // the engine refused it, as the screen would have said
-    return Action{row, propertyTrays.id, piece, from, to, 0.0};
+    return Action{row, batch.id, piece, from, to, 0.0};
+}
+
+// A piece of T-2 produced, consuming 3 kg of M-1.
+std::optional<Action> produceRandomly(QRandomGenerator& random, const QDateTime& when)
+{
+    const QList<Stages> stages = stagesHere(propertyMade.id);
+    QList<int> staged;
+    for (qsizetype p = 0; p < stages.size(); ++p)
+        if (stages.at(p) == Stages::saleStaging)
+            staged << int(p + 1);
+    if (staged.isEmpty())
+        return std::nullopt;
+    const int piece = staged.at(random.bounded(int(staged.size())));
+    const QString row =
+        moveOnScreen(propertyMade, piece, Stages::saleStaging, Stages::saleProduction, when, steelFor(3, propertySteel));
+    if (row.isEmpty())
+        return std::nullopt;
+    return Action{row, propertyMade.id, piece, Stages::saleStaging, Stages::saleProduction, 3.0};
 }
 
 // Every station's actions replayed one after the other in the order of the history: a move
@@ -442,8 +543,8 @@ struct Replayed {
 Replayed replay(const QList<Action>& actions, const QStringList& historyOrder)
 {
     Replayed replayed;
-    replayed.stages[propertyTrays.id] = QList<Stages>(4, Stages::saleFG);
-    replayed.stages[propertyMade.id] = QList<Stages>(3, Stages::saleStaging);
+    for (const BatchSeed& batch : propertyBatches)
+        replayed.stages[batch.id] = PieceArrays::statesMapFromJson(batch.stages);
     QHash<QString, Action> byRow;
     for (const Action& action : actions)
         byRow.insert(action.row, action);
@@ -454,7 +555,7 @@ Replayed replay(const QList<Action>& actions, const QStringList& historyOrder)
         Stages& stage = replayed.stages[found->batch][found->piece - 1];
         const bool documentMove = found->to == Stages::saleDispatch || found->to == Stages::saleReturn;
         const bool holds = stage == found->from
-            || (stage != found->to && InventoryStages().canMoveToStage(stage, found->to, StageType::sales));
+            || (stage != found->to && InventoryStages().canMoveToStage(stage, found->to, StageName::typeOf(found->to)));
         if (holds)
             stage = found->to;
         else if (stage == found->to && documentMove)
@@ -468,49 +569,122 @@ Replayed replay(const QList<Action>& actions, const QStringList& historyOrder)
     return replayed;
 }
 
+QString stageList(const QList<Stages>& stages)
+{
+    QStringList names;
+    for (Stages stage : stages)
+        names << QString::number(enumIndex(stage));
+    return names.join(QLatin1Char(','));
+}
+
 } // namespace
 
 // Seeded random offline work on three stations (moves, dispatches, returns, productions that
-// consume material), with syncs of random stations in between, then two rounds of syncs in
-// random orders: every station and a fourth that syncs from nothing hold the same rows, stages
-// and stock, and those are every station's actions replayed in the order of the history.
+// consume material, scrapped material, deletions of the production document and of receipts),
+// with syncs of random stations in between, then two rounds of syncs in random orders: every
+// station and a fourth that syncs from nothing hold the same documents, rows, stages and stock,
+// and those are every station's actions replayed in the order of the history, each document
+// deleted, withdrawn, kept or yielding as the sync decides it, its users told.
 TEST_F(StatusHistorySync, EveryStationHoldsEveryActionInTheOneOrderOfTheHistory)
 {
-    const quint32 seeds[] = {11, 23, 37};
+    // Together they give every fate of a document.
+    const quint32 seeds[] = {2, 5, 16, 41};
+    QSet<QString> fatesMet;
     for (const quint32 seed : seeds) {
-        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        QStringList steps;
+        const auto trace = [&] {
+            return QStringLiteral("seed %1, steps:\n  %2").arg(seed).arg(steps.join(QLatin1String("\n  "))).toStdString();
+        };
         QRandomGenerator random(seed);
         CompanyDevices devices({QStringLiteral("owner1"), QStringLiteral("worker1"), QStringLiteral("worker2")});
         devices.use(0);
         seedProducts();
+        seedPropertyDocuments();
         seedBatches(propertyBatches);
         syncHere();
         for (int d : {1, 2}) {
             devices.use(d);
             syncHere();
         }
+        std::map<QString, DocumentFate> fates;
+        for (const Deletable& d : deletables)
+            fates[d.batch.document].number = d.number;
+        std::array<QStringList, stations + 1> heard;
+        QObject listening;
+        QObject::connect(&SyncService::instance(), &SyncService::userMessage, &listening, [&](const QString& text) {
+            if (text.startsWith(QLatin1String("The document \"DC-")))
+                heard[size_t(devices.current())] << text;
+        });
+        const auto syncStation = [&](int d) {
+            devices.use(d);
+            syncHere();
+            for (auto& [id, fate] : fates)
+                fate.synced(d);
+            steps << QStringLiteral("station %1 syncs").arg(d);
+        };
 
         QList<Action> actions;
-        for (int step = 0; step < 12; ++step) {
-            devices.use(random.bounded(3));
+        int productions = 0; // at most three, so the steel is never short
+        for (int step = 0; step < 18; ++step) {
+            const int d = random.bounded(stations);
             if (random.bounded(4) == 0) {
-                syncHere();
+                syncStation(d);
                 continue;
             }
+            devices.use(d);
             // Two steps share each minute: actions of one second on two stations, or minutes apart.
             const QDateTime when = day.addSecs(60 * (step / 2));
-            if (const std::optional<Action> action = actRandomly(random, when))
-                actions << *action;
+            const int kind = random.bounded(10);
+            if (kind >= 8) {
+                const Deletable& doc = deletables.at(random.bounded(int(deletables.size())));
+                DocumentFate& fate = fates[doc.batch.document];
+                if (!fate.at[d].live || fate.at[d].deletedOnce || !documentLiveHere(doc.batch.document))
+                    continue;
+                await(InventoryDB::instance().markDeleteDocumentTransaction(doc.batch.document));
+                fate.deleted(d);
+                steps << QStringLiteral("station %1 deletes %2").arg(d).arg(doc.number);
+                continue;
+            }
+            std::optional<Action> action;
+            if (kind < 4)
+                action = moveRandomly(random, propertyTrays, when);
+            else if (kind < 6 && productions < 3 && fates[propertyMade.document].at[d].live)
+                action = produceRandomly(random, when);
+            else if (kind >= 6) {
+                const BatchSeed& received = kind == 6 ? propertyReceived : propertyReceivedToo;
+                if (fates[received.document].at[d].live)
+                    action = moveRandomly(random, received, when);
+            }
+            if (!action)
+                continue;
+            actions << *action;
+            productions += action->kg > 0 ? 1 : 0;
+            for (const Deletable& doc : deletables)
+                if (doc.batch.id == action->batch)
+                    fates[doc.batch.document].worked(d, action->row);
+            steps << QStringLiteral("station %1 moves %2-%3 from %4 to %5 at %6 (row %7)")
+                         .arg(d)
+                         .arg(action->batch)
+                         .arg(action->piece)
+                         .arg(enumIndex(action->from))
+                         .arg(enumIndex(action->to))
+                         .arg(when.toString(QStringLiteral("HH:mm")), action->row);
         }
         for (int round = 0; round < 2; ++round) {
             QList<int> order{0, 1, 2};
             for (int i = 2; i > 0; --i)
                 std::swap(order[i], order[random.bounded(i + 1)]);
-            for (int d : order) {
-                devices.use(d);
-                syncHere();
-            }
+            for (int d : order)
+                syncStation(d);
         }
+        for (const auto& [id, fate] : fates) {
+            for (const QString& outcome : fate.outcomes)
+                fatesMet.insert(outcome);
+            steps << QStringLiteral("%1: %2, %3 at the end")
+                         .arg(fate.number, fate.outcomes.join(QLatin1String(", ")),
+                              fate.serverLive ? QStringLiteral("live") : QStringLiteral("deleted"));
+        }
+        SCOPED_TRACE(trace());
 
         const int fresh = devices.addDevice(QStringLiteral("worker1"));
         devices.use(fresh);
@@ -524,6 +698,20 @@ TEST_F(StatusHistorySync, EveryStationHoldsEveryActionInTheOneOrderOfTheHistory)
         }
         EXPECT_EQ(expected.pending, 0);
 
+        for (int d : {0, 1, 2, fresh}) {
+            devices.use(d);
+            QStringList told;
+            for (const auto& [id, fate] : fates) {
+                EXPECT_EQ(documentLiveHere(id), fate.serverLive) << fate.number.toStdString() << " on station " << d;
+                if (d < stations)
+                    told += fate.told[size_t(d)];
+            }
+            QStringList said = heard[size_t(d)];
+            told.sort();
+            said.sort();
+            EXPECT_EQ(said, told) << "station " << d;
+        }
+
         devices.use(fresh);
         const QStringList order = onDevice([](sql::Connection& c) {
             QStringList ids;
@@ -532,12 +720,39 @@ TEST_F(StatusHistorySync, EveryStationHoldsEveryActionInTheOneOrderOfTheHistory)
                        {}, [&](const sql::ResultRow& row) { ids << row.text(0); });
             return ids;
         });
+        QStringList standing;
+        QStringList meantToStand;
+        for (const Action& action : std::as_const(actions)) {
+            if (order.contains(action.row))
+                standing << action.row;
+            const auto fate = std::find_if(fates.cbegin(), fates.cend(),
+                                           [&](const auto& f) { return f.second.voided.contains(action.row); });
+            const bool batchGone = std::any_of(deletables.cbegin(), deletables.cend(), [&](const Deletable& doc) {
+                return doc.batch.id == action.batch && !fates.at(doc.batch.document).serverLive;
+            });
+            if (fate == fates.cend() && !batchGone)
+                meantToStand << action.row;
+        }
+        EXPECT_EQ(standing, meantToStand) << "the move rows that stand";
         const Replayed replayed = replay(actions, order);
-        for (const BatchSeed& batch : {propertyTrays, propertyMade})
-            EXPECT_EQ(stagesHere(batch.id), replayed.stages.at(batch.id)) << batch.number.toStdString();
+        for (const BatchSeed& batch : propertyBatches) {
+            if (batch.id == propertySteel.id)
+                continue;
+            const auto doc = std::find_if(deletables.cbegin(), deletables.cend(),
+                                          [&](const Deletable& d) { return d.batch.id == batch.id; });
+            if (doc != deletables.cend() && !fates.at(doc->batch.document).serverLive)
+                continue;
+            EXPECT_EQ(stageList(stagesHere(batch.id)), stageList(replayed.stages.at(batch.id)))
+                << batch.number.toStdString();
+        }
         const auto steel = await(InventoryStatusDB().getLatestInventoryStatusByInventoryId(propertySteel.id));
         ASSERT_TRUE(steel);
         EXPECT_DOUBLE_EQ(PieceArrays::unitValueFromJson(steel->unitValue).first(), replayed.steelLeft);
         EXPECT_DOUBLE_EQ(steel->used, replayed.steelUsed);
     }
+    QStringList met = fatesMet.values();
+    met.sort();
+    EXPECT_EQ(met, (QStringList{QStringLiteral("deleted"), QStringLiteral("kept and restored"),
+                                QStringLiteral("withdrawn"), QStringLiteral("yielded to a restored copy")}))
+        << "the seeds give every fate of a document";
 }

@@ -9,6 +9,7 @@
 #include "app/utils/document_manager.h"
 #include "fixtures/await.h"
 #include "fixtures/company_devices.h"
+#include "fixtures/device_store.h"
 
 #include <QThread>
 #include <QTimeZone>
@@ -22,12 +23,6 @@ const QString batchId = QStringLiteral("batch0000000001");
 const QString productId = QStringLiteral("product00000001");
 // A date picked in the calendar is midnight of its day, so moves of one day share their instant.
 const QDateTime day = QDateTime(QDate(2024, 5, 2), QTime(0, 0), QTimeZone::utc());
-
-template <class F>
-auto onDevice(F work)
-{
-    return await(InventoryAppDatabase::instance().run(std::move(work)));
-}
 
 // The owner's station makes batch T-1 of two trays, both in FG: [4,4].
 void makeBatch()

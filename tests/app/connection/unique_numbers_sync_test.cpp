@@ -5,6 +5,7 @@
 #include "app/database/models/preference_db.h"
 #include "fixtures/await.h"
 #include "fixtures/company_devices.h"
+#include "fixtures/device_store.h"
 #include "platform/pocketbase/record_service.h"
 
 #include <QSignalSpy>
@@ -13,12 +14,6 @@
 #include <algorithm>
 
 namespace {
-
-template <class F>
-auto onDevice(F work)
-{
-    return await(InventoryAppDatabase::instance().run(std::move(work)));
-}
 
 // What one station records offline: a new product S_002 and a production batch T-1 of it,
 // every row waiting for its create. `tag` keeps the ids of the two stations apart.

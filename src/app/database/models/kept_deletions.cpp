@@ -1,6 +1,7 @@
 #include "kept_deletions.h"
 
 #include "app/database/models/status_row_fold.h"
+#include "app/database/models/taken_give_backs.h"
 #include "app/domain/constants.h"
 #include "platform/sql/connection.h"
 
@@ -190,6 +191,10 @@ QStringList bringBackDocument(sql::Connection& c, const QString& documentId)
         for (const sql::SqlRow& batch :
              c.query(QStringLiteral("SELECT id FROM inventory_info WHERE inventory_doc_id = ?"), {documentId}))
             notices += StatusRowFold::refold(c, batch.value(0).toString(), StatusRowFold::Tell::newNotices).notices;
+        // Its productions stand again, so the material they took stays taken. The give-backs
+        // were made with the deletion and wait with it; the user who deleted it may delete any
+        // sent meanwhile.
+        notices += TakenGiveBacks::takeBack(c, {documentId}, TakenGiveBacks::Taking::everywhere).notices;
     });
     return notices;
 }
