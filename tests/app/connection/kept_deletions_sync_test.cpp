@@ -32,6 +32,9 @@ namespace {
 const QString clientId = QStringLiteral("client000000001");
 const QString tray = QStringLiteral("product00000001");
 const QString steel = QStringLiteral("product00000002");
+const QString bracket = QStringLiteral("product00000003");
+const QString wire = QStringLiteral("product00000004");
+const QByteArray bracketPicture = QByteArrayLiteral("\xff\xd8 bracket picture");
 const QString documentId = QStringLiteral("document0000001");
 const QString batchId = QStringLiteral("batch0000000001");
 const QString firstRow = QStringLiteral("status00000001a");
@@ -49,7 +52,8 @@ void syncHere()
 }
 
 // The owner's station holds customer Acme, the products Tray and Steel, and document DC-1 with
-// batch T-1 of two trays in FG.
+// batch T-1 of two trays in FG; and the product Bracket, with a specification, a bill-of-material
+// line (half a metre of Wire) and a picture.
 void seed()
 {
     const QDateTime made = day.addDays(-1);
@@ -62,6 +66,16 @@ void seed()
         c.insert(product_info{steel, QStringLiteral("Steel"), QStringLiteral("P_001"), std::nullopt, true,
                               enumIndex(ProductType::purchase), 1, enumIndex(UnitCategory::weight), 1, made,
                               std::nullopt, std::nullopt});
+        c.insert(product_info{bracket, QStringLiteral("Bracket"), QStringLiteral("S_002"), std::nullopt, true,
+                              enumIndex(ProductType::sales), 10, enumIndex(UnitCategory::individualUnits), 1, made,
+                              std::nullopt, std::nullopt});
+        c.insert(product_info{wire, QStringLiteral("Wire"), QStringLiteral("P_002"), std::nullopt, true,
+                              enumIndex(ProductType::purchase), 1, enumIndex(UnitCategory::length), 1, made,
+                              std::nullopt, std::nullopt});
+        c.insert(specification_info{QStringLiteral("bracketspec0001"), QStringLiteral("Colour"), QStringLiteral("Blue"),
+                                    1, bracket});
+        c.insert(product_schema_info{QStringLiteral("bracketline0001"), 0.5, 0, 1, bracket, wire});
+        c.insert(image_info{QStringLiteral("bracketpict0001"), bracketPicture, {}, 1, bracket});
         c.insert(inventory_doc_info{documentId, made, enumIndex(DocTypes::internal), QStringLiteral("DC-1"),
                                     std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1, std::nullopt});
         c.insert(inventory_info{batchId, QStringLiteral("T-1"), 1, tray, documentId});
@@ -90,20 +104,38 @@ void dispatchToAcme()
     });
 }
 
+// ... a new document holding one new batch, in its first row.
+struct NewBatch {
+    QString document;
+    DocTypes type;
+    QString number;
+    QString batch;
+    QString batchNo;
+    QString product;
+    QString row;
+    QString stages;
+    int unit;
+    QString measures;
+};
+
+void makeBatchHere(const NewBatch& b)
+{
+    onDevice([&](sql::Connection& c) {
+        c.insert(inventory_doc_info{b.document, day, enumIndex(b.type), b.number, std::nullopt, std::nullopt,
+                                    std::nullopt, std::nullopt, 1, std::nullopt});
+        c.insert(inventory_info{b.batch, b.batchNo, 1, b.product, b.document});
+        InventoryStatusDB::addInventoryStatus(c, {inventory_status_info{b.row, b.stages, b.unit, b.measures, 0.0,
+                                                                        QStringLiteral("Created"), day, 1, b.batch,
+                                                                        b.row}});
+    });
+}
+
 // ... a receipt of 6 kg of Steel, batch M-1.
 void receiveSteel()
 {
-    onDevice([](sql::Connection& c) {
-        c.insert(inventory_doc_info{QStringLiteral("receipt00000001"), day, enumIndex(DocTypes::inward),
-                                    QStringLiteral("DC-3"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1,
-                                    std::nullopt});
-        c.insert(inventory_info{QStringLiteral("steelbatch00001"), QStringLiteral("M-1"), 1, steel,
-                                QStringLiteral("receipt00000001")});
-        InventoryStatusDB::addInventoryStatus(
-            c, {inventory_status_info{QStringLiteral("steelrow0000001"), QStringLiteral("[15]"), 2,
-                                      QStringLiteral("[6.0]"), 0.0, QStringLiteral("Created"), day, 1,
-                                      QStringLiteral("steelbatch00001"), QStringLiteral("steelrow0000001")}});
-    });
+    makeBatchHere({QStringLiteral("receipt00000001"), DocTypes::inward, QStringLiteral("DC-3"),
+                   QStringLiteral("steelbatch00001"), QStringLiteral("M-1"), steel, QStringLiteral("steelrow0000001"),
+                   QStringLiteral("[15]"), 2, QStringLiteral("[6.0]")});
 }
 
 // ... a move of a tray of T-1 from FG on the stage-move screen.
@@ -125,6 +157,31 @@ void movePiece(int piece, Stages to, const QDateTime& when)
 void moveTray()
 {
     movePiece(1, Stages::saleStore1, day);
+}
+
+// ... batch B-1 of two brackets made in FG.
+void makeBrackets()
+{
+    makeBatchHere({QStringLiteral("bracketdoc00001"), DocTypes::internal, QStringLiteral("DC-4"),
+                   QStringLiteral("bracketbatch001"), QStringLiteral("B-1"), bracket, QStringLiteral("bracketrow00001"),
+                   QStringLiteral("[4,4]"), 0, QStringLiteral("[1.0,1.0]")});
+}
+
+// What this device holds of Bracket's parts, live.
+QStringList bracketPartsHere()
+{
+    return onDevice([](sql::Connection& c) {
+        QStringList parts;
+        for (const sql::SqlRow& row :
+             c.query(QStringLiteral("SELECT field || '=' || value FROM specification_info WHERE product_id = ?1 AND "
+                                    "action < 3 UNION ALL SELECT 'line of ' || quantity || ' ' || purchase_product "
+                                    "FROM product_schema_info WHERE sale_product = ?1 AND action < 3"),
+                     {bracket}))
+            parts << row.value(0).toString();
+        for (const image_info& image : c.select<image_info>(QStringLiteral("product_id = ? AND action < 3"), {bracket}))
+            parts << QStringLiteral("picture ") + QString::fromLatin1(image.imageBlob.value_or(QByteArray()).toHex());
+        return parts;
+    });
 }
 
 bool liveHere(const QString& table, const QString& id)
@@ -175,6 +232,17 @@ QList<Kind> kinds()
          [] { await(ProductDB::instance().deleteProductTransaction(steel)); },
          {QStringLiteral("product_info/") + steel}, QStringLiteral("The product \"Steel\" (P_001)"),
          [] { EXPECT_GT(steelInStock(), 0.0) << "the receipt is in stock"; }},
+        {"product with its parts", QStringLiteral("product_info"), bracket, makeBrackets,
+         [] { await(ProductDB::instance().deleteProductTransaction(bracket)); },
+         {QStringLiteral("product_info/") + bracket, QStringLiteral("product_specification_info/bracketspec0001"),
+          QStringLiteral("product_schema_info/bracketline0001")},
+         QStringLiteral("The product \"Bracket\" (S_002)"),
+         [] {
+             EXPECT_EQ(bracketPartsHere(),
+                       (QStringList{QStringLiteral("Colour=Blue"), QStringLiteral("line of 0.5 ") + wire,
+                                    QStringLiteral("picture ") + QString::fromLatin1(bracketPicture.toHex())}))
+                 << "the product whole, its picture too";
+         }},
         {"document", QStringLiteral("inventory_doc_info"), documentId, moveTray,
          [] { await(InventoryDB::instance().markDeleteDocumentTransaction(documentId)); },
          {QStringLiteral("inventory_doc_info/") + documentId, QStringLiteral("inventory_info/") + batchId,
@@ -195,55 +263,23 @@ QStringList told(const QSignalSpy& spy)
     return texts;
 }
 
-// A product with parts, added on the owner's station: Bracket, with a specification, a
-// bill-of-material line (half a kilogram of Steel) and a picture.
-const QString bracket = QStringLiteral("product00000003");
-const QByteArray bracketPicture = QByteArrayLiteral("\xff\xd8 bracket picture");
+// Tray 1 of T-1 dispatched to Acme on note DC-2: its status row and the note, in the sync state
+// `action`.
+struct Dispatch {
+    inventory_status_info row;
+    inventory_doc_info note;
+};
 
-void addBracket()
+Dispatch dispatchOfTray1(int action)
 {
-    onDevice([](sql::Connection& c) {
-        c.insert(product_info{bracket, QStringLiteral("Bracket"), QStringLiteral("S_002"), std::nullopt, true,
-                              enumIndex(ProductType::sales), 10, enumIndex(UnitCategory::individualUnits), 1,
-                              day.addDays(-1), std::nullopt, std::nullopt});
-        c.insert(specification_info{QStringLiteral("bracketspec0001"), QStringLiteral("Colour"), QStringLiteral("Blue"),
-                                    1, bracket});
-        c.insert(product_schema_info{QStringLiteral("bracketline0001"), 0.5, 2, 1, bracket, steel});
-        c.insert(image_info{QStringLiteral("bracketpict0001"), bracketPicture, {}, 1, bracket});
-    });
-}
-
-// This device's work, offline: batch B-1 of two brackets made in FG.
-void makeBrackets()
-{
-    onDevice([](sql::Connection& c) {
-        c.insert(inventory_doc_info{QStringLiteral("bracketdoc00001"), day, enumIndex(DocTypes::internal),
-                                    QStringLiteral("DC-4"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1,
-                                    std::nullopt});
-        c.insert(inventory_info{QStringLiteral("bracketbatch001"), QStringLiteral("B-1"), 1, bracket,
-                                QStringLiteral("bracketdoc00001")});
-        InventoryStatusDB::addInventoryStatus(
-            c, {inventory_status_info{QStringLiteral("bracketrow00001"), QStringLiteral("[4,4]"), 0,
-                                      QStringLiteral("[1.0,1.0]"), 0.0, QStringLiteral("Created"), day, 1,
-                                      QStringLiteral("bracketbatch001"), QStringLiteral("bracketrow00001")}});
-    });
-}
-
-// What this device holds of Bracket's parts, live.
-QStringList bracketPartsHere()
-{
-    return onDevice([](sql::Connection& c) {
-        QStringList parts;
-        for (const sql::SqlRow& row :
-             c.query(QStringLiteral("SELECT field || '=' || value FROM specification_info WHERE product_id = ?1 AND "
-                                    "action < 3 UNION ALL SELECT 'line of ' || quantity || ' ' || purchase_product "
-                                    "FROM product_schema_info WHERE sale_product = ?1 AND action < 3"),
-                     {bracket}))
-            parts << row.value(0).toString();
-        for (const image_info& image : c.select<image_info>(QStringLiteral("product_id = ? AND action < 3"), {bracket}))
-            parts << QStringLiteral("picture ") + QString::fromLatin1(image.imageBlob.value_or(QByteArray()).toHex());
-        return parts;
-    });
+    const QString rowId = QStringLiteral("dispatchrow0001");
+    return {inventory_status_info{rowId, QStringLiteral("[10,4]"), 0, QStringLiteral("[1.0,1.0]"), 0.0,
+                                  QStringLiteral("Dispatched"), day, action, batchId, firstRow,
+                                  StatusRowChange{{{1, Stages::saleFG, Stages::saleDispatch}}, {}, 0.0}.toJson()},
+            inventory_doc_info{QStringLiteral("dispatch0000001"), day, enumIndex(DocTypes::outward),
+                               QStringLiteral("DC-2"), std::nullopt, std::nullopt,
+                               QStringLiteral("{\"%1\":{\"%2\":{\"batch_seq\":[1]}}}").arg(batchId, rowId),
+                               std::nullopt, action, clientId}};
 }
 
 // What an open screen of documents hears: the documents written, by id.
@@ -266,9 +302,10 @@ protected:
 
 // The colleague's deletion reaches this device by its pull, or by a realtime event while it is
 // online and its work waits for the next push (the status rows of a deleted document come with
-// the next pull). Either way the record
-// and what it holds stay here, the user is told once, and the next sync restores it on the
-// server, so the colleague's device holds it again with this device's work.
+// the next pull). Either way the record and what it holds stay here (a product its specification
+// and bill-of-material line, which its deletion took with it, and its picture), the user is told
+// once, of the record alone, and the next sync restores it all on the server, so the colleague's
+// device holds it again with this device's work.
 TEST_F(KeptDeletionsSync, ADeletedRecordThisDevicesWorkUsesIsKeptRestoredAndTold)
 {
     for (const bool realtime : {false, true})
@@ -300,6 +337,16 @@ TEST_F(KeptDeletionsSync, ADeletedRecordThisDevicesWorkUsesIsKeptRestoredAndTold
                 }
                 EXPECT_TRUE(eventually([&] { return told(spy).join(u'\n').contains(k.told); }))
                     << told(spy).join(u'\n').toStdString();
+                // Every deletion realtime brings is heard and kept, the record's parts after it
+                // (status rows come only with a pull).
+                const qsizetype heard =
+                    k.deletedRecords.size() - k.deletedRecords.filter(QStringLiteral("inventory_status_info/")).size();
+                EXPECT_TRUE(eventually([&] {
+                    return onDevice([](sql::Connection& c) {
+                               return c.queryValue(QStringLiteral("SELECT count(*) FROM kept_deletions")).toInt();
+                           })
+                        == heard;
+                }));
                 EXPECT_TRUE(liveHere(k.table, k.id));
                 PocketBaseService::resetInstance(); // the events stop; the next sync sends the restore
                 devices.use(1);
@@ -360,9 +407,8 @@ TEST_F(KeptDeletionsSync, WithoutTheDeleteRightTheRecordIsKeptHereOnly)
 }
 
 // The other order: this device's work reaches the server first, and the colleague deleted the
-// customer, the material or the document offline before its pull brought that work. Its
-// deletion, waiting to be sent, is not sent; the record is live again there, and its user is
-// told. A document comes back with its batch and rows, and the batch is folded again: the
+// customer, a product or the document offline before its pull brought that work. Its deletion,
+// waiting to be sent, is not sent; the record is live again there, whole, and its user is told. A document comes back with its batch and rows, and the batch is folded again: the
 // colleague had also moved tray 2, later in the day, and sent it before deleting; that move is
 // read on top of this device's move of tray 1, which it was made without.
 TEST_F(KeptDeletionsSync, ADeletionWaitingToBeSentIsWithdrawnWhenAColleaguesWorkUsesTheRecord)
@@ -427,32 +473,11 @@ TEST_F(KeptDeletionsSync, ADocumentsDeletionWaitingHereIsWithdrawnWhenAColleague
     const QString user = await(colleague.collection(QStringLiteral("users"))
                                    .authWithPassword(QStringLiteral("owner1"), ServerAccounts::password))
                              .record.id;
-    const QString dispatchRow = QStringLiteral("dispatchrow0001");
-    const QString dispatchNote = QStringLiteral("dispatch0000001");
-    const inventory_status_info row{dispatchRow,
-                                    QStringLiteral("[10,4]"),
-                                    0,
-                                    QStringLiteral("[1.0,1.0]"),
-                                    0.0,
-                                    QStringLiteral("Dispatched"),
-                                    day,
-                                    0,
-                                    batchId,
-                                    firstRow,
-                                    StatusRowChange{{{1, Stages::saleFG, Stages::saleDispatch}}, {}, 0.0}.toJson()};
-    await(colleague.collection(QStringLiteral("inventory_status_info")).create(ServerRecord::toRecord(row, user)));
-    const inventory_doc_info note{dispatchNote,
-                                  day,
-                                  enumIndex(DocTypes::outward),
-                                  QStringLiteral("DC-2"),
-                                  std::nullopt,
-                                  std::nullopt,
-                                  QStringLiteral("{\"%1\":{\"%2\":{\"batch_seq\":[1]}}}").arg(batchId, dispatchRow),
-                                  std::nullopt,
-                                  0,
-                                  clientId};
-    await(colleague.collection(QStringLiteral("inventory_doc_info")).create(ServerRecord::toRecord(note, user)));
-    ASSERT_TRUE(eventually([&] { return liveHere(QStringLiteral("inventory_doc_info"), dispatchNote); }));
+    const Dispatch dispatch = dispatchOfTray1(enumIndex(ActionTypes::none));
+    await(colleague.collection(QStringLiteral("inventory_status_info"))
+              .create(ServerRecord::toRecord(dispatch.row, user)));
+    await(colleague.collection(QStringLiteral("inventory_doc_info")).create(ServerRecord::toRecord(dispatch.note, user)));
+    ASSERT_TRUE(eventually([&] { return liveHere(QStringLiteral("inventory_doc_info"), dispatch.note.id); }));
 
     QSignalSpy spy(&SyncService::instance(), &SyncService::userMessage);
     DocumentsHeard heard;
@@ -478,69 +503,26 @@ TEST_F(KeptDeletionsSync, ADocumentsDeletionWaitingHereIsWithdrawnWhenAColleague
     }
 }
 
-// A colleague deletes Bracket, and with it its specification and bill-of-material line, while
-// this device's batch of brackets waits to be sent. Kept, Bracket comes back whole, by pull or
-// by realtime: the deletions of its parts are kept with it (without a word of their own) and
-// restored for everyone with it; its picture, a file of its own server record, is there again
-// too.
-TEST_F(KeptDeletionsSync, AKeptProductComesBackWithItsSpecificationBillOfMaterialAndPicture)
+// This device's own dispatch note names the batch of a document it then deletes: that is no
+// colleague's work (the note names the batch by a row the deletion marked), and the deletion goes.
+TEST_F(KeptDeletionsSync, ADocumentWhosePiecesThisDeviceDispatchedIsDeletedForEveryone)
 {
-    const QStringList whole{QStringLiteral("Colour=Blue"), QStringLiteral("line of 0.5 ") + steel,
-                            QStringLiteral("picture ") + QString::fromLatin1(bracketPicture.toHex())};
-    const QString kept = QStringLiteral("The product \"Bracket\" (S_002) was deleted on another device, but work "
-                                        "on this device not yet sent uses it. It is kept and restored for everyone.");
-    for (const bool realtime : {false, true}) {
-        SCOPED_TRACE(realtime ? "by realtime" : "by pull");
-        CompanyDevices devices;
-        devices.use(0);
-        seed();
-        addBracket();
-        syncHere();
-        devices.use(1);
-        syncHere();
-        ASSERT_EQ(bracketPartsHere(), whole);
+    CompanyDevices devices;
+    seedOnBoth(devices);
+    const Dispatch dispatch = dispatchOfTray1(enumIndex(ActionTypes::create));
+    onDevice([&](sql::Connection& c) {
+        c.insert(dispatch.note);
+        InventoryStatusDB::addInventoryStatus(c, {dispatch.row});
+    });
+    syncHere();
+    await(InventoryDB::instance().markDeleteDocumentTransaction(documentId));
+    QSignalSpy spy(&SyncService::instance(), &SyncService::userMessage);
+    syncHere();
+    EXPECT_TRUE(told(spy).filter(QStringLiteral("DC-1")).isEmpty()) << told(spy).join(u'\n').toStdString();
+    EXPECT_FALSE(liveHere(QStringLiteral("inventory_doc_info"), documentId));
+    EXPECT_TRUE(await(SyncService::instance().isAllItemSynced())) << "nothing left to send";
 
-        QSignalSpy spy(&SyncService::instance(), &SyncService::userMessage);
-        if (!realtime) {
-            makeBrackets();
-            devices.use(0);
-            await(ProductDB::instance().deleteProductTransaction(bracket));
-            syncHere();
-            devices.use(1);
-            syncHere();
-        } else {
-            ServerDBSync::instance().startListening();
-            auto& events = PocketBaseService::instance().pb().realtime();
-            ASSERT_TRUE(eventually([&] { return events.isConnected() && !SyncService::instance().isSyncing(); }));
-            makeBrackets();
-            // As the colleague's push sends the deletion: the product, then its parts.
-            pb::PocketBaseClient colleague(devices.server.baseUrl());
-            await(colleague.collection(QStringLiteral("users"))
-                      .authWithPassword(QStringLiteral("owner1"), ServerAccounts::password));
-            for (const auto& [collection, id] :
-                 {std::pair{QStringLiteral("product_info"), bracket},
-                  std::pair{QStringLiteral("product_specification_info"), QStringLiteral("bracketspec0001")},
-                  std::pair{QStringLiteral("product_schema_info"), QStringLiteral("bracketline0001")}})
-                await(colleague.collection(collection).update(id, {{QStringLiteral("isdeleted"), true}}));
-            EXPECT_TRUE(eventually([&] { return told(spy).contains(kept); })) << told(spy).join(u'\n').toStdString();
-            // Each part's deletion heard and decided (kept with the product).
-            EXPECT_TRUE(eventually([&] {
-                return onDevice([](sql::Connection& c) {
-                    return c.queryValue(QStringLiteral("SELECT count(*) FROM kept_deletions")).toInt() == 3;
-                });
-            }));
-            PocketBaseService::resetInstance(); // the events stop; the next sync sends the restore
-            devices.use(1);
-            syncHere();
-        }
-        EXPECT_TRUE(liveHere(QStringLiteral("product_info"), bracket));
-        EXPECT_EQ(bracketPartsHere(), whole);
-        EXPECT_EQ(told(spy).filter(QStringLiteral("Bracket")), QStringList{kept}) << "told once, of the product alone";
-        EXPECT_TRUE(await(SyncService::instance().isAllItemSynced())) << "nothing left to send";
-
-        devices.use(0);
-        syncHere();
-        EXPECT_TRUE(liveHere(QStringLiteral("product_info"), bracket)) << "restored on the colleague's device";
-        EXPECT_EQ(bracketPartsHere(), whole);
-    }
+    devices.use(0);
+    syncHere();
+    EXPECT_FALSE(liveHere(QStringLiteral("inventory_doc_info"), documentId)) << "deleted for the colleague too";
 }

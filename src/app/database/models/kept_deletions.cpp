@@ -14,8 +14,10 @@ namespace {
 // Waiting for upload, and not a deletion.
 const QString waiting = QStringLiteral("IN (1, 2)");
 
-// The `restore` of a note: kept on this device only, waiting to be sent un-deleted, sent.
-enum Restore { hereOnly = 0, toSend = 1, sent = 2 };
+// The `restore` of a note: sent un-deleted, waiting to be sent, kept on this device only. Older
+// versions wrote 0 also for a record kept here only; read as sent, such a note keeps no
+// deletion of a product's parts, as those versions did not.
+enum Restore { sent = 0, toSend = 1, hereOnly = 2 };
 
 // The batch `b` holds work this device has not sent: its own edit, a status row, a specification.
 QString batchInUse(const QString& b)
