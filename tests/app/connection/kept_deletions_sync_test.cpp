@@ -17,6 +17,7 @@
 #include "fixtures/await.h"
 #include "fixtures/company_devices.h"
 #include "fixtures/eventually.h"
+#include "fixtures/told.h"
 #include "platform/pocketbase/realtime_service.h"
 
 #include <QSignalSpy>
@@ -253,14 +254,6 @@ QList<Kind> kinds()
              EXPECT_EQ(latestOfT1(), QStringLiteral("[6,4]"));
          }},
     };
-}
-
-QStringList told(const QSignalSpy& spy)
-{
-    QStringList texts;
-    for (const QList<QVariant>& signal : spy)
-        texts << signal.first().toString();
-    return texts;
 }
 
 // Tray 1 of T-1 dispatched to Acme on note DC-2: its status row and the note, in the sync state

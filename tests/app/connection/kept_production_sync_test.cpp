@@ -8,6 +8,7 @@
 #include "fixtures/company_devices.h"
 #include "fixtures/device_store.h"
 #include "fixtures/screen_moves.h"
+#include "fixtures/told.h"
 
 #include <QSignalSpy>
 #include <QTimeZone>
@@ -96,14 +97,6 @@ bool documentLiveHere()
         return c.queryValue(QStringLiteral("SELECT action < 3 FROM inventory_doc_info WHERE id = ?"), {documentId})
             .toBool();
     });
-}
-
-QStringList told(const QSignalSpy& spy)
-{
-    QStringList texts;
-    for (const QList<QVariant>& signal : spy)
-        texts << signal.first().toString();
-    return texts;
 }
 
 const QString oneTaken = QStringLiteral("[15] [6.0] 4, 6 kg in stock, 0 given back");
