@@ -179,7 +179,7 @@ Mapping derive(const sql::TableInfo& table, const ServerForm& form)
         if (!table.find(QString::fromLatin1(o.column)))
             badForm(table, QStringLiteral("no column ") + QLatin1String(o.column));
 
-    Mapping mapping{table.serverCollection, {}, form.deleted, form.createdColumn};
+    Mapping mapping{table.serverCollection, {}, form.deleted, form.createdColumn, {}};
     for (const sql::ColumnSpec& column : table.columns) {
         const QLatin1String name(column.name);
         if (form.createdColumn && name == QLatin1String(form.createdColumn))
@@ -195,6 +195,22 @@ Mapping derive(const sql::TableInfo& table, const ServerForm& form)
         if (!wire)
             badForm(table, QStringLiteral("no carriage for ") + name);
         mapping.fields.append(Field{o && o->key ? o->key : column.name, column.name, *wire});
+    }
+    for (const sql::ColumnSpec& column : table.columns) {
+        const QLatin1String name(column.name);
+        ColumnRead read;
+        if (name == QLatin1String("action")) {
+            read.from = ColumnRead::From::SyncState;
+        } else if (form.createdColumn && name == QLatin1String(form.createdColumn)) {
+            read = {ColumnRead::From::Key, Field{"created", form.createdColumn, Wire::Date}, QStringLiteral("created")};
+        } else {
+            for (const Field& field : std::as_const(mapping.fields))
+                if (name == QLatin1String(field.column)) {
+                    read = {ColumnRead::From::Key, field, QString::fromLatin1(field.key)};
+                    break;
+                }
+        }
+        mapping.reads.append(read);
     }
     return mapping;
 }
@@ -238,30 +254,17 @@ QJsonObject toRecordValues(const sql::TableInfo& table, const sql::ColumnValues&
     return record;
 }
 
-sql::SqlRow fromRecordValues(const sql::TableInfo& table, const QJsonObject& record, const Mapping& mapping)
+QVariant columnValue(const QJsonObject& record, const Mapping& mapping, const ColumnRead& read)
 {
-    QStringList columns;
-    QVariantList values;
-    for (const sql::ColumnSpec& column : table.columns) {
-        const QString name = QLatin1String(column.name);
-        QVariant value;
-        if (name == QLatin1String("action")) {
-            value = qint64(0); // rows from the server are as on the server
-        } else if (mapping.createdColumn && name == QLatin1String(mapping.createdColumn)) {
-            value = incoming(mapping, Field{"created", mapping.createdColumn, Wire::Date},
-                             record.value(QStringLiteral("created")));
-        } else {
-            for (const Field& field : mapping.fields) {
-                if (name == QLatin1String(field.column)) {
-                    value = incoming(mapping, field, record.value(QLatin1String(field.key)));
-                    break;
-                }
-            }
-        }
-        columns << name;
-        values << value;
+    switch (read.from) {
+    case ColumnRead::From::Key:
+        return incoming(mapping, read.field, record.value(read.key));
+    case ColumnRead::From::SyncState:
+        return qint64(0);
+    case ColumnRead::From::Nothing:
+        break;
     }
-    return sql::SqlRow(std::make_shared<const QStringList>(columns), values);
+    return {};
 }
 
 } // namespace ServerRecord
