@@ -11,13 +11,35 @@ namespace ServerRecord {
 
 namespace {
 
+// An array of small whole numbers (a status row's stages) as the JSON writer writes it, without
+// building a document for it; none for any other array.
+std::optional<QString> wholeNumbersText(const QJsonArray& array)
+{
+    constexpr double largest = 1e6; // the writer writes these as plain integers, stored either way
+    QString text(QLatin1Char('['));
+    for (const QJsonValue& element : array) {
+        const double number = element.toDouble();
+        if (!element.isDouble() || number != std::trunc(number) || std::abs(number) > largest
+            || (number == 0 && std::signbit(number)))
+            return std::nullopt;
+        if (text.size() > 1)
+            text += QLatin1Char(',');
+        text += QString::number(qint64(number));
+    }
+    return QString(text + QLatin1Char(']'));
+}
+
 // A received JSON value as compact JSON text; a text is taken as the JSON it already holds.
 QString compact(const QJsonValue& value)
 {
     if (value.isString())
         return value.toString();
-    if (value.isArray())
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        if (std::optional<QString> whole = wholeNumbersText(array))
+            return *whole;
+        return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+    }
     if (value.isObject())
         return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
     const QString wrapped = QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
@@ -106,11 +128,14 @@ QVariant incoming(const Mapping& mapping, const Field& field, const QJsonValue& 
             return value.toString();
         if (!value.isArray())
             typeError(mapping, field, value);
-        QStringList parts;
-        for (const QJsonValue& element : value.toArray())
+        QString text(QLatin1Char('['));
+        for (const QJsonValue& element : value.toArray()) {
+            if (text.size() > 1)
+                text += QLatin1String(", ");
             // Measures are reals: always printed with their decimal point ("2.0").
-            parts << (element.isDouble() ? sql::doubleText(element.toDouble()) : compact(element));
-        return QString(QLatin1Char('[') + parts.join(QLatin1String(", ")) + QLatin1Char(']'));
+            text += element.isDouble() ? sql::doubleText(element.toDouble()) : compact(element);
+        }
+        return QString(text + QLatin1Char(']'));
     }
     case Wire::OrderOrZero:
         if (value.isNull() || value.isUndefined())
@@ -220,8 +245,43 @@ QString toWireDate(const QDateTime& date)
     return date.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
 }
 
+namespace {
+
+// The instant of the form every server record carries ("2024-05-01 04:50:30.000Z", or with a T),
+// read digit by digit: the general parse costs more than converting the rest of a status row.
+// None for any other text, which the general parse then reads (or refuses).
+std::optional<qint64> plainWireMSecs(QStringView text)
+{
+    const auto at = [&](qsizetype i) { return text.at(i).unicode(); };
+    if (text.size() != 24 || at(4) != '-' || at(7) != '-' || (at(10) != ' ' && at(10) != 'T') || at(13) != ':'
+        || at(16) != ':' || at(19) != '.' || at(23) != 'Z')
+        return std::nullopt;
+    const auto number = [&](qsizetype from, qsizetype digits) {
+        int value = 0;
+        for (qsizetype i = from; i < from + digits; ++i) {
+            if (at(i) < '0' || at(i) > '9')
+                return -1;
+            value = value * 10 + (at(i) - '0');
+        }
+        return value;
+    };
+    const QDate day(number(0, 4), number(5, 2), number(8, 2));
+    const int hour = number(11, 2);
+    const int minute = number(14, 2);
+    const int second = number(17, 2);
+    const int ms = number(20, 3);
+    if (!day.isValid() || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || ms < 0)
+        return std::nullopt;
+    constexpr qint64 julianDayOf1970 = 2440588;
+    return (((day.toJulianDay() - julianDayOf1970) * 24 + hour) * 60 + minute) * 60000 + second * 1000 + ms;
+}
+
+} // namespace
+
 QDateTime fromWireDate(const QString& text)
 {
+    if (const std::optional<qint64> ms = plainWireMSecs(text))
+        return QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC);
     QString iso = text.trimmed();
     if (iso.size() > 10 && iso.at(10) == QLatin1Char(' '))
         iso[10] = QLatin1Char('T');
