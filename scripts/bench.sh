@@ -4,8 +4,6 @@
 # machine: the load is printed before each benchmark. Names given as arguments run those alone.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/scripts/build.sh" >/dev/null
-cd "$root/build/bench"
 
 runs=(
   "status_rows_bench"
@@ -20,6 +18,15 @@ runs=(
   "label_print_bench"
   "batch_history_bench"
 )
+
+# Only the benchmarks are built: what they measure does not wait for the tests to compile.
+targets=()
+for run in "${runs[@]}"; do
+  name="${run%% *}"
+  if [[ ! " ${targets[*]} " == *" $name "* ]]; then targets+=("$name"); fi
+done
+"$root/scripts/build.sh" "${targets[@]}" >/dev/null
+cd "$root/build/bench"
 
 for run in "${runs[@]}"; do
   name="${run%% *}"
