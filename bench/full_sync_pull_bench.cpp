@@ -159,7 +159,11 @@ void seed(PocketBaseServer& server, const Sizes& sizes, bool distinct, const QSt
         + QStringLiteral("COMMIT;");
     QProcess sqlite;
     sqlite.start(QStringLiteral("sqlite3"), {server.dataDir() + QStringLiteral("/data.db"), sql});
-    if (!sqlite.waitForFinished(600000) || sqlite.exitCode() != 0)
+    if (!sqlite.waitForStarted(10000))
+        qFatal("Seeding could not start sqlite3: %s", qPrintable(sqlite.errorString()));
+    if (!sqlite.waitForFinished(600000))
+        qFatal("Seeding did not end within 10 minutes");
+    if (sqlite.exitStatus() != QProcess::NormalExit || sqlite.exitCode() != 0)
         qFatal("Seeding failed: %s", sqlite.readAllStandardError().constData());
     server.start();
 }
@@ -172,6 +176,8 @@ PullTimes sdkPull(PocketBaseServer& server, int expected, const QString& company
                 server.baseUrl().toString(), QStringLiteral("owner1"), ServerAccounts::password,
                 QString::number(SyncService::pullPageSize), company, QString::number(SyncService::slicesAtOnce)});
     // Every wait is bounded: a run that hangs ends the benchmark with a message, not in silence.
+    if (!node.waitForStarted(10000))
+        qFatal("The SDK run could not start node: %s", qPrintable(node.errorString()));
     if (!node.waitForFinished(1800000)) {
         node.kill();
         node.waitForFinished(5000);
