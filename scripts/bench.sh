@@ -28,13 +28,19 @@ done
 "$root/scripts/build.sh" "${targets[@]}" >/dev/null
 cd "$root/build/bench"
 
-for run in "${runs[@]}"; do
-  name="${run%% *}"
-  if [ $# -gt 0 ] && [[ ! " $* " == *" $name "* ]]; then
-    continue
-  fi
-  echo "== $run ($(uptime | sed 's/.*load/load/'))"
-  # shellcheck disable=SC2086
-  ./$run
-  echo
-done 2>&1 | tee last-run.txt
+# A benchmark that fails is named and the others still run; the script then fails.
+run_all() {
+  local failed=0
+  for run in "${runs[@]}"; do
+    name="${run%% *}"
+    if [ $# -gt 0 ] && [[ ! " $* " == *" $name "* ]]; then
+      continue
+    fi
+    echo "== $run ($(uptime | sed 's/.*load/load/'))"
+    # shellcheck disable=SC2086
+    ./$run || { echo "!! $run ended with exit code $?"; failed=1; }
+    echo
+  done
+  return $failed
+}
+run_all "$@" 2>&1 | tee last-run.txt
