@@ -34,6 +34,15 @@ inline double peakMemoryMb()
     return usage.ru_maxrss / 1024.0; // kilobytes on Linux
 }
 
+// The processor time of every thread of this process so far, in seconds.
+inline double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // Ticks of a 10 ms timer while it lives, and the longest wait between two of them.
 class TickWatch {
 public:

@@ -72,6 +72,9 @@ struct PullTimes {
     double lastTenthMs = 0;
     double longestGapMs = 0; // of the main thread, while the pull ran
     double peakMemoryMb = 0; // the process's, while the pull ran
+    // Of every thread of this process, while the pull ran: with the server on the same cores,
+    // each microsecond of it per record is one the server cannot have.
+    double cpuSeconds = 0;
 };
 
 // The kernel's high-water mark of the process's resident memory, set back to what is resident
@@ -156,7 +159,11 @@ void seed(PocketBaseServer& server, const Sizes& sizes, bool distinct, const QSt
         + QStringLiteral("COMMIT;");
     QProcess sqlite;
     sqlite.start(QStringLiteral("sqlite3"), {server.dataDir() + QStringLiteral("/data.db"), sql});
-    if (!sqlite.waitForFinished(600000) || sqlite.exitCode() != 0)
+    if (!sqlite.waitForStarted(10000))
+        qFatal("Seeding could not start sqlite3: %s", qPrintable(sqlite.errorString()));
+    if (!sqlite.waitForFinished(600000))
+        qFatal("Seeding did not end within 10 minutes");
+    if (sqlite.exitStatus() != QProcess::NormalExit || sqlite.exitCode() != 0)
         qFatal("Seeding failed: %s", sqlite.readAllStandardError().constData());
     server.start();
 }
@@ -169,6 +176,8 @@ PullTimes sdkPull(PocketBaseServer& server, int expected, const QString& company
                 server.baseUrl().toString(), QStringLiteral("owner1"), ServerAccounts::password,
                 QString::number(SyncService::pullPageSize), company, QString::number(SyncService::slicesAtOnce)});
     // Every wait is bounded: a run that hangs ends the benchmark with a message, not in silence.
+    if (!node.waitForStarted(10000))
+        qFatal("The SDK run could not start node: %s", qPrintable(node.errorString()));
     if (!node.waitForFinished(1800000)) {
         node.kill();
         node.waitForFinished(5000);
@@ -221,6 +230,7 @@ PullTimes tarnPull(PocketBaseServer& server, int expected)
     QObject::connect(&watchdog, &QTimer::timeout, [] { qFatal("The full sync did not end within 30 minutes"); });
     watchdog.start(std::chrono::minutes(30));
     resetPeakMemory();
+    const double cpuBefore = BenchTiming::processCpuSeconds();
     double longestGapMs = 0;
     {
         const BenchTiming::TickWatch ticks;
@@ -228,6 +238,7 @@ PullTimes tarnPull(PocketBaseServer& server, int expected)
         longestGapMs = ticks.longestGapMs();
     }
     const double peakMb = peakMemorySinceResetMb();
+    const double cpuSeconds = BenchTiming::processCpuSeconds() - cpuBefore;
     watchdog.stop();
     const double seconds = timer.nsecsElapsed() / 1e9;
     QCoreApplication::sendPostedEvents();
@@ -241,6 +252,7 @@ PullTimes tarnPull(PocketBaseServer& server, int expected)
     times.seconds = seconds;
     times.longestGapMs = longestGapMs;
     times.peakMemoryMb = peakMb;
+    times.cpuSeconds = cpuSeconds;
     PocketBaseService::resetInstance();
     return times;
 }
@@ -278,11 +290,14 @@ void runCase(const Sizes& sizes, bool distinct)
     QStringList roundRatios;
     double longestGapMs = 0;
     double peakMb = 0;
+    double leastCpuSeconds = 0;
     for (int round = 0; round < sizes.rounds; ++round) {
         const PullTimes sdkRound = sdkPull(server, sizes.own, companies[0]);
         const PullTimes tarnRound = tarnPull(server, sizes.own);
         longestGapMs = std::max(longestGapMs, tarnRound.longestGapMs);
         peakMb = std::max(peakMb, tarnRound.peakMemoryMb);
+        if (round == 0 || tarnRound.cpuSeconds < leastCpuSeconds)
+            leastCpuSeconds = tarnRound.cpuSeconds;
         if (!sdk || sdkRound.seconds < sdk->seconds)
             sdk = sdkRound;
         if (!tarn || tarnRound.seconds < tarn->seconds)
@@ -311,6 +326,8 @@ void runCase(const Sizes& sizes, bool distinct)
                 longestGapMs, goalGapMs, idleGapMs);
     std::printf("  peak memory during the sync:        %9.0f MB  (the highest of every round; goal under %.0f MB)\n",
                 peakMb, goalPeakMb);
+    std::printf("  this process's processor time:      %9.1f us per record  (the least of every round; every thread)\n",
+                leastCpuSeconds * 1e6 / sizes.own);
     std::fflush(stdout);
 }
 

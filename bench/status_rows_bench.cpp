@@ -188,6 +188,7 @@ Times engineRun(const QString& path, bool keyed, const QList<Row>& rows)
         sqlite3_bind_int64(upsert, 8, row.action);
         bindText(upsert, 9, row.inventoryId);
         bindText(upsert, 10, row.parentStatusId);
+        bindText(upsert, 11, row.madeChange);
         check(sqlite3_step(upsert), db);
         sqlite3_reset(upsert);
         sqlite3_clear_bindings(upsert);
@@ -208,7 +209,8 @@ Times engineRun(const QString& path, bool keyed, const QList<Row>& rows)
                     QDateTime::fromSecsSinceEpoch(sqlite3_column_int64(select, 6)),
                     int(sqlite3_column_int64(select, 7)),
                     columnText(select, 8),
-                    columnText(select, 9)};
+                    columnText(select, 9),
+                    columnText(select, 10)};
     }
     sqlite3_reset(select);
     const double read = timer.nsecsElapsed() / 1e6;

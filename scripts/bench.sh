@@ -4,8 +4,6 @@
 # machine: the load is printed before each benchmark. Names given as arguments run those alone.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/scripts/build.sh" >/dev/null
-cd "$root/build/bench"
 
 runs=(
   "status_rows_bench"
@@ -21,13 +19,28 @@ runs=(
   "batch_history_bench"
 )
 
+# Only the benchmarks are built: what they measure does not wait for the tests to compile.
+targets=()
 for run in "${runs[@]}"; do
   name="${run%% *}"
-  if [ $# -gt 0 ] && [[ ! " $* " == *" $name "* ]]; then
-    continue
-  fi
-  echo "== $run ($(uptime | sed 's/.*load/load/'))"
-  # shellcheck disable=SC2086
-  ./$run
-  echo
-done 2>&1 | tee last-run.txt
+  if [[ ! " ${targets[*]} " == *" $name "* ]]; then targets+=("$name"); fi
+done
+"$root/scripts/build.sh" "${targets[@]}" >/dev/null
+cd "$root/build/bench"
+
+# A benchmark that fails is named and the others still run; the script then fails.
+run_all() {
+  local failed=0
+  for run in "${runs[@]}"; do
+    name="${run%% *}"
+    if [ $# -gt 0 ] && [[ ! " $* " == *" $name "* ]]; then
+      continue
+    fi
+    echo "== $run ($(uptime | sed 's/.*load/load/'))"
+    # shellcheck disable=SC2086
+    ./$run || { echo "!! $run ended with exit code $?"; failed=1; }
+    echo
+  done
+  return $failed
+}
+run_all "$@" 2>&1 | tee last-run.txt

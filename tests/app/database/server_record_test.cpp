@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 namespace {
@@ -231,6 +232,53 @@ TEST_F(ServerRecords, MalformedRecordsAreRefused)
     }
     EXPECT_THROW(ClientInfoExtended::toClientInfo(json(R"({"id":"k1","name":"Acme","type":1,"addr1":null})")),
                  ServerRecord::TypeError);
+}
+
+// A JSON field comes back as the compact JSON the writer makes of it, whole numbers (a row's
+// stages) written directly or not.
+TEST_F(ServerRecords, AJsonFieldIsStoredAsItsCompactText)
+{
+    const QList<std::pair<const char*, const char*>> cases{
+        {"[1, 1, 3]", "[1,1,3]"},      {"[]", "[]"},
+        {"[1.5, 2.0]", "[1.5,2]"},     {"[-3, 0, 1000000]", "[-3,0,1000000]"},
+        {"[1.0e3]", "[1000]"},         {"[true, null, \"a\"]", "[true,null,\"a\"]"},
+        {"[[1], {\"b\": 2}]", "[[1],{\"b\":2}]"},
+    };
+    for (const auto& [wire, stored] : cases) {
+        const QByteArray record = QByteArray(R"({"id":"s1","date":"2024-05-01T04:50:30.000Z","note":"",)")
+            + R"("parent_status_Id":"p1","unit":2,"used":3,"unit_value":[1.5],"inventory_id":"i1","states_map":)" + wire
+            + "}";
+        EXPECT_EQ(InventoryStatusInfoExtended::toInventoryStatusInfo(json(record)).statesMap, QLatin1String(stored))
+            << wire;
+    }
+}
+
+// The form every record carries is read digit by digit; every other text goes to the general
+// ISO-8601 parse. Both give the same instant, and neither takes a day or time that does not exist.
+TEST(ServerRecordDates, AWireDateReadsAsItsInstantInEveryFormItComesIn)
+{
+    const auto utc = [](int y, int mo, int d, int h, int mi, int s, int ms) {
+        return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), QTimeZone::utc()).toMSecsSinceEpoch();
+    };
+    const QList<std::pair<const char*, std::optional<qint64>>> cases{
+        {"2024-05-01 04:50:30.123Z", utc(2024, 5, 1, 4, 50, 30, 123)},
+        {"2024-05-01T04:50:30.123Z", utc(2024, 5, 1, 4, 50, 30, 123)},
+        {"2024-02-29 23:59:59.999Z", utc(2024, 2, 29, 23, 59, 59, 999)},
+        {"1969-12-31 23:59:59.999Z", -1},
+        {"2024-05-01 04:50:30Z", utc(2024, 5, 1, 4, 50, 30, 0)},
+        {"2024-05-01 10:20:30.000+05:30", utc(2024, 5, 1, 4, 50, 30, 0)},
+        {" 2024-05-01 04:50:30.000Z ", utc(2024, 5, 1, 4, 50, 30, 0)},
+        {"2023-02-29 00:00:00.000Z", std::nullopt},
+        {"2024-13-01 00:00:00.000Z", std::nullopt},
+        {"2024-05-01 04:60:30.000Z", std::nullopt},
+        {"2024-05-01 04:50:61.000Z", std::nullopt},
+        {"2024-05-0x 04:50:30.000Z", std::nullopt},
+        {"2024-05-01 04:50:30.00xZ", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        const QDateTime read = ServerRecord::fromWireDate(QLatin1String(text));
+        EXPECT_EQ(read.isValid() ? std::optional(read.toMSecsSinceEpoch()) : std::nullopt, expected) << text;
+    }
 }
 
 // A whole number is taken only when the field's own type holds it: no other number is stored

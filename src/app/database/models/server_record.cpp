@@ -11,13 +11,35 @@ namespace ServerRecord {
 
 namespace {
 
+// An array of small whole numbers (a status row's stages) as the JSON writer writes it, without
+// building a document for it; none for any other array.
+std::optional<QString> wholeNumbersText(const QJsonArray& array)
+{
+    constexpr double largest = 1e6; // the writer writes these as plain integers, stored either way
+    QString text(QLatin1Char('['));
+    for (const QJsonValue& element : array) {
+        const double number = element.toDouble();
+        if (!element.isDouble() || number != std::trunc(number) || std::abs(number) > largest
+            || (number == 0 && std::signbit(number)))
+            return std::nullopt;
+        if (text.size() > 1)
+            text += QLatin1Char(',');
+        text += QString::number(qint64(number));
+    }
+    return QString(text + QLatin1Char(']'));
+}
+
 // A received JSON value as compact JSON text; a text is taken as the JSON it already holds.
 QString compact(const QJsonValue& value)
 {
     if (value.isString())
         return value.toString();
-    if (value.isArray())
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        if (std::optional<QString> whole = wholeNumbersText(array))
+            return *whole;
+        return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+    }
     if (value.isObject())
         return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
     const QString wrapped = QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
@@ -106,11 +128,14 @@ QVariant incoming(const Mapping& mapping, const Field& field, const QJsonValue& 
             return value.toString();
         if (!value.isArray())
             typeError(mapping, field, value);
-        QStringList parts;
-        for (const QJsonValue& element : value.toArray())
+        QString text(QLatin1Char('['));
+        for (const QJsonValue& element : value.toArray()) {
+            if (text.size() > 1)
+                text += QLatin1String(", ");
             // Measures are reals: always printed with their decimal point ("2.0").
-            parts << (element.isDouble() ? sql::doubleText(element.toDouble()) : compact(element));
-        return QString(QLatin1Char('[') + parts.join(QLatin1String(", ")) + QLatin1Char(']'));
+            text += element.isDouble() ? sql::doubleText(element.toDouble()) : compact(element);
+        }
+        return QString(text + QLatin1Char(']'));
     }
     case Wire::OrderOrZero:
         if (value.isNull() || value.isUndefined())
@@ -179,7 +204,7 @@ Mapping derive(const sql::TableInfo& table, const ServerForm& form)
         if (!table.find(QString::fromLatin1(o.column)))
             badForm(table, QStringLiteral("no column ") + QLatin1String(o.column));
 
-    Mapping mapping{table.serverCollection, {}, form.deleted, form.createdColumn};
+    Mapping mapping{table.serverCollection, {}, form.deleted, form.createdColumn, {}};
     for (const sql::ColumnSpec& column : table.columns) {
         const QLatin1String name(column.name);
         if (form.createdColumn && name == QLatin1String(form.createdColumn))
@@ -196,6 +221,22 @@ Mapping derive(const sql::TableInfo& table, const ServerForm& form)
             badForm(table, QStringLiteral("no carriage for ") + name);
         mapping.fields.append(Field{o && o->key ? o->key : column.name, column.name, *wire});
     }
+    for (const sql::ColumnSpec& column : table.columns) {
+        const QLatin1String name(column.name);
+        ColumnRead read;
+        if (name == QLatin1String("action")) {
+            read.from = ColumnRead::From::SyncState;
+        } else if (form.createdColumn && name == QLatin1String(form.createdColumn)) {
+            read = {ColumnRead::From::Key, Field{"created", form.createdColumn, Wire::Date}, QStringLiteral("created")};
+        } else {
+            for (const Field& field : std::as_const(mapping.fields))
+                if (name == QLatin1String(field.column)) {
+                    read = {ColumnRead::From::Key, field, QString::fromLatin1(field.key)};
+                    break;
+                }
+        }
+        mapping.reads.append(read);
+    }
     return mapping;
 }
 
@@ -204,8 +245,43 @@ QString toWireDate(const QDateTime& date)
     return date.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
 }
 
+namespace {
+
+// The instant of the form every server record carries ("2024-05-01 04:50:30.000Z", or with a T),
+// read digit by digit: the general parse costs more than converting the rest of a status row.
+// None for any other text, which the general parse then reads (or refuses).
+std::optional<qint64> plainWireMSecs(QStringView text)
+{
+    const auto at = [&](qsizetype i) { return text.at(i).unicode(); };
+    if (text.size() != 24 || at(4) != '-' || at(7) != '-' || (at(10) != ' ' && at(10) != 'T') || at(13) != ':'
+        || at(16) != ':' || at(19) != '.' || at(23) != 'Z')
+        return std::nullopt;
+    const auto number = [&](qsizetype from, qsizetype digits) {
+        int value = 0;
+        for (qsizetype i = from; i < from + digits; ++i) {
+            if (at(i) < '0' || at(i) > '9')
+                return -1;
+            value = value * 10 + (at(i) - '0');
+        }
+        return value;
+    };
+    const QDate day(number(0, 4), number(5, 2), number(8, 2));
+    const int hour = number(11, 2);
+    const int minute = number(14, 2);
+    const int second = number(17, 2);
+    const int ms = number(20, 3);
+    if (!day.isValid() || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || ms < 0)
+        return std::nullopt;
+    constexpr qint64 julianDayOf1970 = 2440588;
+    return (((day.toJulianDay() - julianDayOf1970) * 24 + hour) * 60 + minute) * 60000 + second * 1000 + ms;
+}
+
+} // namespace
+
 QDateTime fromWireDate(const QString& text)
 {
+    if (const std::optional<qint64> ms = plainWireMSecs(text))
+        return QDateTime::fromMSecsSinceEpoch(*ms, Qt::UTC);
     QString iso = text.trimmed();
     if (iso.size() > 10 && iso.at(10) == QLatin1Char(' '))
         iso[10] = QLatin1Char('T');
@@ -238,30 +314,17 @@ QJsonObject toRecordValues(const sql::TableInfo& table, const sql::ColumnValues&
     return record;
 }
 
-sql::SqlRow fromRecordValues(const sql::TableInfo& table, const QJsonObject& record, const Mapping& mapping)
+QVariant columnValue(const QJsonObject& record, const Mapping& mapping, const ColumnRead& read)
 {
-    QStringList columns;
-    QVariantList values;
-    for (const sql::ColumnSpec& column : table.columns) {
-        const QString name = QLatin1String(column.name);
-        QVariant value;
-        if (name == QLatin1String("action")) {
-            value = qint64(0); // rows from the server are as on the server
-        } else if (mapping.createdColumn && name == QLatin1String(mapping.createdColumn)) {
-            value = incoming(mapping, Field{"created", mapping.createdColumn, Wire::Date},
-                             record.value(QStringLiteral("created")));
-        } else {
-            for (const Field& field : mapping.fields) {
-                if (name == QLatin1String(field.column)) {
-                    value = incoming(mapping, field, record.value(QLatin1String(field.key)));
-                    break;
-                }
-            }
-        }
-        columns << name;
-        values << value;
+    switch (read.from) {
+    case ColumnRead::From::Key:
+        return incoming(mapping, read.field, record.value(read.key));
+    case ColumnRead::From::SyncState:
+        return qint64(0);
+    case ColumnRead::From::Nothing:
+        break;
     }
-    return sql::SqlRow(std::make_shared<const QStringList>(columns), values);
+    return {};
 }
 
 } // namespace ServerRecord

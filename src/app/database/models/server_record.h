@@ -38,11 +38,26 @@ struct Field {
 
 enum class DeletedKey { WhenDeleting, Always, Never };
 
+// Where one column of a row read from a record takes its value.
+struct ColumnRead {
+    enum class From {
+        Key, // the record's value under `key`, carried as `field` says
+        SyncState, // none: a row from the server is as on the server
+        Nothing, // the column has no key: it reads as null
+    };
+    From from = From::Nothing;
+    Field field{};
+    QString key; // built once, not for every record
+};
+
 struct Mapping {
     QString collection;
     QList<Field> fields;
     DeletedKey deleted = DeletedKey::WhenDeleting;
     const char* createdColumn = nullptr; // a column taken from the server's own `created` time
+    // How a record becomes the table's row, one step per column in the table's order, worked out
+    // with the rest of the mapping: a pull reads hundreds of thousands of records.
+    QList<ColumnRead> reads;
 };
 
 // A column whose server form is not the plain one: another key, or another way to carry it.
@@ -78,7 +93,8 @@ const Mapping& mappingOf();
 
 QJsonObject toRecordValues(const sql::TableInfo& table, const sql::ColumnValues& values, const Mapping& mapping,
                            bool deleting, const QString& userId);
-sql::SqlRow fromRecordValues(const sql::TableInfo& table, const QJsonObject& record, const Mapping& mapping);
+// The value of the row's column at `read` (one of mapping.reads) from the record, as stored.
+QVariant columnValue(const QJsonObject& record, const Mapping& mapping, const ColumnRead& read);
 
 // Row -> the record a push sends for the user `userId`; `deleting` marks it `isdeleted`.
 template <sql::Record R>
@@ -87,11 +103,17 @@ QJsonObject toRecord(const R& row, const QString& userId, bool deleting = false)
     return toRecordValues(sql::tableInfo<R>(), sql::toValues(row), mappingOf<R>(), deleting, userId);
 }
 
-// A server record (its flat JSON form) -> the row, with sync state none.
+// A server record (its flat JSON form) -> the row, with sync state none; each field is set from
+// its column's value by the table's plan (Mapping::reads).
 template <sql::Record R>
 R fromRecord(const QJsonObject& record)
 {
-    return sql::fromRow<R>(fromRecordValues(sql::tableInfo<R>(), record, mappingOf<R>()));
+    const Mapping& mapping = mappingOf<R>();
+    R row{};
+    qsizetype place = 0;
+    sql::Schema<R>::table.forEachColumn(
+        [&](const auto& c) { c.fromSql(row, columnValue(record, mapping, mapping.reads.at(place++))); });
+    return row;
 }
 
 // Dates on the wire.
