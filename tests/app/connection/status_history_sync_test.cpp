@@ -73,8 +73,7 @@ void seedBatches(const QList<BatchSeed>& batches)
 }
 
 // A batch of a test's case `n`: its own id and number.
-BatchSeed batchOf(int n, const QString& prefix, const QString& product, const QString& stages,
-                  const QString& measures)
+BatchSeed batchOf(int n, const QString& prefix, const QString& product, const QString& stages, const QString& measures)
 {
     return {QStringLiteral("batch%1%2").arg(prefix).arg(n, 10 - prefix.size(), 10, QLatin1Char('0')),
             prefix + QLatin1Char('-') + QString::number(n), product, stages, measures};
@@ -192,7 +191,8 @@ struct TwoStations {
         for (int d : {0, 1}) {
             devices.use(d);
             const Held held = heldHere(batches);
-            EXPECT_EQ(held, expected) << "station " << d << ": " << describe(held) << "\n fresh: " << describe(expected);
+            EXPECT_EQ(held, expected) << "station " << d << ": " << describe(held)
+                                      << "\n fresh: " << describe(expected);
         }
     }
     CompanyDevices devices;
@@ -224,8 +224,8 @@ TEST_F(StatusHistorySync, AMoveMadeFromAnOlderStateHidesNoMoveMadeMeanwhile)
     int n = 0;
     for (const Rounds& k : cases) {
         SCOPED_TRACE(testing::Message() << "first " << k.first << ", apart " << k.secsApart);
-        const BatchSeed trays = batchOf(++n, QStringLiteral("T"), saleProduct, QStringLiteral("[4,4]"),
-                                        QStringLiteral("[1.0,1.0]"));
+        const BatchSeed trays =
+            batchOf(++n, QStringLiteral("T"), saleProduct, QStringLiteral("[4,4]"), QStringLiteral("[1.0,1.0]"));
         stations.seed({trays});
         stations.devices.use(0);
         ASSERT_FALSE(moveOnScreen(trays, 1, Stages::saleFG, Stages::saleStore1, day).isEmpty());
@@ -263,8 +263,8 @@ TEST_F(StatusHistorySync, ADispatchedPieceDoesNotComeBackAndIsDispatchedOnce)
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << "first " << k.rounds.first << ", apart " << k.rounds.secsApart << ", to "
                                         << enumIndex(k.colleagueTo));
-        const BatchSeed stored = batchOf(++n, QStringLiteral("T"), saleProduct, QStringLiteral("[6,6]"),
-                                         QStringLiteral("[1.0,1.0]"));
+        const BatchSeed stored =
+            batchOf(++n, QStringLiteral("T"), saleProduct, QStringLiteral("[6,6]"), QStringLiteral("[1.0,1.0]"));
         stations.seed({stored});
         QSignalSpy told(&SyncService::instance(), &SyncService::userMessage);
         stations.devices.use(0);
@@ -281,7 +281,8 @@ TEST_F(StatusHistorySync, ADispatchedPieceDoesNotComeBackAndIsDispatchedOnce)
         if (k.told) {
             EXPECT_FALSE(texts.isEmpty());
             for (const QString& text : texts)
-                EXPECT_TRUE(text.startsWith(QStringLiteral("Piece %1-1 was ").arg(stored.number))) << text.toStdString();
+                EXPECT_TRUE(text.startsWith(QStringLiteral("Piece %1-1 was ").arg(stored.number)))
+                    << text.toStdString();
         } else {
             EXPECT_TRUE(texts.isEmpty()) << texts.join(QLatin1Char('\n')).toStdString();
         }
@@ -299,9 +300,12 @@ TEST_F(StatusHistorySync, TwoProductionsTakeNoMoreMaterialThanThereWas)
     for (const Rounds& k : cases) {
         SCOPED_TRACE(testing::Message() << "first " << k.first << ", apart " << k.secsApart);
         ++n;
-        const BatchSeed steel = batchOf(n, QStringLiteral("M"), material, QStringLiteral("[15]"), QStringLiteral("[6.0]"));
-        const BatchSeed first = batchOf(n, QStringLiteral("A"), saleProduct, QStringLiteral("[1]"), QStringLiteral("[1.0]"));
-        const BatchSeed second = batchOf(n, QStringLiteral("B"), saleProduct, QStringLiteral("[1]"), QStringLiteral("[1.0]"));
+        const BatchSeed steel =
+            batchOf(n, QStringLiteral("M"), material, QStringLiteral("[15]"), QStringLiteral("[6.0]"));
+        const BatchSeed first =
+            batchOf(n, QStringLiteral("A"), saleProduct, QStringLiteral("[1]"), QStringLiteral("[1.0]"));
+        const BatchSeed second =
+            batchOf(n, QStringLiteral("B"), saleProduct, QStringLiteral("[1]"), QStringLiteral("[1.0]"));
         stations.seed({steel, first, second});
         QSignalSpy told(&SyncService::instance(), &SyncService::userMessage);
         stations.devices.use(0);
@@ -343,16 +347,21 @@ struct Action {
 
 const BatchSeed propertyTrays{QStringLiteral("batch0000000001"), QStringLiteral("T-1"), saleProduct,
                               QStringLiteral("[4,4,4,4]"), QStringLiteral("[1.0,1.0,1.0,1.0]")};
-const BatchSeed propertyMade{QStringLiteral("batch0000000002"), QStringLiteral("T-2"), saleProduct,
-                             QStringLiteral("[1,1,1]"), QStringLiteral("[1.0,1.0,1.0]"),
-                             QStringLiteral("document0000002")};
-const BatchSeed propertySteel{QStringLiteral("materialbatch01"), QStringLiteral("M-1"), material,
-                              QStringLiteral("[15]"), QStringLiteral("[10.0]"), QStringLiteral("document0000003")};
-const BatchSeed propertyReceived{QStringLiteral("materialbatch02"), QStringLiteral("M-2"), material,
-                                 QStringLiteral("[15]"), QStringLiteral("[5.0]"), QStringLiteral("document0000004")};
-const BatchSeed propertyReceivedToo{QStringLiteral("materialbatch03"), QStringLiteral("M-3"), material,
-                                    QStringLiteral("[15]"), QStringLiteral("[5.0]"),
-                                    QStringLiteral("document0000005")};
+const BatchSeed propertyMade{
+    QStringLiteral("batch0000000002"), QStringLiteral("T-2"),           saleProduct,
+    QStringLiteral("[1,1,1]"),         QStringLiteral("[1.0,1.0,1.0]"), QStringLiteral("document0000002")};
+const BatchSeed propertySteel{QStringLiteral("materialbatch01"),
+                              QStringLiteral("M-1"),
+                              material,
+                              QStringLiteral("[15]"),
+                              QStringLiteral("[10.0]"),
+                              QStringLiteral("document0000003")};
+const BatchSeed propertyReceived{
+    QStringLiteral("materialbatch02"), QStringLiteral("M-2"), material, QStringLiteral("[15]"), QStringLiteral("[5.0]"),
+    QStringLiteral("document0000004")};
+const BatchSeed propertyReceivedToo{
+    QStringLiteral("materialbatch03"), QStringLiteral("M-3"), material, QStringLiteral("[15]"), QStringLiteral("[5.0]"),
+    QStringLiteral("document0000005")};
 const QList<BatchSeed> propertyBatches{propertyTrays, propertyMade, propertySteel, propertyReceived,
                                        propertyReceivedToo};
 
@@ -380,6 +389,12 @@ void seedPropertyDocuments()
 }
 
 constexpr int stations = 3;
+
+// The fates of a document the property test tells apart.
+const QString fateDeleted = QStringLiteral("deleted");
+const QString fateKeptAndRestored = QStringLiteral("kept and restored");
+const QString fateWithdrawn = QStringLiteral("withdrawn");
+const QString fateYielded = QStringLiteral("yielded to a restored copy");
 
 // What becomes of a document a station deletes, as the sync decides it, station by station (a
 // sync pulls, then pushes):
@@ -432,13 +447,13 @@ struct DocumentFate {
                     told[s] << QStringLiteral("The document \"%1\" was deleted on another device, but work on this "
                                               "device not yet sent uses it. It is kept and restored for everyone.")
                                    .arg(number);
-                    outcomes << QStringLiteral("kept and restored");
+                    outcomes << fateKeptAndRestored;
                 } else {
                     here.live = false;
                 }
             } else {
                 if (here.deleting)
-                    outcomes << QStringLiteral("yielded to a restored copy");
+                    outcomes << fateYielded;
                 here.deleting = false;
                 here.live = true;
             }
@@ -451,11 +466,11 @@ struct DocumentFate {
                 here.live = true;
                 told[s] << QStringLiteral("The document \"%1\" was not deleted: work from another device uses it.")
                                .arg(number);
-                outcomes << QStringLiteral("withdrawn");
+                outcomes << fateWithdrawn;
             } else {
                 serverLive = false;
                 here.seenCopy = ++serverCopy;
-                outcomes << QStringLiteral("deleted");
+                outcomes << fateDeleted;
             }
         }
         if (restore) {
@@ -524,8 +539,8 @@ std::optional<Action> produceRandomly(QRandomGenerator& random, const QDateTime&
     if (staged.isEmpty())
         return std::nullopt;
     const int piece = staged.at(random.bounded(int(staged.size())));
-    const QString row =
-        moveOnScreen(propertyMade, piece, Stages::saleStaging, Stages::saleProduction, when, steelFor(3, propertySteel));
+    const QString row = moveOnScreen(propertyMade, piece, Stages::saleStaging, Stages::saleProduction, when,
+                                     steelFor(3, propertySteel));
     if (row.isEmpty())
         return std::nullopt;
     return Action{row, propertyMade.id, piece, Stages::saleStaging, Stages::saleProduction, 3.0};
@@ -579,21 +594,46 @@ QString stageList(const QList<Stages>& stages)
 
 } // namespace
 
+namespace {
+
+// A seed of the property test and the fates of a document it gives, sorted.
+struct SeededRun {
+    quint32 seed;
+    QStringList fates;
+};
+const SeededRun propertySeeds[] = {
+    {2, {fateDeleted, fateKeptAndRestored}},
+    {5, {fateDeleted, fateKeptAndRestored, fateWithdrawn}},
+    {16, {fateDeleted, fateKeptAndRestored, fateWithdrawn}},
+    {41, {fateDeleted, fateKeptAndRestored, fateWithdrawn, fateYielded}},
+};
+
+void PrintTo(const SeededRun& run, std::ostream* out)
+{
+    *out << "seed " << run.seed;
+}
+
+class StatusHistoryProperty : public StatusHistorySync, public ::testing::WithParamInterface<SeededRun> {};
+
+} // namespace
+
 // Seeded random offline work on three stations (moves, dispatches, returns, productions that
 // consume material, scrapped material, deletions of the production document and of receipts),
 // with syncs of random stations in between, then two rounds of syncs in random orders: every
 // station and a fourth that syncs from nothing hold the same documents, rows, stages and stock,
 // and those are every station's actions replayed in the order of the history, each document
 // deleted, withdrawn, kept or yielding as the sync decides it, its users told.
-TEST_F(StatusHistorySync, EveryStationHoldsEveryActionInTheOneOrderOfTheHistory)
+TEST_P(StatusHistoryProperty, EveryStationHoldsEveryActionInTheOneOrderOfTheHistory)
 {
-    // Together they give every fate of a document.
-    const quint32 seeds[] = {2, 5, 16, 41};
+    const quint32 seed = GetParam().seed;
     QSet<QString> fatesMet;
-    for (const quint32 seed : seeds) {
+    {
         QStringList steps;
         const auto trace = [&] {
-            return QStringLiteral("seed %1, steps:\n  %2").arg(seed).arg(steps.join(QLatin1String("\n  "))).toStdString();
+            return QStringLiteral("seed %1, steps:\n  %2")
+                .arg(seed)
+                .arg(steps.join(QLatin1String("\n  ")))
+                .toStdString();
         };
         QRandomGenerator random(seed);
         CompanyDevices devices({QStringLiteral("owner1"), QStringLiteral("worker1"), QStringLiteral("worker2")});
@@ -752,7 +792,22 @@ TEST_F(StatusHistorySync, EveryStationHoldsEveryActionInTheOneOrderOfTheHistory)
     }
     QStringList met = fatesMet.values();
     met.sort();
-    EXPECT_EQ(met, (QStringList{QStringLiteral("deleted"), QStringLiteral("kept and restored"),
-                                QStringLiteral("withdrawn"), QStringLiteral("yielded to a restored copy")}))
-        << "the seeds give every fate of a document";
+    EXPECT_EQ(met, GetParam().fates) << "the fates of a document seed " << seed << " gives";
+}
+
+// Each seed runs apart, so that the seeds share the machine's cores; together they give every
+// fate of a document.
+INSTANTIATE_TEST_SUITE_P(Seeds, StatusHistoryProperty, ::testing::ValuesIn(propertySeeds),
+                         [](const ::testing::TestParamInfo<SeededRun>& run) {
+                             return "Seed" + std::to_string(run.param.seed);
+                         });
+
+TEST(StatusHistoryPropertySeeds, TogetherGiveEveryFateOfADocument)
+{
+    QSet<QString> fates;
+    for (const SeededRun& run : propertySeeds)
+        fates.unite(QSet<QString>(run.fates.begin(), run.fates.end()));
+    QStringList all = fates.values();
+    all.sort();
+    EXPECT_EQ(all, (QStringList{fateDeleted, fateKeptAndRestored, fateWithdrawn, fateYielded}));
 }
