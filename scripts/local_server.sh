@@ -16,7 +16,8 @@ local_server_start() {
   (umask 077 && exec "$pocketbase" serve --http="127.0.0.1:$port" --dir="$data" --migrationsDir="$root/server/migrations" \
     --hooksDir="$root/server/hooks" --hooksWatch=false --publicDir="$root/server/public" --automigrate=false >>"$data/server.log" 2>&1) &
   local_server_pid=$!
-  trap 'kill "$local_server_pid" 2>/dev/null || true' EXIT
+  # Waited for, so that the port is free again once the session has ended (a new start at once).
+  trap 'kill "$local_server_pid" 2>/dev/null && wait "$local_server_pid" 2>/dev/null; true' EXIT
   # A first start runs every migration, which takes a while on a busy machine; a server that
   # exits (a port in use) ends the wait at once.
   local ready=""
