@@ -10,6 +10,7 @@
 #include "app/widgets/system_printers.h"
 #include "fixtures/await.h"
 #include "fixtures/cups_printer.h"
+#include "fixtures/eventually.h"
 #include "fixtures/temp_app_folder.h"
 #include "fixtures/user_input.h"
 #include "platform/widgets/focus_keys.h"
@@ -159,6 +160,8 @@ TEST_F(SharedWidgetsTest, ASingleClickOnADayPicksItAtMidnightAndCancellingChange
         QStringLiteral("To"), [&reported](const QDateTime& when) { reported << when; }, date, {}, &host.window);
     picker->show();
 
+    // A closed calendar is deleted on a later turn of the event loop.
+    const auto calendarGone = [picker] { return eventually([picker] { return !picker->findChild<QDialog*>(); }); };
     const auto openCalendar = [picker]() -> QCalendarWidget* {
         UserInput::click(picker->calendarButton());
         auto* dialog = picker->findChild<QDialog*>();
@@ -197,7 +200,7 @@ TEST_F(SharedWidgetsTest, ASingleClickOnADayPicksItAtMidnightAndCancellingChange
         } else {
             UserInput::key(Qt::Key_Escape, calendar->window());
         }
-        EXPECT_EQ(picker->findChild<QDialog*>(), nullptr) << byButton;
+        EXPECT_TRUE(calendarGone()) << byButton;
         EXPECT_TRUE(reported.isEmpty());
         EXPECT_EQ(date(), QDateTime(QDate(2024, 3, 5), QTime(10, 42)));
         EXPECT_EQ(picker->field()->text(), QStringLiteral("05-03-2024"));
@@ -215,7 +218,7 @@ TEST_F(SharedWidgetsTest, ASingleClickOnADayPicksItAtMidnightAndCancellingChange
     EXPECT_EQ(reported, QList<QDateTime>{midnight});
     EXPECT_EQ(date(), midnight);
     EXPECT_EQ(picker->field()->text(), QStringLiteral("15-06-2025"));
-    EXPECT_EQ(picker->findChild<QDialog*>(), nullptr) << "the calendar closes with the pick";
+    EXPECT_TRUE(calendarGone()) << "the calendar closes with the pick";
 
     // Enter on the selected day chooses it too, once.
     calendar = openCalendar();
