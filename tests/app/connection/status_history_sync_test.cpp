@@ -10,6 +10,7 @@
 #include "fixtures/company_devices.h"
 #include "fixtures/device_store.h"
 #include "fixtures/screen_moves.h"
+#include "fixtures/told.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -200,12 +201,11 @@ struct TwoStations {
 
 // What the user was told of `batchNumber` (a station syncing from nothing is told of the
 // earlier cases' batches too).
-QStringList messagesOf(const QSignalSpy& told, const QString& batchNumber)
+QStringList messagesOf(const QSignalSpy& spy, const QString& batchNumber)
 {
     QStringList texts;
-    for (const QList<QVariant>& signal : told)
-        if (const QString text = signal.first().toString();
-            text.contains(QLatin1Char(' ') + batchNumber + QLatin1Char('-')) || text.endsWith(batchNumber)
+    for (const QString& text : told(spy))
+        if (text.contains(QLatin1Char(' ') + batchNumber + QLatin1Char('-')) || text.endsWith(batchNumber)
             || text.contains(QLatin1Char(' ') + batchNumber + QLatin1Char(':')))
             texts << text;
     return texts;
