@@ -53,7 +53,8 @@ qint64 seconds(const QDateTime& date)
 }
 
 // The floor: the rows the register reads for the products of `type` over the year, through the
-// engine's C API, each row's two piece arrays read as numbers. Returns the pieces read, so that
+// engine's C API, each row's two piece arrays read as the register reads them (a stage array as
+// whole numbers, which costs less than reading it as doubles). Returns the pieces read, so that
 // nothing is left out as unused.
 qint64 floorRead(sql::Connection& c, ProductType type, const QDateTime& start, const QDateTime& end)
 {
@@ -68,7 +69,9 @@ qint64 floorRead(sql::Connection& c, ProductType type, const QDateTime& start, c
                   .arg(StatusRowOrder::newestFirst(QStringLiteral("r"))),
         batches + QStringLiteral("isi.inventory_id = ii.id AND isi.action < 3 AND isi.date BETWEEN ?2 AND ?3")};
     qint64 pieces = 0;
-    QList<double> stages, measures;
+    // Each row's pieces into the same two lists.
+    QList<int> stages;
+    QList<double> measures;
     for (const QString& sql : statements) {
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(c.handle(), sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK)
@@ -83,8 +86,10 @@ qint64 floorRead(sql::Connection& c, ProductType type, const QDateTime& start, c
                                       sqlite3_column_bytes(statement, column));
             };
             pieces += sqlite3_column_int64(statement, 1) + text(0).size();
-            if (!PieceArrays::plainNumbers(text(4), stages) || !PieceArrays::plainNumbers(text(5), measures))
-                qFatal("The floor cannot read a piece array");
+            stages.clear();
+            measures.clear();
+            PieceArrays::appendStageIndices(text(4), stages);
+            PieceArrays::appendMeasures(text(5), measures);
             pieces += stages.size() + measures.size();
         }
         sqlite3_finalize(statement);
