@@ -37,22 +37,6 @@ bool mayRestore(const QString& collection)
     }
 }
 
-// Open screens show the record, withdrawn from its deletion, again; a document with its
-// batches' stock.
-void announceWithdrawn(const QString& collection, const QString& id)
-{
-    InventoryAppDatabase& db = InventoryAppDatabase::instance();
-    if (collection == QLatin1String("client_info")) {
-        db.notifyListeners(ListenerTables::client_info, id, ListenerEvents::upsert);
-    } else if (collection == QLatin1String("product_info")) {
-        db.notifyListeners(ListenerTables::product_info, id, ListenerEvents::upsert);
-    } else if (collection == QLatin1String("inventory_doc_info")) {
-        db.notifyListeners(ListenerTables::inventory_doc_info, id, ListenerEvents::upsert);
-        db.notifyListeners(ListenerTables::inventory_info, QString(), ListenerEvents::bulk);
-        db.notifyListeners(ListenerTables::inventory_status_info, QString(), ListenerEvents::upsert);
-    }
-}
-
 } // namespace
 
 QString keptMessage(const QString& record, const QString& collection, bool restored)
@@ -108,6 +92,20 @@ QCoro::Task<void> takeBackGiveBacks()
         Q_EMIT SyncService::instance().userMessage(notice);
 }
 
+void announceBroughtBack(const QString& collection, const QString& id)
+{
+    InventoryAppDatabase& db = InventoryAppDatabase::instance();
+    if (collection == QLatin1String("client_info")) {
+        db.notifyListeners(ListenerTables::client_info, id, ListenerEvents::upsert);
+    } else if (collection == QLatin1String("product_info")) {
+        db.notifyListeners(ListenerTables::product_info, id, ListenerEvents::upsert);
+    } else if (collection == QLatin1String("inventory_doc_info")) {
+        db.notifyListeners(ListenerTables::inventory_doc_info, id, ListenerEvents::upsert);
+        db.notifyListeners(ListenerTables::inventory_info, QString(), ListenerEvents::bulk);
+        db.notifyListeners(ListenerTables::inventory_status_info, QString(), ListenerEvents::upsert);
+    }
+}
+
 QCoro::Task<bool> mayBeSent(QString collection, QString id)
 {
     QCoro::Task<KeptDeletions::Withdrawal> withdrawing = InventoryAppDatabase::instance().run(
@@ -115,7 +113,7 @@ QCoro::Task<bool> mayBeSent(QString collection, QString id)
     const KeptDeletions::Withdrawal withdrawn = co_await std::move(withdrawing);
     if (withdrawn.record.isEmpty())
         co_return true;
-    announceWithdrawn(collection, id);
+    announceBroughtBack(collection, id);
     Q_EMIT SyncService::instance().userMessage(
         QStringLiteral("%1 was not deleted: work from another device uses it.").arg(withdrawn.record));
     for (const QString& notice : withdrawn.notices)

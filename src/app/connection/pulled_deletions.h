@@ -22,6 +22,10 @@ QCoro::Task<void> take(QString collection, QString id, QString updated,
 // hear of the record again.
 QCoro::Task<bool> mayBeSent(QString collection, QString id);
 
+// Open screens show the record, whose deletion made here does not go after all, again; a
+// document with its batches' stock.
+void announceBroughtBack(const QString& collection, const QString& id);
+
 // A production document that stays after all keeps the material its productions took: the
 // give-backs its deletion wrote are taken back (TakenGiveBacks), sent deleted when the user may
 // restore stock documents, else from this device only. Runs when a production's deletion is

@@ -24,6 +24,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace SyncLoops {
@@ -121,12 +122,22 @@ QCoro::Task<void> updateRecord(QString collection, QString id, QJsonObject body)
 // Of the pulled records (id -> the server's `updated`), those whose copy the server changed since
 // this device last saw it replace their pending rows of `table`: this clears the pending state.
 // A copy equal to one this device sent (`copyOf` gives the pulled copies) is its own and
-// releases nothing.
+// releases nothing. A deletion made here that so yields takes back what it took with it (a
+// document's batches and their rows, a product's parts: KeptDeletions::bringBack), and open
+// screens and the user hear of it.
 QCoro::Task<void> releaseChanged(QString collection, QString table, ServerSeen::Stamps stamps,
                                  ServerSeen::CopyOf copyOf);
-// The same as a step of the rows' own write, run on the worker.
+// The records whose deletion yielded in one release, and what their folds told.
+struct BroughtBack {
+    QStringList ids;
+    QStringList notices;
+};
+// The same as a step of the rows' own write, run on the worker; what it brought back is in
+// `broughtBack` (of its last run) for the caller to announce once the write has committed.
 std::function<void(sql::Connection&)> releasingChanged(QString collection, QString table, ServerSeen::Stamps stamps,
-                                                       ServerSeen::CopyOf copyOf);
+                                                       ServerSeen::CopyOf copyOf,
+                                                       std::shared_ptr<BroughtBack> broughtBack);
+void announce(const QString& collection, const BroughtBack& broughtBack);
 QCoro::Task<void> recordSeen(QString collection, ServerSeen::Stamps stamps);
 // Notes the copy of a record about to be sent, before its request goes out.
 QCoro::Task<void> noteSending(QString collection, QString id, QString copy);
@@ -219,12 +230,34 @@ QCoro::Task<void> pushRows(TableOps<R> ops, QString collection)
     QCoro::Task<QSet<QString>> reading = keptToRestore(collection);
     const QSet<QString> restoring = co_await std::move(reading);
     PushRefusals refusals(collection);
-    for (const R& row : rows) {
+    for (R row : rows) {
         QJsonObject body;
         std::exception_ptr failure;
         try {
-            const ActionTypes state = enumFromIndex<ActionTypes>(row.action);
-            body = ServerRecord::toRecord(row, ServerRecord::signedInUserId(), state == ActionTypes::delete_);
+            ActionTypes state = enumFromIndex<ActionTypes>(row.action);
+            if (state == ActionTypes::delete_) {
+                body = ServerRecord::toRecord(row, ServerRecord::signedInUserId(), true);
+                if (refusals.passOver(row.id, body))
+                    continue;
+                QCoro::Task<bool> asking = PulledDeletions::mayBeSent(collection, row.id);
+                const bool sendable = co_await std::move(asking);
+                if (sendable) {
+                    // The server keeps the record, marked deleted; the device forgets the row.
+                    co_await updateRecord(collection, row.id, body);
+                    refusals.sent(row.id);
+                    co_await ops.remove(row.id);
+                    continue;
+                }
+                // Withdrawn: the row waits as it did before its deletion, and an edit it waited
+                // with then goes now.
+                QCoro::Task<std::optional<R>> readingBack = TableAccess<R>::byId(row.id);
+                const std::optional<R> back = co_await std::move(readingBack);
+                if (!back)
+                    continue;
+                row = *back;
+                state = enumFromIndex<ActionTypes>(row.action);
+            }
+            body = ServerRecord::toRecord(row, ServerRecord::signedInUserId(), false);
             if (refusals.passOver(row.id, body))
                 continue;
             R sent = row;
@@ -246,16 +279,6 @@ QCoro::Task<void> pushRows(TableOps<R> ops, QString collection)
                 }
                 if (restores)
                     co_await noteRestored(collection, row.id);
-            } else if (state == ActionTypes::delete_) {
-                QCoro::Task<bool> asking = PulledDeletions::mayBeSent(collection, row.id);
-                const bool sendable = co_await std::move(asking);
-                if (!sendable)
-                    continue;
-                // The server keeps the record, marked deleted; the device forgets the row.
-                co_await updateRecord(collection, row.id, body);
-                refusals.sent(row.id);
-                co_await ops.remove(row.id);
-                continue;
             } else {
                 continue;
             }
@@ -435,14 +458,17 @@ QCoro::Task<int> writeDecoded(TableOps<R> ops, QString collection, DecodedPage<R
 
     // The rows' write takes the release before the rows and `end` after them into its
     // transaction as it starts.
-    joinNextServerWrite = {releasingChanged(collection, table, decoded.stamps, copies), end};
+    const auto broughtBack = std::make_shared<BroughtBack>();
+    joinNextServerWrite = {releasingChanged(collection, table, decoded.stamps, copies, broughtBack), end};
     QCoro::Task<WriteOutcome> write = tryWrite<R>(ops, rows, decoded.created);
     const bool joined = !joinNextServerWrite;
     joinNextServerWrite = {};
     const WriteOutcome outcome = co_await std::move(write);
     const std::exception_ptr batchError = outcome.error;
-    if (!batchError && joined)
+    if (!batchError && joined) {
+        announce(collection, *broughtBack);
         co_return skipped;
+    }
     if (batchError && !isRecordRefusal(batchError))
         std::rethrow_exception(batchError);
     // Some record of the page was refused, and the release and the bookmark went back with the

@@ -371,22 +371,41 @@ QCoro::Task<void> updateRecord(QString collection, QString id, QJsonObject body)
 }
 
 std::function<void(sql::Connection&)> releasingChanged(QString collection, QString table, ServerSeen::Stamps stamps,
-                                                       ServerSeen::CopyOf copyOf)
+                                                       ServerSeen::CopyOf copyOf,
+                                                       std::shared_ptr<BroughtBack> broughtBack)
 {
-    return [collection, table, stamps, copyOf](sql::Connection& c) {
+    return [collection, table, stamps, copyOf, broughtBack](sql::Connection& c) {
+        *broughtBack = {}; // a write that rolled back and runs again brought back nothing yet
+        const QStringList deleting = KeptDeletions::deletingAmong(c, collection, stamps.keys());
         const QStringList released = ServerSeen::releaseChanged(c, collection, table, stamps, copyOf);
-        for (const QString& id : released)
+        for (const QString& id : released) {
             qCInfo(lcSync).noquote() << "The server's newer copy of" << collection << id
                                      << "replaces the change waiting here";
+            if (!deleting.contains(id))
+                continue;
+            // The deletion yields, and so do the deletions that went with it.
+            broughtBack->ids << id;
+            broughtBack->notices += KeptDeletions::bringBack(c, collection, id);
+        }
     };
+}
+
+void announce(const QString& collection, const BroughtBack& broughtBack)
+{
+    for (const QString& id : broughtBack.ids)
+        PulledDeletions::announceBroughtBack(collection, id);
+    for (const QString& notice : broughtBack.notices)
+        Q_EMIT SyncService::instance().userMessage(notice);
 }
 
 QCoro::Task<void> releaseChanged(QString collection, QString table, ServerSeen::Stamps stamps,
                                  ServerSeen::CopyOf copyOf)
 {
+    const auto broughtBack = std::make_shared<BroughtBack>();
     QCoro::Task<void> releasing =
-        InventoryAppDatabase::instance().run(releasingChanged(collection, table, stamps, copyOf));
+        InventoryAppDatabase::instance().run(releasingChanged(collection, table, stamps, copyOf, broughtBack));
     co_await std::move(releasing);
+    announce(collection, *broughtBack);
 }
 
 QCoro::Task<void> noteSending(QString collection, QString id, QString copy)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/database/models/states_before_deletion.h"
 #include "app/domain/constants.h"
 #include "platform/sql/connection.h"
 
@@ -76,13 +77,16 @@ QList<R> pending(sql::Connection& c)
     return c.select<R>(QStringLiteral("\"action\" > 0"));
 }
 
-// A row the server never saw is deleted outright; any other gets state delete. A missing row
-// changes nothing. Returns the number of rows changed.
+// A row the server never saw is deleted outright; any other gets state delete, the state it
+// held noted (StatesBeforeDeletion). A missing row changes nothing. Returns the number of rows
+// changed.
 template <sql::Record R>
 int markDeleted(sql::Connection& c, const QString& id)
 {
-    if (get<R>(c, id) == ActionTypes::create)
+    const ActionTypes before = get<R>(c, id);
+    if (before == ActionTypes::create)
         return removeById<R>(c, id);
+    StatesBeforeDeletion::note(c, sql::tableInfo<R>().name, id, before);
     return set<R>(c, id, ActionTypes::delete_);
 }
 
@@ -94,6 +98,11 @@ void markDeletedWhere(sql::Connection& c, const QString& where, const QVariantLi
     const QVariantList withCreate = QVariantList(binds) << enumIndex(ActionTypes::create);
     c.transaction([&] {
         c.remove<R>(QStringLiteral("(%1) AND \"action\" = ?").arg(where), withCreate);
+        for (const sql::SqlRow& row : c.query(QStringLiteral("SELECT id, action FROM %1 WHERE (%2)")
+                                                  .arg(sql::quoted(sql::tableInfo<R>().name), where),
+                                              binds))
+            StatesBeforeDeletion::note(c, sql::tableInfo<R>().name, row.value(0).toString(),
+                                       enumFromIndex<ActionTypes>(row.value(1).toInt()));
         c.update(sql::Companion<R>().set(&R::action, enumIndex(ActionTypes::delete_)),
                  QStringLiteral("(%1) AND \"action\" <> ?").arg(where), withCreate);
     });

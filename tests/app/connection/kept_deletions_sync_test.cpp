@@ -16,6 +16,7 @@
 #include "app/utils/document_manager.h"
 #include "fixtures/await.h"
 #include "fixtures/company_devices.h"
+#include "fixtures/device_store.h"
 #include "fixtures/eventually.h"
 #include "fixtures/told.h"
 #include "platform/pocketbase/realtime_service.h"
@@ -23,6 +24,8 @@
 #include <QSignalSpy>
 #include <QTimeZone>
 #include <gtest/gtest.h>
+
+#include <QHash>
 
 #include <functional>
 
@@ -40,17 +43,6 @@ const QString documentId = QStringLiteral("document0000001");
 const QString batchId = QStringLiteral("batch0000000001");
 const QString firstRow = QStringLiteral("status00000001a");
 const QDateTime day = QDateTime(QDate(2024, 5, 2), QTime(12, 0), QTimeZone::utc());
-
-template <class F>
-auto onDevice(F work)
-{
-    return await(InventoryAppDatabase::instance().run(std::move(work)));
-}
-
-void syncHere()
-{
-    await(SyncService::instance().syncAndGetAll());
-}
 
 // The owner's station holds customer Acme, the products Tray and Steel, and document DC-1 with
 // batch T-1 of two trays in FG; and the product Bracket, with a specification, a bill-of-material
@@ -275,6 +267,22 @@ Dispatch dispatchOfTray1(int action)
                                std::nullopt, action, clientId}};
 }
 
+// The device in use listens to the server's events, its first sync over (false when it does not).
+bool listeningOnline()
+{
+    ServerDBSync::instance().startListening();
+    auto& events = PocketBaseService::instance().pb().realtime();
+    return eventually([&] { return events.isConnected() && !SyncService::instance().isSyncing(); });
+}
+
+// A colleague writing to the server from a client of its own, as the owner; gives the user's id.
+QString signInColleague(pb::PocketBaseClient& colleague)
+{
+    return await(colleague.collection(QStringLiteral("users"))
+                     .authWithPassword(QStringLiteral("owner1"), ServerAccounts::password))
+        .record.id;
+}
+
 // What an open screen of documents hears: the documents written, by id.
 struct DocumentsHeard : OnDBListener {
     QStringList ids;
@@ -317,13 +325,10 @@ TEST_F(KeptDeletionsSync, ADeletedRecordThisDevicesWorkUsesIsKeptRestoredAndTold
                 syncHere();
             } else {
                 // Online, the work waits for its push while the colleague's deletion arrives.
-                ServerDBSync::instance().startListening();
-                auto& events = PocketBaseService::instance().pb().realtime();
-                ASSERT_TRUE(eventually([&] { return events.isConnected() && !SyncService::instance().isSyncing(); }));
+                ASSERT_TRUE(listeningOnline());
                 k.workHere();
                 pb::PocketBaseClient colleague(devices.server.baseUrl());
-                await(colleague.collection(QStringLiteral("users"))
-                          .authWithPassword(QStringLiteral("owner1"), ServerAccounts::password));
+                signInColleague(colleague);
                 for (const QString& record : k.deletedRecords) {
                     const QStringList parts = record.split(QLatin1Char('/'));
                     await(colleague.collection(parts.at(0)).update(parts.at(1), {{QStringLiteral("isdeleted"), true}}));
@@ -456,16 +461,12 @@ TEST_F(KeptDeletionsSync, ADocumentsDeletionWaitingHereIsWithdrawnWhenAColleague
 {
     CompanyDevices devices;
     seedOnBoth(devices);
-    ServerDBSync::instance().startListening();
-    auto& events = PocketBaseService::instance().pb().realtime();
-    ASSERT_TRUE(eventually([&] { return events.isConnected() && !SyncService::instance().isSyncing(); }));
+    ASSERT_TRUE(listeningOnline());
     await(InventoryDB::instance().markDeleteDocumentTransaction(documentId));
     ASSERT_FALSE(liveHere(QStringLiteral("inventory_doc_info"), documentId));
 
     pb::PocketBaseClient colleague(devices.server.baseUrl());
-    const QString user = await(colleague.collection(QStringLiteral("users"))
-                                   .authWithPassword(QStringLiteral("owner1"), ServerAccounts::password))
-                             .record.id;
+    const QString user = signInColleague(colleague);
     const Dispatch dispatch = dispatchOfTray1(enumIndex(ActionTypes::none));
     await(colleague.collection(QStringLiteral("inventory_status_info"))
               .create(ServerRecord::toRecord(dispatch.row, user)));
@@ -518,4 +519,139 @@ TEST_F(KeptDeletionsSync, ADocumentWhosePiecesThisDeviceDispatchedIsDeletedForEv
     devices.use(0);
     syncHere();
     EXPECT_FALSE(liveHere(QStringLiteral("inventory_doc_info"), documentId)) << "deleted for the colleague too";
+}
+
+namespace {
+
+QString valueHere(const QString& table, const QString& column, const QString& id)
+{
+    return onDevice([&](sql::Connection& c) {
+        return c.queryValue(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(column, table), {id}).toString();
+    });
+}
+
+} // namespace
+
+// This device deletes a record offline while a colleague edits it and sends the edit: DC-1 (its
+// invoice number) or Bracket (its name). The colleague's newer copy wins here, by the pull or by a
+// realtime event, and the deletions made with this device's deletion yield with it: T-1 and its
+// row, Bracket's specification and bill-of-material line. Both stations hold the edited record
+// with what it holds as it was, nobody is told, and nothing is left to send.
+TEST_F(KeptDeletionsSync, ADeletionYieldingToAColleaguesNewerCopyTakesWhatWentWithItBack)
+{
+    struct Yielding {
+        const char* name;
+        QString collection;
+        QString id;
+        QString field; // the colleague's edit, the same on the server and here
+        std::function<void()> deleteHere;
+        std::function<void()> expectHeld;
+    };
+    const Yielding cases[] = {
+        {"document", QStringLiteral("inventory_doc_info"), documentId, QStringLiteral("invoice_no"),
+         [] { await(InventoryDB::instance().markDeleteDocumentTransaction(documentId)); },
+         [] {
+             EXPECT_TRUE(liveHere(QStringLiteral("inventory_info"), batchId));
+             EXPECT_TRUE(liveHere(QStringLiteral("inventory_status_info"), firstRow));
+             EXPECT_EQ(latestOfT1(), QStringLiteral("[4,4]"));
+         }},
+        {"product with its parts", QStringLiteral("product_info"), bracket, QStringLiteral("name"),
+         [] { await(ProductDB::instance().deleteProductTransaction(bracket)); },
+         [] {
+             const QStringList parts = bracketPartsHere();
+             EXPECT_TRUE(parts.contains(QStringLiteral("Colour=Blue"))) << parts.join(u',').toStdString();
+             EXPECT_TRUE(parts.contains(QStringLiteral("line of 0.5 ") + wire)) << parts.join(u',').toStdString();
+         }},
+    };
+    for (const bool realtime : {false, true})
+        for (const Yielding& k : cases) {
+            SCOPED_TRACE(testing::Message() << k.name << (realtime ? " by realtime" : " by pull"));
+            CompanyDevices devices;
+            seedOnBoth(devices);
+            QSignalSpy spy(&SyncService::instance(), &SyncService::userMessage);
+            if (!realtime) {
+                k.deleteHere();
+                devices.use(0);
+                onDevice([&](sql::Connection& c) {
+                    c.execute(QStringLiteral("UPDATE %1 SET %2 = 'Edited', action = 2 WHERE id = ?")
+                                  .arg(k.collection, k.field),
+                              {k.id});
+                });
+                syncHere();
+                devices.use(1);
+                syncHere();
+            } else {
+                ASSERT_TRUE(listeningOnline());
+                k.deleteHere();
+                ASSERT_FALSE(liveHere(k.collection, k.id));
+                pb::PocketBaseClient colleague(devices.server.baseUrl());
+                signInColleague(colleague);
+                await(colleague.collection(k.collection).update(k.id, {{k.field, QStringLiteral("Edited")}}));
+                EXPECT_TRUE(eventually([&] { return liveHere(k.collection, k.id); }));
+                PocketBaseService::resetInstance(); // the events stop; the next sync pushes what waits
+                devices.use(1);
+                syncHere();
+            }
+            EXPECT_TRUE(told(spy).isEmpty()) << told(spy).join(u'\n').toStdString();
+            for (const int device : {1, 0}) {
+                SCOPED_TRACE(device);
+                devices.use(device);
+                syncHere();
+                EXPECT_TRUE(liveHere(k.collection, k.id));
+                EXPECT_EQ(valueHere(k.collection, k.field, k.id), QStringLiteral("Edited"));
+                k.expectHeld();
+                EXPECT_TRUE(await(SyncService::instance().isAllItemSynced())) << "nothing left to send";
+            }
+        }
+}
+
+// This station edits a record and then deletes it, offline; the deletion is withdrawn, since a
+// colleague's work that reached the server first uses the record. The edit made before the
+// deletion was never sent, so it still waits and goes with the same push: a customer's city, a
+// material's name, a product's specification (which its deletion took with it), a document's
+// invoice number. Both stations hold it.
+TEST_F(KeptDeletionsSync, AWithdrawnDeletionSendsTheEditMadeBeforeIt)
+{
+    struct Edit {
+        QString table;
+        QString column;
+        QString id;
+    };
+    const QHash<QString, Edit> edits{
+        {QStringLiteral("customer"), {QStringLiteral("client_info"), QStringLiteral("city"), clientId}},
+        {QStringLiteral("material"), {QStringLiteral("product_info"), QStringLiteral("name"), steel}},
+        {QStringLiteral("product with its parts"),
+         {QStringLiteral("specification_info"), QStringLiteral("value"), QStringLiteral("bracketspec0001")}},
+        {QStringLiteral("document"), {QStringLiteral("inventory_doc_info"), QStringLiteral("invoice_no"), documentId}},
+    };
+    for (const Kind& k : kinds()) {
+        SCOPED_TRACE(k.name);
+        const Edit edit = edits.value(QString::fromLatin1(k.name));
+        ASSERT_FALSE(edit.table.isEmpty());
+        CompanyDevices devices;
+        seedOnBoth(devices);
+        k.workHere();
+        syncHere();
+
+        devices.use(0);
+        onDevice([&](sql::Connection& c) {
+            c.execute(
+                QStringLiteral("UPDATE %1 SET %2 = 'Edited', action = 2 WHERE id = ?").arg(edit.table, edit.column),
+                {edit.id});
+        });
+        k.deleteThere();
+        QSignalSpy spy(&SyncService::instance(), &SyncService::userMessage);
+        syncHere();
+        ASSERT_EQ(told(spy).filter(QStringLiteral(" was not deleted: ")).size(), 1)
+            << told(spy).join(u'\n').toStdString();
+        for (const int device : {0, 1}) {
+            SCOPED_TRACE(device);
+            devices.use(device);
+            if (device == 1)
+                syncHere();
+            EXPECT_TRUE(liveHere(k.table, k.id));
+            EXPECT_EQ(valueHere(edit.table, edit.column, edit.id), QStringLiteral("Edited"));
+            EXPECT_TRUE(await(SyncService::instance().isAllItemSynced())) << "nothing left to send";
+        }
+    }
 }

@@ -211,3 +211,41 @@ TEST_F(KeptProductionSync, AProductionThatStaysKeepsTheMaterialItTook)
         EXPECT_EQ(steelHere(), threeTaken) << "station " << d;
     }
 }
+
+// Offline, the colleague's production of tray 2 (a minute earlier) and this station's of tray 1
+// each draw 6 kg from the 10 kg of M-1: in the one order tray 2 takes 6 kg and tray 1 the 4 kg
+// left. The colleague, knowing both, deletes DC-1, whose deletion gives back what each took (6
+// and 4 kg), while this station moves tray 1 on. This station keeps DC-1, so both productions
+// stand and both give-backs are taken back, tray 1's matched by what it took, not by the 6 kg it
+// asked for: every station, one syncing from nothing too, holds M-1 used up.
+TEST_F(KeptProductionSync, AProductionLeftShortKeepsWhatItTook)
+{
+    CompanyDevices devices;
+    seed(devices);
+    produce(1, day, 6);
+    devices.use(0);
+    produce(2, day.addSecs(-60), 6);
+    syncHere();
+    devices.use(1);
+    syncHere();
+    devices.use(0);
+    syncHere();
+    const QString usedUp = QStringLiteral("[17] [0.0] 10, 0 kg in stock, 0 given back");
+    ASSERT_EQ(steelHere(), usedUp);
+
+    await(InventoryDB::instance().markDeleteDocumentTransaction(documentId));
+    ASSERT_EQ(steelHere(), QStringLiteral("[15] [10.0] 0, 10 kg in stock, 2 given back"));
+    syncHere();
+    devices.use(1);
+    ASSERT_FALSE(ScreenMoves::move(trays, 1, Stages::saleProduction, Stages::saleFG, day.addSecs(60)).isEmpty());
+    syncHere();
+    EXPECT_TRUE(documentLiveHere());
+    EXPECT_EQ(steelHere(), usedUp);
+    EXPECT_TRUE(await(SyncService::instance().isAllItemSynced())) << "nothing left to send";
+    for (int d : {0, devices.addDevice(QStringLiteral("worker1"))}) {
+        devices.use(d);
+        syncHere();
+        EXPECT_TRUE(documentLiveHere()) << "station " << d;
+        EXPECT_EQ(steelHere(), usedUp) << "station " << d;
+    }
+}

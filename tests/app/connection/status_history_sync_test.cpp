@@ -389,6 +389,8 @@ void seedPropertyDocuments()
 }
 
 constexpr int stations = 3;
+// The steps of the property test in which a move of T-1 becomes a production where one can be made.
+constexpr int earlyProductionSteps = 6;
 
 // The fates of a document the property test tells apart.
 const QString fateDeleted = QStringLiteral("deleted");
@@ -601,11 +603,16 @@ struct SeededRun {
     quint32 seed;
     QStringList fates;
 };
+// Seeds 14, 20 and 21 each have a production document stand again after a station that knew
+// its productions deleted it: they hold only while its give-backs are taken back.
 const SeededRun propertySeeds[] = {
     {2, {fateDeleted, fateKeptAndRestored}},
-    {5, {fateDeleted, fateKeptAndRestored, fateWithdrawn}},
-    {16, {fateDeleted, fateKeptAndRestored, fateWithdrawn}},
-    {41, {fateDeleted, fateKeptAndRestored, fateWithdrawn, fateYielded}},
+    {5, {fateWithdrawn}},
+    {14, {fateDeleted, fateKeptAndRestored, fateWithdrawn}},
+    {16, {fateDeleted}},
+    {20, {fateDeleted, fateKeptAndRestored, fateWithdrawn}},
+    {21, {fateDeleted, fateKeptAndRestored, fateWithdrawn, fateYielded}},
+    {41, {fateDeleted}},
 };
 
 void PrintTo(const SeededRun& run, std::ostream* out)
@@ -676,7 +683,12 @@ TEST_P(StatusHistoryProperty, EveryStationHoldsEveryActionInTheOneOrderOfTheHist
             const QDateTime when = day.addSecs(60 * (step / 2));
             const int kind = random.bounded(10);
             if (kind >= 8) {
-                const Deletable& doc = deletables.at(random.bounded(int(deletables.size())));
+                // A station that knows a production deletes the production document more often
+                // than a receipt, so that its deletion gives back what a production took.
+                const bool knowsProduction = stagesHere(propertyMade.id).contains(Stages::saleProduction);
+                const Deletable& doc = knowsProduction && random.bounded(3) > 0
+                    ? deletables.first()
+                    : deletables.at(random.bounded(int(deletables.size())));
                 DocumentFate& fate = fates[doc.batch.document];
                 if (!fate.at[d].live || fate.at[d].deletedOnce || !documentLiveHere(doc.batch.document))
                     continue;
@@ -686,10 +698,14 @@ TEST_P(StatusHistoryProperty, EveryStationHoldsEveryActionInTheOneOrderOfTheHist
                 continue;
             }
             std::optional<Action> action;
-            if (kind < 4)
-                action = moveRandomly(random, propertyTrays, when);
-            else if (kind < 6 && productions < 3 && fates[propertyMade.document].at[d].live)
+            // The first steps make productions where they can: the other stations know them by
+            // the time one deletes their document, which then stands again when a station's work
+            // not yet sent uses it, and the give-backs of those productions are taken back.
+            const bool produces = kind >= 4 || step < earlyProductionSteps;
+            if (kind < 6 && produces && productions < 3 && fates[propertyMade.document].at[d].live)
                 action = produceRandomly(random, when);
+            else if (kind < 4)
+                action = moveRandomly(random, propertyTrays, when);
             else if (kind >= 6) {
                 const BatchSeed& received = kind == 6 ? propertyReceived : propertyReceivedToo;
                 if (fates[received.document].at[d].live)

@@ -83,6 +83,7 @@ TEST_P(Migration, AnOlderFileOpensAsVersion7WithEveryRowKept)
     EXPECT_TRUE(tables.removeOne(QStringLiteral("server_sent"))) << "also the sync's bookkeeping";
     EXPECT_TRUE(tables.removeOne(QStringLiteral("pull_retry"))) << "also the sync's bookkeeping";
     EXPECT_TRUE(tables.removeOne(QStringLiteral("kept_deletions"))) << "also the sync's bookkeeping";
+    EXPECT_TRUE(tables.removeOne(QStringLiteral("states_before_deletion"))) << "also the sync's bookkeeping";
     EXPECT_TRUE(tables.removeOne(QStringLiteral("preference_seen"))) << "also the sync's bookkeeping";
     EXPECT_TRUE(tables.removeOne(QStringLiteral("status_rows_made_here"))) << "also made at every open";
     EXPECT_TRUE(tables.removeOne(QStringLiteral("status_rows_told"))) << "also made at every open";

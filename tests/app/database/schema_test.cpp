@@ -110,11 +110,11 @@ TEST(Schema, ANewFolderGetsAnEncryptedVersion7FileWithEveryTable)
     }
     // Then the sync's bookkeeping of the server copies seen and sent, of the records to pull again,
     // of the shared preferences last seen, of the records kept against a colleague's deletion, of
-    // the status rows made here, of the conflicts told and of the give-backs of kept productions
-    // taken back, made at every open.
+    // the states rows held before this device deleted them, of the status rows made here, of the
+    // conflicts told and of the give-backs of kept productions taken back, made at every open.
     expectedTables << QStringLiteral("server_seen") << QStringLiteral("server_sent") << QStringLiteral("pull_retry")
                    << QStringLiteral("preference_seen") << QStringLiteral("kept_deletions")
-                   << QStringLiteral("status_rows_made_here")
+                   << QStringLiteral("states_before_deletion") << QStringLiteral("status_rows_made_here")
                    << QStringLiteral("status_rows_told") << QStringLiteral("taken_give_backs");
     EXPECT_EQ(keyed.tables(), expectedTables) << "the tables are created in schema order";
 

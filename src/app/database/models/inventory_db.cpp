@@ -33,10 +33,12 @@ InventoryDB& InventoryDB::instance()
 
 void InventoryDB::markInventoryDeleted(sql::Connection& c, const QString& id, int action)
 {
-    if (action == enumIndex(ActionTypes::create))
+    if (action == enumIndex(ActionTypes::create)) {
         SyncState::removeById<inventory_info>(c, id);
-    else
-        SyncState::set<inventory_info>(c, id, ActionTypes::delete_);
+        return;
+    }
+    StatesBeforeDeletion::note(c, sql::tableInfo<inventory_info>().name, id, enumFromIndex<ActionTypes>(action));
+    SyncState::set<inventory_info>(c, id, ActionTypes::delete_);
 }
 
 QCoro::Task<void> InventoryDB::markInventoryDeleted(QString id, int action)

@@ -1,11 +1,14 @@
 #include "kept_deletions.h"
 
+#include "app/database/models/states_before_deletion.h"
 #include "app/database/models/status_row_fold.h"
 #include "app/database/models/taken_give_backs.h"
 #include "app/domain/constants.h"
 #include "platform/sql/connection.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 namespace KeptDeletions {
 
@@ -175,19 +178,15 @@ QString colleaguesWorkOn(const QString& b)
 
 QStringList bringBackDocument(sql::Connection& c, const QString& documentId)
 {
-    const QVariantList undo{enumIndex(ActionTypes::none), documentId, enumIndex(ActionTypes::delete_)};
     const QString ofItsBatches = QStringLiteral("inventory_id IN (SELECT id FROM inventory_info WHERE "
-                                                "inventory_doc_id = ?2)");
+                                                "inventory_doc_id = ?)");
     QStringList notices;
     c.transaction([&] {
-        c.execute(QStringLiteral("UPDATE inventory_doc_info SET action = ?1 WHERE id = ?2 AND action = ?3"), undo);
-        c.execute(QStringLiteral("UPDATE inventory_info SET action = ?1 WHERE inventory_doc_id = ?2 AND action = ?3"),
-                  undo);
-        c.execute(QStringLiteral("UPDATE inventory_status_info SET action = ?1 WHERE action = ?3 AND ") + ofItsBatches,
-                  undo);
-        c.execute(QStringLiteral("UPDATE batch_specification_info SET action = ?1 WHERE action = ?3 AND ")
-                      + ofItsBatches,
-                  undo);
+        StatesBeforeDeletion::undo(c, QStringLiteral("inventory_doc_info"), QStringLiteral("id = ?"), {documentId});
+        StatesBeforeDeletion::undo(c, QStringLiteral("inventory_info"), QStringLiteral("inventory_doc_id = ?"),
+                                   {documentId});
+        StatesBeforeDeletion::undo(c, QStringLiteral("inventory_status_info"), ofItsBatches, {documentId});
+        StatesBeforeDeletion::undo(c, QStringLiteral("batch_specification_info"), ofItsBatches, {documentId});
         // The colleague's rows stored meanwhile stood on nothing; with the batch's own rows live
         // again they are read as their changes on top of them.
         for (const sql::SqlRow& batch :
@@ -199,6 +198,36 @@ QStringList bringBackDocument(sql::Connection& c, const QString& documentId)
         notices += TakenGiveBacks::takeBack(c, {documentId}, TakenGiveBacks::Taking::everywhere).notices;
     });
     return notices;
+}
+
+QStringList bringBack(sql::Connection& c, const QString& collection, const QString& id)
+{
+    if (collection == QLatin1String("inventory_doc_info"))
+        return bringBackDocument(c, id);
+    c.transaction([&] {
+        StatesBeforeDeletion::undo(c, collection, QStringLiteral("id = ?"), {id});
+        if (collection == QLatin1String("product_info")) {
+            // A product's deletion took its specifications and bill of material with it.
+            StatesBeforeDeletion::undo(c, QStringLiteral("specification_info"), QStringLiteral("product_id = ?"), {id});
+            StatesBeforeDeletion::undo(c, QStringLiteral("product_schema_info"), QStringLiteral("sale_product = ?"),
+                                       {id});
+        }
+    });
+    return {};
+}
+
+QStringList deletingAmong(sql::Connection& c, const QString& collection, const QStringList& ids)
+{
+    if (collection != QLatin1String("inventory_doc_info") && collection != QLatin1String("product_info"))
+        return {};
+    QStringList deleting;
+    for (const sql::SqlRow& row :
+         c.query(QStringLiteral("SELECT id FROM %1 WHERE action = ? AND id IN (SELECT value FROM json_each(?))")
+                     .arg(sql::quoted(collection)),
+                 {enumIndex(ActionTypes::delete_),
+                  QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact))}))
+        deleting << row.value(0).toString();
+    return deleting;
 }
 
 Withdrawal withdrawDeletion(sql::Connection& c, const QString& collection, const QString& id)
@@ -225,24 +254,7 @@ Withdrawal withdrawDeletion(sql::Connection& c, const QString& collection, const
     const QList<sql::SqlRow> use = c.query(*query, {id});
     if (use.isEmpty())
         return {};
-    Withdrawal withdrawn{use.first().value(0).toString(), {}};
-    c.transaction([&] {
-        if (collection == QLatin1String("inventory_doc_info")) {
-            withdrawn.notices = bringBackDocument(c, id);
-            return;
-        }
-        const QVariantList undo{enumIndex(ActionTypes::none), id, enumIndex(ActionTypes::delete_)};
-        c.execute(QStringLiteral("UPDATE %1 SET action = ? WHERE id = ? AND action = ?").arg(sql::quoted(collection)),
-                  undo);
-        if (collection == QLatin1String("product_info")) {
-            // A product's deletion took its specifications and bill of material with it.
-            c.execute(QStringLiteral("UPDATE specification_info SET action = ? WHERE product_id = ? AND action = ?"),
-                      undo);
-            c.execute(QStringLiteral("UPDATE product_schema_info SET action = ? WHERE sale_product = ? AND action = ?"),
-                      undo);
-        }
-    });
-    return withdrawn;
+    return {use.first().value(0).toString(), bringBack(c, collection, id)};
 }
 
 QSet<QString> toRestore(sql::Connection& c, const QString& collection)

@@ -59,10 +59,23 @@ struct Withdrawal {
 Withdrawal withdrawDeletion(sql::Connection& c, const QString& collection, const QString& id);
 
 // The one place a document this device deleted comes back live here: the document, its batches,
-// their status rows and specifications its deletion marked, and the batches folded again, so
+// their status rows and specifications its deletion marked, each in the state it held before
+// (StatesBeforeDeletion: an edit not yet sent is sent still), and the batches folded again, so
 // their stock is what their rows now hold (a colleague's rows stored meanwhile read on top of
 // them). Gives the notices of the folds. Every step that must follow a document back belongs here.
 QStringList bringBackDocument(sql::Connection& c, const QString& documentId);
+
+// A deletion made here of the record `id` of `collection` does not go: the record and what its
+// deletion took with it (a document's batches and their rows, a product's specifications and
+// bill-of-material lines) come back as they were here. Serves the withdrawn deletions and those
+// that yield to a colleague's newer copy of the record; a record the server's copy replaced
+// already stays as it is. Gives the notices of the folds.
+QStringList bringBack(sql::Connection& c, const QString& collection, const QString& id);
+
+// Of the records `ids` of `collection`, those this device deleted and whose deletion waits to be
+// sent, when the collection's deletions take other rows with them (documents, products); none
+// for any other collection.
+QStringList deletingAmong(sql::Connection& c, const QString& collection, const QStringList& ids);
 
 // The kept records of `collection` that wait to be sent un-deleted.
 QSet<QString> toRestore(sql::Connection& c, const QString& collection);

@@ -123,6 +123,32 @@ void recordChange(sql::Connection& c, Row& row)
         row.madeChange = change->toJson();
 }
 
+QList<Folded> fold(const QList<Row>& history)
+{
+    QList<Folded> folded;
+    folded.reserve(history.size());
+    std::optional<State> before;
+    for (const Row& row : history) {
+        Folded& step = folded.emplace_back();
+        step.state = stateOf(row);
+        if (!step.state) {
+            before.reset(); // a row that does not read: the next one stands for itself
+            continue;
+        }
+        const std::optional<StatusRowChange> change = StatusRowChange::fromJson(row.madeChange);
+        if (before && change) {
+            const StatusRowChange::Applied applied = change->applyTo(*before);
+            step.readAsChange = true;
+            step.cameTo = StatusRowChange::between(*before, applied.state).value_or(StatusRowChange());
+            step.refusedPieces = applied.refusedPieces;
+            step.shortage = applied.shortage;
+            step.state = applied.state;
+        }
+        before = step.state;
+    }
+    return folded;
+}
+
 Result refold(sql::Connection& c, const QString& batchId, Tell tell)
 {
     Result result;
@@ -135,39 +161,33 @@ Result refold(sql::Connection& c, const QString& batchId, Tell tell)
     const QList<Row> history = c.select<Row>(QStringLiteral("\"inventory_id\" = ? AND ") + SyncState::live
                                                  + QStringLiteral(" ORDER BY ") + StatusRowOrder::oldestFirst(),
                                              {batchId});
-    std::optional<State> before;
+    const QList<Folded> folded = fold(history);
     QString batchNo;
-    for (const Row& row : history) {
-        const std::optional<State> held = stateOf(row);
-        if (!held) {
-            before.reset(); // a row that does not read: the next one stands for itself
+    for (qsizetype at = 0; at < history.size(); ++at) {
+        const Row& row = history.at(at);
+        const Folded& step = folded.at(at);
+        if (!step.readAsChange)
             continue;
-        }
-        const std::optional<StatusRowChange> change = StatusRowChange::fromJson(row.madeChange);
-        if (!before || !change) {
-            before = held;
-            continue;
-        }
-        const StatusRowChange::Applied applied = change->applyTo(*before);
-        before = applied.state;
-        if (tell == Tell::newNotices && (!applied.refusedPieces.isEmpty() || applied.shortage > 0)
-            && firstTold(c, row.id)) {
+        if (tell == Tell::newNotices && (!step.refusedPieces.isEmpty() || step.shortage > 0) && firstTold(c, row.id)) {
             if (batchNo.isEmpty())
                 batchNo = batchNumberOf(c, batchId);
-            if (!applied.refusedPieces.isEmpty())
-                result.notices << refusedNotice(batchNo, applied.refusedPieces, *change);
-            if (applied.shortage > 0)
-                result.notices << shortageNotice(c, row, applied.shortage);
+            if (!step.refusedPieces.isEmpty()) {
+                const std::optional<StatusRowChange> change = StatusRowChange::fromJson(row.madeChange);
+                result.notices << refusedNotice(batchNo, step.refusedPieces, change.value_or(StatusRowChange()));
+            }
+            if (step.shortage > 0)
+                result.notices << shortageNotice(c, row, step.shortage);
         }
-        if (applied.state == *held)
+        if (step.state == stateOf(row))
             continue;
-        Row folded = row;
-        folded.statesMap = PieceArrays::statesMapToJson(applied.state.stages);
-        folded.unitValue = PieceArrays::unitValueToJson(applied.state.measures);
-        folded.used = applied.state.used;
-        c.execute(QStringLiteral("UPDATE inventory_status_info SET states_map = ?, unit_value = ?, used = ? WHERE id = ?"),
-                  {folded.statesMap, folded.unitValue, folded.used, folded.id});
-        result.changed << folded;
+        Row written = row;
+        written.statesMap = PieceArrays::statesMapToJson(step.state->stages);
+        written.unitValue = PieceArrays::unitValueToJson(step.state->measures);
+        written.used = step.state->used;
+        c.execute(
+            QStringLiteral("UPDATE inventory_status_info SET states_map = ?, unit_value = ?, used = ? WHERE id = ?"),
+            {written.statesMap, written.unitValue, written.used, written.id});
+        result.changed << written;
     }
     return result;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "app/database/schema/inventory_status_info.h"
+#include "app/domain/inventory_records/status_row_change.h"
 
 #include <QList>
 #include <QStringList>
+
+#include <optional>
 
 namespace sql {
 class Connection;
@@ -24,6 +27,21 @@ void createBookkeeping(sql::Connection& c);
 // A new row made here records what it changes against the row it follows now (before it is
 // written); a stored row written again keeps its change.
 void recordChange(sql::Connection& c, inventory_status_info& row);
+
+// One row of a batch's history as the fold reads it.
+struct Folded {
+    std::optional<StatusRowChange::State> state; // as folded; none for a row that does not read
+    bool readAsChange = false; // false: the row stands for itself
+    // Of a row read as its change: what the change came to on the row before it (a consumption
+    // left short by another took less than it asked), and the moves it refused and the material
+    // it lacked.
+    StatusRowChange cameTo;
+    QList<int> refusedPieces;
+    double shortage = 0.0;
+};
+// The fold of `history`, a batch's live rows oldest first (StatusRowOrder), one entry per row;
+// nothing is written. Every device that holds the same rows folds them alike.
+QList<Folded> fold(const QList<inventory_status_info>& history);
 
 struct Result {
     QList<inventory_status_info> changed; // rows whose stored state the fold rewrote

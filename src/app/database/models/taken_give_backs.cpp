@@ -68,6 +68,9 @@ struct Placed {
     qsizetype at = 0; // in the batch's history
     QString id;
     StatusRowChange change;
+    // Of a consumption: what it took as the fold reads it, which a consumption left short by
+    // another's holds and its give-back returns; `change` is what it asked for.
+    StatusRowChange taken;
 };
 
 // The material batch's give-backs matched to the standing consumptions among `standing`, oldest
@@ -78,6 +81,7 @@ QHash<QString, QString> matchesOn(sql::Connection& c, const QString& material,
     const QList<Row> history = c.select<Row>(QStringLiteral("\"inventory_id\" = ? AND ") + SyncState::live
                                                  + QStringLiteral(" ORDER BY ") + StatusRowOrder::oldestFirst(),
                                              {material});
+    const QList<StatusRowFold::Folded> folded = StatusRowFold::fold(history);
     QList<Placed> giveBacks;
     QList<Placed> balanced; // consumptions whose production is gone for good
     QList<Placed> kept;
@@ -86,26 +90,30 @@ QHash<QString, QString> matchesOn(sql::Connection& c, const QString& material,
         const std::optional<StatusRowChange> change = StatusRowChange::fromJson(row.madeChange);
         if (!change)
             continue;
+        const Placed placed{at, row.id, *change, folded.at(at).readAsChange ? folded.at(at).cameTo : *change};
         if (row.id == row.parentStatusId) {
             if (row.note == ReverseBoM::note)
-                giveBacks << Placed{at, row.id, *change};
+                giveBacks << placed;
         } else if (standing.contains(row.id)) {
-            kept << Placed{at, row.id, *change};
+            kept << placed;
         } else if (!c.queryValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM inventory_status_info WHERE id = ? AND ")
                                      + SyncState::live + QLatin1Char(')'),
                                  {row.parentStatusId})
                         .toBool()) {
-            balanced << Placed{at, row.id, *change};
+            balanced << placed;
         }
     }
+    // A give-back returns what its consumption took as the fold reads it; or what was asked, when
+    // the device that made it did not know yet of another's consumption that left this one short.
     QSet<qsizetype> spoken;
     const auto giveBackOf = [&](const Placed& consumption) -> std::optional<qsizetype> {
-        for (qsizetype g = 0; g < giveBacks.size(); ++g)
-            if (giveBacks.at(g).at > consumption.at && !spoken.contains(g)
-                && giveBacks.at(g).change.givesBack(consumption.change)) {
-                spoken.insert(g);
-                return g;
-            }
+        for (const StatusRowChange* took : {&consumption.taken, &consumption.change})
+            for (qsizetype g = 0; g < giveBacks.size(); ++g)
+                if (giveBacks.at(g).at > consumption.at && !spoken.contains(g)
+                    && giveBacks.at(g).change.givesBack(*took)) {
+                    spoken.insert(g);
+                    return g;
+                }
         return std::nullopt;
     };
     for (const Placed& consumption : std::as_const(balanced))

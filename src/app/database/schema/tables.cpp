@@ -5,6 +5,7 @@
 #include "app/database/models/pull_retry.h"
 #include "app/database/models/server_seen.h"
 #include "app/database/models/status_row_fold.h"
+#include "app/database/models/states_before_deletion.h"
 #include "app/database/models/status_row_places.h"
 #include "app/database/models/taken_give_backs.h"
 
@@ -47,6 +48,7 @@ void beforeOpen(sql::Connection& connection)
     PullRetry::createTable(connection);
     PreferenceSeen::createTable(connection);
     KeptDeletions::createTable(connection);
+    StatesBeforeDeletion::createTable(connection);
     StatusRowPlaces::createBookkeeping(connection);
     StatusRowFold::createBookkeeping(connection);
     TakenGiveBacks::createTable(connection);
