@@ -72,6 +72,17 @@ QMultiHash<QString, QString> copiesSent(sql::Connection& c, const QString& colle
 
 } // namespace
 
+void indexWaitingRows(sql::Connection& c, const QString& table)
+{
+    c.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS \"%1_waiting\" ON \"%1\" (action) WHERE action > 0").arg(table));
+}
+
+bool hasWaitingRows(sql::Connection& c, const QString& table)
+{
+    // The same condition as the index's, so that the engine reads the index alone.
+    return c.queryValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM \"%1\" WHERE action > 0)").arg(table)).toBool();
+}
+
 QStringList releaseChanged(sql::Connection& c, const QString& collection, const QString& table, const Stamps& stamps,
                            const CopyOf& copyOf)
 {
@@ -83,6 +94,10 @@ QStringList releaseChanged(sql::Connection& c, const QString& collection, const 
     // One transaction for the page: each statement on its own would take and drop the file's lock
     // and look for a journal to roll back, which cost more than the statements themselves.
     c.transaction([&] {
+        // Only a waiting row is released: with none in the table (a first sync, mostly every
+        // page) one look at its index of waiting rows spares a statement per pulled row.
+        if (!hasWaitingRows(c, table))
+            return;
         const QMultiHash<QString, QString> sent = copiesSent(c, collection);
         for (auto it = stamps.begin(); it != stamps.end(); ++it) {
             if (it.value().isEmpty())

@@ -38,6 +38,12 @@ bool changedSinceSeen(sql::Connection& c, const QString& collection, const QStri
 // Whether `copy` of record `id` is one this device sent and whose answer it has not noted.
 bool isOwnCopy(sql::Connection& c, const QString& collection, const QString& id, const QString& copy);
 
+// A small index of the rows of `table` waiting for upload (most rows wait for nothing), made at
+// every open when missing, so that whether any waits is one look.
+void indexWaitingRows(sql::Connection& c, const QString& table);
+// Whether any row of `table` waits for upload (or download).
+bool hasWaitingRows(sql::Connection& c, const QString& table);
+
 // The comparable form of the server's copy of a record, by id; empty when there is none.
 using CopyOf = std::function<QString(const QString& id)>;
 // Clears the pending state of the rows of `table` among `stamps` whose record the server

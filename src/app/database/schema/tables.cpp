@@ -45,6 +45,8 @@ void beforeOpen(sql::Connection& connection)
 {
     connection.executeScript(QStringLiteral("PRAGMA cache_size = -%1;").arg(pageCacheKiB));
     ServerSeen::createTable(connection);
+    for (const sql::TableInfo* table : allSchemaEntities())
+        ServerSeen::indexWaitingRows(connection, table->name);
     PullRetry::createTable(connection);
     PreferenceSeen::createTable(connection);
     KeptDeletions::createTable(connection);
