@@ -605,6 +605,7 @@ struct SeededRun {
 };
 // Seeds 14, 20 and 21 each have a production document stand again after a station that knew
 // its productions deleted it: they hold only while its give-backs are taken back.
+// In seed 22 two stations delete it, and each consumption is given back once.
 const SeededRun propertySeeds[] = {
     {2, {fateDeleted, fateKeptAndRestored}},
     {5, {fateWithdrawn}},
@@ -612,6 +613,7 @@ const SeededRun propertySeeds[] = {
     {16, {fateDeleted}},
     {20, {fateDeleted, fateKeptAndRestored, fateWithdrawn}},
     {21, {fateDeleted, fateKeptAndRestored, fateWithdrawn, fateYielded}},
+    {22, {fateDeleted, fateKeptAndRestored, fateWithdrawn}},
     {41, {fateDeleted}},
 };
 
