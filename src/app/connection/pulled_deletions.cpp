@@ -1,6 +1,9 @@
 #include "pulled_deletions.h"
 
+#include "app/connection/pocketbase_service.h"
+#include "app/connection/sync_filter.h"
 #include "app/connection/sync_service.h"
+#include "app/connection/synced_table.h"
 #include "app/connection/user_access.h"
 #include "app/database/inventory_app_database.h"
 #include "app/database/models/kept_deletions.h"
@@ -34,6 +37,46 @@ bool mayRestore(const QString& collection)
         return PermissionsManager::checkModuleAccess(AccessLevel::delete_, ownerOf(collection).module);
     } catch (const std::exception&) {
         return false; // nobody signed in: nothing can be sent
+    }
+}
+
+// The rows of the kept batch `batchId` that the server holds deleted and this device never held:
+// a colleague sent them, then deleted their document. A device deletes a batch's rows only with
+// its document, so a kept document is kept whole only when those rows come back too: they are
+// fetched, stored as the server has them, and kept as the batch's own rows are (sent un-deleted
+// with `restore`, which every device then pulls).
+QCoro::Task<void> keepRowsNeverHeld(QString batchId, bool restore)
+{
+    auto& db = InventoryAppDatabase::instance();
+    for (const QString& collection :
+         {sql::collectionOf<inventory_status_info>(), sql::collectionOf<batch_specification_info>()}) {
+        const SyncedTable* table = SyncedTables::byCollection(collection);
+        if (!table)
+            continue;
+        const QString filter =
+            SyncFilter::equals(QStringLiteral("inventory_id"), batchId) + QStringLiteral(" && isdeleted = true");
+        QCoro::Task<QList<pb::RecordModel>> fetching =
+            PocketBaseService::instance().pb().collection(collection).getFullList(filter);
+        const QList<pb::RecordModel> deleted = co_await std::move(fetching);
+        const QString localTable = sql::quoted(table->localTable);
+        for (const pb::RecordModel& model : deleted) {
+            QCoro::Task<bool> asking = db.run([localTable, id = model.id](sql::Connection& c) {
+                return c.queryValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 WHERE id = ?)").arg(localTable),
+                                    {id})
+                    .toBool();
+            });
+            if (co_await std::move(asking))
+                continue; // held here: its own deletion is decided as it comes
+            QJsonObject record = model.toJson();
+            record.insert(QStringLiteral("isdeleted"), false);
+            QCoro::Task<void> storing = table->apply(record);
+            co_await std::move(storing);
+            QCoro::Task<KeptDeletions::Decision> keeping =
+                db.run([collection, id = model.id, updated = model.updated, restore](sql::Connection& c) {
+                    return KeptDeletions::decide(c, collection, id, updated, restore);
+                });
+            co_await std::move(keeping);
+        }
     }
 }
 
@@ -72,7 +115,12 @@ QCoro::Task<void> take(QString collection, QString id, QString updated,
     }
     if (!decision.tell.isEmpty())
         Q_EMIT SyncService::instance().userMessage(keptMessage(decision.tell, collection, restore));
-    if (collection == sql::collectionOf<inventory_status_info>()) {
+    if (collection == sql::collectionOf<inventory_info>()) {
+        QCoro::Task<void> fetching = keepRowsNeverHeld(id, restore);
+        co_await std::move(fetching);
+    }
+    // A kept production stands, and so does one of a kept batch fetched above.
+    if (collection == sql::collectionOf<inventory_status_info>() || collection == sql::collectionOf<inventory_info>()) {
         QCoro::Task<void> takingBack = takeBackGiveBacks();
         co_await std::move(takingBack);
     }

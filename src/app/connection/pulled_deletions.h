@@ -10,7 +10,8 @@
 // refused while this device's work not yet sent still uses the record (KeptDeletions). A refused
 // deletion is undone on the server when the signed-in user holds the right it needs (the server
 // lets only a user who may delete change `isdeleted`); otherwise the record stays on this device
-// only. The user is told either way, naming the record.
+// only. The user is told either way, naming the record. A kept batch brings back the rows of it
+// the server holds deleted that this device never held, so that its document is kept whole.
 namespace PulledDeletions {
 
 // `updated` is the server's stamp of the deleted copy.

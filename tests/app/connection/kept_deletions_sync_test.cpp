@@ -655,3 +655,35 @@ TEST_F(KeptDeletionsSync, AWithdrawnDeletionSendsTheEditMadeBeforeIt)
         }
     }
 }
+
+// The colleague moves tray 1 to store 1 and sends it, then deletes DC-1; this device, which never
+// held that move, keeps DC-1 for its own move of tray 2. DC-1 is kept whole: the colleague's move
+// comes back with it, here, on the colleague's device and on one that syncs from nothing.
+TEST_F(KeptDeletionsSync, AKeptDocumentBringsBackARowAColleagueSentBeforeDeletingIt)
+{
+    CompanyDevices devices;
+    seedOnBoth(devices);
+    movePiece(2, Stages::saleStore2, day.addSecs(300));
+    devices.use(0);
+    moveTray();
+    const QString colleaguesMove = onDevice([](sql::Connection& c) {
+        return c.queryValue(QStringLiteral("SELECT id FROM inventory_status_info WHERE action = 1 AND id <> ?"),
+                            {firstRow})
+            .toString();
+    });
+    ASSERT_FALSE(colleaguesMove.isEmpty());
+    syncHere();
+    await(InventoryDB::instance().markDeleteDocumentTransaction(documentId));
+    syncHere();
+
+    devices.use(1);
+    syncHere();
+    EXPECT_TRUE(liveHere(QStringLiteral("inventory_doc_info"), documentId));
+    EXPECT_TRUE(await(SyncService::instance().isAllItemSynced())) << "nothing left to send";
+    for (int d : {1, 0, devices.addDevice(QStringLiteral("worker1"))}) {
+        devices.use(d);
+        syncHere();
+        EXPECT_TRUE(liveHere(QStringLiteral("inventory_status_info"), colleaguesMove)) << "station " << d;
+        EXPECT_EQ(latestOfT1(), QStringLiteral("[6,7]")) << "station " << d;
+    }
+}

@@ -99,6 +99,18 @@ bool documentLiveHere()
     });
 }
 
+// The station `other` and one that syncs from nothing, each after a sync, hold the document as
+// `live` says and `material` of M-1.
+void expectOthersHold(CompanyDevices& devices, int other, bool live, const QString& material)
+{
+    for (int d : {other, devices.addDevice(QStringLiteral("worker1"))}) {
+        devices.use(d);
+        syncHere();
+        EXPECT_EQ(documentLiveHere(), live) << "station " << d;
+        EXPECT_EQ(steelHere(), material) << "station " << d;
+    }
+}
+
 const QString oneTaken = QStringLiteral("[15] [6.0] 4, 6 kg in stock, 0 given back");
 const QString givenBack = QStringLiteral("[15] [10.0] 0, 10 kg in stock, 1 given back");
 
@@ -204,12 +216,7 @@ TEST_F(KeptProductionSync, AProductionThatStaysKeepsTheMaterialItTook)
     const QString threeTaken = QStringLiteral("[15] [4.0] 6, 4 kg in stock, 1 given back");
     EXPECT_EQ(steelHere(), threeTaken) << "tray 2's 3 kg given back, trays 1 and 3 keep theirs";
     EXPECT_TRUE(await(SyncService::instance().isAllItemSynced())) << "nothing left to send";
-    for (int d : {1, devices.addDevice(QStringLiteral("worker1"))}) {
-        devices.use(d);
-        syncHere();
-        EXPECT_TRUE(documentLiveHere()) << "station " << d;
-        EXPECT_EQ(steelHere(), threeTaken) << "station " << d;
-    }
+    expectOthersHold(devices, 1, true, threeTaken);
 }
 
 // Offline, the colleague's production of tray 2 (a minute earlier) and this station's of tray 1
@@ -242,10 +249,36 @@ TEST_F(KeptProductionSync, AProductionLeftShortKeepsWhatItTook)
     EXPECT_TRUE(documentLiveHere());
     EXPECT_EQ(steelHere(), usedUp);
     EXPECT_TRUE(await(SyncService::instance().isAllItemSynced())) << "nothing left to send";
-    for (int d : {0, devices.addDevice(QStringLiteral("worker1"))}) {
-        devices.use(d);
+    expectOthersHold(devices, 0, true, usedUp);
+}
+
+// Both stations know tray 1's production (3 kg of M-1), and each deletes DC-1 offline, each
+// deletion giving those 3 kg back; this station also made tray 2's production (3 kg) before its
+// deletion, never sent. The colleague's deletion is sent first. When this station's sync brings
+// it, its own give-back of tray 1 does not go: every station, one syncing from nothing too, holds
+// tray 1's 3 kg given back once (and tray 2's, which only this station knew, once).
+TEST_F(KeptProductionSync, AConsumptionIsGivenBackOnceWhenTwoStationsDeleteItsDocument)
+{
+    for (const bool ownProduction : {false, true}) {
+        SCOPED_TRACE(ownProduction ? "with a production of its own" : "alone");
+        CompanyDevices devices;
+        seed(devices);
+        produce(1, day, 3);
         syncHere();
-        EXPECT_TRUE(documentLiveHere()) << "station " << d;
-        EXPECT_EQ(steelHere(), usedUp) << "station " << d;
+        devices.use(0);
+        syncHere();
+        await(InventoryDB::instance().markDeleteDocumentTransaction(documentId));
+        syncHere();
+        devices.use(1);
+        if (ownProduction)
+            produce(2, day.addSecs(60), 3);
+        await(InventoryDB::instance().markDeleteDocumentTransaction(documentId));
+        const QString once = QStringLiteral("[15] [10.0] 0, 10 kg in stock, %1 given back").arg(ownProduction ? 2 : 1);
+        ASSERT_EQ(steelHere(), once);
+        syncHere();
+        EXPECT_FALSE(documentLiveHere());
+        EXPECT_EQ(steelHere(), once);
+        EXPECT_TRUE(await(SyncService::instance().isAllItemSynced())) << "nothing left to send";
+        expectOthersHold(devices, 0, false, once);
     }
 }

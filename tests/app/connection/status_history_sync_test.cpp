@@ -605,13 +605,17 @@ struct SeededRun {
 };
 // Seeds 14, 20 and 21 each have a production document stand again after a station that knew
 // its productions deleted it: they hold only while its give-backs are taken back.
+// In seed 22 two stations delete it, and each consumption is given back once.
+// In seed 18 the station that keeps it never held a row a colleague sent before deleting it.
 const SeededRun propertySeeds[] = {
     {2, {fateDeleted, fateKeptAndRestored}},
     {5, {fateWithdrawn}},
     {14, {fateDeleted, fateKeptAndRestored, fateWithdrawn}},
     {16, {fateDeleted}},
+    {18, {fateDeleted, fateKeptAndRestored, fateWithdrawn}},
     {20, {fateDeleted, fateKeptAndRestored, fateWithdrawn}},
     {21, {fateDeleted, fateKeptAndRestored, fateWithdrawn, fateYielded}},
+    {22, {fateDeleted, fateKeptAndRestored, fateWithdrawn}},
     {41, {fateDeleted}},
 };
 

@@ -71,11 +71,24 @@ struct Placed {
     // Of a consumption: what it took as the fold reads it, which a consumption left short by
     // another's holds and its give-back returns; `change` is what it asked for.
     StatusRowChange taken;
+    bool unsent = false; // made here and not yet sent
+};
+
+// What the give-backs of one material batch are matched to.
+struct Matches {
+    QHash<QString, QString> kept; // consumption id -> the give-back its standing production takes back
+    QStringList surplus; // give-backs made here, not yet sent, that no consumption needs
 };
 
 // The material batch's give-backs matched to the standing consumptions among `standing`, oldest
-// first: consumption id -> give-back id.
-QHash<QString, QString> matchesOn(sql::Connection& c, const QString& material,
+// first, and those made here that are left over.
+//
+// Two devices that both delete a production document each give back every consumption they knew
+// of it: one consumption, two give-backs. A consumption whose production is gone is balanced by a
+// give-back the server holds first, whichever device made it, and only then by one made here and
+// not yet sent; a give-back made here that balances nothing is surplus and never goes. Every
+// device, and one syncing from nothing, then holds one give-back per consumption.
+Matches matchesOn(sql::Connection& c, const QString& material,
                                   const QHash<QString, QString>& standing)
 {
     const QList<Row> history = c.select<Row>(QStringLiteral("\"inventory_id\" = ? AND ") + SyncState::live
@@ -90,7 +103,8 @@ QHash<QString, QString> matchesOn(sql::Connection& c, const QString& material,
         const std::optional<StatusRowChange> change = StatusRowChange::fromJson(row.madeChange);
         if (!change)
             continue;
-        const Placed placed{at, row.id, *change, folded.at(at).readAsChange ? folded.at(at).cameTo : *change};
+        const Placed placed{at, row.id, *change, folded.at(at).readAsChange ? folded.at(at).cameTo : *change,
+                            row.action == enumIndex(ActionTypes::create)};
         if (row.id == row.parentStatusId) {
             if (row.note == ReverseBoM::note)
                 giveBacks << placed;
@@ -106,23 +120,42 @@ QHash<QString, QString> matchesOn(sql::Connection& c, const QString& material,
     // A give-back returns what its consumption took as the fold reads it; or what was asked, when
     // the device that made it did not know yet of another's consumption that left this one short.
     QSet<qsizetype> spoken;
-    const auto giveBackOf = [&](const Placed& consumption) -> std::optional<qsizetype> {
+    const auto giveBackOf = [&](const Placed& consumption, bool sentOnly) -> std::optional<qsizetype> {
         for (const StatusRowChange* took : {&consumption.taken, &consumption.change})
             for (qsizetype g = 0; g < giveBacks.size(); ++g)
                 if (giveBacks.at(g).at > consumption.at && !spoken.contains(g)
-                    && giveBacks.at(g).change.givesBack(*took)) {
+                    && !(sentOnly && giveBacks.at(g).unsent) && giveBacks.at(g).change.givesBack(*took)) {
                     spoken.insert(g);
                     return g;
                 }
         return std::nullopt;
     };
+    QList<Placed> unbalanced;
     for (const Placed& consumption : std::as_const(balanced))
-        giveBackOf(consumption);
-    QHash<QString, QString> matches;
+        if (!giveBackOf(consumption, true))
+            unbalanced << consumption;
+    for (const Placed& consumption : std::as_const(unbalanced))
+        giveBackOf(consumption, false);
+    Matches matches;
     for (const Placed& consumption : std::as_const(kept))
-        if (const std::optional<qsizetype> g = giveBackOf(consumption))
-            matches.insert(consumption.id, giveBacks.at(*g).id);
+        if (const std::optional<qsizetype> g = giveBackOf(consumption, false))
+            matches.kept.insert(consumption.id, giveBacks.at(*g).id);
+    for (qsizetype g = 0; g < giveBacks.size(); ++g)
+        if (giveBacks.at(g).unsent && !spoken.contains(g))
+            matches.surplus << giveBacks.at(g).id;
     return matches;
+}
+
+// The material batches that hold a give-back made here and not yet sent.
+QSet<QString> withUnsentGiveBacks(sql::Connection& c)
+{
+    QSet<QString> materials;
+    for (const sql::SqlRow& row :
+         c.query(QStringLiteral("SELECT DISTINCT inventory_id FROM inventory_status_info WHERE id = parent_status_id "
+                                "AND note = ? AND action = ?"),
+                 {ReverseBoM::note, enumIndex(ActionTypes::create)}))
+        materials.insert(row.value(0).toString());
+    return materials;
 }
 
 } // namespace
@@ -139,22 +172,26 @@ void createTable(sql::Connection& c)
 Result takeBack(sql::Connection& c, const QStringList& withdrawn, Taking taking)
 {
     Result result;
-    if (withdrawn.isEmpty()
+    QSet<QString> materials = withUnsentGiveBacks(c);
+    if (withdrawn.isEmpty() && materials.isEmpty()
         && !c.queryValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM kept_deletions WHERE collection = "
                                         "'inventory_status_info') OR EXISTS (SELECT 1 FROM taken_give_backs)"))
                 .toBool())
         return result;
     takeAgain(c, result);
     const QHash<QString, QString> standing = consumptionsOfStanding(c, withdrawn);
-    QSet<QString> materials;
     for (const QString& material : standing)
         materials.insert(material);
     for (const QString& material : std::as_const(materials)) {
-        const QHash<QString, QString> matches = matchesOn(c, material, standing);
-        for (auto match = matches.cbegin(); match != matches.cend(); ++match) {
+        const Matches matches = matchesOn(c, material, standing);
+        for (auto match = matches.kept.cbegin(); match != matches.kept.cend(); ++match) {
             c.execute(QStringLiteral("INSERT INTO taken_give_backs (give_back, consumption, here_only) VALUES (?, ?, ?)"),
                       {match.value(), match.key(), taking == Taking::hereOnly ? 1 : 0});
             take(c, match.value(), taking);
+            result.batches.insert(material);
+        }
+        for (const QString& surplus : matches.surplus) {
+            SyncState::removeById<Row>(c, surplus);
             result.batches.insert(material);
         }
     }

@@ -19,7 +19,9 @@ class Connection;
 // it. A consumption whose production row is gone for good (deleted with its document, or never
 // sent and deleted here) is balanced by a give-back: it is matched first, oldest first, and no
 // standing production takes that give-back. Each match is noted, so each consumption is taken
-// back once, and a give-back taken on this device only stays taken when a pull brings it back.
+// back once, and a give-back taken on this device only stays taken when a pull brings it back. Two
+// devices that both delete one document give one consumption back once: a give-back made here
+// and not yet sent that balances nothing a give-back the server holds does not is removed.
 namespace TakenGiveBacks {
 
 // Made at every open when missing.
