@@ -10,6 +10,7 @@
 #include "fixtures/encrypted_store.h"
 #include "fixtures/intercepting_proxy.h"
 #include "fixtures/pocketbase_server.h"
+#include "fixtures/record_ids.h"
 #include "fixtures/server_accounts.h"
 
 #include <QJsonArray>
@@ -23,11 +24,6 @@
 // edit saved while a row is on its way.
 
 namespace {
-
-QString rowId(int n)
-{
-    return QStringLiteral("r%1").arg(n, 14, 10, QLatin1Char('0'));
-}
 
 const QDateTime may1 = QDateTime::fromSecsSinceEpoch(1714558830);
 
@@ -43,7 +39,7 @@ inventory_doc_info newDocument(int n, const QString& invoice)
 }
 
 // Two companies on one server, each with its owner.
-struct Companies {
+struct PushCompanies {
     PocketBaseServer server;
     QString first = ServerAccounts::createCompany(server, QStringLiteral("Acme"));
     QString second = ServerAccounts::createCompany(server, QStringLiteral("Other"));
@@ -78,7 +74,7 @@ protected:
     void SetUp() override { ServerAccounts::signIn(proxy.baseUrl(), QStringLiteral("owner1")); }
     void TearDown() override { PocketBaseService::resetInstance(); }
 
-    Companies accounts;
+    PushCompanies accounts;
     InterceptingProxy proxy{accounts.server.baseUrl()};
     EncryptedStore device;
 };

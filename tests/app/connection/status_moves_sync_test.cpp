@@ -20,22 +20,22 @@
 namespace {
 
 const QString batchId = QStringLiteral("batch0000000001");
-const QString productId = QStringLiteral("product00000001");
+const QString trayId = QStringLiteral("product00000001");
 // A date picked in the calendar is midnight of its day, so moves of one day share their instant.
-const QDateTime day = QDateTime(QDate(2024, 5, 2), QTime(0, 0), QTimeZone::utc());
+const QDateTime pickedDay = QDateTime(QDate(2024, 5, 2), QTime(0, 0), QTimeZone::utc());
 
 // The owner's station makes batch T-1 of two trays, both in FG: [4,4].
 void makeBatch()
 {
-    const QDateTime made = day.addDays(-1);
+    const QDateTime made = pickedDay.addDays(-1);
     onDevice([&](sql::Connection& c) {
-        c.insert(product_info{productId, QStringLiteral("Tray"), QStringLiteral("S_001"), std::nullopt, true,
+        c.insert(product_info{trayId, QStringLiteral("Tray"), QStringLiteral("S_001"), std::nullopt, true,
                               enumIndex(ProductType::sales), 10, enumIndex(UnitCategory::individualUnits), 1, made,
                               std::nullopt, std::nullopt});
         c.insert(inventory_doc_info{QStringLiteral("document0000001"), made, enumIndex(DocTypes::internal),
                                     QStringLiteral("DC-1"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1,
                                     std::nullopt});
-        c.insert(inventory_info{batchId, QStringLiteral("T-1"), 1, productId, QStringLiteral("document0000001")});
+        c.insert(inventory_info{batchId, QStringLiteral("T-1"), 1, trayId, QStringLiteral("document0000001")});
         c.insert(inventory_status_info{QStringLiteral("status00000001a"), QStringLiteral("[4,4]"), 0,
                                        QStringLiteral("[1.0,1.0]"), 0.0, QStringLiteral("Created"), made, 1, batchId,
                                        QStringLiteral("status00000001a")});
@@ -59,7 +59,7 @@ void movePiece(int piece, const QDateTime& when)
     row.pieceNo = piece;
     row.currentStage = Stages::saleFG;
     row.targetStage = Stages::saleStore1;
-    row.inventory = inventory_info{batchId, QStringLiteral("T-1"), 0, productId, QStringLiteral("document0000001")};
+    row.inventory = inventory_info{batchId, QStringLiteral("T-1"), 0, trayId, QStringLiteral("document0000001")};
     const StockUpdateResponse response =
         await(DocumentManager().prepareInventoryForStockUpdate({{row}, QStringLiteral("moved"), when}));
     ASSERT_TRUE(response.success) << response.message.toStdString();
@@ -86,7 +86,7 @@ Seen seenHere()
     });
     const auto latest = await(InventoryStatusDB().getLatestInventoryStatusByInventoryId(batchId));
     seen.current = latest ? latest->statesMap : QStringLiteral("none");
-    seen.stock = await(InventoryDB::instance().getProductStats(productId));
+    seen.stock = await(InventoryDB::instance().getProductStats(trayId));
     return seen;
 }
 
@@ -128,7 +128,7 @@ TEST_F(StatusMovesSync, BothMovesOfOneBatchHoldOnEveryDevice)
         await(SyncService::instance().syncAndGetAll());
         ASSERT_EQ(seenHere().current, QStringLiteral("[4,4]"));
 
-        const QDateTime mine = k.colleagueLaterBySecs < 0 ? day.addSecs(-k.colleagueLaterBySecs) : day;
+        const QDateTime mine = k.colleagueLaterBySecs < 0 ? pickedDay.addSecs(-k.colleagueLaterBySecs) : pickedDay;
         devices.use(0);
         movePiece(1, mine);
         devices.use(1);
@@ -215,8 +215,9 @@ TEST_F(StatusMovesSync, RowsOfOneMillisecondStandByTheirWholeIdsOnEveryDevice)
         const QString userId = PocketBaseService::instance().pb().authStore().model()->id;
         QHash<QString, QString> stageOf;
         for (qsizetype i = 0; i < k.ids.size(); ++i) {
-            const inventory_status_info row{k.ids.at(i), stages.at(i), 0, QStringLiteral("[1.0,1.0]"), 0.0,
-                                            QStringLiteral("moved"), day, 0, batchId, k.ids.at(i)};
+            const inventory_status_info row{
+                k.ids.at(i), stages.at(i), 0, QStringLiteral("[1.0,1.0]"), 0.0, QStringLiteral("moved"), pickedDay, 0,
+                batchId,     k.ids.at(i)};
             stageOf.insert(row.id, row.statesMap);
             await(PocketBaseService::instance()
                       .pb()

@@ -12,7 +12,9 @@
 #include "fixtures/await.h"
 #include "fixtures/encrypted_store.h"
 #include "fixtures/pocketbase_server.h"
+#include "fixtures/record_ids.h"
 #include "fixtures/server_accounts.h"
+#include "fixtures/signed_in_client.h"
 #include "fixtures/small_filesystem.h"
 #include "platform/pocketbase/record_service.h"
 
@@ -29,11 +31,6 @@
 
 namespace {
 
-pb::RecordService& serverTable(const char* name)
-{
-    return PocketBaseService::instance().pb().collection(QLatin1String(name));
-}
-
 // The server's record `id` of `table`, as the owner sees it.
 pb::RecordModel serverRecord(const char* table, const QString& id)
 {
@@ -41,16 +38,6 @@ pb::RecordModel serverRecord(const char* table, const QString& id)
     if (found.size() != 1)
         throw std::runtime_error("no single record " + id.toStdString());
     return found.first();
-}
-
-QString myId()
-{
-    return PocketBaseService::instance().pb().authStore().model()->id;
-}
-
-QString rowId(const char* prefix, int n)
-{
-    return QLatin1String(prefix) + QStringLiteral("%1").arg(n, 14, 10, QLatin1Char('0'));
 }
 
 void spinFor(int ms)

@@ -7,8 +7,10 @@
 #include "fixtures/await.h"
 #include "fixtures/encrypted_store.h"
 #include "fixtures/pocketbase_server.h"
+#include "fixtures/record_ids.h"
 #include "fixtures/recording_listener.h"
 #include "fixtures/server_accounts.h"
+#include "fixtures/signed_in_client.h"
 #include "platform/pocketbase/record_service.h"
 
 #include <QJsonArray>
@@ -20,21 +22,6 @@
 #include <thread>
 
 namespace {
-
-pb::RecordService& serverTable(const char* name)
-{
-    return PocketBaseService::instance().pb().collection(QLatin1String(name));
-}
-
-QString myId()
-{
-    return PocketBaseService::instance().pb().authStore().model()->id;
-}
-
-QString rowId(int n)
-{
-    return QStringLiteral("r%1").arg(n, 14, 10, QLatin1Char('0'));
-}
 
 // The rows of one device that a sync carries, every table read whole.
 struct DeviceRows {

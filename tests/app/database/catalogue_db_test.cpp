@@ -6,6 +6,7 @@
 #include "app/database/models/client_db.h"
 #include "app/database/models/product_schema_db.h"
 #include "app/database/models/specification_db.h"
+#include "catalogue_rows.h"
 #include "fixtures/encrypted_store.h"
 
 #include <QFile>
@@ -15,9 +16,6 @@
 #include <functional>
 
 namespace {
-
-constexpr int purchase = int(ProductType::purchase);
-constexpr int sales = int(ProductType::sales);
 
 template <class R>
 QStringList ids(const QList<R>& rows)
@@ -47,17 +45,6 @@ QStringList names(const QList<R>& rows)
     for (const R& row : rows)
         out << row.name;
     return out;
-}
-
-// The stored state of a row, none when there is no row.
-std::optional<int> storedAction(EncryptedStore& store, const char* table, const QString& id)
-{
-    const QVariant v = store.run([table, id](sql::Connection& c) {
-        return c.queryValue(
-            QStringLiteral("SELECT \"action\" FROM %1 WHERE \"id\" = ?").arg(sql::quoted(QString::fromLatin1(table))),
-            {id});
-    });
-    return v.isValid() ? std::optional<int>(v.toInt()) : std::nullopt;
 }
 
 client_info client(const QString& id, const QString& name, ClientType type, int action)

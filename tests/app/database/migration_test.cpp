@@ -8,7 +8,7 @@
 
 namespace {
 
-const QString key = QStringLiteral("Mig4ration12");
+const QString migrationKey = QStringLiteral("Mig4ration12");
 
 // Turns a current file back into what version `version` held: version 1 had no clients, no
 // document client and no specification order; the index came with version 4, what a status row
@@ -60,12 +60,12 @@ TEST_P(Migration, AnOlderFileOpensAsVersion7WithEveryRowKept)
 {
     const int version = GetParam();
     TempAppFolder folder;
-    qputenv("TARN_DB_KEY", key.toUtf8());
+    qputenv("TARN_DB_KEY", migrationKey.toUtf8());
     // A current file, made by the application, then taken back to the old version's shape.
     await(InventoryAppDatabase::instance().run([](sql::Connection& c) { return c.userVersion(); }));
     InventoryAppDatabase::resetInstance();
     {
-        RawFile file(databaseFile(), key);
+        RawFile file(databaseFile(), migrationKey);
         downgrade(*file, version);
         fillVersion1Rows(*file);
         if (version > 1)
@@ -77,7 +77,7 @@ TEST_P(Migration, AnOlderFileOpensAsVersion7WithEveryRowKept)
     EXPECT_EQ(opened, 7);
     InventoryAppDatabase::resetInstance();
 
-    RawFile file(databaseFile(), key);
+    RawFile file(databaseFile(), migrationKey);
     QStringList tables = file.tables();
     EXPECT_TRUE(tables.removeOne(QStringLiteral("server_seen"))) << "the sync's bookkeeping, made at every open";
     EXPECT_TRUE(tables.removeOne(QStringLiteral("server_sent"))) << "also the sync's bookkeeping";
@@ -118,17 +118,17 @@ INSTANTIATE_TEST_SUITE_P(FromEachOlderVersion, Migration, ::testing::Values(1, 2
 TEST(Migration, AFileStampedNewerRunsNoStep)
 {
     TempAppFolder folder;
-    qputenv("TARN_DB_KEY", key.toUtf8());
+    qputenv("TARN_DB_KEY", migrationKey.toUtf8());
     await(InventoryAppDatabase::instance().run([](sql::Connection& c) { return c.userVersion(); }));
     InventoryAppDatabase::resetInstance();
     {
-        RawFile file(databaseFile(), key);
+        RawFile file(databaseFile(), migrationKey);
         file->executeScript(QStringLiteral("DROP INDEX status_date;"));
         file->setUserVersion(8);
     }
     EXPECT_EQ(await(InventoryAppDatabase::instance().run([](sql::Connection& c) { return c.userVersion(); })), 8);
     InventoryAppDatabase::resetInstance();
-    RawFile file(databaseFile(), key);
+    RawFile file(databaseFile(), migrationKey);
     EXPECT_EQ(file->queryValue(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'status_date'")).toInt(),
               0);
 }
@@ -139,12 +139,12 @@ TEST(Migration, AFileStampedNewerRunsNoStep)
 TEST(Migration, AVersion6FileOrdersRowsOfOneMillisecondByTheirWholeIds)
 {
     TempAppFolder folder;
-    qputenv("TARN_DB_KEY", key.toUtf8());
+    qputenv("TARN_DB_KEY", migrationKey.toUtf8());
     await(InventoryAppDatabase::instance().run([](sql::Connection& c) { return c.userVersion(); }));
     InventoryAppDatabase::resetInstance();
     const qint64 millisecond = qint64(1'772'359'200'123) << 16;
     {
-        RawFile file(databaseFile(), key);
+        RawFile file(databaseFile(), migrationKey);
         // Two colleagues' moves of one piece in one millisecond, the later id stored first.
         file->executeScript(QStringLiteral(
             "INSERT INTO inventory_status_info (rowid, id, states_map, action, unit_value, used, note, date, unit, "
@@ -161,7 +161,7 @@ TEST(Migration, AVersion6FileOrdersRowsOfOneMillisecondByTheirWholeIds)
     }
     EXPECT_EQ(await(InventoryAppDatabase::instance().run([](sql::Connection& c) { return c.userVersion(); })), 7);
     InventoryAppDatabase::resetInstance();
-    RawFile file(databaseFile(), key);
+    RawFile file(databaseFile(), migrationKey);
     QStringList order;
     for (const sql::SqlRow& row : file->query(QStringLiteral("SELECT id FROM inventory_status_info ORDER BY rowid")))
         order << row.value(0).toString();

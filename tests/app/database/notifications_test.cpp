@@ -7,6 +7,7 @@
 #include "app/database/models/preference_db.h"
 #include "app/database/models/product_schema_db.h"
 #include "app/database/models/specification_db.h"
+#include "catalogue_rows.h"
 #include "fixtures/encrypted_store.h"
 #include "fixtures/recording_listener.h"
 
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr int sales = int(ProductType::sales);
 constexpr int created = int(ActionTypes::create);
 constexpr int synced = int(ActionTypes::none);
 constexpr int updated = int(ActionTypes::update);

@@ -1,15 +1,13 @@
 #include "app/database/models/table_access.h"
 #include "app/database/models/product_db.h"
 #include "app/database/schema/tables.h"
+#include "catalogue_rows.h"
 #include "fixtures/encrypted_store.h"
 #include "fixtures/recording_listener.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-constexpr int purchase = int(ProductType::purchase);
-constexpr int sales = int(ProductType::sales);
 
 QDateTime day(int d)
 {
@@ -29,14 +27,6 @@ QStringList ids(const QList<product_info>& rows)
     for (const product_info& row : rows)
         out << row.id;
     return out;
-}
-
-std::optional<int> storedAction(EncryptedStore& store, const QString& table, const QString& id)
-{
-    const QVariant v = store.run([table, id](sql::Connection& c) {
-        return c.queryValue(QStringLiteral("SELECT \"action\" FROM %1 WHERE \"id\" = ?").arg(sql::quoted(table)), {id});
-    });
-    return v.isValid() ? std::optional<int>(v.toInt()) : std::nullopt;
 }
 
 // A batch of `productId` under its own inward document, with one status row per date given.

@@ -12,7 +12,7 @@
 
 namespace {
 
-const QString key = QStringLiteral("Abc123def456");
+const QString schemaKey = QStringLiteral("Abc123def456");
 
 // The tables as the file must hold them, written out independently of the declarations.
 const QList<QPair<QString, QStringList>> expectedSchema{
@@ -81,7 +81,7 @@ void openAppDatabase()
 TEST(Schema, ANewFolderGetsAnEncryptedVersion7FileWithEveryTable)
 {
     TempAppFolder folder;
-    qputenv("TARN_DB_KEY", key.toUtf8());
+    qputenv("TARN_DB_KEY", schemaKey.toUtf8());
     openAppDatabase();
     InventoryAppDatabase::resetInstance();
 
@@ -101,7 +101,7 @@ TEST(Schema, ANewFolderGetsAnEncryptedVersion7FileWithEveryTable)
         }
     }
 
-    RawFile keyed(path, key);
+    RawFile keyed(path, schemaKey);
     EXPECT_EQ(keyed->userVersion(), 7);
     QStringList expectedTables;
     for (const auto& [table, columns] : expectedSchema) {
@@ -132,7 +132,7 @@ TEST(Schema, ANewFolderGetsAnEncryptedVersion7FileWithEveryTable)
 TEST(Schema, ReopeningAVersion7FileKeepsItsRows)
 {
     TempAppFolder folder;
-    qputenv("TARN_DB_KEY", key.toUtf8());
+    qputenv("TARN_DB_KEY", schemaKey.toUtf8());
     await(InventoryAppDatabase::instance().run([](sql::Connection& c) {
         c.insert(category_info{"c1", "Steel", 0, 1});
     }));

@@ -7,7 +7,7 @@
 
 namespace {
 
-const QString created = QStringLiteral("2026-03-01 10:00:00.123Z");
+const QString createdStamp = QStringLiteral("2026-03-01 10:00:00.123Z");
 const QString millisecondBefore = QStringLiteral("2026-03-01 10:00:00.122Z");
 const QString millisecondAfter = QStringLiteral("2026-03-01 10:00:00.124Z");
 
@@ -66,14 +66,14 @@ TEST(StatusRowPlaces, RowsOfOneMillisecondStandByTheirWholeIdsInEveryOrderOfArri
             ASSERT_TRUE(StatusRowPlaces::storeFromServer(c, serverRow(QStringLiteral("000after0000000")),
                                                          millisecondAfter));
             for (const QString& id : arrival)
-                ASSERT_TRUE(StatusRowPlaces::storeFromServer(c, serverRow(id), created));
+                ASSERT_TRUE(StatusRowPlaces::storeFromServer(c, serverRow(id), createdStamp));
             const QStringList expected = QStringList{QStringLiteral("zzzbefore000000")} + sorted
                 + QStringList{QStringLiteral("000after0000000")};
             EXPECT_EQ(inPlaceOrder(c), expected);
             EXPECT_EQ(c.queryValue(QStringLiteral("SELECT COUNT(*) FROM writes")).toInt(), arrival.size() + 2)
                 << "each row written once";
 
-            ASSERT_TRUE(StatusRowPlaces::storeFromServer(c, serverRow(sorted.at(3)), created));
+            ASSERT_TRUE(StatusRowPlaces::storeFromServer(c, serverRow(sorted.at(3)), createdStamp));
             EXPECT_EQ(inPlaceOrder(c), expected) << "a row landing again keeps its place";
 
             // A row made here stands after every server row until its create is answered.
@@ -81,7 +81,7 @@ TEST(StatusRowPlaces, RowsOfOneMillisecondStandByTheirWholeIdsInEveryOrderOfArri
             StatusRowPlaces::madeHere(c, QStringLiteral("abc000000000000"));
             EXPECT_EQ(inPlaceOrder(c).last(), QStringLiteral("abc000000000000"));
             for (int twice = 0; twice < 2; ++twice) {
-                StatusRowPlaces::place(c, QStringLiteral("abc000000000000"), created);
+                StatusRowPlaces::place(c, QStringLiteral("abc000000000000"), createdStamp);
                 QStringList withMine = expected;
                 withMine.insert(2, QStringLiteral("abc000000000000")); // after "0bc..." and before "abc...1"
                 EXPECT_EQ(inPlaceOrder(c), withMine);
@@ -97,14 +97,14 @@ TEST(StatusRowPlaces, ARolledBackWriteLeavesTheMillisecondsOrderAsItWas)
     EncryptedStore store;
     store.run([](sql::Connection& c) {
         for (const char* id : {"abc000000000005", "abc000000000007"})
-            ASSERT_TRUE(StatusRowPlaces::storeFromServer(c, serverRow(QString::fromLatin1(id)), created));
+            ASSERT_TRUE(StatusRowPlaces::storeFromServer(c, serverRow(QString::fromLatin1(id)), createdStamp));
         EXPECT_THROW(c.transaction([&] {
             for (const char* id : {"abc000000000001", "abc000000000006"})
-                StatusRowPlaces::storeFromServer(c, serverRow(QString::fromLatin1(id)), created);
+                StatusRowPlaces::storeFromServer(c, serverRow(QString::fromLatin1(id)), createdStamp);
             throw std::runtime_error("the page failed");
         }),
                      std::runtime_error);
-        ASSERT_TRUE(StatusRowPlaces::storeFromServer(c, serverRow(QStringLiteral("abc000000000006")), created));
+        ASSERT_TRUE(StatusRowPlaces::storeFromServer(c, serverRow(QStringLiteral("abc000000000006")), createdStamp));
         EXPECT_EQ(inPlaceOrder(c), (QStringList{QStringLiteral("abc000000000005"), QStringLiteral("abc000000000006"),
                                                 QStringLiteral("abc000000000007")}));
     });
@@ -116,11 +116,11 @@ TEST(StatusRowPlaces, AMillisecondFilledToItsTopIsSpreadInItsOrder)
 {
     EncryptedStore store;
     store.run([](sql::Connection& c) {
-        ASSERT_TRUE(StatusRowPlaces::storeFromServer(c, serverRow(QStringLiteral("abc000000000005")), created));
+        ASSERT_TRUE(StatusRowPlaces::storeFromServer(c, serverRow(QStringLiteral("abc000000000005")), createdStamp));
         const qint64 first = c.queryValue(QStringLiteral("SELECT rowid FROM inventory_status_info")).toLongLong();
         c.upsertWholeAt(serverRow(QStringLiteral("abc000000000009")), first + (qint64(1) << 16) - 1);
         for (const char* id : {"abc000000000007", "abc00000000000z", "abc000000000001"})
-            ASSERT_TRUE(StatusRowPlaces::storeFromServer(c, serverRow(QString::fromLatin1(id)), created));
+            ASSERT_TRUE(StatusRowPlaces::storeFromServer(c, serverRow(QString::fromLatin1(id)), createdStamp));
         EXPECT_EQ(inPlaceOrder(c), (QStringList{QStringLiteral("abc000000000001"), QStringLiteral("abc000000000005"),
                                                 QStringLiteral("abc000000000007"), QStringLiteral("abc000000000009"),
                                                 QStringLiteral("abc00000000000z")}));

@@ -8,6 +8,7 @@
 #include "app/routes/screen_openers.h"
 #include "fixtures/app_screen.h"
 #include "fixtures/encrypted_store.h"
+#include "fixtures/in_march.h"
 #include "fixtures/screen_driver.h"
 #include "fixtures/signed_in_user.h"
 #include "fixtures/user_input.h"
@@ -22,11 +23,6 @@
 #include <functional>
 
 namespace {
-
-QDateTime at(int day)
-{
-    return QDateTime(QDate(2024, 3, day), QTime(10, 0));
-}
 
 // What a user clicks to open a dialog that reads first: where it is reached from, and the
 // dialog's title.
@@ -46,16 +42,16 @@ protected:
     {
         store.run([](sql::Connection& c) {
             c.insert(product_info{"tray", "Tray", "S_001", std::nullopt, true, enumIndex(ProductType::sales), 1, 1, 1,
-                                  at(1), std::nullopt, std::nullopt});
+                                  inMarch(1), std::nullopt, std::nullopt});
             client_info customer;
             customer.id = QStringLiteral("kiran");
             customer.name = QStringLiteral("Kiran Mills");
             customer.type = enumIndex(ClientType::customer);
             c.insert(customer);
-            c.insert(inventory_doc_info{"doc-t", at(2), enumIndex(DocTypes::internal), "NB-1", std::nullopt,
+            c.insert(inventory_doc_info{"doc-t", inMarch(2), enumIndex(DocTypes::internal), "NB-1", std::nullopt,
                                         std::nullopt, std::nullopt, std::nullopt, 0, std::nullopt});
             c.insert(inventory_info{"t1", "T-1", 0, "tray", "doc-t"});
-            c.insert(inventory_status_info{"t1-0", "[4,4,3]", 0, "[1.0,1.0,1.0]", 0, "", at(2), 0, "t1", "t1-0"});
+            c.insert(inventory_status_info{"t1-0", "[4,4,3]", 0, "[1.0,1.0,1.0]", 0, "", inMarch(2), 0, "t1", "t1-0"});
         });
         installScreenOpeners();
         AppScreen::showDashboard(window);

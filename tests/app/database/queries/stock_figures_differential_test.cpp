@@ -4,6 +4,7 @@
 #include "app/database/models/inventory_db.h"
 #include "app/database/schema/tables.h"
 #include "fixtures/encrypted_store.h"
+#include "fixtures/in_march.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +14,6 @@
 #include <stdexcept>
 
 namespace {
-
-QDateTime at(int day, int hour, int minute = 0)
-{
-    return QDateTime(QDate(2024, 3, day), QTime(hour, minute));
-}
-
-qint64 secondsOf(const QDateTime& date)
-{
-    return sql::ValueTraits<QDateTime>::toSql(date).toLongLong();
-}
 
 // The former statement, word for word but for its filter (%1) and the stage count written out.
 const char* const groupedStatement =
@@ -96,7 +87,7 @@ std::optional<T> answer(F query)
 QMap<QString, ProductStagesStats> referenceByType(EncryptedStore& store, ProductType type, const QDateTime& cutoff)
 {
     QMap<QString, ProductStagesStats> result;
-    const auto rows = groupedRows(store, " AND pi.type = ? ", {enumIndex(type)}, {secondsOf(cutoff)});
+    const auto rows = groupedRows(store, " AND pi.type = ? ", {enumIndex(type)}, {sql::storedSeconds(cutoff)});
     for (const GroupedRow& row : rows.value_or(QList<GroupedRow>{}))
         result.insert(row.productId, ProductStagesStats::fromJsonText(row.json));
     return result;
@@ -104,7 +95,7 @@ QMap<QString, ProductStagesStats> referenceByType(EncryptedStore& store, Product
 
 ProductStagesStats referenceOfProduct(EncryptedStore& store, const QString& productId, const QDateTime& cutoff)
 {
-    const auto rows = groupedRows(store, " AND ii.product_id = ? ", {productId}, {secondsOf(cutoff)});
+    const auto rows = groupedRows(store, " AND ii.product_id = ? ", {productId}, {sql::storedSeconds(cutoff)});
     return rows && !rows->isEmpty() ? ProductStagesStats::fromJsonText(rows->first().json) : ProductStagesStats{};
 }
 
@@ -114,7 +105,7 @@ QMap<QDateTime, ProductStagesStats> referenceSeries(EncryptedStore& store, const
 {
     QList<qint64> cutoffs;
     for (const QDateTime& day : days)
-        cutoffs << secondsOf(QDateTime(day.date(), QTime(23, 59, 59)));
+        cutoffs << sql::storedSeconds(QDateTime(day.date(), QTime(23, 59, 59)));
     const QString filter = " AND ii.product_id = ? ";
     QMap<QDateTime, ProductStagesStats> result;
     if (const auto rows = groupedRows(store, filter, {productId}, cutoffs)) {
@@ -185,7 +176,7 @@ void storeRow(sql::Connection& c, const QString& id, const QString& batch, const
 {
     c.execute("INSERT INTO inventory_status_info (id, states_map, unit, unit_value, used, note, date, action,"
               " inventory_id, parent_status_id) VALUES (?, ?, ?, ?, ?, '', ?, 0, ?, ?)",
-              {id, states, unit, measures, used, secondsOf(date), batch, id});
+              {id, states, unit, measures, used, sql::storedSeconds(date), batch, id});
 }
 
 void storeProduct(sql::Connection& c, const QString& id, ProductType type, const QVariant& baseUnit,
@@ -194,12 +185,12 @@ void storeProduct(sql::Connection& c, const QString& id, ProductType type, const
     c.execute(
         "INSERT INTO product_info (id, name, code, enabled, type, pkg_multiplier, base_unit, action, product_date)"
         " VALUES (?, ?, ?, 1, ?, ?, ?, 0, ?)",
-        {id, id, id.toUpper(), enumIndex(type), pkgMultiplier, baseUnit, secondsOf(at(1, 9))});
+        {id, id, id.toUpper(), enumIndex(type), pkgMultiplier, baseUnit, sql::storedSeconds(inMarch(1, 9))});
 }
 
 void storeBatch(sql::Connection& c, const QString& id, const QString& productId)
 {
-    c.insert(inventory_doc_info{"doc-" + id, at(1, 10), 0, "DC-" + id, std::nullopt, std::nullopt, std::nullopt,
+    c.insert(inventory_doc_info{"doc-" + id, inMarch(1, 10), 0, "DC-" + id, std::nullopt, std::nullopt, std::nullopt,
                                 std::nullopt, 0, std::nullopt});
     c.insert(inventory_info{id, "B-" + id, 0, productId, "doc-" + id});
 }
@@ -209,7 +200,7 @@ void storeBatch(sql::Connection& c, const QString& id, const QString& productId)
 void expectEveryQueryAsBefore(EncryptedStore& store, const QStringList& products, const std::string& what)
 {
     auto& inventory = InventoryDB::instance();
-    for (const QDateTime& cutoff : {at(1, 23), at(2, 10), at(3, 0)}) {
+    for (const QDateTime& cutoff : {inMarch(1, 23), inMarch(2, 10), inMarch(3, 0)}) {
         const std::string when = what + " at " + cutoff.toString(Qt::ISODate).toStdString();
         for (ProductType type : {ProductType::sales, ProductType::purchase})
             expectSame(answer<QMap<QString, ProductStagesStats>>([&] { return referenceByType(store, type, cutoff); }),
@@ -224,11 +215,11 @@ void expectEveryQueryAsBefore(EncryptedStore& store, const QStringList& products
                        when + " " + p.toStdString());
         }
     }
-    const QList<QDateTime> days{at(1, 8), at(2, 8), at(3, 8), at(4, 8)};
+    const QList<QDateTime> days{inMarch(1, 8), inMarch(2, 8), inMarch(3, 8), inMarch(4, 8)};
     for (const QString& p : products)
         expectSame(answer<QMap<QDateTime, ProductStagesStats>>([&] { return referenceSeries(store, days, p); }),
                    answer<QMap<QDateTime, ProductStagesStats>>(
-                       [&] { return await(inventory.getProductStatsByDate(at(1, 8), at(4, 9), p)); }),
+                       [&] { return await(inventory.getProductStatsByDate(inMarch(1, 8), inMarch(4, 9), p)); }),
                    what + " series of " + p.toStdString());
 }
 
@@ -328,14 +319,14 @@ TEST(StockFiguresAsBefore, OddRowsGiveWhatTheGroupingStatementGave)
             storeProduct(c, "tube", ProductType::sales, 2, 1);
             storeProduct(c, "steel", ProductType::purchase, 4, 1);
             storeBatch(c, "A", "frame");
-            storeRow(c, "a0", "A", "[4,6,11]", "[1.0,0.25,2.0]", 0, 2.0, at(1, 10));
+            storeRow(c, "a0", "A", "[4,6,11]", "[1.0,0.25,2.0]", 0, 2.0, inMarch(1, 10));
             storeBatch(c, "B", "frame");
-            storeRow(c, "b0", "B", "[3,3]", "[1.0,1.0]", 0, 0.0, at(1, 11));
-            storeRow(c, "b1", "B", k.states, k.measures, k.unit, k.used, at(2, 10));
+            storeRow(c, "b0", "B", "[3,3]", "[1.0,1.0]", 0, 0.0, inMarch(1, 11));
+            storeRow(c, "b1", "B", k.states, k.measures, k.unit, k.used, inMarch(2, 10));
             storeBatch(c, "T", "tube");
-            storeRow(c, "t0", "T", "[4]", "[2.0]", 0, 0.0, at(1, 10));
+            storeRow(c, "t0", "T", "[4]", "[2.0]", 0, 0.0, inMarch(1, 10));
             storeBatch(c, "S", "steel");
-            storeRow(c, "s0", "S", "[15]", "[7.5]", 0, 0.0, at(1, 10));
+            storeRow(c, "s0", "S", "[15]", "[7.5]", 0, 0.0, inMarch(1, 10));
         });
         expectEveryQueryAsBefore(store, {"frame", "tube", "steel"}, k.what);
     }
@@ -363,11 +354,11 @@ TEST(StockFiguresAsBefore, BatchesOfOneProductMeetAsTheyDidInSql)
             storeProduct(c, "frame", ProductType::sales, 4, 2);
             for (const char* batch : {"A", "B", "C"})
                 storeBatch(c, batch, "frame");
-            storeRow(c, "a0", "A", "[4,4,6]", "[0.1,0.2,0.3]", k.unitA, k.usedA, at(1, 10));
-            storeRow(c, "b0", "B", "[6,4]", R"([0.7,"1.25"])", k.unitB, k.usedB, at(2, 10));
+            storeRow(c, "a0", "A", "[4,4,6]", "[0.1,0.2,0.3]", k.unitA, k.usedA, inMarch(1, 10));
+            storeRow(c, "b0", "B", "[6,4]", R"([0.7,"1.25"])", k.unitB, k.usedB, inMarch(2, 10));
             // Of two rows of C at one moment, the larger `used` is the later in its history.
-            storeRow(c, "c1", "C", "[4]", "[100.0]", 0, 3.0, at(2, 12));
-            storeRow(c, "c0", "C", "[4]", "[1000.0]", 0, 1.0, at(2, 12));
+            storeRow(c, "c1", "C", "[4]", "[100.0]", 0, 3.0, inMarch(2, 12));
+            storeRow(c, "c0", "C", "[4]", "[1000.0]", 0, 1.0, inMarch(2, 12));
         });
         expectEveryQueryAsBefore(store, {"frame"}, k.what);
     }
@@ -430,7 +421,7 @@ TEST(StockFiguresAsBefore, RandomPieceArraysGiveWhatTheGroupingStatementGave)
                         const QString values = plain ? array({"1.5", "0.25", "2", "0.1", "0.2"}, measureCount)
                                                      : array(measures, measureCount);
                         storeRow(c, QStringLiteral("%1r%2").arg(batch).arg(r), batch, states, values, int(random() % 3),
-                                 0.5 * double(random() % 4), at(1 + r, 10 + int(random() % 2)));
+                                 0.5 * double(random() % 4), inMarch(1 + r, 10 + int(random() % 2)));
                     }
                 }
             }

@@ -2,6 +2,7 @@
 #include "app/database/queries/stock_history.h"
 #include "app/database/schema/tables.h"
 #include "fixtures/encrypted_store.h"
+#include "fixtures/in_march.h"
 #include "platform/sql/record.h"
 
 #include <QJsonArray>
@@ -12,15 +13,10 @@
 
 namespace {
 
-QDateTime at(int day, int hour, int minute = 0, int second = 0)
-{
-    return QDateTime(QDate(2024, 3, day), QTime(hour, minute, second));
-}
-
 product_info product(const QString& id, int type, int baseUnit = 4, int pkg = 2)
 {
-    return product_info{id,       id, id.toUpper(), std::nullopt, true,        type, pkg,
-                        baseUnit, 0,  at(1, 9),     std::nullopt, std::nullopt};
+    return product_info{id,       id, id.toUpper(),  std::nullopt, true,        type, pkg,
+                        baseUnit, 0,  inMarch(1, 9), std::nullopt, std::nullopt};
 }
 
 inventory_status_info status(const QString& id, const QString& batch, const QString& states, const QString& measures,
@@ -32,7 +28,7 @@ inventory_status_info status(const QString& id, const QString& batch, const QStr
 
 void batch(sql::Connection& c, const QString& id, const QString& productId, int docType = 0)
 {
-    c.insertOrReplace(inventory_doc_info{"doc-" + id, at(1, 10), docType, "DC-" + id, std::nullopt, std::nullopt,
+    c.insertOrReplace(inventory_doc_info{"doc-" + id, inMarch(1, 10), docType, "DC-" + id, std::nullopt, std::nullopt,
                                          std::nullopt, std::nullopt, 0, std::nullopt});
     c.insert(inventory_info{id, "B-" + id, 0, productId, "doc-" + id});
 }
@@ -43,10 +39,10 @@ void seedFrames(sql::Connection& c)
 {
     c.insert(product("frame", int(ProductType::sales)));
     batch(c, "A", "frame");
-    c.insert(status("a0", "A", "[3,3,3]", "[1.5,2.0,2.5]", 0, 0.0, at(1, 10)));
-    c.insert(status("a1", "A", "[4,4,3]", "[1.5,2.0,2.5]", 1, 0.5, at(2, 23, 30)));
+    c.insert(status("a0", "A", "[3,3,3]", "[1.5,2.0,2.5]", 0, 0.0, inMarch(1, 10)));
+    c.insert(status("a1", "A", "[4,4,3]", "[1.5,2.0,2.5]", 1, 0.5, inMarch(2, 23, 30)));
     batch(c, "B", "frame");
-    c.insert(status("b0", "B", "[4,11]", "[3.0]", 0, 2.0, at(1, 12)));
+    c.insert(status("b0", "B", "[4,11]", "[3.0]", 0, 2.0, inMarch(1, 12)));
 }
 
 using Stats = QMap<Stages, ProductStats>;
@@ -67,10 +63,10 @@ TEST(StockStatistics, OneProductPerStageAtADateAndAfterABatchIsDeleted)
     auto& inventory = InventoryDB::instance();
 
     EXPECT_EQ(await(inventory.getProductStats("frame")).stats, latestFrames);
-    EXPECT_EQ(await(inventory.getProductStats("frame", std::nullopt, at(2, 23, 29, 59))).stats, framesOnTheFirst);
-    EXPECT_EQ(await(inventory.getProductStats("frame", std::nullopt, at(1, 11))).stats,
+    EXPECT_EQ(await(inventory.getProductStats("frame", std::nullopt, inMarch(2, 23, 29, 59))).stats, framesOnTheFirst);
+    EXPECT_EQ(await(inventory.getProductStats("frame", std::nullopt, inMarch(1, 11))).stats,
               (Stats{{Stages::saleProduction, {6.0, 0.0, 0, 4, 2}}}));
-    EXPECT_EQ(await(inventory.getProductStats("frame", std::nullopt, at(1, 9))).stats, Stats{});
+    EXPECT_EQ(await(inventory.getProductStats("frame", std::nullopt, inMarch(1, 9))).stats, Stats{});
     EXPECT_EQ(await(inventory.getProductStats("frame", QStringLiteral("B-B"))).stats,
               (Stats{{Stages::saleFG, {3.0, 2.0, 0, 4, 2}}, {Stages::saleReject, {0.0, 2.0, 0, 4, 2}}}));
     EXPECT_EQ(await(inventory.getProductStats("nothing")).stats, Stats{});
@@ -78,7 +74,7 @@ TEST(StockStatistics, OneProductPerStageAtADateAndAfterABatchIsDeleted)
     await(inventory.markInventoryDeleted("B", 0));
     EXPECT_EQ(await(inventory.getProductStats("frame")).stats,
               (Stats{{Stages::saleProduction, {2.5, 0.5, 1, 4, 2}}, {Stages::saleFG, {3.5, 0.5, 1, 4, 2}}}));
-    EXPECT_EQ(await(inventory.getProductsStats(at(3, 0), ProductType::sales)).keys(), QStringList{"frame"});
+    EXPECT_EQ(await(inventory.getProductsStats(inMarch(3, 0), ProductType::sales)).keys(), QStringList{"frame"});
 }
 
 TEST(StockStatistics, DaySeriesTakesEachDayAtItsLastSecond)
@@ -88,14 +84,14 @@ TEST(StockStatistics, DaySeriesTakesEachDayAtItsLastSecond)
     // From 08:00 on the 29th of February to 09:00 on the 3rd of March: four days, the first
     // without stock; the 23:30 move counts for its own day.
     const QDateTime start(QDate(2024, 2, 29), QTime(8, 0));
-    const auto series = await(InventoryDB::instance().getProductStatsByDate(start, at(3, 9), "frame"));
+    const auto series = await(InventoryDB::instance().getProductStatsByDate(start, inMarch(3, 9), "frame"));
     QMap<QDateTime, Stats> figures;
     for (auto it = series.begin(); it != series.end(); ++it)
         figures.insert(it.key(), it.value().stats);
-    EXPECT_EQ(
-        figures,
-        (QMap<QDateTime, Stats>{{at(1, 8), framesOnTheFirst}, {at(2, 8), latestFrames}, {at(3, 8), latestFrames}}));
-    EXPECT_TRUE(await(InventoryDB::instance().getProductStatsByDate(at(3, 9), at(3, 9), "frame")).isEmpty());
+    EXPECT_EQ(figures,
+              (QMap<QDateTime, Stats>{
+                  {inMarch(1, 8), framesOnTheFirst}, {inMarch(2, 8), latestFrames}, {inMarch(3, 8), latestFrames}}));
+    EXPECT_TRUE(await(InventoryDB::instance().getProductStatsByDate(inMarch(3, 9), inMarch(3, 9), "frame")).isEmpty());
 }
 
 TEST(StockStatistics, ProductsOfATypeCountOneRowPerBatchLikeOneProduct)
@@ -106,22 +102,23 @@ TEST(StockStatistics, ProductsOfATypeCountOneRowPerBatchLikeOneProduct)
         c.insert(product("bike", int(ProductType::sales), 1, 1));
         batch(c, "C", "bike");
         // Two rows at the newest date: the one stored last counts.
-        c.insert(status("c0", "C", "[4,4]", "[1,1]", 0, 0, at(2, 10)));
-        c.insert(status("c1", "C", "[6,4]", "[1,1]", 0, 0, at(2, 10)));
+        c.insert(status("c0", "C", "[4,4]", "[1,1]", 0, 0, inMarch(2, 10)));
+        c.insert(status("c1", "C", "[6,4]", "[1,1]", 0, 0, inMarch(2, 10)));
         c.insert(product("steel", int(ProductType::purchase)));
         batch(c, "S", "steel");
-        c.insert(status("s0", "S", "[15]", "[7.5]", 0, 0, at(1, 10)));
+        c.insert(status("s0", "S", "[15]", "[7.5]", 0, 0, inMarch(1, 10)));
         c.insert(product("idle", int(ProductType::sales)));
     });
     const Stats bike{{Stages::saleFG, {1.0, 0, 0, 1, 1}}, {Stages::saleStore1, {1.0, 0, 0, 1, 1}}};
     auto& inventory = InventoryDB::instance();
     EXPECT_EQ(await(inventory.getProductStats("bike")).stats, bike);
-    const auto all = await(inventory.getProductsStats(at(3, 0), ProductType::sales));
+    const auto all = await(inventory.getProductsStats(inMarch(3, 0), ProductType::sales));
     EXPECT_EQ(all.keys(), (QStringList{"bike", "frame"}));
     EXPECT_EQ(all.value("bike").stats, bike);
     EXPECT_EQ(all.value("frame").stats, latestFrames);
-    EXPECT_EQ(await(inventory.getProductsStats(at(2, 0), ProductType::sales)).value("frame").stats, framesOnTheFirst);
-    EXPECT_EQ(await(inventory.getProductsStats(at(3, 0), ProductType::purchase)).value("steel").stats,
+    EXPECT_EQ(await(inventory.getProductsStats(inMarch(2, 0), ProductType::sales)).value("frame").stats,
+              framesOnTheFirst);
+    EXPECT_EQ(await(inventory.getProductsStats(inMarch(3, 0), ProductType::purchase)).value("steel").stats,
               (Stats{{Stages::purchaseStock, {7.5, 0, 0, 4, 2}}}));
 }
 
@@ -150,18 +147,19 @@ TEST(StockStatistics, AnUnreadableRowIsLeftOutAlone)
             seedFrames(c);
             c.insert(product("tube", int(ProductType::sales)));
             batch(c, "T", "tube");
-            c.insert(status("t0", "T", "[4]", "[2.0]", 0, 0, at(1, 10)));
-            c.insert(status("bad", "B", k.states, k.measures, 0, 0, at(2, 12)));
+            c.insert(status("t0", "T", "[4]", "[2.0]", 0, 0, inMarch(1, 10)));
+            c.insert(status("bad", "B", k.states, k.measures, 0, 0, inMarch(2, 12)));
         });
         auto& inventory = InventoryDB::instance();
         EXPECT_EQ(await(inventory.getProductStats("frame")).stats, batchAOnly) << k.what;
-        EXPECT_EQ(await(inventory.getProductStats("frame", std::nullopt, at(1, 23))).stats, framesOnTheFirst) << k.what;
-        const auto all = await(inventory.getProductsStats(at(3, 0), ProductType::sales));
+        EXPECT_EQ(await(inventory.getProductStats("frame", std::nullopt, inMarch(1, 23))).stats, framesOnTheFirst)
+            << k.what;
+        const auto all = await(inventory.getProductsStats(inMarch(3, 0), ProductType::sales));
         EXPECT_EQ(all.value("frame").stats, batchAOnly) << k.what;
         EXPECT_EQ(all.value("tube").stats, (Stats{{Stages::saleFG, {2.0, 0, 0, 4, 2}}})) << k.what;
-        const auto series = await(inventory.getProductStatsByDate(at(1, 8), at(3, 9), "frame"));
-        EXPECT_EQ(series.keys(), (QList<QDateTime>{at(1, 8), at(2, 8), at(3, 8)})) << k.what;
-        EXPECT_EQ(series.value(at(2, 8)).stats, batchAOnly) << k.what;
+        const auto series = await(inventory.getProductStatsByDate(inMarch(1, 8), inMarch(3, 9), "frame"));
+        EXPECT_EQ(series.keys(), (QList<QDateTime>{inMarch(1, 8), inMarch(2, 8), inMarch(3, 8)})) << k.what;
+        EXPECT_EQ(series.value(inMarch(2, 8)).stats, batchAOnly) << k.what;
         QStringList finished;
         for (const DashboardBatchItemByStage& item : await(inventory.getBatchListByStage(Stages::saleFG, "frame")))
             finished << item.batchNo;
@@ -174,21 +172,22 @@ TEST(StockStatistics, BatchesAtAStageAndStatusRowsByDay)
     EncryptedStore store;
     store.run([](sql::Connection& c) {
         seedFrames(c);
-        c.insert(status("b1", "B", "[10,10]", "[3.0,1.0]", 0, 0, at(3, 0))); // dispatched at midnight
+        c.insert(status("b1", "B", "[10,10]", "[3.0,1.0]", 0, 0, inMarch(3, 0))); // dispatched at midnight
     });
     auto& inventory = InventoryDB::instance();
     const auto finished = await(inventory.getBatchListByStage(Stages::saleFG, "frame"));
-    EXPECT_EQ(finished, (QList<DashboardBatchItemByStage>{{"B-A", at(2, 23, 30), "[4,4,3]", 2}}));
+    EXPECT_EQ(finished, (QList<DashboardBatchItemByStage>{{"B-A", inMarch(2, 23, 30), "[4,4,3]", 2}}));
     const auto dispatched = await(inventory.getBatchListByStage(Stages::saleDispatch, "frame"));
     ASSERT_EQ(dispatched.size(), 1);
     EXPECT_EQ(dispatched.first().batchNo, "B-B");
 
-    const auto byDay = await(inventory.getInventoryStatusByDateInterval("frame", at(1, 12), at(3, 0)));
+    const auto byDay = await(inventory.getInventoryStatusByDateInterval("frame", inMarch(1, 12), inMarch(3, 0)));
     QMap<QDateTime, QStringList> ids;
     for (auto it = byDay.begin(); it != byDay.end(); ++it)
         for (const inventory_status_info& row : it.value())
             ids[it.key()] << row.id;
-    EXPECT_EQ(ids, (QMap<QDateTime, QStringList>{{at(1, 0), {"b0"}}, {at(2, 0), {"a1"}}, {at(3, 0), {"b1"}}}));
+    EXPECT_EQ(
+        ids, (QMap<QDateTime, QStringList>{{inMarch(1, 0), {"b0"}}, {inMarch(2, 0), {"a1"}}, {inMarch(3, 0), {"b1"}}}));
 }
 
 TEST(StockStatistics, BillOfMaterialGivesEachMaterialBatchsConsumption)
@@ -199,17 +198,17 @@ TEST(StockStatistics, BillOfMaterialGivesEachMaterialBatchsConsumption)
         c.insert(product("steel", int(ProductType::purchase), 4));
         c.insert(product("tube", int(ProductType::purchase), 2));
         batch(c, "P", "frame", 2);
-        c.insert(status("p0", "P", "[3]", "[1.0]", 0, 0, at(2, 10)));
+        c.insert(status("p0", "P", "[3]", "[1.0]", 0, 0, inMarch(2, 10)));
         batch(c, "M", "steel");
-        c.insert(status("m0", "M", "[15,15]", "[10.0,10.0]", 0, 0, at(1, 10)));
-        c.insert(status("m1", "M", "[15,15]", "[10.0,6.5]", 1, 0, at(2, 10), "p0"));
+        c.insert(status("m0", "M", "[15,15]", "[10.0,10.0]", 0, 0, inMarch(1, 10)));
+        c.insert(status("m1", "M", "[15,15]", "[10.0,6.5]", 1, 0, inMarch(2, 10), "p0"));
         batch(c, "N", "tube");
-        c.insert(status("n0", "N", "[15]", "[5.0]", 0, 0, at(1, 10)));
-        c.insert(status("n1", "N", "[15]", "[4.25]", 2, 0, at(2, 10), "p0"));
-        c.insert(status("n2", "N", "[15]", "[4.0]", 2, 0, at(3, 10), "other")); // another production's
+        c.insert(status("n0", "N", "[15]", "[5.0]", 0, 0, inMarch(1, 10)));
+        c.insert(status("n1", "N", "[15]", "[4.25]", 2, 0, inMarch(2, 10), "p0"));
+        c.insert(status("n2", "N", "[15]", "[4.0]", 2, 0, inMarch(3, 10), "other")); // another production's
         batch(c, "F", "frame"); // a sale product drawn on is no material
-        c.insert(status("f0", "F", "[4]", "[2.0]", 0, 0, at(1, 10)));
-        c.insert(status("f1", "F", "[4]", "[1.0]", 0, 0, at(2, 10), "p0"));
+        c.insert(status("f0", "F", "[4]", "[2.0]", 0, 0, inMarch(1, 10)));
+        c.insert(status("f1", "F", "[4]", "[1.0]", 0, 0, inMarch(2, 10), "p0"));
     });
     auto items = await(InventoryDB::instance().getBillOfMaterials("P"));
     std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.batchNo < b.batchNo; });
@@ -229,18 +228,18 @@ TEST(StockStatistics, RowsOfOneDateFollowTheHistoryNotTheStoringOrder)
         c.insert(product("frame", int(ProductType::sales)));
         c.insert(product("steel", int(ProductType::purchase), 4));
         batch(c, "P", "frame", 2);
-        c.insert(status("p0", "P", "[3]", "[1.0]", 0, 0, at(2, 10)));
+        c.insert(status("p0", "P", "[3]", "[1.0]", 0, 0, inMarch(2, 10)));
         batch(c, "Q", "frame", 2);
-        c.insert(status("q0", "Q", "[3]", "[1.0]", 0, 0, at(2, 10)));
+        c.insert(status("q0", "Q", "[3]", "[1.0]", 0, 0, inMarch(2, 10)));
         batch(c, "M", "steel");
-        c.insert(status("m0", "M", "[15]", "[10.0]", 0, 0, at(1, 10)));
+        c.insert(status("m0", "M", "[15]", "[10.0]", 0, 0, inMarch(1, 10)));
         // Two productions at one moment drew on M: P took 2, then Q took 3.
-        c.insert(status("mq", "M", "[15]", "[5.0]", 0, 5.0, at(2, 10), "q0"));
-        c.insert(status("mp", "M", "[15]", "[8.0]", 0, 2.0, at(2, 10), "p0"));
+        c.insert(status("mq", "M", "[15]", "[5.0]", 0, 5.0, inMarch(2, 10), "q0"));
+        c.insert(status("mp", "M", "[15]", "[8.0]", 0, 2.0, inMarch(2, 10), "p0"));
     });
     auto& inventory = InventoryDB::instance();
     EXPECT_EQ(await(inventory.getProductStats("steel")).stats, (Stats{{Stages::purchaseStock, {5.0, 5.0, 0, 4, 2}}}));
-    EXPECT_EQ(await(inventory.getProductsStats(at(3, 0), ProductType::purchase)).value("steel").stats,
+    EXPECT_EQ(await(inventory.getProductsStats(inMarch(3, 0), ProductType::purchase)).value("steel").stats,
               (Stats{{Stages::purchaseStock, {5.0, 5.0, 0, 4, 2}}}));
 
     const QList<BillOfMaterialDBItem> byP = await(inventory.getBillOfMaterials("P"));
@@ -305,11 +304,6 @@ Stats plainReading(sql::Connection& c, const QStringList& products, std::optiona
     return stats;
 }
 
-qint64 secondsOf(const QDateTime& date)
-{
-    return sql::ValueTraits<QDateTime>::toSql(date).toLongLong();
-}
-
 // The stock history read the plain way: every row with its batch, the live ones of live batches
 // kept, sorted by (date, used, storing order); each batch's last row before the start, and the
 // rows from the start to the end.
@@ -327,7 +321,7 @@ QHash<QString, ProductStockHistory> plainHistory(sql::Connection& c, const QDate
                  " INNER JOIN inventory_info AS ii ON ii.id = isi.inventory_id")) {
         const auto status = sql::fromRow<inventory_status_info>(row);
         if (row.value(u"batch_action").toInt() < 3 && status.action < 3)
-            rows.append({{secondsOf(status.date), status.used, row.value(u"place").toLongLong()},
+            rows.append({{sql::storedSeconds(status.date), status.used, row.value(u"place").toLongLong()},
                          row.value(u"product").toString(),
                          status});
     }
@@ -361,29 +355,29 @@ void seedEdges(sql::Connection& c)
     c.insert(product("steel", int(ProductType::purchase)));
     c.insert(product("idle", int(ProductType::sales)));
     batch(c, "A", "frame");
-    c.insert(status("a0", "A", "[3,3]", "[1.0,2.0]", 0, 0.0, at(1, 10)));
-    c.insert(status("a1", "A", "[4,3]", "[1.0,2.0]", 1, 0.5, at(2, 23, 59, 59)));
-    c.insert(status("a2", "A", "[4,4]", "[1.0,2.0]", 2, 0.5, at(3, 0)));
+    c.insert(status("a0", "A", "[3,3]", "[1.0,2.0]", 0, 0.0, inMarch(1, 10)));
+    c.insert(status("a1", "A", "[4,3]", "[1.0,2.0]", 1, 0.5, inMarch(2, 23, 59, 59)));
+    c.insert(status("a2", "A", "[4,4]", "[1.0,2.0]", 2, 0.5, inMarch(3, 0)));
     batch(c, "B", "frame");
-    c.insert(status("b0", "B", "[3,3,3]", "[1.0,1.0,1.0]", 0, 0.0, at(1, 12)));
+    c.insert(status("b0", "B", "[3,3,3]", "[1.0,1.0,1.0]", 0, 0.0, inMarch(1, 12)));
     // One moment: of equal `used` the row stored last is the later; the smaller `used`,
     // stored after them all, is the earliest of the moment.
-    c.insert(status("b2", "B", "[6,6,3]", "[1.0,1.0,1.0]", 0, 3.0, at(2, 10)));
-    c.insert(status("b3", "B", "[10,6,3]", "[1.0,1.0,1.0]", 0, 3.0, at(2, 10)));
-    c.insert(status("b4", "B", "[10,10,3]", "[1.0,1.0,1.0]", 2, 3.0, at(2, 10)));
-    c.insert(status("b1", "B", "[4,3,3]", "[1.0,1.0,1.0]", 1, 1.0, at(2, 10)));
-    c.insert(status("a9", "A", "[3,4]", "[1.0,2.0]", 0, 2.0, at(2, 10))); // between B's, by `used`
+    c.insert(status("b2", "B", "[6,6,3]", "[1.0,1.0,1.0]", 0, 3.0, inMarch(2, 10)));
+    c.insert(status("b3", "B", "[10,6,3]", "[1.0,1.0,1.0]", 0, 3.0, inMarch(2, 10)));
+    c.insert(status("b4", "B", "[10,10,3]", "[1.0,1.0,1.0]", 2, 3.0, inMarch(2, 10)));
+    c.insert(status("b1", "B", "[4,3,3]", "[1.0,1.0,1.0]", 1, 1.0, inMarch(2, 10)));
+    c.insert(status("a9", "A", "[3,4]", "[1.0,2.0]", 0, 2.0, inMarch(2, 10))); // between B's, by `used`
     batch(c, "D", "frame"); // deleted with its document
-    c.insert(status("d0", "D", "[4]", "[9.0]", 0, 0.0, at(1, 10)));
+    c.insert(status("d0", "D", "[4]", "[9.0]", 0, 0.0, inMarch(1, 10)));
     c.execute("UPDATE inventory_info SET action = 3 WHERE id = 'D'");
     batch(c, "E", "frame"); // no rows yet
     batch(c, "C", "bike");
-    c.insert(status("c0", "C", "[4]", "[2.0]", 0, 0.0, at(2, 10)));
-    c.insert(status("c1", "C", "[6]", "[2.0]", 0, 0.0, at(2, 11)));
+    c.insert(status("c0", "C", "[4]", "[2.0]", 0, 0.0, inMarch(2, 10)));
+    c.insert(status("c1", "C", "[6]", "[2.0]", 0, 0.0, inMarch(2, 11)));
     c.execute("UPDATE inventory_status_info SET action = 3 WHERE id = 'c1'");
     batch(c, "S", "steel");
-    c.insert(status("s0", "S", "[15]", "[7.5]", 0, 0.0, at(1, 10)));
-    c.insert(status("s1", "S", "[15]", "[5.0]", 0, 2.5, at(2, 10)));
+    c.insert(status("s0", "S", "[15]", "[7.5]", 0, 0.0, inMarch(1, 10)));
+    c.insert(status("s1", "S", "[15]", "[5.0]", 0, 2.5, inMarch(2, 10)));
 }
 
 } // namespace
@@ -398,13 +392,15 @@ TEST(StockStatistics, NewestRowPerBatchMatchesThePlainReading)
     const QStringList sales{"frame", "bike", "idle"};
 
     QList<QDateTime> cutoffs;
-    for (const QDateTime& row : {at(1, 10), at(1, 12), at(2, 10), at(2, 11), at(2, 23, 59, 59), at(3, 0)})
+    for (const QDateTime& row :
+         {inMarch(1, 10), inMarch(1, 12), inMarch(2, 10), inMarch(2, 11), inMarch(2, 23, 59, 59), inMarch(3, 0)})
         cutoffs << row.addSecs(-1) << row << row.addSecs(1);
     for (const QDateTime& cutoff : cutoffs) {
         const QString when = cutoff.toString(Qt::ISODate);
         const auto byType = await(inventory.getProductsStats(cutoff, ProductType::sales));
         for (const QString& p : sales) {
-            const Stats plain = store.run([&](sql::Connection& c) { return plainReading(c, {p}, secondsOf(cutoff)); });
+            const Stats plain =
+                store.run([&](sql::Connection& c) { return plainReading(c, {p}, sql::storedSeconds(cutoff)); });
             EXPECT_EQ(byType.value(p).stats, plain) << qPrintable(p) << " at " << qPrintable(when);
             EXPECT_EQ(byType.contains(p), !plain.isEmpty()) << qPrintable(p) << " at " << qPrintable(when);
             EXPECT_EQ(await(inventory.getProductStats(p, std::nullopt, cutoff)).stats, plain)
@@ -412,11 +408,11 @@ TEST(StockStatistics, NewestRowPerBatchMatchesThePlainReading)
         }
         EXPECT_EQ(await(inventory.getProductStats("frame", QStringLiteral("B-B"), cutoff)).stats,
                   store.run([&](sql::Connection& c) {
-                      return plainReading(c, {"frame"}, secondsOf(cutoff), QStringLiteral("B-B"));
+                      return plainReading(c, {"frame"}, sql::storedSeconds(cutoff), QStringLiteral("B-B"));
                   }))
             << qPrintable(when);
         EXPECT_EQ(await(inventory.getProductsStats(cutoff, ProductType::purchase)).value("steel").stats,
-                  store.run([&](sql::Connection& c) { return plainReading(c, {"steel"}, secondsOf(cutoff)); }))
+                  store.run([&](sql::Connection& c) { return plainReading(c, {"steel"}, sql::storedSeconds(cutoff)); }))
             << qPrintable(when);
     }
     for (const QString& p : sales)
@@ -425,10 +421,10 @@ TEST(StockStatistics, NewestRowPerBatchMatchesThePlainReading)
         })) << qPrintable(p);
 
     // The day series: each day at its last second, the row at 23:59:59 on its own day.
-    const auto series = await(inventory.getProductStatsByDate(at(1, 8), at(4, 8), "frame"));
-    EXPECT_EQ(series.keys(), (QList<QDateTime>{at(1, 8), at(2, 8), at(3, 8)}));
+    const auto series = await(inventory.getProductStatsByDate(inMarch(1, 8), inMarch(4, 8), "frame"));
+    EXPECT_EQ(series.keys(), (QList<QDateTime>{inMarch(1, 8), inMarch(2, 8), inMarch(3, 8)}));
     for (auto it = series.begin(); it != series.end(); ++it) {
-        const qint64 endOfDay = secondsOf(QDateTime(it.key().date(), QTime(23, 59, 59)));
+        const qint64 endOfDay = sql::storedSeconds(QDateTime(it.key().date(), QTime(23, 59, 59)));
         EXPECT_EQ(it.value().stats, store.run([&](sql::Connection& c) { return plainReading(c, {"frame"}, endOfDay); }))
             << qPrintable(it.key().toString(Qt::ISODate));
     }
@@ -441,8 +437,10 @@ TEST(StockHistory, RowsBeforeAndDuringAPeriodMatchThePlainReading)
     EncryptedStore store;
     store.run(seedEdges);
     const QStringList products{"frame", "bike", "steel", "idle"};
-    const QList<QDateTime> starts{at(1, 10), at(1, 10, 0, 1), at(2, 10), at(2, 10, 0, 1), at(2, 12), at(3, 0)};
-    const QList<QDateTime> ends{at(2, 9, 59, 59), at(2, 10), at(2, 23, 59, 58), at(2, 23, 59, 59), at(3, 0)};
+    const QList<QDateTime> starts{inMarch(1, 10),       inMarch(1, 10, 0, 1), inMarch(2, 10),
+                                  inMarch(2, 10, 0, 1), inMarch(2, 12),       inMarch(3, 0)};
+    const QList<QDateTime> ends{inMarch(2, 9, 59, 59), inMarch(2, 10), inMarch(2, 23, 59, 58), inMarch(2, 23, 59, 59),
+                                inMarch(3, 0)};
     for (const QDateTime& start : starts) {
         for (const QDateTime& end : ends) {
             if (end < start)
@@ -466,8 +464,8 @@ TEST(StockHistory, AnUnreadableRowMarksOnlyItsProduct)
     store.run(seedEdges);
     const auto [read, plain] = store.run([](sql::Connection& c) {
         c.execute("UPDATE inventory_status_info SET states_map = '[4, 1.5]' WHERE id = 'c0'");
-        return std::pair{StockHistory::read(c, {"frame", "bike", "steel"}, at(1, 10), at(3, 0)),
-                         plainHistory(c, at(1, 10), at(3, 0))};
+        return std::pair{StockHistory::read(c, {"frame", "bike", "steel"}, inMarch(1, 10), inMarch(3, 0)),
+                         plainHistory(c, inMarch(1, 10), inMarch(3, 0))};
     });
     EXPECT_FALSE(read.value("bike").unreadable.isEmpty());
     for (const char* kept : {"frame", "steel"}) {

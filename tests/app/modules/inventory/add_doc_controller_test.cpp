@@ -22,13 +22,11 @@
 
 namespace {
 
-using MaterialStore::at;
-
 // Keeps what the controller tells the user and answers its questions with `answer`.
-class RecordingPrompts : public nav::UserPrompts {
+class AddDocPrompts : public nav::UserPrompts {
 public:
-    RecordingPrompts() { nav::Navigator::instance().setPrompts(this); }
-    ~RecordingPrompts() override { nav::Navigator::instance().setPrompts(nullptr); }
+    AddDocPrompts() { nav::Navigator::instance().setPrompts(this); }
+    ~AddDocPrompts() override { nav::Navigator::instance().setPrompts(nullptr); }
     void showMessage(const QString& message) override { messages << message; }
     void confirm(const QString&, const QString& message, std::function<void(bool)> onAnswer) override
     {
@@ -105,7 +103,7 @@ protected:
 
     EncryptedStore store;
     Clock::Fixed clock{QDateTime(QDate(2024, 3, 10), QTime(12, 0))};
-    RecordingPrompts prompts;
+    AddDocPrompts prompts;
     int closed = 0;
     int pushes = 0;
     bool realPush = false;

@@ -18,6 +18,7 @@
 #include "app/widgets/screens.h"
 #include "fixtures/app_screen.h"
 #include "fixtures/encrypted_store.h"
+#include "fixtures/in_march.h"
 #include "fixtures/material_store.h"
 #include "fixtures/screen_driver.h"
 #include "fixtures/screenshot.h"
@@ -43,8 +44,6 @@ using ScreenDriver::press;
 using ScreenDriver::type;
 
 namespace {
-
-using MaterialStore::at;
 
 // The add-document screen reached from the drawer of a signed-in owner, over a real store with
 // two purchase materials, a sale product whose bill of material takes 2 kg of resin a piece, a
@@ -172,10 +171,10 @@ protected:
     void storeInwardDocument()
     {
         store.run([](sql::Connection& c) {
-            c.insert(inventory_doc_info{"doc-in", at(5), enumIndex(DocTypes::inward), "IN-7", "BILL-1", "PO-1",
+            c.insert(inventory_doc_info{"doc-in", inMarch(5), enumIndex(DocTypes::inward), "IN-7", "BILL-1", "PO-1",
                                         std::nullopt, R"({"vehicle_no":"MH01"})", 0, "sup"});
             c.insert(inventory_info{"i1", "IN-B", 0, "resin", "doc-in"});
-            c.insert(inventory_status_info{"i1-0", "[15,15]", 2, "[1.5,1.5]", 0, "as received", at(5), 0, "i1",
+            c.insert(inventory_status_info{"i1-0", "[15,15]", 2, "[1.5,1.5]", 0, "as received", inMarch(5), 0, "i1",
                                            "i1-0"});
         });
     }
@@ -562,7 +561,7 @@ TEST_F(AddDocScreenTest, TheHeaderOfAnInwardDocumentIsCorrectedWhileItsLinesStay
     EXPECT_EQ(document.poNo, "PO-1");
     EXPECT_EQ(document.clientId, "sup");
     EXPECT_EQ(document.extras.value_or(QString()).contains("MH01"), true);
-    EXPECT_EQ(document.inventoryDate, at(5));
+    EXPECT_EQ(document.inventoryDate, inMarch(5));
     const auto status = stored<inventory_status_info>(QStringLiteral("i1-0"));
     EXPECT_EQ(status.note, "recounted");
     EXPECT_EQ(status.statesMap, "[15,15]");
@@ -577,10 +576,10 @@ TEST_F(AddDocScreenTest, TheHeaderOfAnInwardDocumentIsCorrectedWhileItsLinesStay
 TEST_F(AddDocScreenTest, AProductionDocumentOpensForItsDateAndRemarksAlone)
 {
     store.run([](sql::Connection& c) {
-        c.insert(inventory_doc_info{"doc-t", at(6), enumIndex(DocTypes::internal), "DOC_004", std::nullopt,
+        c.insert(inventory_doc_info{"doc-t", inMarch(6), enumIndex(DocTypes::internal), "DOC_004", std::nullopt,
                                     std::nullopt, std::nullopt, std::nullopt, 0, std::nullopt});
         c.insert(inventory_info{"t9", "T-9", 0, "tray", "doc-t"});
-        c.insert(inventory_status_info{"t9-0", "[3,3,3]", 0, "[1.0,1.0,1.0]", 0, "", at(6), 0, "t9", "t9-0"});
+        c.insert(inventory_status_info{"t9-0", "[3,3,3]", 0, "[1.0,1.0,1.0]", 0, "", inMarch(6), 0, "t9", "t9-0"});
     });
     AddDoc* screen = editFromDetails(QStringLiteral("doc-t"), QStringLiteral("DOC_004"));
     ASSERT_TRUE(screen);

@@ -21,6 +21,7 @@
 #include "app/widgets/screens.h"
 #include "fixtures/app_screen.h"
 #include "fixtures/encrypted_store.h"
+#include "fixtures/in_march.h"
 #include "fixtures/screen_driver.h"
 #include "fixtures/layout_check.h"
 #include "fixtures/themed_app.h"
@@ -43,11 +44,6 @@
 
 namespace {
 
-QDateTime at(int day)
-{
-    return QDateTime(QDate(2024, 3, day), QTime(10, 0));
-}
-
 // The Dispatch and batch update screens reached from their drawer entries, codes typed as a
 // scanner types them.
 class StageMoveScreenTest : public ::testing::Test {
@@ -56,11 +52,11 @@ protected:
     {
         store.run([](sql::Connection& c) {
             c.insert(product_info{"tray", "Tray", "S_001", std::nullopt, true, enumIndex(ProductType::sales), 1,
-                                  enumIndex(UnitCategory::individualUnits), 1, at(1), std::nullopt, std::nullopt});
-            c.insert(inventory_doc_info{"doc-t", at(2), enumIndex(DocTypes::internal), "NB-1", std::nullopt,
+                                  enumIndex(UnitCategory::individualUnits), 1, inMarch(1), std::nullopt, std::nullopt});
+            c.insert(inventory_doc_info{"doc-t", inMarch(2), enumIndex(DocTypes::internal), "NB-1", std::nullopt,
                                         std::nullopt, std::nullopt, std::nullopt, 0, std::nullopt});
             c.insert(inventory_info{"t1", "T-1", 0, "tray", "doc-t"});
-            c.insert(inventory_status_info{"t1-0", "[4,4,3]", 0, "[1.0,1.0,1.0]", 0, "", at(2), 0, "t1", "t1-0"});
+            c.insert(inventory_status_info{"t1-0", "[4,4,3]", 0, "[1.0,1.0,1.0]", 0, "", inMarch(2), 0, "t1", "t1-0"});
         });
         await(
             PreferenceDB::instance().putString(Preferences::saleStages,
@@ -151,18 +147,18 @@ protected:
         const int kg = enumIndex(UnitCategory::weight);
         store.run([kg](sql::Connection& c) {
             c.insert(product_info{"resin", "Resin", "P_001", std::nullopt, true, enumIndex(ProductType::purchase), 1,
-                                  kg, 1, at(1), std::nullopt, std::nullopt});
+                                  kg, 1, inMarch(1), std::nullopt, std::nullopt});
             c.insert(product_schema_info{"bom1", 2.0, 2, 0, "tray", "resin"});
             for (const char* id : {"r1", "r2"}) {
                 const QString doc = QStringLiteral("doc-") + QLatin1String(id);
-                c.insert(inventory_doc_info{doc, at(1), enumIndex(DocTypes::inward), "IN-1", std::nullopt, std::nullopt,
-                                            std::nullopt, std::nullopt, 0, std::nullopt});
+                c.insert(inventory_doc_info{doc, inMarch(1), enumIndex(DocTypes::inward), "IN-1", std::nullopt,
+                                            std::nullopt, std::nullopt, std::nullopt, 0, std::nullopt});
                 c.insert(inventory_info{id, QLatin1String(id) == "r1" ? "R-1" : "G-7", 0, "resin", doc});
                 c.insert(inventory_status_info{QLatin1String(id) + QStringLiteral("-0"), "[15,15]", 2, "[3.0,3.0]", 0,
-                                               "", at(1), 0, id, QLatin1String(id) + QStringLiteral("-0")});
+                                               "", inMarch(1), 0, id, QLatin1String(id) + QStringLiteral("-0")});
             }
             c.insert(inventory_info{"s9", "S-9", 0, "tray", "doc-t"});
-            c.insert(inventory_status_info{"s9-0", "[1]", 0, "[1.0]", 0, "", at(2), 0, "s9", "s9-0"});
+            c.insert(inventory_status_info{"s9-0", "[1]", 0, "[1.0]", 0, "", inMarch(2), 0, "s9", "s9-0"});
         });
     }
 
@@ -265,7 +261,7 @@ TEST_F(StageMoveScreenTest, TheManualEntryShowsEachFigureInAChipRedBelowOne)
     const ThemedApp theme;
     store.run([](sql::Connection& c) {
         c.insert(product_info{"lid", "Lid", "S_002", std::nullopt, true, enumIndex(ProductType::sales), 1,
-                              enumIndex(UnitCategory::individualUnits), 1, at(1), std::nullopt, std::nullopt});
+                              enumIndex(UnitCategory::individualUnits), 1, inMarch(1), std::nullopt, std::nullopt});
     });
     choose(QStringLiteral("Inventory Entry"), QStringLiteral("Challan Dispatch(Outward)"));
     auto* page = qobject_cast<InventoryStatesView*>(nav::Navigator::instance().currentPage());
@@ -513,8 +509,8 @@ TEST_F(StageMoveScreenTest, ABatchUpdateWaitsForTheUploadAtTheLimitThenMovesTheP
     store.run([](sql::Connection& c) {
         c.insert(inventory_info{"x1", "X-1", 0, "tray", "doc-t"});
         for (int i = 0; i < 26; ++i)
-            c.insert(inventory_status_info{QString("x1-%1").arg(i), "[4]", 0, "[1.0]", 0, "", at(2).addSecs(i), 1, "x1",
-                                           "x1-0"});
+            c.insert(inventory_status_info{QString("x1-%1").arg(i), "[4]", 0, "[1.0]", 0, "", inMarch(2).addSecs(i), 1,
+                                           "x1", "x1-0"});
     });
     InventoryBatchUpdate* page = batchUpdateOfAllOfT1();
     ASSERT_TRUE(page);
@@ -674,7 +670,7 @@ TEST_F(StageMoveScreenTest, ADrawerEntryTappedTwiceOpensOneScreen)
 TEST_F(StageMoveScreenTest, AScreenWhoseDepartmentIsMissingClosesWithoutAsking)
 {
     DispatchPref kept;
-    kept.date = at(3);
+    kept.date = inMarch(3);
     kept.batches = {QStringLiteral("T-1-1")};
     await(PreferenceDB::instance().putString(Preferences::unsavedDispatchBatch, kept.toJsonString()));
     await(PreferenceDB::instance().putString(Preferences::saleStages,

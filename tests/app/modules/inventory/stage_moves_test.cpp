@@ -9,6 +9,7 @@
 #include "app/domain/inventory_records/piece_arrays.h"
 #include "app/domain/unit_of_measures.h"
 #include "fixtures/encrypted_store.h"
+#include "fixtures/in_march.h"
 #include "fixtures/recording_prompts.h"
 #include "fixtures/signed_in_user.h"
 #include "platform/core/clock.h"
@@ -21,11 +22,6 @@
 
 namespace {
 
-QDateTime at(int day, int hour = 10)
-{
-    return QDateTime(QDate(2024, 3, day), QTime(hour, 0));
-}
-
 // A keyed store at 10 March 2024 12:00: sale product Tray with batch T-1 (pieces in Finished
 // Goods, Finished Goods, Production, Staging) and T-2 (Finished Goods, Store), purchase
 // material Resin (batch R-1 in stock) in Tray's bill of material, and customer Asha.
@@ -35,25 +31,27 @@ protected:
     {
         store.run([](sql::Connection& c) {
             c.insert(product_info{"resin", "Resin", "P_001", std::nullopt, true, enumIndex(ProductType::purchase), 1,
-                                  enumIndex(UnitCategory::weight), 1, at(1), std::nullopt, std::nullopt});
+                                  enumIndex(UnitCategory::weight), 1, inMarch(1), std::nullopt, std::nullopt});
             c.insert(product_info{"tray", "Tray", "S_001", std::nullopt, true, enumIndex(ProductType::sales), 1,
-                                  enumIndex(UnitCategory::individualUnits), 1, at(1), std::nullopt, std::nullopt});
+                                  enumIndex(UnitCategory::individualUnits), 1, inMarch(1), std::nullopt, std::nullopt});
             client_info asha;
             asha.id = "cust";
             asha.name = "Asha";
             asha.type = enumIndex(ClientType::customer);
             c.insert(asha);
             c.insert(product_schema_info{"bom1", 2.0, 2, 0, "tray", "resin"});
-            c.insert(inventory_doc_info{"doc-r", at(1), enumIndex(DocTypes::inward), "IN-1", std::nullopt, std::nullopt,
-                                        std::nullopt, std::nullopt, 0, std::nullopt});
-            c.insert(inventory_doc_info{"doc-t", at(2), enumIndex(DocTypes::internal), "NB-1", std::nullopt,
+            c.insert(inventory_doc_info{"doc-r", inMarch(1), enumIndex(DocTypes::inward), "IN-1", std::nullopt,
+                                        std::nullopt, std::nullopt, std::nullopt, 0, std::nullopt});
+            c.insert(inventory_doc_info{"doc-t", inMarch(2), enumIndex(DocTypes::internal), "NB-1", std::nullopt,
                                         std::nullopt, std::nullopt, std::nullopt, 0, std::nullopt});
             c.insert(inventory_info{"r1", "R-1", 0, "resin", "doc-r"});
-            c.insert(inventory_status_info{"r1-0", "[15,15,15]", 2, "[3.0,3.0,3.0]", 0, "", at(1), 0, "r1", "r1-0"});
+            c.insert(
+                inventory_status_info{"r1-0", "[15,15,15]", 2, "[3.0,3.0,3.0]", 0, "", inMarch(1), 0, "r1", "r1-0"});
             c.insert(inventory_info{"t1", "T-1", 0, "tray", "doc-t"});
-            c.insert(inventory_status_info{"t1-0", "[4,4,3,1]", 0, "[1.0,1.0,1.0,1.0]", 0, "", at(2), 0, "t1", "t1-0"});
+            c.insert(
+                inventory_status_info{"t1-0", "[4,4,3,1]", 0, "[1.0,1.0,1.0,1.0]", 0, "", inMarch(2), 0, "t1", "t1-0"});
             c.insert(inventory_info{"t2", "T-2", 0, "tray", "doc-t"});
-            c.insert(inventory_status_info{"t2-0", "[4,6]", 0, "[1.0,1.0]", 0, "", at(2), 0, "t2", "t2-0"});
+            c.insert(inventory_status_info{"t2-0", "[4,6]", 0, "[1.0,1.0]", 0, "", inMarch(2), 0, "t2", "t2-0"});
         });
         await(PreferenceDB::instance().putString(
             Preferences::saleStages,
@@ -251,8 +249,8 @@ TEST_F(StageMovesTest, AnUnsavedDispatchIsOfferedBackAndCheckedAgainstTheStoreAs
     prompts.answer = true;
     scan(*elsewhere, {"T-2-1"});
     // That save clears the entry, as every successful move does; put it back as it was.
-    const QString kept = DispatchPref{at(10, 12), {"T-1-1", "T-2-1"}, QString("cust"), QString("DOC_001"),
-                                      QString(),  QString(),          QString(),       QString()}
+    const QString kept = DispatchPref{inMarch(10, 12), {"T-1-1", "T-2-1"}, QString("cust"), QString("DOC_001"),
+                                      QString(),       QString(),          QString(),       QString()}
                              .toJsonString();
     await(elsewhere->save());
     settle();

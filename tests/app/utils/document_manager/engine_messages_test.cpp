@@ -9,7 +9,7 @@ class EngineMessages : public EngineStore {};
 const QString noSale = "[]";
 const QString staging = R"([{"stage":1,"name":"Staging"},{"stage":3,"name":"Moulding"}])";
 const QString storesOnly = R"([{"stage":6,"name":"Store"}])";
-const QString production = R"([{"stage":3,"name":"Moulding"}])";
+const QString mouldingOnly = R"([{"stage":3,"name":"Moulding"}])";
 const QString stock = R"([{"stage":15,"name":"Store"}])";
 
 TEST_F(EngineMessages, NewDocumentRefusals)
@@ -46,7 +46,7 @@ TEST_F(EngineMessages, NewDocumentRefusals)
          "Quantity should not be greater than 50000"},
         {"the largest whole number", staging, stock, DocTypes::internal,
          [](DocumentData& d) { d.products[0].qty = "2147483647"; }, "Quantity should not be greater than 50000"},
-        {"direct production without batch", production, stock, DocTypes::internal,
+        {"direct production without batch", mouldingOnly, stock, DocTypes::internal,
          [](DocumentData& d) { d.products[0].batchNo.clear(); }, "Please select batch for Tray product"},
         {"batch number taken", staging, stock, DocTypes::internal,
          [](DocumentData& d) { d.products[0].batchNo = "B-m1"; }, "Batch number B-m1 already exist"},
@@ -61,13 +61,13 @@ TEST_F(EngineMessages, NewDocumentRefusals)
              d.products[0].measure = "2.5";
          },
          "Measure of Tray product is too small\nIt would be stored as 0.00 Kilogram"},
-        {"material batch without a row before the date", production, stock, DocTypes::internal,
+        {"material batch without a row before the date", mouldingOnly, stock, DocTypes::internal,
          [](DocumentData& d) {
              d.date = at(1, 9); // an hour before the material came in
              d.products[0].billOfMaterials = {resinLine(1.0, {"m1"})};
          },
          "No inventory status found for batch B-m1"},
-        {"not enough material", production, stock, DocTypes::internal,
+        {"not enough material", mouldingOnly, stock, DocTypes::internal,
          [](DocumentData& d) { d.products[0].billOfMaterials = {resinLine(1.5, {"m1"})}; },
          "Required quantity is greater than available quantity for Resin"},
     };
