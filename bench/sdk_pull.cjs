@@ -6,8 +6,28 @@
 // slice's end); then the records after the last slice.
 // Own-company term, sort, page size and no totals as the full sync asks them. Prints
 // {"records": n, "pages": p, "ms": t, "firstTenthMs": a, "lastTenthMs": b, "slices": s}.
+// Every request is bounded (TARN_SDK_REQUEST_LIMIT_MS, 30 s by default, as the application's own
+// client): one that gets no answer ends the run with a message naming it and why it failed.
 const [sdkPath, baseUrl, identity, password, pageSize, company, slicesAtOnce] = process.argv.slice(2);
 const PocketBase = require(sdkPath);
+
+const requestLimitMs = Number(process.env.TARN_SDK_REQUEST_LIMIT_MS || 30000);
+// The SDK reports any failed fetch as "Something went wrong while processing your request." and
+// keeps the reason in `originalError`; this fetch says which request failed, after how long, why.
+const boundedFetch = async (url, options) => {
+  const started = Date.now();
+  try {
+    return await fetch(url, { ...options, signal: AbortSignal.timeout(requestLimitMs) });
+  } catch (error) {
+    const reasons = [];
+    for (let e = error; e; e = e.cause) {
+      reasons.push([e.name, typeof e.code === "string" ? e.code : "", e.message].filter(Boolean).join(" "));
+    }
+    const { pathname, searchParams } = new URL(url);
+    const what = `${options.method ?? "GET"} ${pathname}${searchParams.has("filter") ? ` filter ${searchParams.get("filter")}` : ""}`;
+    throw new Error(`${what} failed after ${Date.now() - started} ms (limit ${requestLimitMs} ms): ${reasons.join(": ")}`);
+  }
+};
 
 const savingAllowanceMs = 30000;
 const quoted = (text) => `"${text.replace(/"/g, '\\"')}"`;
@@ -100,7 +120,9 @@ class Cursor {
 
 (async () => {
   const pb = new PocketBase(baseUrl);
+  // Requests under way at once would cancel each other: they share a key (method and path).
   pb.autoCancellation(false);
+  pb.beforeSend = (url, options) => ({ url, options: { ...options, fetch: boundedFetch } });
   await pb.collection("users").authWithPassword(identity, password);
   const perPage = Number(pageSize);
   const slices = Number(slicesAtOnce);
@@ -164,6 +186,8 @@ class Cursor {
     firstTenthMs: at(tenth - 1), lastTenthMs: ms - at(pageEnds.length - 1 - tenth),
   }));
 })().catch((error) => {
-  console.error(String(error));
+  // An answer with an error status, or the failed request as boundedFetch described it.
+  console.error(error?.status > 0 ? `${error.url} answered ${error.status}: ${error.message}`
+    : error?.originalError?.message ?? String(error));
   process.exit(1);
 });
