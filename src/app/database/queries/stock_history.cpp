@@ -4,20 +4,18 @@
 #include "app/domain/inventory_records/piece_arrays.h"
 #include "platform/sql/result_row.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include <algorithm>
 #include <stdexcept>
 #include <tuple>
+#include <utility>
 
-qint32 ProductStockHistory::batch(const QString& id)
+qint32 ProductStockHistory::addBatch(const QString& id)
 {
-    const auto found = m_batchPlaces.constFind(id);
-    if (found != m_batchPlaces.cend())
-        return *found;
     batches.append(id);
-    m_batchPlaces.insert(id, qint32(batches.size() - 1));
     return qint32(batches.size() - 1);
 }
 
@@ -38,6 +36,24 @@ HistoryRow ProductStockHistory::row(qint32 batch, qint64 date, QByteArrayView st
     return row;
 }
 
+HistoryRow ProductStockHistory::row(qint32 batch, qint64 date, std::span<const int> rowStages,
+                                    std::span<const double> rowMeasures)
+{
+    HistoryRow row{batch,
+                   date,
+                   0.0,
+                   0,
+                   qint32(stages.size()),
+                   qint32(rowStages.size()),
+                   qint32(measures.size()),
+                   qint32(rowMeasures.size())};
+    stages.resize(stages.size() + qsizetype(rowStages.size()));
+    std::ranges::copy(rowStages, stages.begin() + row.stagesAt);
+    measures.resize(measures.size() + qsizetype(rowMeasures.size()));
+    std::ranges::copy(rowMeasures, measures.begin() + row.measuresAt);
+    return row;
+}
+
 void ProductStockHistory::order()
 {
     for (QList<HistoryRow>* rows : {&before, &during})
@@ -46,14 +62,29 @@ void ProductStockHistory::order()
         });
 }
 
+void ProductStockHistory::clear()
+{
+    before.clear();
+    during.clear();
+    batches.clear();
+    stages.clear();
+    measures.clear();
+    unreadable.clear();
+}
+
 ProductStockHistory ProductStockHistory::of(const QList<inventory_status_info>& before,
                                             const QList<inventory_status_info>& during)
 {
     ProductStockHistory history;
+    QHash<QString, qint32> places;
     for (const auto& [records, rows] : {std::pair{&before, &history.before}, std::pair{&during, &history.during}})
-        for (const inventory_status_info& r : *records)
-            rows->append(history.row(history.batch(r.inventoryId), r.date.toSecsSinceEpoch(), r.statesMap.toUtf8(),
-                                     r.unitValue.toUtf8()));
+        for (const inventory_status_info& r : *records) {
+            auto place = places.constFind(r.inventoryId);
+            if (place == places.cend())
+                place = places.insert(r.inventoryId, history.addBatch(r.inventoryId));
+            const qint32 batch = *place;
+            rows->append(history.row(batch, r.date.toSecsSinceEpoch(), r.statesMap.toUtf8(), r.unitValue.toUtf8()));
+        }
     return history;
 }
 
@@ -61,7 +92,8 @@ bool operator==(const ProductStockHistory& a, const ProductStockHistory& b)
 {
     const auto same = [&](const QList<HistoryRow>& x, const QList<HistoryRow>& y) {
         return std::equal(x.begin(), x.end(), y.begin(), y.end(), [&](const HistoryRow& r, const HistoryRow& s) {
-            return a.batches.at(r.batch) == b.batches.at(s.batch) && r.date == s.date && std::ranges::equal(a.stagesOf(r), b.stagesOf(s))
+            return a.batches.at(r.batch) == b.batches.at(s.batch) && r.date == s.date
+                && std::ranges::equal(a.stagesOf(r), b.stagesOf(s))
                 && std::ranges::equal(a.measuresOf(r), b.measuresOf(s));
         });
     };
@@ -76,103 +108,173 @@ QString idArray(const QStringList& ids)
     return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
 }
 
-// What a report reads of a status row, then the product and the row number of its batch.
-const QString rowColumns = QStringLiteral(
-    "isi.inventory_id, isi.date, isi.used, isi.rowid, isi.states_map, isi.unit_value, ii.product_id, ii.rowid");
+// What a report reads of a status row, after the product's place in the list and the row number
+// and id of its batch.
+const QString rowColumns =
+    QStringLiteral("p.key, ii.rowid, isi.inventory_id, isi.date, isi.used, isi.rowid, isi.states_map, isi.unit_value");
+namespace HistoryColumn {
+enum : int { productPlace, batchRow, batchId, date, used, place, statesMap, unitValue };
+} // namespace HistoryColumn
 
-// The products' live batches; each batch's rows are then read together through the
-// (inventory_id, date) index (CROSS JOIN keeps the batches outside): they were stored together
-// and share pages, where a walk over the whole table by date fetches every row from another page.
+// The products' live batches, product by product in the list's order through the batches'
+// product index; each batch's rows are then read together through the (inventory_id, date) index
+// (CROSS JOIN keeps this order of the loops).
 const QString liveBatches =
-    QStringLiteral(" FROM inventory_info AS ii CROSS JOIN inventory_status_info AS isi"
-                   " WHERE ii.action < 3 AND ii.product_id IN (SELECT value FROM json_each(?))");
+    QStringLiteral(" FROM json_each(?) AS p CROSS JOIN inventory_info AS ii CROSS JOIN inventory_status_info AS isi"
+                   " WHERE ii.product_id = p.value AND ii.action < 3");
 
-// The histories as they are read: the rows of each product in the order read, with their places.
-class Gathering {
+// The histories as they are read, one product at a time. The rows before the period (one per
+// batch) are read first for every product and kept; the rows of the period then come product by
+// product, and each product is handed over once its rows are read, the same storage serving the
+// next: a year of rows is never held at once.
+class Reading {
 public:
-    // Reads the rows of rowColumns into the histories' `before` or `during` lists. A batch's rows
-    // come one after another, so its product is looked up once per batch.
-    void read(sql::Connection& c, const QString& sql, const QVariantList& binds, bool before)
+    Reading(qsizetype products, const std::function<void(qsizetype, const ProductStockHistory&)>& take)
+        : m_products(products), m_take(take)
     {
-        qint64 batchRow = -1;
-        qint32 batch = 0;
-        qsizetype product = -1;
+    }
+
+    void readOpenings(sql::Connection& c, const QString& sql, const QVariantList& binds)
+    {
         c.readEach(sql, binds, [&](const sql::ResultRow& row) {
-            if (row.integer(7) != batchRow) {
-                batchRow = row.integer(7);
-                product = productIndex(row.text(6));
-                batch = m_products[product].history.batch(row.text(0));
+            const qsizetype product = row.integer(HistoryColumn::productPlace);
+            if (m_openings.isEmpty() || m_openings.last().product != product)
+                m_openings.append(Openings{product, m_opening.before.size(), {}});
+            HistoryRow read = readRow(m_opening, m_opening.addBatch(row.text(HistoryColumn::batchId)), row);
+            if (!m_opening.unreadable.isEmpty()) {
+                const QString why = std::exchange(m_opening.unreadable, QString());
+                if (m_openings.last().unreadable.isEmpty())
+                    m_openings.last().unreadable = why;
             }
-            ProductStockHistory& history = m_products[product].history;
-            HistoryRow read = m_pieces.row(batch, row.integer(1), row.cell(4).textBytes(), row.cell(5).textBytes());
-            if (!m_pieces.unreadable.isEmpty()) {
-                const QString why = std::exchange(m_pieces.unreadable, QString());
-                if (history.unreadable.isEmpty())
-                    history.unreadable = why;
-            }
-            read.used = row.real(2);
-            read.place = row.integer(3);
-            (before ? history.before : history.during).append(read);
+            m_opening.before.append(read);
+            m_openingBatchRows.append(row.integer(HistoryColumn::batchRow));
         });
     }
 
-    // Each product's rows in the history's order.
-    QHash<QString, ProductStockHistory> histories()
+    // Reads the period's rows and hands over every product.
+    void readPeriod(sql::Connection& c, const QString& sql, const QVariantList& binds)
     {
-        QHash<QString, ProductStockHistory> histories;
-        histories.reserve(m_products.size());
-        for (Product& p : m_products) {
-            p.history.stages = m_pieces.stages;
-            p.history.measures = m_pieces.measures;
-            p.history.order();
-            histories.insert(p.id, std::move(p.history));
-        }
-        return histories;
+        qint64 lastBatchRow = -1;
+        qint32 batch = 0;
+        c.readEach(sql, binds, [&](const sql::ResultRow& row) {
+            const qsizetype product = row.integer(HistoryColumn::productPlace);
+            if (product < m_open)
+                throw std::logic_error("the period's rows came out of the products' order");
+            if (product != m_open) {
+                moveTo(product);
+                lastBatchRow = -1;
+            }
+            // A batch's rows come one after another, so its place is looked up once per batch.
+            if (row.integer(HistoryColumn::batchRow) != lastBatchRow) {
+                lastBatchRow = row.integer(HistoryColumn::batchRow);
+                batch = placeOf(lastBatchRow, row);
+            }
+            m_history.during.append(readRow(m_history, batch, row));
+        });
+        moveTo(m_products);
     }
 
 private:
-    struct Product {
-        QString id;
-        ProductStockHistory history;
+    // The rows of one product's batches before the period: from `first` in m_opening to the next
+    // product's.
+    struct Openings {
+        qsizetype product;
+        qsizetype first;
+        QString unreadable;
     };
 
-    qsizetype productIndex(const QString& id)
+    static HistoryRow readRow(ProductStockHistory& history, qint32 batch, const sql::ResultRow& row)
     {
-        const auto found = m_index.constFind(id);
-        if (found != m_index.cend())
-            return *found;
-        m_products.append(Product{id, {}});
-        m_index.insert(id, m_products.size() - 1);
-        return m_products.size() - 1;
+        HistoryRow read =
+            history.row(batch, row.integer(HistoryColumn::date), row.cell(HistoryColumn::statesMap).textBytes(),
+                        row.cell(HistoryColumn::unitValue).textBytes());
+        read.used = row.real(HistoryColumn::used);
+        read.place = row.integer(HistoryColumn::place);
+        return read;
     }
 
-    QList<Product> m_products;
-    QHash<QString, qsizetype> m_index;
-    // The pieces of every product's rows in one pair of lists, which grow far less often than one
-    // per product would.
-    ProductStockHistory m_pieces;
+    qint32 placeOf(qint64 batchRow, const sql::ResultRow& row)
+    {
+        const auto found = m_batchPlaces.constFind(batchRow);
+        if (found != m_batchPlaces.cend())
+            return *found;
+        const qint32 batch = m_history.addBatch(row.text(HistoryColumn::batchId));
+        m_batchPlaces.insert(batchRow, batch);
+        return batch;
+    }
+
+    // Hands over the open product and those after it up to `product`, which is opened. The period's
+    // rows come in the list's order, so a product once left is never met again.
+    void moveTo(qsizetype product)
+    {
+        while (m_open < product) {
+            if (m_open >= 0) {
+                m_history.order();
+                m_take(m_open, m_history);
+            }
+            if (++m_open < m_products)
+                open(m_open);
+        }
+    }
+
+    // Starts the history of `product` with its rows before the period.
+    void open(qsizetype product)
+    {
+        m_history.clear();
+        m_batchPlaces.clear();
+        while (m_nextOpenings < m_openings.size() && m_openings.at(m_nextOpenings).product < product)
+            ++m_nextOpenings;
+        if (m_nextOpenings == m_openings.size() || m_openings.at(m_nextOpenings).product != product)
+            return;
+        const Openings& openings = m_openings.at(m_nextOpenings);
+        const qsizetype end =
+            m_nextOpenings + 1 < m_openings.size() ? m_openings.at(m_nextOpenings + 1).first : m_opening.before.size();
+        m_history.unreadable = openings.unreadable;
+        for (qsizetype i = openings.first; i < end; ++i) {
+            const HistoryRow& r = m_opening.before.at(i);
+            const qint32 batch = m_history.addBatch(m_opening.batches.at(r.batch));
+            m_batchPlaces.insert(m_openingBatchRows.at(i), batch);
+            HistoryRow copy = m_history.row(batch, r.date, m_opening.stagesOf(r), m_opening.measuresOf(r));
+            copy.used = r.used;
+            copy.place = r.place;
+            m_history.before.append(copy);
+        }
+    }
+
+    const qsizetype m_products;
+    const std::function<void(qsizetype, const ProductStockHistory&)>& m_take;
+    // Every product's rows before the period, in the list's order, with their batches' row numbers.
+    ProductStockHistory m_opening;
+    QList<qint64> m_openingBatchRows;
+    QList<Openings> m_openings;
+    qsizetype m_nextOpenings = 0;
+    // The open product's history, and its batches' places by their row numbers.
+    qsizetype m_open = -1;
+    ProductStockHistory m_history;
+    QHash<qint64, qint32> m_batchPlaces;
 };
 
 } // namespace
 
-// A report reads a year of rows: they are read by type, in the order the index gives them, and
-// ordered per product here, where one sort of every row by the engine would hold them all in its
-// sorter. The date is kept as an instant: the computation finds each row's local day itself.
-QHash<QString, ProductStockHistory> StockHistory::read(sql::Connection& c, const QStringList& productIds,
-                                                       const QDateTime& start, const QDateTime& end)
+// A report reads a year of rows: they are read in the order the indexes give them, and ordered
+// per product here, where one sort of every row by the engine would hold them all in its sorter.
+// The date is kept as an instant: the computation finds each row's local day itself.
+void StockHistory::forEach(sql::Connection& c, const QStringList& productIds, const QDateTime& start,
+                           const QDateTime& end,
+                           const std::function<void(qsizetype product, const ProductStockHistory& history)>& take)
 {
     const QString products = idArray(productIds);
-    Gathering gathering;
+    Reading reading(productIds.size(), take);
     // Each batch's newest live row before the start, looked up in the batch's rows newest first.
-    gathering.read(c,
-                   QStringLiteral("SELECT %1%2 AND isi.rowid = (SELECT r.rowid FROM inventory_status_info AS r"
-                                  " WHERE r.inventory_id = ii.id AND r.action < 3 AND r.date < ? ORDER BY %3 LIMIT 1)")
-                       .arg(rowColumns, liveBatches, StatusRowOrder::newestFirst(QStringLiteral("r"))),
-                   {products, sql::storedSeconds(start)}, true);
-    gathering.read(c,
-                   QStringLiteral("SELECT %1%2 AND isi.inventory_id = ii.id AND isi.action < 3"
-                                  " AND isi.date BETWEEN ? AND ?")
-                       .arg(rowColumns, liveBatches),
-                   {products, sql::storedSeconds(start), sql::storedSeconds(end)}, false);
-    return gathering.histories();
+    reading.readOpenings(
+        c,
+        QStringLiteral("SELECT %1%2 AND isi.rowid = (SELECT r.rowid FROM inventory_status_info AS r"
+                       " WHERE r.inventory_id = ii.id AND r.action < 3 AND r.date < ? ORDER BY %3 LIMIT 1)")
+            .arg(rowColumns, liveBatches, StatusRowOrder::newestFirst(QStringLiteral("r"))),
+        {products, sql::storedSeconds(start)});
+    reading.readPeriod(c,
+                       QStringLiteral("SELECT %1%2 AND isi.inventory_id = ii.id AND isi.action < 3"
+                                      " AND isi.date BETWEEN ? AND ?")
+                           .arg(rowColumns, liveBatches),
+                       {products, sql::storedSeconds(start), sql::storedSeconds(end)});
 }

@@ -62,6 +62,8 @@ void beforeOpen(sql::Connection& connection)
     connection.execute(QStringLiteral(
         "CREATE INDEX IF NOT EXISTS batch_document_product ON inventory_info (inventory_doc_id, product_id)"));
     connection.execute(QStringLiteral("DROP INDEX IF EXISTS batch_document"));
+    // A stock report reads its products' batches product by product.
+    connection.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS batch_product ON inventory_info (product_id)"));
 }
 
 void onUpgrade(sql::Connection& connection, int from, int to)

@@ -344,6 +344,19 @@ QHash<QString, ProductStockHistory> plainHistory(sql::Connection& c, const QDate
     return histories;
 }
 
+// The histories the register is handed, kept by product; a product handed an empty one has no
+// entry, as in the plain reading.
+QHash<QString, ProductStockHistory> readHistories(sql::Connection& c, const QStringList& products,
+                                                  const QDateTime& start, const QDateTime& end)
+{
+    QHash<QString, ProductStockHistory> histories;
+    StockHistory::forEach(c, products, start, end, [&](qsizetype place, const ProductStockHistory& history) {
+        if (!history.before.isEmpty() || !history.during.isEmpty())
+            histories.insert(products.at(place), history);
+    });
+    return histories;
+}
+
 // A history with the edges of the newest-row lookups: rows on a cut-off instant and a second
 // either side, rows of one moment ordered by `used` against their storing order and then by
 // storing order alone, a status row marked deleted, a deleted batch, a batch without rows,
@@ -447,7 +460,7 @@ TEST(StockHistory, RowsBeforeAndDuringAPeriodMatchThePlainReading)
                 continue;
             const QString period = start.toString(Qt::ISODate) + " to " + end.toString(Qt::ISODate);
             const auto [read, plain] = store.run([&](sql::Connection& c) {
-                return std::pair{StockHistory::read(c, products, start, end), plainHistory(c, start, end)};
+                return std::pair{readHistories(c, products, start, end), plainHistory(c, start, end)};
             });
             EXPECT_EQ(read.keys().size(), plain.keys().size()) << qPrintable(period);
             for (auto it = plain.begin(); it != plain.end(); ++it)
@@ -457,19 +470,24 @@ TEST(StockHistory, RowsBeforeAndDuringAPeriodMatchThePlainReading)
 }
 
 // A row whose piece arrays do not read fails its own product's history only, not the products
-// read after it.
+// read after it, whether the row falls in the period or before it.
 TEST(StockHistory, AnUnreadableRowMarksOnlyItsProduct)
 {
     EncryptedStore store;
     store.run(seedEdges);
-    const auto [read, plain] = store.run([](sql::Connection& c) {
+    store.run([](sql::Connection& c) {
         c.execute("UPDATE inventory_status_info SET states_map = '[4, 1.5]' WHERE id = 'c0'");
-        return std::pair{StockHistory::read(c, {"frame", "bike", "steel"}, inMarch(1, 10), inMarch(3, 0)),
-                         plainHistory(c, inMarch(1, 10), inMarch(3, 0))};
     });
-    EXPECT_FALSE(read.value("bike").unreadable.isEmpty());
-    for (const char* kept : {"frame", "steel"}) {
-        EXPECT_TRUE(read.value(kept).unreadable.isEmpty()) << kept;
-        EXPECT_TRUE(read.value(kept) == plain.value(kept)) << kept;
+    for (const QDateTime& start : {inMarch(1, 10), inMarch(2, 10, 0, 1)}) {
+        const QString period = start.toString(Qt::ISODate);
+        const auto [read, plain] = store.run([&](sql::Connection& c) {
+            return std::pair{readHistories(c, {"frame", "bike", "steel"}, start, inMarch(3, 0)),
+                             plainHistory(c, start, inMarch(3, 0))};
+        });
+        EXPECT_FALSE(read.value("bike").unreadable.isEmpty()) << qPrintable(period);
+        for (const char* kept : {"frame", "steel"}) {
+            EXPECT_TRUE(read.value(kept).unreadable.isEmpty()) << kept << qPrintable(period);
+            EXPECT_TRUE(read.value(kept) == plain.value(kept)) << kept << qPrintable(period);
+        }
     }
 }

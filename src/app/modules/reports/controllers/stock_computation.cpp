@@ -528,20 +528,21 @@ QCoro::Task<QList<ReportProductTotal>> StockComputation::registerRows(QList<prod
         QStringList ids;
         for (const product_info& p : products)
             ids << p.id;
-        const QHash<QString, ProductStockHistory> histories =
-            StockHistory::read(c, ids, period.start(), period.closingCutoff());
         const LocalDays days(period);
         QList<ReportProductTotal> rows;
-        for (const product_info& product : products) {
-            try {
-                const ProductStockFigures report =
-                    Computation(product, histories.value(product.id), period, days, columns, true, false).run();
-                rows.append(registerRow(product, report));
-            } catch (const std::exception& error) {
-                qCWarning(lcReports).noquote()
-                    << "The stock of" << product.code << "cannot be computed:" << error.what();
-            }
-        }
+        rows.reserve(products.size());
+        StockHistory::forEach(c, ids, period.start(), period.closingCutoff(),
+                              [&](qsizetype place, const ProductStockHistory& history) {
+                                  const product_info& product = products.at(place);
+                                  try {
+                                      const ProductStockFigures report =
+                                          Computation(product, history, period, days, columns, true, false).run();
+                                      rows.append(registerRow(product, report));
+                                  } catch (const std::exception& error) {
+                                      qCWarning(lcReports).noquote()
+                                          << "The stock of" << product.code << "cannot be computed:" << error.what();
+                                  }
+                              });
         return rows;
     };
     // Bound first: a temporary with a destructor inside a co_await expression is not safe here.
@@ -556,9 +557,12 @@ QCoro::Task<ProductStockFigures> StockComputation::getStockReport(QDateTime star
     const StockPeriod period = StockPeriod::of(startDate, endDate);
     auto work = [period, product = std::move(product), columns = std::move(columns), hideZeros](sql::Connection& c) {
         try {
-            const QHash<QString, ProductStockHistory> histories =
-                StockHistory::read(c, {product.id}, period.start(), period.closingCutoff());
-            return compute(product, histories.value(product.id), period, columns, hideZeros);
+            ProductStockFigures figures;
+            StockHistory::forEach(c, {product.id}, period.start(), period.closingCutoff(),
+                                  [&](qsizetype, const ProductStockHistory& history) {
+                                      figures = compute(product, history, period, columns, hideZeros);
+                                  });
+            return figures;
         } catch (const std::exception& error) {
             qCWarning(lcReports).noquote() << "The stock of" << product.code << "cannot be computed:" << error.what();
             return ProductStockFigures{};
