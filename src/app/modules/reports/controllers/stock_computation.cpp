@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -41,7 +42,7 @@ struct BatchState {
 };
 
 // Each batch's state by its place in the history's batches; none before its first row.
-using BatchStates = QList<std::optional<BatchState>>;
+using BatchStates = std::vector<std::optional<BatchState>>;
 
 // Visits the measure of each piece of a row with its stage. A row whose stages cannot all be read
 // counts nothing, as the stock statistics do.
@@ -120,7 +121,7 @@ StageStockItem stageItem(Stages stage, int pieces)
 // One batch's rows of one day, the row before them first: each neighbouring pair is a change.
 struct BatchDay {
     qint32 batch;
-    QList<Snapshot> rows;
+    std::vector<Snapshot> rows;
 };
 
 // Pieces entering stages on one day: the columns first, in their order, then other stages as
@@ -195,7 +196,7 @@ public:
         while (hint + 1 < n && m_midnights.at(hint + 1) <= t)
             ++hint;
         if (hint >= 0 && hint + 1 < n && m_midnights.at(hint + 1) - m_midnights.at(hint) == 86'400)
-            return m_first.addDays(hint);
+            return QDate::fromJulianDay(m_first.toJulianDay() + hint); // addDays, without its checks per row
         return QDateTime::fromSecsSinceEpoch(t).date();
     }
 
@@ -307,18 +308,18 @@ private:
             auto group = std::find_if(m_groups.begin(), m_groups.begin() + count,
                                       [&](const BatchDay& g) { return g.batch == row.batch; });
             if (group == m_groups.begin() + count) {
-                if (count == m_groups.size())
-                    m_groups.append(BatchDay{});
+                if (count == qsizetype(m_groups.size()))
+                    m_groups.emplace_back();
                 group = m_groups.begin() + count++;
-                const std::optional<BatchState>& before = m_batches.at(row.batch);
+                const std::optional<BatchState>& before = m_batches[row.batch];
                 group->batch = row.batch;
                 group->rows.clear();
-                group->rows.append(before ? before->row : noRowBefore(qsizetype(snapshot.stages.size())));
+                group->rows.push_back(before ? before->row : noRowBefore(qsizetype(snapshot.stages.size())));
             }
-            group->rows.append(snapshot);
+            group->rows.push_back(snapshot);
             m_batches[row.batch] = stateAt(snapshot);
         }
-        return {m_groups.constData(), std::size_t(count)};
+        return {m_groups.data(), std::size_t(count)};
     }
 
     void purchase()
@@ -332,9 +333,9 @@ private:
             double in = 0.0;
             double out = 0.0;
             for (const BatchDay& group : nextDay(day)) {
-                for (int i = 1; i < group.rows.size(); ++i) {
-                    const Snapshot& a = group.rows.at(i - 1);
-                    const Snapshot& b = group.rows.at(i);
+                for (std::size_t i = 1; i < group.rows.size(); ++i) {
+                    const Snapshot& a = group.rows[i - 1];
+                    const Snapshot& b = group.rows[i];
                     if (a.measures.empty() || b.measures.empty())
                         throw std::invalid_argument("a status row of the material holds no pieces");
                     const double delta = sum(b.measures) - sum(a.measures);
@@ -375,9 +376,9 @@ private:
         std::size_t stride = 0;
         for (const Snapshot& row : group.rows)
             stride = std::max(stride, row.stages.size());
-        for (int i = 1; i < group.rows.size(); ++i) {
-            const Snapshot& a = group.rows.at(i - 1);
-            const Snapshot& b = group.rows.at(i);
+        for (std::size_t i = 1; i < group.rows.size(); ++i) {
+            const Snapshot& a = group.rows[i - 1];
+            const Snapshot& b = group.rows[i];
             if (b.stages.size() < a.stages.size())
                 throw std::invalid_argument("a status row holds fewer pieces than the row before it");
             const std::size_t pieces = a.stages.size();
@@ -404,8 +405,8 @@ private:
     static void checkStages(const BatchDay& group)
     {
         // The first row is the row before the day, which may be the empty one.
-        for (int i = 1; i < group.rows.size(); ++i)
-            if (!allStages(group.rows.at(i)))
+        for (std::size_t i = 1; i < group.rows.size(); ++i)
+            if (!allStages(group.rows[i]))
                 throw std::invalid_argument("a status row holds a stage index outside the stages");
     }
 
@@ -465,7 +466,7 @@ private:
     BatchStates m_batches;
     QList<int> m_noStages; // the pieces of the row before a batch's first, as many as any row holds
     QList<double> m_noMeasures;
-    QList<BatchDay> m_groups;
+    std::vector<BatchDay> m_groups;
     std::vector<char> m_seen;
     qsizetype m_next = 0; // the first row of `during` not yet taken
     qsizetype m_nextDayOf = -1; // the row whose day m_nextDay holds
