@@ -98,6 +98,9 @@ TEST_P(Migration, AnOlderFileOpensAsVersion7WithEveryRowKept)
     EXPECT_TRUE(file.columns(QStringLiteral("batch_specification_info")).contains(QStringLiteral("order INTEGER")));
     EXPECT_EQ(file->queryValue(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'status_date'")).toInt(),
               1);
+    EXPECT_EQ(
+        file->queryValue(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'batch_product'")).toInt(), 1)
+        << "the stock register's index of batches by product, made at every open";
     for (const char* table : {"category_info", "product_info", "preference_info", "specification_info", "image_info",
                               "inventory_doc_info", "inventory_info", "batch_specificationschema_info",
                               "batch_specification_info", "inventory_status_info", "product_schema_info"}) {
