@@ -26,11 +26,12 @@ void take(sql::Connection& c, const QString& id, Taking taking)
         SyncState::markDeleted<Row>(c, id);
 }
 
-// Taken give-backs a pull brought back, taken again as they were.
+// Taken give-backs a pull brought back, taken again as they were. The few taken give-backs lead
+// (CROSS JOIN keeps that order): left to itself the engine may walk every status row instead.
 void takeAgain(sql::Connection& c, Result& result)
 {
     for (const sql::SqlRow& row : c.query(QStringLiteral(
-             "SELECT s.id, s.inventory_id, t.here_only FROM taken_give_backs t JOIN inventory_status_info s ON "
+             "SELECT s.id, s.inventory_id, t.here_only FROM taken_give_backs t CROSS JOIN inventory_status_info s ON "
              "s.id = t.give_back WHERE s.action < 3"))) {
         take(c, row.value(0).toString(), row.value(2).toBool() ? Taking::hereOnly : Taking::everywhere);
         result.batches.insert(row.value(1).toString());
@@ -146,14 +147,16 @@ Matches matchesOn(sql::Connection& c, const QString& material,
     return matches;
 }
 
-// The material batches that hold a give-back made here and not yet sent.
+// The material batches that hold a give-back made here and not yet sent. Asked after every pulled
+// page: the term `action > 0` lets the engine read the small index of waiting rows alone
+// (ServerSeen::indexWaitingRows) rather than every status row of the store.
 QSet<QString> withUnsentGiveBacks(sql::Connection& c)
 {
     QSet<QString> materials;
     for (const sql::SqlRow& row :
-         c.query(QStringLiteral("SELECT DISTINCT inventory_id FROM inventory_status_info WHERE id = parent_status_id "
-                                "AND note = ? AND action = ?"),
-                 {ReverseBoM::note, enumIndex(ActionTypes::create)}))
+         c.query(QStringLiteral("SELECT DISTINCT inventory_id FROM inventory_status_info WHERE action > 0 AND "
+                                "action = ? AND id = parent_status_id AND note = ?"),
+                 {enumIndex(ActionTypes::create), ReverseBoM::note}))
         materials.insert(row.value(0).toString());
     return materials;
 }
