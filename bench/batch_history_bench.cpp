@@ -94,7 +94,8 @@ int main(int argc, char** argv)
         const TickWatch watch;
         timer.start();
         BatchHistory* history = BatchHistory::getDialog(QStringLiteral("BIG"));
-        spinUntil([&] { return history->history().has_value() && history->piecesView()->isVisible(); });
+        spinUntil([&] { return history->history().has_value() && history->piecesView()->isVisible(); },
+                  "the batch history and its pieces");
         history->dialog()->repaint();
         shownMs = timer.nsecsElapsed() / 1e6;
         shownPieces = history->pieces().rowCount();

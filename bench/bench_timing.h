@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace BenchTiming {
@@ -18,12 +19,19 @@ inline double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// Runs the event loop until `done` holds.
+// Runs the event loop until `done` holds. A screen that never gets there ends the benchmark
+// saying what it waited for, instead of holding it forever.
 template <class F>
-void spinUntil(F done)
+void spinUntil(F done, const char* waitedFor, std::chrono::milliseconds limit = std::chrono::minutes(2))
 {
-    while (!done())
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > limit.count())
+            qFatal("The benchmark waited %lld s for %s in vain",
+                   static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(limit).count()), waitedFor);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
 }
 
 // The process's peak resident memory so far.

@@ -143,10 +143,12 @@ int main(int argc, char** argv)
         auto* page = new InventoryView();
         page->resize(1366, 900);
         page->show();
-        spinUntil([&] {
-            return !page->controller()->isLoading()
-                && page->table()->rowCount() == ViewInventoryController::rowsPerPage;
-        });
+        spinUntil(
+            [&] {
+                return !page->controller()->isLoading()
+                    && page->table()->rowCount() == ViewInventoryController::rowsPerPage;
+            },
+            "the document list's first page");
         page->table()->viewport()->repaint();
         firstPaint.push_back(timer.nsecsElapsed() / 1e9);
         listed = page->controller()->matchingCount();
@@ -156,7 +158,8 @@ int main(int argc, char** argv)
         timer.start();
         QTest::keyClicks(page->searchField(), searched);
         spinUntil(
-            [&] { return page->controller()->matchingCount() == matching && page->table()->rowCount() == expected; });
+            [&] { return page->controller()->matchingCount() == matching && page->table()->rowCount() == expected; },
+            "the documents the search finds");
         page->table()->viewport()->repaint();
         search.push_back(timer.nsecsElapsed() / 1e9);
         found = page->table()->rowCount();

@@ -284,7 +284,7 @@ void runCase(const Sizes& sizes, bool distinct)
         const BenchTiming::TickWatch ticks;
         QElapsedTimer idle;
         idle.start();
-        BenchTiming::spinUntil([&] { return idle.elapsed() >= 2000; });
+        BenchTiming::spinUntil([&] { return idle.elapsed() >= 2000; }, "2 s to pass");
         idleGapMs = ticks.longestGapMs();
     }
     QStringList roundRatios;

@@ -92,13 +92,14 @@ int main(int argc, char** argv)
         auto* page = new ViewProducts();
         page->resize(1366, 900);
         page->show();
-        spinUntil([&] { return !page->controller()->isLoading() && page->table()->rowCount() == rows.size(); });
+        spinUntil([&] { return !page->controller()->isLoading() && page->table()->rowCount() == rows.size(); },
+                  "the product register's table");
         page->table()->viewport()->repaint();
         firstPaint.push_back(timer.nsecsElapsed() / 1e9);
 
         timer.start();
         QTest::keyClicks(page->searchField(), QStringLiteral("part 1234"));
-        spinUntil([&] { return page->table()->rowCount() == found.size(); });
+        spinUntil([&] { return page->table()->rowCount() == found.size(); }, "the products the search finds");
         page->table()->viewport()->repaint();
         search.push_back(timer.nsecsElapsed() / 1e9);
 

@@ -12,21 +12,31 @@ const [sdkPath, baseUrl, identity, password, pageSize, company, slicesAtOnce] = 
 const PocketBase = require(sdkPath);
 
 const requestLimitMs = Number(process.env.TARN_SDK_REQUEST_LIMIT_MS || 30000);
-// The SDK reports any failed fetch as "Something went wrong while processing your request." and
-// keeps the reason in `originalError`; this fetch says which request failed, after how long, why.
+// The SDK reports any failed fetch as "Something went wrong while processing your request.", and
+// an answer whose body cannot be read as an empty one: this fetch bounds both the answer and its
+// body, and ends the run saying which request failed, after how long and why.
 const boundedFetch = async (url, options) => {
   const started = Date.now();
-  try {
-    return await fetch(url, { ...options, signal: AbortSignal.timeout(requestLimitMs) });
-  } catch (error) {
+  const fail = (stage, error) => {
     const reasons = [];
     for (let e = error; e; e = e.cause) {
       reasons.push([e.name, typeof e.code === "string" ? e.code : "", e.message].filter(Boolean).join(" "));
     }
     const { pathname, searchParams } = new URL(url);
     const what = `${options.method ?? "GET"} ${pathname}${searchParams.has("filter") ? ` filter ${searchParams.get("filter")}` : ""}`;
-    throw new Error(`${what} failed after ${Date.now() - started} ms (limit ${requestLimitMs} ms): ${reasons.join(": ")}`);
+    console.error(`${what} failed ${stage} after ${Date.now() - started} ms (limit ${requestLimitMs} ms): ${reasons.join(": ")}`);
+    process.exit(1);
+  };
+  let response;
+  try {
+    response = await fetch(url, { ...options, signal: AbortSignal.timeout(requestLimitMs) });
+  } catch (error) {
+    fail("before its answer", error);
   }
+  const json = response.json.bind(response);
+  // A body that is not JSON was read whole: the SDK's own handling of it stays.
+  response.json = () => json().catch((error) => (error instanceof SyntaxError ? Promise.reject(error) : fail("reading its answer", error)));
+  return response;
 };
 
 const savingAllowanceMs = 30000;
@@ -186,8 +196,7 @@ class Cursor {
     firstTenthMs: at(tenth - 1), lastTenthMs: ms - at(pageEnds.length - 1 - tenth),
   }));
 })().catch((error) => {
-  // An answer with an error status, or the failed request as boundedFetch described it.
-  console.error(error?.status > 0 ? `${error.url} answered ${error.status}: ${error.message}`
-    : error?.originalError?.message ?? String(error));
+  // An answer with an error status (boundedFetch itself ends the run on a request that failed).
+  console.error(error?.status > 0 ? `${error.url} answered ${error.status}: ${error.message}` : String(error));
   process.exit(1);
 });

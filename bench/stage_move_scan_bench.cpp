@@ -114,7 +114,7 @@ int main(int argc, char** argv)
         for (int p = 1; p <= piecesPerBatch; ++p) {
             timer.start();
             controller->addCode(pieceCode(QStringLiteral("F-") + QString::number(b), p));
-            spinUntil([&] { return !controller->codes.busy(); });
+            spinUntil([&] { return !controller->codes.busy(); }, "a scanned code to be listed");
             perCode.push_back(timer.nsecsElapsed() / 1e9);
         }
     }
@@ -123,7 +123,7 @@ int main(int argc, char** argv)
 
     timer.start();
     blockingWait(controller->save());
-    spinUntil([&] { return closed || !prompts.messages.isEmpty(); });
+    spinUntil([&] { return closed || !prompts.messages.isEmpty(); }, "the saved dispatch to close its screen");
     store.settle();
     const double saveSeconds = timer.nsecsElapsed() / 1e9;
     const QList<inventory_doc_info> written =

@@ -28,7 +28,11 @@ done
 "$root/scripts/build.sh" "${targets[@]}" >/dev/null
 cd "$root/build/bench"
 
-# A benchmark that fails is named and the others still run; the script then fails.
+# A benchmark that fails is named and the others still run; the script then fails. Each run is
+# bounded as a whole too (TARN_BENCH_RUN_LIMIT_MINUTES), beyond the bounds of its own waits: one
+# that hangs where nothing bounds it is stopped, with its helpers, and named. The default is
+# above what the 1,000,000-row sync's rounds may take on a busy two-core machine.
+limit_minutes="${TARN_BENCH_RUN_LIMIT_MINUTES:-240}"
 run_all() {
   local failed=0
   for run in "${runs[@]}"; do
@@ -38,7 +42,15 @@ run_all() {
     fi
     echo "== $run ($(uptime | sed 's/.*load/load/'))"
     # shellcheck disable=SC2086
-    ./$run || { echo "!! $run ended with exit code $?"; failed=1; }
+    timeout --kill-after=30s "${limit_minutes}m" ./$run || {
+      code=$?
+      if [ $code -eq 124 ] || [ $code -eq 137 ]; then
+        echo "!! $run did not end within $limit_minutes minutes and was stopped"
+      else
+        echo "!! $run ended with exit code $code"
+      fi
+      failed=1
+    }
     echo
   done
   return $failed
