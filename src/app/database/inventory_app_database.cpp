@@ -30,6 +30,16 @@ void InventoryAppDatabase::resetInstance()
     slot().reset();
 }
 
+std::unique_ptr<InventoryAppDatabase> InventoryAppDatabase::release()
+{
+    return std::move(slot());
+}
+
+void InventoryAppDatabase::adopt(std::unique_ptr<InventoryAppDatabase> database)
+{
+    slot() = std::move(database);
+}
+
 void InventoryAppDatabase::removeListener(OnDBListener* listener)
 {
     m_listeners.removeOne(listener);

@@ -16,6 +16,11 @@ public:
     // Closes and forgets the process-wide database; the next instance() opens the file anew.
     // Used when the file is deleted, and by tests that give each case its own folder.
     static void resetInstance();
+    // Hands over the process-wide database as it is, open, and leaves none in its place; `adopt`
+    // makes one handed over the process's again. Lets a caller that works several stores in turn
+    // keep each open instead of keying its file anew at every turn.
+    static std::unique_ptr<InventoryAppDatabase> release();
+    static void adopt(std::unique_ptr<InventoryAppDatabase> database);
 
     explicit InventoryAppDatabase(sql::OpenOptions options);
 
