@@ -264,7 +264,7 @@ struct StoredRow {
 };
 
 // The stock figures read the plain way: every status row of every live batch of the products
-// asked for, the newest at the cut-off kept per batch by sorting (date, used, then storing
+// asked for, the newest at the cut-off kept per batch by sorting (date, then storing
 // order), its pieces summed per stage. No cut-off: no limit.
 Stats plainReading(sql::Connection& c, const QStringList& products, std::optional<qint64> cutoff,
                    const std::optional<QString>& batchNo = std::nullopt)
@@ -284,7 +284,7 @@ Stats plainReading(sql::Connection& c, const QStringList& products, std::optiona
             continue;
         const auto kept = newest.constFind(r.batch);
         if (kept == newest.cend()
-            || std::tuple(r.date, r.used, r.rowid) > std::tuple(kept->date, kept->used, kept->rowid))
+            || std::tuple(r.date, r.rowid) > std::tuple(kept->date, kept->rowid))
             newest.insert(r.batch, r);
     }
     Stats stats;
@@ -305,12 +305,12 @@ Stats plainReading(sql::Connection& c, const QStringList& products, std::optiona
 }
 
 // The stock history read the plain way: every row with its batch, the live ones of live batches
-// kept, sorted by (date, used, storing order); each batch's last row before the start, and the
+// kept, sorted by (date, storing order); each batch's last row before the start, and the
 // rows from the start to the end.
 QHash<QString, ProductStockHistory> plainHistory(sql::Connection& c, const QDateTime& start, const QDateTime& end)
 {
     struct Placed {
-        std::tuple<qint64, double, qint64> place;
+        std::pair<qint64, qint64> place;
         QString product;
         inventory_status_info row;
     };
@@ -321,7 +321,7 @@ QHash<QString, ProductStockHistory> plainHistory(sql::Connection& c, const QDate
                  " INNER JOIN inventory_info AS ii ON ii.id = isi.inventory_id")) {
         const auto status = sql::fromRow<inventory_status_info>(row);
         if (row.value(u"batch_action").toInt() < 3 && status.action < 3)
-            rows.append({{sql::storedSeconds(status.date), status.used, row.value(u"place").toLongLong()},
+            rows.append({{sql::storedSeconds(status.date), row.value(u"place").toLongLong()},
                          row.value(u"product").toString(),
                          status});
     }
