@@ -1,4 +1,5 @@
 #include "app/database/models/inventory_db.h"
+#include "app/database/models/status_row_places.h"
 #include "app/database/queries/stock_history.h"
 #include "app/database/schema/tables.h"
 #include "fixtures/encrypted_store.h"
@@ -220,7 +221,7 @@ TEST(StockStatistics, BillOfMaterialGivesEachMaterialBatchsConsumption)
 }
 
 // Rows pulled from the server are stored in any order, so of two rows of a batch with one date
-// the one stored last may be the earlier in the batch's history (the smaller `used`).
+// the one stored last may be the earlier in the batch's history (the one the server created first).
 TEST(StockStatistics, RowsOfOneDateFollowTheHistoryNotTheStoringOrder)
 {
     EncryptedStore store;
@@ -233,9 +234,11 @@ TEST(StockStatistics, RowsOfOneDateFollowTheHistoryNotTheStoringOrder)
         c.insert(status("q0", "Q", "[3]", "[1.0]", 0, 0, inMarch(2, 10)));
         batch(c, "M", "steel");
         c.insert(status("m0", "M", "[15]", "[10.0]", 0, 0, inMarch(1, 10)));
-        // Two productions at one moment drew on M: P took 2, then Q took 3.
-        c.insert(status("mq", "M", "[15]", "[5.0]", 0, 5.0, inMarch(2, 10), "q0"));
-        c.insert(status("mp", "M", "[15]", "[8.0]", 0, 2.0, inMarch(2, 10), "p0"));
+        // Two productions at one moment drew on M: P took 2, then Q took 3; Q's row was pulled first.
+        StatusRowPlaces::storeFromServer(c, status("mq", "M", "[15]", "[5.0]", 0, 5.0, inMarch(2, 10), "q0"),
+                                         QStringLiteral("2026-03-02 10:00:01.000Z"));
+        StatusRowPlaces::storeFromServer(c, status("mp", "M", "[15]", "[8.0]", 0, 2.0, inMarch(2, 10), "p0"),
+                                         QStringLiteral("2026-03-02 10:00:00.000Z"));
     });
     auto& inventory = InventoryDB::instance();
     EXPECT_EQ(await(inventory.getProductStats("steel")).stats, (Stats{{Stages::purchaseStock, {5.0, 5.0, 0, 4, 2}}}));
@@ -283,8 +286,7 @@ Stats plainReading(sql::Connection& c, const QStringList& products, std::optiona
         if (!productOfBatch.contains(r.batch) || (cutoff && r.date > *cutoff))
             continue;
         const auto kept = newest.constFind(r.batch);
-        if (kept == newest.cend()
-            || std::tuple(r.date, r.rowid) > std::tuple(kept->date, kept->rowid))
+        if (kept == newest.cend() || std::tuple(r.date, r.rowid) > std::tuple(kept->date, kept->rowid))
             newest.insert(r.batch, r);
     }
     Stats stats;
@@ -358,9 +360,8 @@ QHash<QString, ProductStockHistory> readHistories(sql::Connection& c, const QStr
 }
 
 // A history with the edges of the newest-row lookups: rows on a cut-off instant and a second
-// either side, rows of one moment ordered by `used` against their storing order and then by
-// storing order alone, a status row marked deleted, a deleted batch, a batch without rows,
-// another product of the type and products of the other type.
+// either side, rows of one moment in their storing order (their places) whatever their `used`, a status row marked
+// deleted, a deleted batch, a batch without rows, another product of the type and products of the other type.
 void seedEdges(sql::Connection& c)
 {
     c.insert(product("frame", int(ProductType::sales)));
@@ -373,13 +374,13 @@ void seedEdges(sql::Connection& c)
     c.insert(status("a2", "A", "[4,4]", "[1.0,2.0]", 2, 0.5, inMarch(3, 0)));
     batch(c, "B", "frame");
     c.insert(status("b0", "B", "[3,3,3]", "[1.0,1.0,1.0]", 0, 0.0, inMarch(1, 12)));
-    // One moment: of equal `used` the row stored last is the later; the smaller `used`,
-    // stored after them all, is the earliest of the moment.
+    // One moment: the row stored last is the later, also b1 with the smallest `used`, stored
+    // after them all and so the newest of the moment.
     c.insert(status("b2", "B", "[6,6,3]", "[1.0,1.0,1.0]", 0, 3.0, inMarch(2, 10)));
     c.insert(status("b3", "B", "[10,6,3]", "[1.0,1.0,1.0]", 0, 3.0, inMarch(2, 10)));
     c.insert(status("b4", "B", "[10,10,3]", "[1.0,1.0,1.0]", 2, 3.0, inMarch(2, 10)));
     c.insert(status("b1", "B", "[4,3,3]", "[1.0,1.0,1.0]", 1, 1.0, inMarch(2, 10)));
-    c.insert(status("a9", "A", "[3,4]", "[1.0,2.0]", 0, 2.0, inMarch(2, 10))); // between B's, by `used`
+    c.insert(status("a9", "A", "[3,4]", "[1.0,2.0]", 0, 2.0, inMarch(2, 10))); // another batch's row of that moment
     batch(c, "D", "frame"); // deleted with its document
     c.insert(status("d0", "D", "[4]", "[9.0]", 0, 0.0, inMarch(1, 10)));
     c.execute("UPDATE inventory_info SET action = 3 WHERE id = 'D'");
