@@ -67,7 +67,7 @@ const QString someProduct = productId(1'001);
 const QDateTime typeCutoff = yearStart.addYears(1);
 
 // The floor of the product-type question, written by hand: each live batch of the sale
-// products, and its newest status row at the cut-off in the history's order (date, used, row),
+// products, and its newest status row at the cut-off in the history's order (date, then place),
 // found through the (inventory_id, date) index; the columns the figures are made of.
 std::string typeFloorSql()
 {
@@ -77,7 +77,7 @@ std::string typeFloorSql()
            " INNER JOIN inventory_status_info AS s ON s.rowid = (SELECT r.rowid FROM inventory_status_info AS r"
            " WHERE r.inventory_id = ii.id AND r.date <= "
         + std::to_string(cutoff)
-        + " ORDER BY r.date DESC, r.used DESC, r.rowid DESC LIMIT 1)"
+        + " ORDER BY r.date DESC, r.rowid DESC LIMIT 1)"
           " WHERE ii.action < 3 AND pi.type = "
         + std::to_string(enumIndex(ProductType::sales));
 }

@@ -77,9 +77,9 @@ public:
     static bool isBatchNoExist(sql::Connection& c, const QString& batchNo);
 
     // Stock statistics, from the newest status row of each live batch (at a cut-off when one is
-    // given; of two rows of a batch with the same date, the later in its history: the larger
-    // `used`, then the later place). Their statements'
-    // failures are printed and give an empty result; a result that cannot be decoded fails.
+    // given; of two rows of a batch with the same date, the later in its history: the one at the
+    // later place). Their statements' failures are printed and give an empty result; a result
+    // that cannot be decoded fails.
     //
     // Per stage for one product, optionally of one batch and up to a date (inclusive).
     QCoro::Task<ProductStagesStats> getProductStats(QString productId, std::optional<QString> batchNo = std::nullopt,

@@ -81,7 +81,7 @@ QList<Row> InventoryStatusDB::getBoMInventoryStatus(sql::Connection& c, const QS
 bool InventoryStatusDB::redateCrossesHistory(sql::Connection& c, const QString& statusId, const QDateTime& date,
                                              const QStringList& moving)
 {
-    // The row keeps its `used` and its place in storage; only its date changes. An `other` row
+    // The row keeps its place in storage; only its date changes. An `other` row
     // is crossed when it compares differently with the row before and after the change.
     const QString other = StatusRowOrder::keys(QStringLiteral("other"));
     const QString sql =
@@ -89,7 +89,7 @@ bool InventoryStatusDB::redateCrossesHistory(sql::Connection& c, const QString& 
                        " JOIN \"inventory_status_info\" AS other ON other.\"inventory_id\" = moved.\"inventory_id\""
                        " WHERE moved.\"id\" = ? AND other.\"id\" <> moved.\"id\" AND other.\"action\" < 3"
                        " AND other.\"id\" NOT IN (SELECT value FROM json_each(?))"
-                       " AND (%1 < %2) <> (%1 < (?, moved.\"used\", moved.rowid)))")
+                       " AND (%1 < %2) <> (%1 < (?, moved.rowid)))")
             .arg(other, StatusRowOrder::keys(QStringLiteral("moved")));
     const QString movingIds =
         QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(moving)).toJson(QJsonDocument::Compact));

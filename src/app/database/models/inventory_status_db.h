@@ -15,8 +15,8 @@
 // batch. A light object: make one where it is needed; it keeps nothing between calls and
 // reaches the process-wide database on every call.
 //
-// Rows of one batch are read in the one history order of StatusRowOrder (date, `used`, then
-// the row's place). "Newest" and "previous in history" below follow that order.
+// Rows of one batch are read in the one history order of StatusRowOrder (date, then the row's
+// place). "Newest" and "previous in history" below follow that order.
 class InventoryStatusDB {
 public:
     // Live rows of the batch, newest first; with `startDate` only those dated at or after it.
@@ -49,7 +49,7 @@ public:
     // again (StatusRowsFromServer). Gives what the user is to be told: moves that were refused,
     // material that was short.
     QCoro::Task<QStringList> storeInventoryStatusFromServer(QList<inventory_status_info> rows,
-                                                     StatusRowPlaces::Created created = {});
+                                                            StatusRowPlaces::Created created = {});
 
     // The create of a row made here was answered with the record's `created`
     // (StatusRowsFromServer::markCreated).

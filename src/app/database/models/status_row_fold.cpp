@@ -107,12 +107,12 @@ void recordChange(sql::Connection& c, Row& row)
     }
     // Rows are often made as copies of a stored one: what it carried is not this row's change.
     row.madeChange.clear();
-    // The row it follows: a row made here stands after every stored row of its date and `used`.
+    // The row it follows: a row made here stands after every stored row of its date.
     const std::optional<Row> before = c.selectSingleOrNull<Row>(
         QStringLiteral("\"inventory_id\" = ? AND ") + SyncState::live
-            + QStringLiteral(" AND (\"date\", \"used\") <= (?, ?) ORDER BY ") + StatusRowOrder::newestFirst()
+            + QStringLiteral(" AND \"date\" <= ? ORDER BY ") + StatusRowOrder::newestFirst()
             + QStringLiteral(" LIMIT 1"),
-        {row.inventoryId, sql::ValueTraits<QDateTime>::toSql(row.date), row.used});
+        {row.inventoryId, sql::ValueTraits<QDateTime>::toSql(row.date)});
     if (!before)
         return;
     const std::optional<State> from = stateOf(*before);

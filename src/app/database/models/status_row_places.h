@@ -10,7 +10,7 @@ namespace sql {
 class Connection;
 }
 
-// Where a status row stands among rows of the same date and `used`: its storage number (rowid),
+// Where a status row stands among rows of the same date: its storage number (rowid),
 // which every reader of the history orders by (StatusRowOrder). So that every device orders
 // them alike, a row the server holds stands by the server's creation stamp of its record, then
 // by its whole id: each millisecond has its own numbers, and its rows hold them in the order of

@@ -58,7 +58,7 @@ void ProductStockHistory::order()
 {
     for (QList<HistoryRow>* rows : {&before, &during})
         std::sort(rows->begin(), rows->end(), [](const HistoryRow& a, const HistoryRow& b) {
-            return std::tie(a.date, a.used, a.place) < std::tie(b.date, b.used, b.place);
+            return std::tie(a.date, a.place) < std::tie(b.date, b.place);
         });
 }
 

@@ -1,6 +1,7 @@
 #include "app/database/models/table_access.h"
 #include "app/database/models/inventory_status_db.h"
 #include "app/database/models/inventory_status_info_extended.h"
+#include "app/database/models/status_row_places.h"
 #include "inventory_store.h"
 
 namespace {
@@ -20,14 +21,19 @@ QString idOf(const std::optional<inventory_status_info>& row)
 
 class StatusRows : public InventoryStore {
 protected:
-    // Batch b1: r1 (day 1), r2 and r3 (day 2, same second; r3 consumed more), r4 (day 3,
-    // deleted), r5 (day 4, downloading).
+    // Batch b1: r1 (day 1), r2 and r3 (day 2, same second, from the server: r3 gives back one of
+    // the 2 kg r2 took, was created after it and pulled before it), r4 (day 3, deleted), r5 (day 4,
+    // downloading).
     void seedHistory()
     {
         run([](sql::Connection& c) {
             c.insert(status("r1", "b1", "[15,15]", "[3.0,3.0]", 0, at(1)));
-            c.insert(status("r3", "b1", "[17,15]", "[0.0,2.0]", 4, at(2), "p2"));
-            c.insert(status("r2", "b1", "[15,15]", "[1.0,3.0]", 2, at(2), "p1"));
+            StatusRowPlaces::storeFromServer(
+                c, status("r3", "b1", "[15,15]", "[2.0,3.0]", 1, at(2), "p2", ActionTypes::none),
+                QStringLiteral("2024-03-02 10:00:01.000Z"));
+            StatusRowPlaces::storeFromServer(
+                c, status("r2", "b1", "[15,15]", "[1.0,3.0]", 2, at(2), "p1", ActionTypes::none),
+                QStringLiteral("2024-03-02 10:00:00.000Z"));
             c.insert(status("r4", "b1", "[15,15]", "[0.0,2.0]", 4, at(3), {}, ActionTypes::delete_));
             c.insert(status("r5", "b1", "[15,15]", "[0.0,2.0]", 4, at(4), {}, ActionTypes::download));
             c.insert(status("x1", "b2", "[15]", "[1.0]", 0, at(2)));
@@ -43,7 +49,8 @@ TEST_F(StatusRows, ReadersOfABatchsHistory)
     InventoryStatusDB statusDb;
 
     EXPECT_EQ(ids(await(statusDb.getInventoryStatusByInventoryId("b1"))), (QStringList{"r3", "r2", "r1"}))
-        << "live rows only, newest first; of one second the one that consumed more is newer";
+        << "live rows only, newest first; of one second the one created later is newer, whatever its `used`"
+           " and the order it was stored in";
     EXPECT_EQ(ids(await(statusDb.getInventoryStatusByInventoryId("b1", at(2)))), (QStringList{"r3", "r2"}))
         << "a row dated exactly at the start date is included";
 

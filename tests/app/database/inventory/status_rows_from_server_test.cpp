@@ -108,7 +108,7 @@ TEST_F(RowsFromServer, AColleaguesRowIsItsChangeOnTopOfTheRowBeforeIt)
     EXPECT_EQ(history().at(5), "old [4,4] [5.0,5.0] 0 0");
 }
 
-// Of rows of one date and `used`, the one the server created first (then the smaller id) stands
+// Of rows of one date, the one the server created first (then the smaller id) stands
 // first on every device; a row made here stands after every server row until its create is
 // answered, then at its creation. Whichever stands first, both moves hold.
 TEST_F(RowsFromServer, RowsOfOneInstantStandInTheOrderTheServerCreatedThem)
@@ -139,6 +139,26 @@ TEST_F(RowsFromServer, RowsOfOneInstantStandInTheOrderTheServerCreatedThem)
             stages << row.section(QLatin1Char(' '), 0, 1);
         EXPECT_EQ(stages, k.expected);
     }
+}
+
+// Two devices each give back one of the 3 kg consumptions of a material batch in the same
+// second, the colleague's knowing only the first: each returns 3 kg on top of the row before it,
+// the batch holds its 10 kg again, and no later fold (the create of ours answered) moves them.
+TEST_F(RowsFromServer, TwoGiveBacksOfOneSecondKeepTheirOrderThroughEveryFold)
+{
+    run([](sql::Connection& c) {
+        c.upsert(inventory_info{QStringLiteral("b1"), QStringLiteral("M-1"), 0, QStringLiteral("product"),
+                                QStringLiteral("d1")});
+    });
+    arrives(status("r0", "b1", "[15]", "[10.0]", 0, at(1)), 0);
+    arrives(colleagues(status("took1", "b1", "[15]", "[7.0]", 3, at(2)), "[15]", "[10.0]"), 1);
+    arrives(colleagues(status("took2", "b1", "[15]", "[4.0]", 6, at(3)), "[15]", "[7.0]", 3), 2);
+    madeHere(status("mine", "b1", "[15]", "[7.0]", 3, at(4)));
+    arrives(colleagues(status("theirs", "b1", "[15]", "[10.0]", 0, at(4)), "[15]", "[7.0]", 3), 3);
+    const QStringList bothBack{"theirs [15] [7.0] 3 0", "mine [15] [10.0] 0 1"};
+    EXPECT_EQ(history().mid(3), bothBack);
+    sent("mine", 4);
+    EXPECT_EQ(history().mid(3), QStringList({"theirs [15] [7.0] 3 0", "mine [15] [10.0] 0 0"}));
 }
 
 // Two consumptions of one material batch made apart from each other both count, at most what

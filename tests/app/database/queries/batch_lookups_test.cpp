@@ -1,5 +1,6 @@
 #include "app/database/models/inventory_db.h"
 #include "app/database/models/inventory_status_db.h"
+#include "app/database/models/status_row_places.h"
 #include "app/database/schema/tables.h"
 #include "fixtures/encrypted_store.h"
 
@@ -169,16 +170,21 @@ TEST(BatchLookups, StatusHistoryWalksTheRowsByDate)
     EXPECT_EQ(await(InventoryDB::instance().getBatchStatusHistory("B-none")), std::nullopt);
 }
 
-// Two lines of one production consume from one batch in the same second. The second row is
-// the newer (it consumed more), also when a pull stored it first: every reader of the batch's
-// history must take it as the batch's state.
+// A production uses up S3's piece and a colleague gives it back in the same second, the give-back
+// created on the server after the consumption. The give-back is the newer, though it lowered
+// `used` and the pull stored it first: every reader of the batch's history must take it as the
+// batch's state.
 TEST(BatchLookups, EveryReaderTakesTheNewerOfTwoRowsOfOneSecond)
 {
     EncryptedStore store;
     store.run([](sql::Connection& c) {
         seed(c);
-        c.insert(inventory_status_info{"k2", "[17]", 0, "[0.0]", 1.0, QString(), on(7), 0, "S3", "p2"});
-        c.insert(inventory_status_info{"k1", "[15]", 0, "[0.4]", 0.6, QString(), on(7), 0, "S3", "p1"});
+        StatusRowPlaces::storeFromServer(
+            c, inventory_status_info{"k2", "[15]", 0, "[1.0]", 0.0, QString(), on(7), 0, "S3", "p1"},
+            QStringLiteral("2024-06-07 10:00:01.000Z"));
+        StatusRowPlaces::storeFromServer(
+            c, inventory_status_info{"k1", "[17]", 0, "[0.0]", 1.0, QString(), on(7), 0, "S3", "p1"},
+            QStringLiteral("2024-06-07 10:00:00.000Z"));
     });
     auto& inventory = InventoryDB::instance();
     EXPECT_EQ(await(inventory.getLatestInventoryByBatchNo("B-S3"))->status.id, "k2");
@@ -191,12 +197,17 @@ TEST(BatchLookups, EveryReaderTakesTheNewerOfTwoRowsOfOneSecond)
     EXPECT_EQ(await(inventory.getBatchStatusHistory("B-S3"))->statusList.last().id, "k2");
     EXPECT_EQ(await(InventoryStatusDB().getLatestInventoryStatusByInventoryId("S3"))->id, "k2");
 
-    // The figures count the newer row alone: its piece is used up.
+    // The figures count the newer row alone: its piece is in stock again.
     EXPECT_EQ(await(inventory.getProductStats("steel", QStringLiteral("B-S3"))).stats.keys(),
-              QList<Stages>{Stages::purchaseUsed});
-    QStringList inStock;
-    for (const DashboardBatchItemByStage& item : await(inventory.getBatchListByStage(Stages::purchaseStock, "steel")))
-        inStock << item.batchNo;
-    EXPECT_FALSE(inStock.contains("B-S3")) << inStock.join(',').toStdString();
+              QList<Stages>{Stages::purchaseStock});
+    const auto batchesAt = [&](Stages stage) {
+        QStringList batchNos;
+        for (const DashboardBatchItemByStage& item : await(inventory.getBatchListByStage(stage, "steel")))
+            batchNos << item.batchNo;
+        return batchNos;
+    };
+    const QStringList inStock = batchesAt(Stages::purchaseStock);
+    EXPECT_EQ(inStock.count("B-S3"), 1) << inStock.join(',').toStdString();
     EXPECT_EQ(inStock.count("B-S1"), 1);
+    EXPECT_FALSE(batchesAt(Stages::purchaseUsed).contains("B-S3"));
 }

@@ -15,7 +15,8 @@
 
 namespace {
 
-// The former statement, word for word but for its filter (%1) and the stage count written out.
+// The former statement, word for word but for its filter (%1), the stage count written out and
+// the order of a batch's rows of one moment, which now stand by their place alone.
 const char* const groupedStatement =
     "WITH cutoffs AS (SELECT CAST(key AS INTEGER) AS day_key, value AS cutoff FROM json_each(?)), "
     "batch AS MATERIALIZED ("
@@ -27,7 +28,7 @@ const char* const groupedStatement =
     " FROM cutoffs AS c CROSS JOIN batch AS b CROSS JOIN inventory_status_info AS s"
     " WHERE s.rowid = (SELECT r.rowid FROM inventory_status_info AS r"
     " WHERE r.inventory_id = b.id AND (c.cutoff IS NULL OR r.date <= c.cutoff)"
-    " ORDER BY r.date DESC, r.used DESC, r.rowid DESC LIMIT 1)), "
+    " ORDER BY r.date DESC, r.rowid DESC LIMIT 1)), "
     "pieces AS ("
     " SELECT l.day_key, l.product_id, l.base_unit, l.pkg_multiplier, je.value AS stage,"
     " CAST(json_extract(l.unit_value, '$[' || je.key || ']') AS FLOAT) AS stage_value, l.unit, l.used"
@@ -356,7 +357,8 @@ TEST(StockFiguresAsBefore, BatchesOfOneProductMeetAsTheyDidInSql)
                 storeBatch(c, batch, "frame");
             storeRow(c, "a0", "A", "[4,4,6]", "[0.1,0.2,0.3]", k.unitA, k.usedA, inMarch(1, 10));
             storeRow(c, "b0", "B", "[6,4]", R"([0.7,"1.25"])", k.unitB, k.usedB, inMarch(2, 10));
-            // Of two rows of C at one moment, the larger `used` is the later in its history.
+            // Of two rows of C at one moment, the one at the later place (stored later) is the
+            // later in its history, though it holds the smaller `used`.
             storeRow(c, "c1", "C", "[4]", "[100.0]", 0, 3.0, inMarch(2, 12));
             storeRow(c, "c0", "C", "[4]", "[1000.0]", 0, 1.0, inMarch(2, 12));
         });

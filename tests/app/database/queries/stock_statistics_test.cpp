@@ -1,4 +1,5 @@
 #include "app/database/models/inventory_db.h"
+#include "app/database/models/status_row_places.h"
 #include "app/database/queries/stock_history.h"
 #include "app/database/schema/tables.h"
 #include "fixtures/encrypted_store.h"
@@ -220,7 +221,7 @@ TEST(StockStatistics, BillOfMaterialGivesEachMaterialBatchsConsumption)
 }
 
 // Rows pulled from the server are stored in any order, so of two rows of a batch with one date
-// the one stored last may be the earlier in the batch's history (the smaller `used`).
+// the one stored last may be the earlier in the batch's history (the one the server created first).
 TEST(StockStatistics, RowsOfOneDateFollowTheHistoryNotTheStoringOrder)
 {
     EncryptedStore store;
@@ -233,9 +234,11 @@ TEST(StockStatistics, RowsOfOneDateFollowTheHistoryNotTheStoringOrder)
         c.insert(status("q0", "Q", "[3]", "[1.0]", 0, 0, inMarch(2, 10)));
         batch(c, "M", "steel");
         c.insert(status("m0", "M", "[15]", "[10.0]", 0, 0, inMarch(1, 10)));
-        // Two productions at one moment drew on M: P took 2, then Q took 3.
-        c.insert(status("mq", "M", "[15]", "[5.0]", 0, 5.0, inMarch(2, 10), "q0"));
-        c.insert(status("mp", "M", "[15]", "[8.0]", 0, 2.0, inMarch(2, 10), "p0"));
+        // Two productions at one moment drew on M: P took 2, then Q took 3; Q's row was pulled first.
+        StatusRowPlaces::storeFromServer(c, status("mq", "M", "[15]", "[5.0]", 0, 5.0, inMarch(2, 10), "q0"),
+                                         QStringLiteral("2026-03-02 10:00:01.000Z"));
+        StatusRowPlaces::storeFromServer(c, status("mp", "M", "[15]", "[8.0]", 0, 2.0, inMarch(2, 10), "p0"),
+                                         QStringLiteral("2026-03-02 10:00:00.000Z"));
     });
     auto& inventory = InventoryDB::instance();
     EXPECT_EQ(await(inventory.getProductStats("steel")).stats, (Stats{{Stages::purchaseStock, {5.0, 5.0, 0, 4, 2}}}));
@@ -264,7 +267,7 @@ struct StoredRow {
 };
 
 // The stock figures read the plain way: every status row of every live batch of the products
-// asked for, the newest at the cut-off kept per batch by sorting (date, used, then storing
+// asked for, the newest at the cut-off kept per batch by sorting (date, then storing
 // order), its pieces summed per stage. No cut-off: no limit.
 Stats plainReading(sql::Connection& c, const QStringList& products, std::optional<qint64> cutoff,
                    const std::optional<QString>& batchNo = std::nullopt)
@@ -283,8 +286,7 @@ Stats plainReading(sql::Connection& c, const QStringList& products, std::optiona
         if (!productOfBatch.contains(r.batch) || (cutoff && r.date > *cutoff))
             continue;
         const auto kept = newest.constFind(r.batch);
-        if (kept == newest.cend()
-            || std::tuple(r.date, r.used, r.rowid) > std::tuple(kept->date, kept->used, kept->rowid))
+        if (kept == newest.cend() || std::tuple(r.date, r.rowid) > std::tuple(kept->date, kept->rowid))
             newest.insert(r.batch, r);
     }
     Stats stats;
@@ -305,12 +307,12 @@ Stats plainReading(sql::Connection& c, const QStringList& products, std::optiona
 }
 
 // The stock history read the plain way: every row with its batch, the live ones of live batches
-// kept, sorted by (date, used, storing order); each batch's last row before the start, and the
+// kept, sorted by (date, storing order); each batch's last row before the start, and the
 // rows from the start to the end.
 QHash<QString, ProductStockHistory> plainHistory(sql::Connection& c, const QDateTime& start, const QDateTime& end)
 {
     struct Placed {
-        std::tuple<qint64, double, qint64> place;
+        std::pair<qint64, qint64> place;
         QString product;
         inventory_status_info row;
     };
@@ -321,7 +323,7 @@ QHash<QString, ProductStockHistory> plainHistory(sql::Connection& c, const QDate
                  " INNER JOIN inventory_info AS ii ON ii.id = isi.inventory_id")) {
         const auto status = sql::fromRow<inventory_status_info>(row);
         if (row.value(u"batch_action").toInt() < 3 && status.action < 3)
-            rows.append({{sql::storedSeconds(status.date), status.used, row.value(u"place").toLongLong()},
+            rows.append({{sql::storedSeconds(status.date), row.value(u"place").toLongLong()},
                          row.value(u"product").toString(),
                          status});
     }
@@ -358,9 +360,8 @@ QHash<QString, ProductStockHistory> readHistories(sql::Connection& c, const QStr
 }
 
 // A history with the edges of the newest-row lookups: rows on a cut-off instant and a second
-// either side, rows of one moment ordered by `used` against their storing order and then by
-// storing order alone, a status row marked deleted, a deleted batch, a batch without rows,
-// another product of the type and products of the other type.
+// either side, rows of one moment in their storing order (their places) whatever their `used`, a status row marked
+// deleted, a deleted batch, a batch without rows, another product of the type and products of the other type.
 void seedEdges(sql::Connection& c)
 {
     c.insert(product("frame", int(ProductType::sales)));
@@ -373,13 +374,13 @@ void seedEdges(sql::Connection& c)
     c.insert(status("a2", "A", "[4,4]", "[1.0,2.0]", 2, 0.5, inMarch(3, 0)));
     batch(c, "B", "frame");
     c.insert(status("b0", "B", "[3,3,3]", "[1.0,1.0,1.0]", 0, 0.0, inMarch(1, 12)));
-    // One moment: of equal `used` the row stored last is the later; the smaller `used`,
-    // stored after them all, is the earliest of the moment.
+    // One moment: the row stored last is the later, also b1 with the smallest `used`, stored
+    // after them all and so the newest of the moment.
     c.insert(status("b2", "B", "[6,6,3]", "[1.0,1.0,1.0]", 0, 3.0, inMarch(2, 10)));
     c.insert(status("b3", "B", "[10,6,3]", "[1.0,1.0,1.0]", 0, 3.0, inMarch(2, 10)));
     c.insert(status("b4", "B", "[10,10,3]", "[1.0,1.0,1.0]", 2, 3.0, inMarch(2, 10)));
     c.insert(status("b1", "B", "[4,3,3]", "[1.0,1.0,1.0]", 1, 1.0, inMarch(2, 10)));
-    c.insert(status("a9", "A", "[3,4]", "[1.0,2.0]", 0, 2.0, inMarch(2, 10))); // between B's, by `used`
+    c.insert(status("a9", "A", "[3,4]", "[1.0,2.0]", 0, 2.0, inMarch(2, 10))); // another batch's row of that moment
     batch(c, "D", "frame"); // deleted with its document
     c.insert(status("d0", "D", "[4]", "[9.0]", 0, 0.0, inMarch(1, 10)));
     c.execute("UPDATE inventory_info SET action = 3 WHERE id = 'D'");

@@ -238,8 +238,7 @@ TEST_F(AddDocControllerTest, ASingleProductionConsumesTheChosenMaterialAndOpensL
     await(controller->onSubmit());
     waitForClose();
     EXPECT_EQ(labelsFor, QStringList{"T-1"});
-    const auto resin = store.run(
-        [](sql::Connection& c) { return c.select<inventory_status_info>("inventory_id = 'r1' ORDER BY date, used"); });
+    const auto resin = store.run(MaterialStore::resinRows);
     ASSERT_EQ(resin.size(), 2);
     EXPECT_EQ(resin[1].statesMap, "[17,15,15]");
     EXPECT_EQ(resin[1].unitValue, "[0.0,2.0,3.0]");
@@ -283,8 +282,7 @@ TEST_F(AddDocControllerTest, ASubmitRepeatedWhileTheFirstRunsWritesOnce)
     waitForClose();
     UserInput::settle();
     EXPECT_EQ(count("inventory_doc_info WHERE type = 2"), 1);
-    const auto resin = store.run(
-        [](sql::Connection& c) { return c.select<inventory_status_info>("inventory_id = 'r1' ORDER BY date, used"); });
+    const auto resin = store.run(MaterialStore::resinRows);
     ASSERT_EQ(resin.size(), 2);
     EXPECT_DOUBLE_EQ(resin[1].used, 4.0);
 }

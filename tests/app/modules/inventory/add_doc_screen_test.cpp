@@ -360,8 +360,7 @@ TEST_F(AddDocScreenTest, ASingleProductionTakesMaterialBatchesAndOpensTheLabels)
         prefilled = prefilled || edit->text() == QStringLiteral("T-1");
     EXPECT_TRUE(prefilled);
 
-    const auto resin = store.run(
-        [](sql::Connection& c) { return c.select<inventory_status_info>("inventory_id = 'r1' ORDER BY date, used"); });
+    const auto resin = store.run(MaterialStore::resinRows);
     ASSERT_EQ(resin.size(), 2);
     EXPECT_EQ(resin[1].statesMap, "[17,15,15]");
     EXPECT_EQ(resin[1].unitValue, "[0.0,2.0,3.0]");

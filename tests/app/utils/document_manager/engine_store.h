@@ -3,6 +3,7 @@
 #include "app/database/inventory_app_database.h"
 #include "app/database/models/inventory_db.h"
 #include "app/database/models/preference_db.h"
+#include "app/database/models/status_row_order.h"
 #include "app/database/schema/tables.h"
 #include "app/utils/document_manager.h"
 #include "app/domain/inventory_records/piece_arrays.h"
@@ -70,7 +71,8 @@ protected:
     QList<inventory_status_info> historyOf(const QString& batchId)
     {
         return run([&](sql::Connection& c) {
-            return c.select<inventory_status_info>("\"inventory_id\" = ? AND action < 3 ORDER BY date, used, rowid",
+            return c.select<inventory_status_info>(QStringLiteral("\"inventory_id\" = ? AND action < 3 ORDER BY ")
+                                                       + StatusRowOrder::oldestFirst(),
                                                    {batchId});
         });
     }
