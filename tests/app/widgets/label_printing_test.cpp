@@ -155,7 +155,7 @@ TEST_P(LabelPrintingTest, ARangeOfPiecesGivesOneJobPerPieceOfTheLabelSizeWithIts
     }
     codes.sort();
     EXPECT_EQ(codes, (QStringList{batchNo + "-2", batchNo + "-2", batchNo + "-4", batchNo + "-5", batchNo + "-6"}));
-    QImage first = printer->readJob(record->jobIds.first()).page;
+    QImage first = renderedPage(printer->readJob(record->jobIds.first()).file);
     first.save(QStringLiteral(TARN_ARTIFACTS_DIR "/label_horizontal_code128_%1.png").arg(printerKindName(GetParam())));
 }
 
@@ -188,7 +188,7 @@ TEST_P(LabelPrintingTest, EveryPieceAsAQrCodeInTheTabularLayout)
     for (int piece = 1; piece <= 6; ++piece)
         expected << pieceCode(batchNo, piece);
     EXPECT_EQ(codes, expected);
-    printer->readJob(record->jobIds.first()).page.save(QStringLiteral(TARN_ARTIFACTS_DIR "/label_tabular_qr_%1.png").arg(printerKindName(GetParam())));
+    renderedPage(printer->readJob(record->jobIds.first()).file).save(QStringLiteral(TARN_ARTIFACTS_DIR "/label_tabular_qr_%1.png").arg(printerKindName(GetParam())));
 }
 
 TEST_P(LabelPrintingTest, APieceOutsideTheBatchPrintsNothingAndCallsBackOnce)
