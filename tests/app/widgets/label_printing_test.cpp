@@ -10,6 +10,7 @@
 #include "fixtures/cups_printer.h"
 #include "fixtures/label_batch.h"
 #include "fixtures/printed_job.h"
+#include "fixtures/printed_job_reader.h"
 #include "fixtures/screenshot.h"
 
 #include <QApplication>
@@ -100,7 +101,7 @@ protected:
         const QString prefix = batchNo + QLatin1Char('-');
         QDeadlineTimer deadline(60000);
         while (printer->printedFiles(prefix).size() < expectedJobs && !deadline.hasExpired())
-            QTest::qWait(100);
+            QTest::qWait(printedJobPollMs);
         EXPECT_EQ(printer->printedFiles(prefix).size(), expectedJobs);
         QStringList decoded, scanned;
         for (const QString& file : printer->printedFiles(prefix)) {
@@ -155,7 +156,7 @@ TEST_P(LabelPrintingTest, ARangeOfPiecesGivesOneJobPerPieceOfTheLabelSizeWithIts
     }
     codes.sort();
     EXPECT_EQ(codes, (QStringList{batchNo + "-2", batchNo + "-2", batchNo + "-4", batchNo + "-5", batchNo + "-6"}));
-    QImage first = printer->readJob(record->jobIds.first()).page;
+    QImage first = renderedPage(printer->readJob(record->jobIds.first()).file);
     first.save(QStringLiteral(TARN_ARTIFACTS_DIR "/label_horizontal_code128_%1.png").arg(printerKindName(GetParam())));
 }
 
@@ -188,7 +189,7 @@ TEST_P(LabelPrintingTest, EveryPieceAsAQrCodeInTheTabularLayout)
     for (int piece = 1; piece <= 6; ++piece)
         expected << pieceCode(batchNo, piece);
     EXPECT_EQ(codes, expected);
-    printer->readJob(record->jobIds.first()).page.save(QStringLiteral(TARN_ARTIFACTS_DIR "/label_tabular_qr_%1.png").arg(printerKindName(GetParam())));
+    renderedPage(printer->readJob(record->jobIds.first()).file).save(QStringLiteral(TARN_ARTIFACTS_DIR "/label_tabular_qr_%1.png").arg(printerKindName(GetParam())));
 }
 
 TEST_P(LabelPrintingTest, APieceOutsideTheBatchPrintsNothingAndCallsBackOnce)
@@ -335,7 +336,9 @@ TEST_P(LabelPrintingTest, EveryBarcodeWidthTheConfigurationOffersReadsBackFromTh
         {qr, tabular, 100, 150},         {code128, horizontal, 60, 40}, {qr, horizontal, 60, 60},
         {code128, horizontal, 300, 300}, {qr, horizontal, 300, 300},    {code128, horizontal, 10, 10},
     };
-    int printed = 0;
+    // Each job is read back while the next one prints; what each was is kept for its check.
+    PrintedJobReader reader(*printer);
+    QStringList printedAs;
     for (const Shape& shape : shapes) {
         LabelPrintConfig config;
         config.processTime = 50;
@@ -345,12 +348,13 @@ TEST_P(LabelPrintingTest, EveryBarcodeWidthTheConfigurationOffersReadsBackFromTh
         config.width = shape.width;
         config.height = shape.height;
         const QList<int> widths = LabelPrintConfigView::barcodeWidths(config);
-        SCOPED_TRACE(QStringLiteral("type %1 format %2, %3 x %4 mm, widths %5")
-                         .arg(shape.barcodeType)
-                         .arg(shape.labelFormat)
-                         .arg(shape.width)
-                         .arg(shape.height)
-                         .arg(QVariant::fromValue(widths).toStringList().join(QLatin1Char(',')))
+        const QString shapeName = QStringLiteral("type %1 format %2, %3 x %4 mm")
+                                      .arg(shape.barcodeType)
+                                      .arg(shape.labelFormat)
+                                      .arg(shape.width)
+                                      .arg(shape.height);
+        SCOPED_TRACE(QStringLiteral("%1, widths %2")
+                         .arg(shapeName, QVariant::fromValue(widths).toStringList().join(QLatin1Char(',')))
                          .toStdString());
         if (shape.barcodeType == code128) {
             EXPECT_FALSE(widths.contains(100) || widths.contains(150)) << "bars too thin to read";
@@ -369,12 +373,15 @@ TEST_P(LabelPrintingTest, EveryBarcodeWidthTheConfigurationOffersReadsBackFromTh
             EXPECT_EQ(print(QList<int>{2}).sent, 1) << width;
             EXPECT_TRUE(record->messages.isEmpty()) << width << record->messages.join('|').toStdString();
             ASSERT_EQ(record->jobIds.size(), 1);
-            EXPECT_EQ(printer->readJob(record->jobIds.first()).code, QStringLiteral("ABCD125XY-2")) << width;
-            ++printed;
+            reader.read(record->jobIds.first());
+            printedAs << QStringLiteral("%1, width %2").arg(shapeName).arg(width);
         }
     }
+    const QList<PrintedJob> jobs = reader.jobs();
+    for (qsizetype i = 0; i < jobs.size(); ++i)
+        EXPECT_EQ(jobs[i].code, QStringLiteral("ABCD125XY-2")) << printedAs[i].toStdString();
     EXPECT_EQ(LabelPrintConfigView::barcodeWidths(LabelPrintConfig{}), (QList<int>{200, 250, 300, 350, 400, 450}));
-    EXPECT_GT(printed, 30);
+    EXPECT_GT(printedAs.size(), 30);
 }
 
 TEST_P(LabelPrintingTest, JobsReachThePrinterInTheOrderAskedAndEveryLabelScans)
