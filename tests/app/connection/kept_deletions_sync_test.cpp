@@ -477,10 +477,12 @@ TEST_F(KeptDeletionsSync, ADocumentsDeletionWaitingHereIsWithdrawnWhenAColleague
     DocumentsHeard heard;
     InventoryAppDatabase::instance().addListener(&heard);
     await(SyncService::instance().syncInventory());
+    // A notification is delivered by a queued task, which may still wait when the sync ends;
+    // an open screen hears it once it runs.
+    EXPECT_TRUE(eventually([&] { return heard.ids.contains(documentId); })) << "an open screen shows it again";
     InventoryAppDatabase::instance().removeListener(&heard);
     EXPECT_EQ(told(spy).filter(QStringLiteral("DC-1")),
               QStringList{QStringLiteral("The document \"DC-1\" was not deleted: work from another device uses it.")});
-    EXPECT_TRUE(heard.ids.contains(documentId)) << "an open screen shows it again";
     EXPECT_TRUE(liveHere(QStringLiteral("inventory_doc_info"), documentId));
     EXPECT_TRUE(liveHere(QStringLiteral("inventory_info"), batchId));
     EXPECT_TRUE(liveHere(QStringLiteral("inventory_status_info"), firstRow));
