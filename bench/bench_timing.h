@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <vector>
 
 namespace BenchTiming {
@@ -49,6 +50,15 @@ inline double processCpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The processor time of the thread whose clock is `clock` (pthread_getcpuclockid), in seconds.
+inline double threadCpuSeconds(clockid_t clock)
+{
+    timespec time{};
+    if (clock_gettime(clock, &time) != 0)
+        qFatal("A thread's processor clock cannot be read");
+    return double(time.tv_sec) + double(time.tv_nsec) / 1e9;
 }
 
 // Ticks of a 10 ms timer while it lives, and the longest wait between two of them.

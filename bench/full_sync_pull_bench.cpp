@@ -7,7 +7,8 @@
 // records/s), at least 0.9 of the SDK's rate. While the full sync runs, a 10 ms timer on the
 // main (window's) thread counts its ticks: the longest gap between two is how long a window
 // could not answer (goal under 50 ms); and the process's peak resident memory during the sync
-// (the kernel's high-water mark, reset before each round) stays under 1 GB.
+// (the kernel's high-water mark, reset before each round) stays under 1 GB. Beside them, the
+// processor time of the store's one thread per record, and how much of the sync it was busy.
 //
 // Sizes: full_sync_pull_bench [own rows [other company's rows]], or TARN_BENCH_ROWS and
 // TARN_BENCH_OTHER_ROWS; by default 200,000 and 50,000 (the 1,000,000-row run:
@@ -39,6 +40,8 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+
+#include <pthread.h>
 
 namespace {
 
@@ -75,6 +78,9 @@ struct PullTimes {
     // Of every thread of this process, while the pull ran: with the server on the same cores,
     // each microsecond of it per record is one the server cannot have.
     double cpuSeconds = 0;
+    // Of the store's one thread, which writes every page in turn: when it is busy for most of the
+    // pull, the pull waits on it whatever the other threads do.
+    double storeCpuSeconds = 0;
 };
 
 // The kernel's high-water mark of the process's resident memory, set back to what is resident
@@ -218,8 +224,13 @@ PullTimes tarnPull(PocketBaseServer& server, int expected)
     qputenv("TARN_DB_KEY", "Abcdef123456");
     TempAppFolder folder;
     ServerAccounts::signIn(server, QStringLiteral("owner1"));
-    // Opens the store first, so its creation is not counted.
-    await(InventoryAppDatabase::instance().run([](sql::Connection&) {}));
+    // Opens the store first, so its creation is not counted; and learns which thread writes it.
+    const clockid_t storeClock = await(InventoryAppDatabase::instance().run([](sql::Connection&) {
+        clockid_t clock{};
+        if (pthread_getcpuclockid(pthread_self(), &clock) != 0)
+            qFatal("The store's thread has no processor clock");
+        return clock;
+    }));
     PageClock clock;
     InventoryAppDatabase::instance().addListener(&clock);
     QElapsedTimer timer;
@@ -231,6 +242,7 @@ PullTimes tarnPull(PocketBaseServer& server, int expected)
     watchdog.start(std::chrono::minutes(30));
     resetPeakMemory();
     const double cpuBefore = BenchTiming::processCpuSeconds();
+    const double storeCpuBefore = BenchTiming::threadCpuSeconds(storeClock);
     double longestGapMs = 0;
     {
         const BenchTiming::TickWatch ticks;
@@ -239,6 +251,7 @@ PullTimes tarnPull(PocketBaseServer& server, int expected)
     }
     const double peakMb = peakMemorySinceResetMb();
     const double cpuSeconds = BenchTiming::processCpuSeconds() - cpuBefore;
+    const double storeCpuSeconds = BenchTiming::threadCpuSeconds(storeClock) - storeCpuBefore;
     watchdog.stop();
     const double seconds = timer.nsecsElapsed() / 1e9;
     QCoreApplication::sendPostedEvents();
@@ -253,6 +266,7 @@ PullTimes tarnPull(PocketBaseServer& server, int expected)
     times.longestGapMs = longestGapMs;
     times.peakMemoryMb = peakMb;
     times.cpuSeconds = cpuSeconds;
+    times.storeCpuSeconds = storeCpuSeconds;
     PocketBaseService::resetInstance();
     return times;
 }
@@ -291,6 +305,7 @@ void runCase(const Sizes& sizes, bool distinct)
     double longestGapMs = 0;
     double peakMb = 0;
     double leastCpuSeconds = 0;
+    std::optional<PullTimes> leastStore; // the round whose store thread took least
     for (int round = 0; round < sizes.rounds; ++round) {
         const PullTimes sdkRound = sdkPull(server, sizes.own, companies[0]);
         const PullTimes tarnRound = tarnPull(server, sizes.own);
@@ -298,6 +313,8 @@ void runCase(const Sizes& sizes, bool distinct)
         peakMb = std::max(peakMb, tarnRound.peakMemoryMb);
         if (round == 0 || tarnRound.cpuSeconds < leastCpuSeconds)
             leastCpuSeconds = tarnRound.cpuSeconds;
+        if (!leastStore || tarnRound.storeCpuSeconds < leastStore->storeCpuSeconds)
+            leastStore = tarnRound;
         if (!sdk || sdkRound.seconds < sdk->seconds)
             sdk = sdkRound;
         if (!tarn || tarnRound.seconds < tarn->seconds)
@@ -328,6 +345,9 @@ void runCase(const Sizes& sizes, bool distinct)
                 peakMb, goalPeakMb);
     std::printf("  this process's processor time:      %9.1f us per record  (the least of every round; every thread)\n",
                 leastCpuSeconds * 1e6 / sizes.own);
+    std::printf("  the store's thread:                 %9.1f us per record  (the least of every round; busy %.0f%% of "
+                "that round's sync)\n",
+                leastStore->storeCpuSeconds * 1e6 / sizes.own, 100.0 * leastStore->storeCpuSeconds / leastStore->seconds);
     std::fflush(stdout);
 }
 
