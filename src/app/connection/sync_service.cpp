@@ -276,50 +276,59 @@ QString ownCompanyTerm()
                              : QStringLiteral(" && ") + SyncFilter::equals(QStringLiteral("company_id"), company);
 }
 
-// Page 1 of the records of `filter` in the pull's order. An answer over the client's bound is
-// asked for again with half as many records; a record over it by itself is passed over: the page
-// then holds only its id and time (`passedOver`), so that the pull moves past it.
-QCoro::Task<pb::RecordPage> fetchPage(QString collection, QString filter, QString fields)
+// Page 1 of the records of `filter` in the pull's order, its outline first (pb::PageAhead). An
+// answer over the client's bound is asked for again with half as many records; a record over it by
+// itself is passed over: the page then holds only its id and time (`passedOver`), so that the pull
+// moves past it.
+QCoro::Task<pb::PageAhead> fetchPageAhead(QString collection, QString filter, QString fields)
 {
     pb::RecordService& service = records(collection);
     const QString order = QStringLiteral("updated,id");
     // (Tasks are named before they are awaited: GCC 12 frees a temporary one twice.)
     const auto ask = [&service, order](QString which, int perPage,
-                                       QString chosen) -> QCoro::Task<std::optional<pb::RecordPage>> {
+                                       QString chosen) -> QCoro::Task<std::optional<pb::PageAhead>> {
         try {
-            QCoro::Task<pb::RecordPage> asking = service.getFirstPage(which, order, perPage, chosen);
+            QCoro::Task<pb::PageAhead> asking = service.getFirstPageAhead(which, order, perPage, chosen);
             co_return co_await std::move(asking);
         } catch (const pb::AnswerTooLarge&) {
             co_return std::nullopt;
         }
     };
     for (int perPage = SyncService::pullPageSize; perPage >= 1; perPage /= 2) {
-        QCoro::Task<std::optional<pb::RecordPage>> asking = ask(filter, perPage, fields);
-        if (std::optional<pb::RecordPage> page = co_await std::move(asking))
-            co_return *page;
+        QCoro::Task<std::optional<pb::PageAhead>> asking = ask(filter, perPage, fields);
+        if (std::optional<pb::PageAhead> page = co_await std::move(asking))
+            co_return std::move(*page);
     }
     QCoro::Task<pb::RecordPage> keying = service.getFirstPage(filter, order, 1, QStringLiteral("id,updated"));
     pb::RecordPage keys = co_await std::move(keying);
     if (keys.items.isEmpty())
-        co_return keys;
+        co_return pb::PageAhead::of(std::move(keys));
     // Asked alone once more: should the large record have been saved again meanwhile, it stands
     // later, and the first record now is one that fits.
     const QString id = keys.items.first().value(QStringLiteral("id")).toString();
     const QString alone = QLatin1Char('(') + filter + QStringLiteral(") && ") + SyncFilter::equals(QStringLiteral("id"), id);
-    QCoro::Task<std::optional<pb::RecordPage>> confirming = ask(alone, 1, fields);
-    if (std::optional<pb::RecordPage> page = co_await std::move(confirming))
-        co_return *page;
+    QCoro::Task<std::optional<pb::PageAhead>> confirming = ask(alone, 1, fields);
+    if (std::optional<pb::PageAhead> page = co_await std::move(confirming))
+        co_return std::move(*page);
     qCWarning(lcSync).noquote() << "The record" << id << "of" << collection << "is over"
                                 << PocketBaseService::instance().pb().maxAnswerBytes()
                                 << "bytes, more than this device takes, and was skipped";
     keys.passedOver = std::exchange(keys.items, {});
-    co_return keys;
+    co_return pb::PageAhead::of(std::move(keys));
+}
+
+// The same page read whole.
+QCoro::Task<pb::RecordPage> fetchPage(QString collection, QString filter, QString fields)
+{
+    QCoro::Task<pb::PageAhead> asking = fetchPageAhead(std::move(collection), std::move(filter), std::move(fields));
+    pb::PageAhead page = co_await std::move(asking);
+    co_return co_await std::move(page.whole);
 }
 
 // A page that has come already, as the request for it.
-QCoro::Task<pb::RecordPage> answered(pb::RecordPage page)
+QCoro::Task<pb::PageAhead> answered(pb::RecordPage page)
 {
-    co_return page;
+    co_return pb::PageAhead::of(std::move(page));
 }
 
 PullBookmark bookmarkOf(const QJsonObject& record)
@@ -395,8 +404,9 @@ QCoro::Task<void> SyncService::pullAfterBookmark(QString collection, Preferences
 // Walks the records of the cursor in the server's order of `updated` and id, always the first
 // page of the records after the last one fetched, so no page number grows and no record is
 // passed over or fetched twice within a walk. The next page is asked for as soon as a page has
-// come, and a page is readied (converted off the UI thread) while the one before it is written,
-// so the server, the conversion and the store work side by side. Pages are written one after
+// come and its outline has been read (pb::PageAhead), before its records are; a page is readied
+// (read and converted off the UI thread) while the one before it is written, so the server, the
+// conversion and the store work side by side. Pages are written one after
 // the other, each with the bookmark moved behind it in its transaction, which pages waiting for
 // the store together share; a page is handed to the store as soon as it is ready, and the store
 // refuses it while the page before is not stored (PageTurn). (The plain walk holds the bookmark
@@ -409,12 +419,12 @@ QCoro::Task<void> SyncService::walkPages(QString collection, PullCursor cursor, 
                                          std::optional<pb::RecordPage> first)
 {
     QDateTime serverNow;
-    std::optional<QCoro::Task<pb::RecordPage>> asked;
+    std::optional<QCoro::Task<pb::PageAhead>> asked;
     if (first)
         asked = answered(std::move(*first));
     else
-        asked = fetchPage(collection, cursor.filter() + terms, fields);
-    QCoro::Task<pb::RecordPage> next = std::move(*asked);
+        asked = fetchPageAhead(collection, cursor.filter() + terms, fields);
+    QCoro::Task<pb::PageAhead> next = std::move(*asked);
     // The write of the last page readied. It awaits the write before it first, so pages are
     // written one after the other, and one that fails leaves every later page unwritten.
     std::optional<QCoro::Task<void>> writing;
@@ -426,22 +436,25 @@ QCoro::Task<void> SyncService::walkPages(QString collection, PullCursor cursor, 
     std::exception_ptr failure;
     try {
         for (;;) {
-            const pb::RecordPage page = co_await std::move(next);
+            // The next page is asked for from the page's outline, while its records are still read.
+            pb::PageAhead ahead = co_await std::move(next);
+            const pb::PageOutline& outline = ahead.outline;
             // Records passed over for their size come before the page's items and count as skipped.
-            m_skipped += int(page.passedOver.size());
-            const int count = int(page.passedOver.size() + page.items.size());
+            m_skipped += int(ahead.passedOver.size());
+            const int count = int(ahead.passedOver.size()) + outline.count;
             const PullBookmark before = cursor.bookmark();
             // An empty page has no first or last record: the bookmark stays where it was.
             const PullBookmark firstMark =
-                !count ? before : bookmarkOf(page.passedOver.isEmpty() ? page.items.first() : page.passedOver.first());
+                !count ? before : bookmarkOf(ahead.passedOver.isEmpty() ? outline.first : ahead.passedOver.first());
             const PullBookmark lastMark =
-                !count ? before : bookmarkOf(page.items.isEmpty() ? page.passedOver.last() : page.items.last());
-            const bool more = cursor.advance(count, page.perPage, firstMark, lastMark);
+                !count ? before : bookmarkOf(outline.count == 0 ? ahead.passedOver.last() : outline.last);
+            const bool more = cursor.advance(count, outline.perPage, firstMark, lastMark);
             // A server that ignores the filter would hand out the same page for ever.
             if (count && !cursor.bookmark().isAfter(before))
                 throw std::runtime_error("The pull of " + collection.toStdString() + " does not move on");
             if (more)
-                next = fetchPage(collection, cursor.filter() + terms, fields);
+                next = fetchPageAhead(collection, cursor.filter() + terms, fields);
+            const pb::RecordPage page = co_await std::move(ahead.whole);
             if (!count) {
                 if (more)
                     continue;

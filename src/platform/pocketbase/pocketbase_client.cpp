@@ -17,8 +17,22 @@ namespace pb {
 
 namespace {
 
-// The body of an answer: its JSON, or its text when it is no JSON; nothing when it is empty.
-QJsonValue decodeBody(const QByteArray& bytes)
+// From this size on a body is read on a worker thread: a page of records is hundreds of kilobytes,
+// and a sync that takes page after page would otherwise hold the window's thread for each.
+constexpr qsizetype bodyReadApart = 32 * 1024;
+
+// Decoded on a worker thread when large: see bodyReadApart.
+QCoro::Task<QJsonValue> decoded(QByteArray bytes)
+{
+    if (bytes.size() < bodyReadApart)
+        co_return PocketBaseClient::decodeBody(bytes);
+    QFuture<QJsonValue> reading = QtConcurrent::run(&PocketBaseClient::decodeBody, bytes);
+    co_return co_await reading;
+}
+
+} // namespace
+
+QJsonValue PocketBaseClient::decodeBody(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
         return {};
@@ -28,12 +42,6 @@ QJsonValue decodeBody(const QByteArray& bytes)
         return QString::fromUtf8(bytes);
     return document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
 }
-
-// From this size on a body is read on a worker thread: a page of records is hundreds of kilobytes,
-// and a sync that takes page after page would otherwise hold the window's thread for each.
-constexpr qsizetype bodyReadApart = 32 * 1024;
-
-} // namespace
 
 PocketBaseClient::PocketBaseClient(const QUrl& baseUrl, QString lang, QObject* parent)
     : QObject(parent), m_lang(std::move(lang))
@@ -118,6 +126,17 @@ QCoro::Task<QJsonValue> PocketBaseClient::send(QByteArray method, QString path, 
 QCoro::Task<Answer> PocketBaseClient::exchange(QByteArray method, QString path, QueryParams query,
                                                std::optional<QJsonObject> body, QList<FilePart> files)
 {
+    QCoro::Task<RawAnswer> receiving =
+        receive(std::move(method), std::move(path), std::move(query), std::move(body), std::move(files));
+    const RawAnswer answer = co_await std::move(receiving);
+    QCoro::Task<QJsonValue> decoding = decoded(answer.body);
+    const QJsonValue decodedBody = co_await std::move(decoding);
+    co_return Answer{decodedBody, answer.date};
+}
+
+QCoro::Task<RawAnswer> PocketBaseClient::receive(QByteArray method, QString path, QueryParams query,
+                                                 std::optional<QJsonObject> body, QList<FilePart> files)
+{
     QNetworkRequest req = request(path, query);
     req.setTransferTimeout(transferTimeoutMs);
 
@@ -176,22 +195,17 @@ QCoro::Task<Answer> PocketBaseClient::exchange(QByteArray method, QString path, 
         throw AnswerTooLarge(reply->url(), bound);
     const QByteArray bytes = reply->readAll();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    QJsonValue decoded;
-    if (bytes.size() < bodyReadApart) {
-        decoded = decodeBody(bytes);
-    } else {
-        QFuture<QJsonValue> reading = QtConcurrent::run(decodeBody, bytes);
-        decoded = co_await reading;
-    }
 
     // A response with an HTTP status below 400 is a success even when the reply reports an error
     // of its own; anything else (no response, a broken one, 400 and up) is a failure.
     if (status >= 400 || (status == 0 && reply->error() != QNetworkReply::NoError)) {
-        throw ClientException(reply->url(), status, decoded.toObject(),
+        QCoro::Task<QJsonValue> decoding = decoded(bytes);
+        const QJsonValue error = co_await std::move(decoding);
+        throw ClientException(reply->url(), status, error.toObject(),
                               reply->error() == QNetworkReply::OperationCanceledError, reply->errorString(),
                               reply->error());
     }
-    co_return Answer{decoded, httpDate(reply->rawHeader("Date"))};
+    co_return RawAnswer{bytes, httpDate(reply->rawHeader("Date"))};
 }
 
 } // namespace pb

@@ -25,6 +25,12 @@ struct Answer {
     QDateTime date;
 };
 
+// One exchange's body as it came, undecoded, and the server's clock as in Answer.
+struct RawAnswer {
+    QByteArray body;
+    QDateTime date;
+};
+
 // Query parameters in order; each value is percent-encoded whole when the request is built.
 using QueryParams = QList<QPair<QString, QString>>;
 
@@ -61,6 +67,13 @@ public:
     // The same exchange, with the server's clock beside the body.
     QCoro::Task<Answer> exchange(QByteArray method, QString path, QueryParams query = {},
                                  std::optional<QJsonObject> body = std::nullopt, QList<FilePart> files = {});
+    // The same, the body of a successful answer left undecoded, for a caller that reads it its own
+    // way (a failed one still fails with its decoded ClientException).
+    QCoro::Task<RawAnswer> receive(QByteArray method, QString path, QueryParams query = {},
+                                   std::optional<QJsonObject> body = std::nullopt, QList<FilePart> files = {});
+    // A body decoded as exchange decodes it: its JSON, or its text when it is no JSON; nothing
+    // when it is empty. Touches nothing else, so it may run on any thread.
+    static QJsonValue decodeBody(const QByteArray& bytes);
 
     // The request for `path` with the language and, while the sign-in is valid, its token.
     QNetworkRequest request(const QString& path, const QueryParams& query = {}) const;

@@ -2,7 +2,9 @@
 
 #include "realtime_service.h"
 
+#include <QCoroFuture>
 #include <QJsonArray>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -72,11 +74,100 @@ RecordPage RecordPage::fromAnswer(const QUrl& url, const Answer& answer, const Q
     return result;
 }
 
-QCoro::Task<RecordPage> RecordService::getFirstPage(QString filter, QString sort, int perPage, QString fields)
+namespace {
+
+const QStringList pageKeys{QStringLiteral("id"), QStringLiteral("updated")};
+
+// A page read on a worker thread, with what failed there.
+struct ReadPage {
+    RecordPage page;
+    std::exception_ptr error;
+};
+
+ReadPage readPage(const QUrl& url, const RawAnswer& answer)
+{
+    try {
+        return {RecordPage::fromAnswer(url, Answer{PocketBaseClient::decodeBody(answer.body), answer.date}), {}};
+    } catch (...) {
+        return {{}, std::current_exception()};
+    }
+}
+
+PageOutline outlineOf(const RecordPage& page)
+{
+    const auto keysOf = [](const QJsonObject& record) {
+        QJsonObject keys;
+        for (const QString& key : pageKeys)
+            keys.insert(key, record.value(key));
+        return keys;
+    };
+    PageOutline outline;
+    outline.perPage = page.perPage;
+    outline.count = int(page.items.size());
+    if (!page.items.isEmpty()) {
+        outline.first = keysOf(page.items.first());
+        outline.last = keysOf(page.items.last());
+    }
+    return outline;
+}
+
+// The page read on a worker thread; with an outline, checked against it.
+QCoro::Task<RecordPage> readApart(QUrl url, RawAnswer answer, std::optional<PageOutline> outline)
+{
+    QFuture<ReadPage> reading = QtConcurrent::run(readPage, url, answer);
+    const ReadPage read = co_await reading;
+    if (read.error)
+        std::rethrow_exception(read.error);
+    if (outline) {
+        const PageOutline found = outlineOf(read.page);
+        if (found.perPage != outline->perPage || found.count != outline->count || found.first != outline->first
+            || found.last != outline->last)
+            throw UnexpectedAnswer(url, 200,
+                                   QStringLiteral("The page's records are not those its first reading found"));
+    }
+    co_return read.page;
+}
+
+QCoro::Task<RecordPage> ready(RecordPage page)
+{
+    co_return page;
+}
+
+} // namespace
+
+PageAhead PageAhead::of(RecordPage page)
+{
+    PageAhead ahead;
+    ahead.outline = outlineOf(page);
+    ahead.passedOver = page.passedOver;
+    ahead.whole = ready(std::move(page));
+    return ahead;
+}
+
+QCoro::Task<PageAhead> RecordService::getFirstPageAhead(QString filter, QString sort, int perPage, QString fields)
 {
     const QueryParams query = listQuery(1, perPage, filter, sort, fields, true);
-    const Answer answer = co_await m_client.exchange(QByteArrayLiteral("GET"), recordsPath(), query);
-    co_return RecordPage::fromAnswer(m_client.request(recordsPath(), query).url(), answer);
+    QCoro::Task<RawAnswer> receiving = m_client.receive(QByteArrayLiteral("GET"), recordsPath(), query);
+    const RawAnswer answer = co_await std::move(receiving);
+    const QUrl url = m_client.request(recordsPath(), query).url();
+    const std::optional<PageOutline> outline = PageOutline::of(answer.body, pageKeys);
+    if (!outline) {
+        // Not laid out as pages are (or no page at all): read whole first, which tells why.
+        QCoro::Task<RecordPage> reading = readApart(url, answer, std::nullopt);
+        RecordPage page = co_await std::move(reading);
+        co_return PageAhead::of(std::move(page));
+    }
+    PageAhead ahead;
+    ahead.outline = *outline;
+    ahead.whole = readApart(url, answer, outline);
+    co_return ahead;
+}
+
+QCoro::Task<RecordPage> RecordService::getFirstPage(QString filter, QString sort, int perPage, QString fields)
+{
+    QCoro::Task<PageAhead> asking = getFirstPageAhead(std::move(filter), std::move(sort), perPage, std::move(fields));
+    PageAhead page = co_await std::move(asking);
+    co_return co_await std::move(page.whole);
 }
 
 QCoro::Task<QList<RecordModel>> RecordService::getFullList(QString filter, QString fields)

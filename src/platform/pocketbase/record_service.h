@@ -1,5 +1,6 @@
 #pragma once
 
+#include "page_outline.h"
 #include "pocketbase_client.h"
 
 namespace pb {
@@ -30,6 +31,20 @@ struct RecordPage {
                                  const QStringList& textFields = {QStringLiteral("id"), QStringLiteral("updated")});
 };
 
+// A first page whose outline is known as soon as its answer has come, before its records have
+// been read: a pull asks for the next page with the outline while this one is read on a worker
+// thread. `whole` gives the page, and fails with UnexpectedAnswer as fromAnswer fails, or when its
+// records are not those the outline counted.
+struct PageAhead {
+    PageOutline outline; // of the keys fromAnswer checks
+    // Records passed over for their size, as in RecordPage (those of `whole` are the same).
+    QList<QJsonObject> passedOver;
+    QCoro::Task<RecordPage> whole;
+
+    // The outline of a page already read.
+    static PageAhead of(RecordPage page);
+};
+
 // The records API of one collection.
 class RecordService {
 public:
@@ -44,6 +59,8 @@ public:
     QCoro::Task<QList<RecordModel>> getFullList(QString filter = {}, QString fields = {});
     // Page 1 of `filter` in the order of `sort`, without totals; `fields` as in getFullList.
     QCoro::Task<RecordPage> getFirstPage(QString filter, QString sort, int perPage, QString fields = {});
+    // The same page, its outline first (PageAhead).
+    QCoro::Task<PageAhead> getFirstPageAhead(QString filter, QString sort, int perPage, QString fields = {});
     // Both give the record the server answered with, and fail with UnexpectedAnswer when the
     // answer is not a record of this collection with the id asked for (the body's, for a create).
     QCoro::Task<RecordModel> create(QJsonObject body);
