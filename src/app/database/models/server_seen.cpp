@@ -4,6 +4,10 @@
 
 #include <QMultiHash>
 
+#include <algorithm>
+#include <array>
+#include <utility>
+
 namespace ServerSeen {
 
 void createTable(sql::Connection& c)
@@ -14,15 +18,49 @@ void createTable(sql::Connection& c)
                              "copy TEXT NOT NULL, PRIMARY KEY (collection, id, copy)) WITHOUT ROWID"));
 }
 
+namespace {
+
+// The upsert of `rows` records of one collection (?1) in one statement: a pulled page records
+// hundreds, and one statement per record cost more than the engine's own work on them.
+QString recordStatement(int rows)
+{
+    QStringList values;
+    for (int row = 0; row < rows; ++row)
+        values << QStringLiteral("(?1, ?%1, ?%2)").arg(2 * row + 2).arg(2 * row + 3);
+    return QStringLiteral("INSERT INTO server_seen (collection, id, updated) VALUES %1 "
+                          "ON CONFLICT (collection, id) DO UPDATE SET updated = excluded.updated "
+                          "WHERE excluded.updated > server_seen.updated")
+        .arg(values.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
 void record(sql::Connection& c, const QString& collection, const Stamps& stamps)
 {
-    for (auto it = stamps.begin(); it != stamps.end(); ++it) {
-        if (it.value().isEmpty())
-            continue;
-        c.execute(QStringLiteral("INSERT INTO server_seen (collection, id, updated) VALUES (?, ?, ?) "
-                                 "ON CONFLICT (collection, id) DO UPDATE SET updated = excluded.updated "
-                                 "WHERE excluded.updated > server_seen.updated"),
-                  {collection, it.key(), it.value()});
+    // A few statement sizes, largest first, so that few statements are ever prepared and a page
+    // takes few of them.
+    static const std::array<std::pair<int, QString>, 4> statements{{
+        {64, recordStatement(64)},
+        {16, recordStatement(16)},
+        {4, recordStatement(4)},
+        {1, recordStatement(1)},
+    }};
+    QList<std::pair<QString, QString>> seen;
+    seen.reserve(stamps.size());
+    for (auto it = stamps.begin(); it != stamps.end(); ++it)
+        if (!it.value().isEmpty())
+            seen.append({it.key(), it.value()});
+    QVariantList binds;
+    for (qsizetype done = 0; done < seen.size();) {
+        const auto& [rows, statement] =
+            *std::find_if(statements.begin(), statements.end(),
+                          [left = seen.size() - done](const auto& size) { return size.first <= left; });
+        binds.clear();
+        binds.reserve(1 + 2 * rows);
+        binds << collection;
+        for (int row = 0; row < rows; ++row, ++done)
+            binds << seen.at(done).first << seen.at(done).second;
+        c.execute(statement, binds);
     }
 }
 
