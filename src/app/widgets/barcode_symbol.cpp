@@ -64,6 +64,33 @@ double moduleWidth(const zint_vector& vector)
 
 } // namespace
 
+BarcodeSymbol::Modules BarcodeSymbol::modulesOf(const zint_symbol& symbol)
+{
+    const zint_vector& vector = *symbol.vector;
+    const double unit = moduleWidth(vector);
+    const auto modules = [unit](float length) { return int(std::lround(length / unit)); };
+    Modules result;
+    result.columns = symbol.width;
+    result.rows = symbol.rows;
+    result.quiet = (modules(vector.width) - symbol.width) / 2;
+    // A bar of a linear symbol is one row high, however high it is drawn.
+    const bool matrix = symbol.rows > 1;
+    for (const zint_vector_rect* rect = vector.rectangles; rect; rect = rect->next)
+        result.marks.emplace_back(modules(rect->x) - result.quiet, matrix ? modules(rect->y) - result.quiet : 0,
+                                  modules(rect->width), matrix ? modules(rect->height) : 1);
+    return result;
+}
+
+int BarcodeSymbol::modulePixels(const Modules& modules, double pixels)
+{
+    // One pixel is kept back: the symbol may begin anywhere within a pixel.
+    const int room = int(std::floor(pixels)) - 1;
+    if (modules.columns <= 0 || room <= 0)
+        return 0;
+    const int withQuietZones = room / (modules.columns + 2 * modules.quiet);
+    return withQuietZones >= minModulePixels ? withQuietZones : room / modules.columns;
+}
+
 QString BarcodeSymbol::problem(const QString& code, bool qr, double width)
 {
     const Encoded encoded = encode(code, qr);
@@ -77,9 +104,7 @@ QString BarcodeSymbol::problem(const QString& code, bool qr, double width)
                       : QStringLiteral("it is longer than a Code 128 barcode can hold; use QR, or a shorter number");
         return QStringLiteral("no barcode can be made of it");
     }
-    const zint_vector& vector = *encoded.symbol->vector;
-    const double pixels = moduleWidth(vector) * width / vector.width * LabelPrintConfig::captureRatio;
-    if (pixels < minModulePixels)
+    if (modulePixels(modulesOf(*encoded.symbol), width * LabelPrintConfig::captureRatio) < minModulePixels)
         return QStringLiteral("it is too long for a barcode %1 mm wide to be read; use a wider barcode%2, or a "
                               "shorter number")
             .arg(width / LabelPrintConfig::labelScale)
@@ -95,10 +120,8 @@ BarcodeSymbol::BarcodeSymbol(const QString& code, bool qr, double width, double 
         qCWarning(lcPrint).noquote() << "No symbol for" << code << ":" << encoded.symbol->errtxt;
     } else {
         const zint_vector& vector = *encoded.symbol->vector;
-        const double scale = width / vector.width;
-        for (const zint_vector_rect* rect = vector.rectangles; rect; rect = rect->next)
-            m_modules.emplace_back(rect->x * scale, rect->y * scale, rect->width * scale, rect->height * scale);
-        m_symbolHeight = vector.height * scale;
+        m_modules = modulesOf(*encoded.symbol);
+        m_symbolHeight = vector.height * width / vector.width;
         m_encoded = true;
     }
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -115,10 +138,23 @@ QSize BarcodeSymbol::sizeHint() const
 void BarcodeSymbol::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::black);
-    for (const QRectF& module : m_modules)
-        painter.drawRect(module);
+    // The marks are placed in device pixels (a capture has one and a half to a label pixel),
+    // wherever the symbol sits on them.
+    const QTransform device = painter.deviceTransform();
+    const int module = modulePixels(m_modules, m_width * device.m11());
+    if (module > 0) {
+        const QRectF box = device.mapRect(QRectF(0, 0, m_width, m_symbolHeight));
+        const int left = int(std::lround(box.left() + (box.width() - m_modules.columns * module) / 2.0));
+        // Bars run the symbol's whole height; squares are as high as they are wide.
+        const int top = m_qr ? int(std::lround(box.top() + (box.height() - m_modules.rows * module) / 2.0))
+                             : int(std::ceil(box.top()));
+        const int rowPixels = m_qr ? module : int(std::floor(box.bottom())) - top;
+        const QTransform back = device.inverted();
+        for (const QRect& mark : m_modules.marks)
+            painter.fillRect(back.mapRect(QRectF(left + mark.x() * module, top + mark.y() * rowPixels,
+                                                 mark.width() * module, mark.height() * rowPixels)),
+                             Qt::black);
+    }
     if (!m_qr) {
         painter.setPen(Qt::black);
         painter.setFont(boldFont(m_textSize));

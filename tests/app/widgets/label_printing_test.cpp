@@ -2,6 +2,7 @@
 #include "app/modules/settings/views/label_print_config_view.h"
 #include "app/widgets/hk_dialog.h"
 #include "app/utils/label_manager.h"
+#include "app/widgets/barcode_symbol.h"
 #include "app/widgets/label_capture.h"
 #include "app/widgets/label_print_services.h"
 #include "app/widgets/label_view.h"
@@ -87,6 +88,17 @@ protected:
     void storeConfig(const LabelPrintConfig& config)
     {
         await(PreferenceDB::instance().putString(Preferences::labelPrintConfig, config.toJsonText()));
+    }
+    // The test printer stored, the batch given `pieces` pieces and the default label with the
+    // product name stored, captured without waiting long.
+    void prepareDefaultLabels(int pieces)
+    {
+        storePrinter();
+        LabelBatch::resize(store, pieces);
+        LabelPrintConfig config;
+        config.processTime = 50;
+        config.productname = true;
+        storeConfig(config);
     }
     LabelPrintSummary print(std::optional<QList<int>> pieces, int* errors = nullptr)
     {
@@ -378,20 +390,19 @@ TEST_P(LabelPrintingTest, EveryBarcodeWidthTheConfigurationOffersReadsBackFromTh
         }
     }
     const QList<PrintedJob> jobs = reader.jobs();
-    for (qsizetype i = 0; i < jobs.size(); ++i)
+    for (qsizetype i = 0; i < jobs.size(); ++i) {
         EXPECT_EQ(jobs[i].code, QStringLiteral("ABCD125XY-2")) << printedAs[i].toStdString();
-    EXPECT_EQ(LabelPrintConfigView::barcodeWidths(LabelPrintConfig{}), (QList<int>{200, 250, 300, 350, 400, 450}));
+        EXPECT_GE(jobs[i].modulePixels, BarcodeSymbol::minModulePixels)
+            << printedAs[i].toStdString() << ": every module the same whole number of pixels";
+    }
+    // At 40 mm its bars would be one pixel each.
+    EXPECT_EQ(LabelPrintConfigView::barcodeWidths(LabelPrintConfig{}), (QList<int>{250, 300, 350, 400, 450}));
     EXPECT_GT(printedAs.size(), 30);
 }
 
 TEST_P(LabelPrintingTest, JobsReachThePrinterInTheOrderAskedAndEveryLabelScans)
 {
-    storePrinter();
-    LabelBatch::resize(store, 10);
-    LabelPrintConfig config;
-    config.processTime = 50;
-    config.productname = true;
-    storeConfig(config);
+    prepareDefaultLabels(10);
     const auto codesOf = [this](const QList<int>& pieces) {
         QStringList codes;
         for (int piece : pieces)
@@ -412,6 +423,35 @@ TEST_P(LabelPrintingTest, JobsReachThePrinterInTheOrderAskedAndEveryLabelScans)
     const QList<int> everyPiece{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     EXPECT_EQ(decoded.mid(5), codesOf(everyPiece));
     EXPECT_EQ(scanned.mid(5), codesOf(everyPiece)) << "read by zbarimg";
+}
+
+TEST_P(LabelPrintingTest, LabelsWhoseBarsFellBetweenImagePixelsScanAtALabelPrintersResolution)
+{
+    prepareDefaultLabels(12);
+    // Codes whose bars, scaled to the symbol's width in fractions of a pixel, no reader found on
+    // the printed page: at 300 dpi the first three, at 203 dpi every one.
+    const QList<std::pair<QString, int>> labels{
+        {QStringLiteral("LB6081BC1E"), 10}, {QStringLiteral("LB6081BC1E"), 11}, {QStringLiteral("LB6081BC1E"), 12},
+        {QStringLiteral("LB5D2C3027"), 10}, {QStringLiteral("LBEB8AB3E3"), 11}, {QStringLiteral("ABCD125XY"), 2},
+    };
+    PrintedJobReader reader(*printer);
+    for (const auto& [number, piece] : labels) {
+        LabelBatch::renumber(store, number);
+        batchNo = number;
+        record->jobIds.clear();
+        ASSERT_EQ(print(QList<int>{piece}).sent, 1) << number.toStdString();
+        reader.read(record->jobIds.first());
+    }
+    const QList<PrintedJob> jobs = reader.jobs();
+    ASSERT_EQ(jobs.size(), labels.size());
+    for (qsizetype i = 0; i < jobs.size(); ++i) {
+        const QString code = pieceCode(labels[i].first, labels[i].second);
+        SCOPED_TRACE(code.toStdString());
+        EXPECT_EQ(jobs[i].code, code);
+        EXPECT_GE(jobs[i].modulePixels, BarcodeSymbol::minModulePixels);
+        for (int dpi : {203, 300})
+            EXPECT_EQ(scanPrintedCode(jobs[i].file, dpi), code) << "read by zbarimg at " << dpi << " dpi";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrinters, LabelPrintingTest,

@@ -101,7 +101,7 @@ TEST_F(LabelPrintConfigViewTest, WithNothingStoredTheFormShowsTheDefaults)
             << title;
     EXPECT_EQ(control<QComboBox>(dialog, QStringLiteral("Font Size"))->count(), 11);
     // The widths from 100 to 500 that a reader decodes on a Code 128 label of 100 mm.
-    EXPECT_EQ(control<QComboBox>(dialog, QStringLiteral("Barcode Width"))->count(), 6);
+    EXPECT_EQ(control<QComboBox>(dialog, QStringLiteral("Barcode Width"))->count(), 5);
     EXPECT_EQ(control<QComboBox>(dialog, QStringLiteral("Batch No Font Size"))->count(), 16);
     EXPECT_EQ(control<QComboBox>(dialog, QStringLiteral("Label Process Time"))->count(), 10);
     saveScreenshot(*dialog, QStringLiteral("label_print_config"));
