@@ -87,7 +87,8 @@ struct ReadPage {
 ReadPage readPage(const QUrl& url, const RawAnswer& answer)
 {
     try {
-        return {RecordPage::fromAnswer(url, Answer{PocketBaseClient::decodeBody(answer.body), answer.date}), {}};
+        return {RecordPage::fromAnswer(url, Answer{PocketBaseClient::decodeBody(answer.body), answer.date}, pageKeys),
+                {}};
     } catch (...) {
         return {{}, std::current_exception()};
     }
@@ -165,9 +166,12 @@ QCoro::Task<PageAhead> RecordService::getFirstPageAhead(QString filter, QString 
 
 QCoro::Task<RecordPage> RecordService::getFirstPage(QString filter, QString sort, int perPage, QString fields)
 {
-    QCoro::Task<PageAhead> asking = getFirstPageAhead(std::move(filter), std::move(sort), perPage, std::move(fields));
-    PageAhead page = co_await std::move(asking);
-    co_return co_await std::move(page.whole);
+    // Read whole: nobody waits on an outline, so none is read.
+    const QueryParams query = listQuery(1, perPage, filter, sort, fields, true);
+    QCoro::Task<RawAnswer> receiving = m_client.receive(QByteArrayLiteral("GET"), recordsPath(), query);
+    const RawAnswer answer = co_await std::move(receiving);
+    QCoro::Task<RecordPage> reading = readApart(m_client.request(recordsPath(), query).url(), answer, std::nullopt);
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<QList<RecordModel>> RecordService::getFullList(QString filter, QString fields)
