@@ -3,6 +3,8 @@
 #include "app/database/models/server_record.h"
 #include "platform/sql/connection.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -53,7 +55,8 @@ void spread(sql::Connection& c, qint64 first)
     if (count + 1 >= perMillisecond)
         throw std::runtime_error("More status rows than one millisecond of the server has places for");
     const qint64 spacing = perMillisecond / (count + 1);
-    c.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS status_row_spread (old INTEGER PRIMARY KEY, new INTEGER)"));
+    c.execute(
+        QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS status_row_spread (old INTEGER PRIMARY KEY, new INTEGER)"));
     c.execute(QStringLiteral("DELETE FROM temp.status_row_spread"));
     c.execute(QStringLiteral("INSERT INTO temp.status_row_spread SELECT rowid, ?1 + ?2 * (row_number() OVER (ORDER BY "
                              "rowid) - 1) FROM inventory_status_info WHERE rowid >= ?1 AND rowid < ?3"),
@@ -130,12 +133,13 @@ void createBookkeeping(sql::Connection& c)
 QStringList orderTiesByWholeId(sql::Connection& c)
 {
     // Rows of one millisecond stood by the first three letters of their ids, then as they came.
-    c.execute(QStringLiteral("CREATE TEMP TABLE status_row_ranks AS SELECT rowid AS old, "
-                             "((rowid >> %1) << %1) + row_number() OVER (PARTITION BY rowid >> %1 ORDER BY id) - 1 "
-                             "AS new, inventory_id AS batch FROM inventory_status_info WHERE rowid >= %2 AND rowid < %3")
-                  .arg(tieBits)
-                  .arg(perMillisecond)
-                  .arg(madeHereFrom));
+    c.execute(
+        QStringLiteral("CREATE TEMP TABLE status_row_ranks AS SELECT rowid AS old, "
+                       "((rowid >> %1) << %1) + row_number() OVER (PARTITION BY rowid >> %1 ORDER BY id) - 1 "
+                       "AS new, inventory_id AS batch FROM inventory_status_info WHERE rowid >= %2 AND rowid < %3")
+            .arg(tieBits)
+            .arg(perMillisecond)
+            .arg(madeHereFrom));
     c.execute(QStringLiteral("DELETE FROM temp.status_row_ranks WHERE old = new"));
     QStringList batches;
     for (const sql::SqlRow& row : c.query(QStringLiteral("SELECT DISTINCT batch FROM temp.status_row_ranks")))
@@ -171,23 +175,134 @@ void place(sql::Connection& c, const QString& id, const QString& created)
     c.execute(QStringLiteral("UPDATE inventory_status_info SET rowid = ? WHERE id = ?"), {at, id});
 }
 
+namespace {
+
+struct StoredRow {
+    int action = 0;
+    qint64 rowid = 0;
+};
+
+// A JSON array of texts, for json_each: the ids of a page, asked for in one statement. (Written
+// out here: a page's ids are plain letters and digits, which Qt's writer takes ten times longer to
+// put in quotes; any other character is escaped.)
+QString jsonTexts(const QStringList& texts)
+{
+    QString json;
+    json.reserve(texts.size() * 18 + 2);
+    json += QLatin1Char('[');
+    for (const QString& text : texts) {
+        if (json.size() > 1)
+            json += QLatin1Char(',');
+        json += QLatin1Char('"');
+        for (const QChar ch : text) {
+            if (ch == u'"' || ch == u'\\' || ch.unicode() < 0x20)
+                json += QStringLiteral("\\u%1").arg(ch.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                json += ch;
+        }
+        json += QLatin1Char('"');
+    }
+    return json + QLatin1Char(']');
+}
+
+// The same of numbers (written out here: a JSON number read by Qt is a double, which would round
+// row numbers of this size).
+QString jsonNumbers(const QList<qint64>& numbers)
+{
+    QString text = QStringLiteral("[");
+    for (qsizetype i = 0; i < numbers.size(); ++i) {
+        if (i)
+            text += QLatin1Char(',');
+        text += QString::number(numbers.at(i));
+    }
+    return text + QLatin1Char(']');
+}
+
+// The stored rows among `ids`: whether each waits for upload, and where it stands.
+QHash<QString, StoredRow> storedAmong(sql::Connection& c, const QStringList& ids)
+{
+    static const QString stored =
+        QStringLiteral("SELECT s.id, s.action, s.rowid FROM json_each(?) AS j CROSS JOIN inventory_status_info AS s "
+                       "ON s.id = j.value");
+    QHash<QString, StoredRow> found;
+    c.readEach(stored, {jsonTexts(ids)}, [&](const sql::ResultRow& row) {
+        found.insert(row.text(0), {int(row.integer(1)), row.integer(2)});
+    });
+    return found;
+}
+
+// Those of the milliseconds (each by its first number) where no row stands.
+QSet<qint64> emptyAmong(sql::Connection& c, const QList<qint64>& firsts)
+{
+    static const QString taken =
+        QStringLiteral("SELECT j.value FROM json_each(?1) AS j WHERE EXISTS (SELECT 1 FROM inventory_status_info "
+                       "WHERE rowid >= j.value AND rowid < j.value + ?2)");
+    QSet<qint64> empty(firsts.cbegin(), firsts.cend());
+    c.readEach(taken, {jsonNumbers(firsts), perMillisecond},
+               [&](const sql::ResultRow& row) { empty.remove(row.integer(0)); });
+    return empty;
+}
+
+} // namespace
+
+QList<bool> storeAllFromServer(sql::Connection& c, const QList<inventory_status_info>& rows, const Created& created)
+{
+    // What is stored of the page is read in two statements rather than two for each row. The
+    // rows are written one after the other, and each write can only change what the next one
+    // would have read about the milliseconds it touched: a millisecond empty before the page
+    // is taken as empty only until a row of the page stands in it.
+    QStringList ids;
+    ids.reserve(rows.size());
+    for (const inventory_status_info& row : rows)
+        ids << row.id;
+    QHash<QString, StoredRow> stored = storedAmong(c, ids);
+    QList<qint64> firsts;
+    firsts.reserve(rows.size());
+    for (const inventory_status_info& row : rows)
+        firsts << millisecondOf(created.value(row.id));
+    QList<qint64> newFirsts;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        if (firsts.at(i) > 0 && !stored.contains(rows.at(i).id))
+            newFirsts << firsts.at(i);
+    QSet<qint64> empty = emptyAmong(c, newFirsts);
+
+    QList<bool> written;
+    written.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const inventory_status_info& row = rows.at(i);
+        const qint64 first = firsts.at(i);
+        const auto found = stored.constFind(row.id);
+        if (found != stored.cend() && found->action > 0) {
+            written << false;
+            continue;
+        }
+        written << true;
+        if (found != stored.cend() || first <= 0) {
+            c.upsertWhole(row);
+            if (found == stored.cend()) {
+                // A new row without a place takes the next number, which may stand in any
+                // millisecond. (Its number is not known here: a later copy of it looks again.)
+                empty.clear();
+                stored.insert(row.id, {0, -1});
+            } else if (!standsIn(found->rowid, first)) {
+                // One of this device's rows that waited here until now.
+                place(c, row.id, created.value(row.id));
+                empty.remove(first);
+                stored[row.id].rowid = -1;
+            }
+            continue;
+        }
+        // A new row is written at its place at once, so that it is written once.
+        const qint64 at = empty.remove(first) ? first : placeAmong(c, first, row.id);
+        c.upsertWholeAt(row, at);
+        stored.insert(row.id, {0, at});
+    }
+    return written;
+}
+
 bool storeFromServer(sql::Connection& c, const inventory_status_info& row, const QString& created)
 {
-    // One look at the stored row: whether it waits for upload, and where it stands.
-    static const QString stored = QStringLiteral("SELECT action, rowid FROM inventory_status_info WHERE id = ?");
-    const QList<sql::SqlRow> found = c.query(stored, {row.id});
-    if (!found.isEmpty() && found.first().value(0).toInt() > 0)
-        return false;
-    const qint64 first = millisecondOf(created);
-    if (!found.isEmpty() || first <= 0) {
-        c.upsertWhole(row);
-        if (!found.isEmpty() && !standsIn(found.first().value(1).toLongLong(), first))
-            place(c, row.id, created); // one of this device's rows that waited here until now
-        return true;
-    }
-    // A new row is written at its place at once, so that it is written once.
-    c.upsertWholeAt(row, placeAmong(c, first, row.id));
-    return true;
+    return storeAllFromServer(c, {row}, {{row.id, created}}).first();
 }
 
 } // namespace StatusRowPlaces

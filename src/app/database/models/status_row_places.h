@@ -47,5 +47,8 @@ void place(sql::Connection& c, const QString& id, const QString& created);
 // Writes a row from the server whole (Connection::upsertWhole) at its server place, unless the
 // stored row waits for upload (false then: it stays as it is, as for every table).
 bool storeFromServer(sql::Connection& c, const inventory_status_info& row, const QString& created);
+// The same for a page of rows, one after the other, each at its place by `created`: gives
+// whether each was written.
+QList<bool> storeAllFromServer(sql::Connection& c, const QList<inventory_status_info>& rows, const Created& created);
 
 } // namespace StatusRowPlaces

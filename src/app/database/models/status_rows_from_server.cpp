@@ -15,10 +15,11 @@ Stored store(sql::Connection& c, const QList<Row>& rows, const StatusRowPlaces::
     stored.rows.reserve(rows.size());
     QSet<QString> batches;
     // As every table's pull writes its rows (TableAccess::storeFromServer), each at its place.
-    for (const Row& row : rows)
-        if (StatusRowPlaces::storeFromServer(c, row, created.value(row.id))) {
-            stored.rows << row;
-            batches.insert(row.inventoryId);
+    const QList<bool> written = StatusRowPlaces::storeAllFromServer(c, rows, created);
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        if (written.at(i)) {
+            stored.rows << rows.at(i);
+            batches.insert(rows.at(i).inventoryId);
         }
     for (const QString& batchId : std::as_const(batches)) {
         StatusRowFold::Result folded = StatusRowFold::refold(c, batchId, StatusRowFold::Tell::newNotices);
