@@ -2,7 +2,32 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace sql {
+
+namespace {
+
+// Copies `value` into `bytes` when it is ASCII alone, as most values are (ids, times, numbers,
+// JSON), into the storage the buffer kept from the value bound before at its place, so that a
+// write of many rows allocates nothing per value. Gives the length, or -1 for a text beyond ASCII,
+// which Qt's own encoder takes. A buffer far larger than the value is let go.
+qsizetype copyAscii(QByteArray& bytes, QStringView value)
+{
+    const qsizetype length = value.size();
+    if (bytes.size() < length || bytes.size() > std::max<qsizetype>(4 * length, 4096))
+        bytes = QByteArray(std::max<qsizetype>(length, 64), Qt::Uninitialized);
+    char* out = bytes.data();
+    const char16_t* in = value.utf16();
+    for (qsizetype i = 0; i < length; ++i) {
+        if (in[i] >= 0x80)
+            return -1;
+        out[i] = char(in[i]);
+    }
+    return length;
+}
+
+} // namespace
 
 void Parameters::null(int index)
 {
@@ -24,9 +49,13 @@ void Parameters::text(int index, const QString& value)
     if (m_texts.size() < std::size_t(index))
         m_texts.resize(std::size_t(index));
     QByteArray& bytes = m_texts[std::size_t(index) - 1];
-    bytes = value.toUtf8();
-    keep(sqlite3_bind_text64(m_statement, index, bytes.isNull() ? "" : bytes.constData(), sqlite3_uint64(bytes.size()),
-                             SQLITE_STATIC, SQLITE_UTF8));
+    qsizetype length = copyAscii(bytes, value);
+    if (length < 0) {
+        bytes = value.toUtf8();
+        length = bytes.size();
+    }
+    keep(
+        sqlite3_bind_text64(m_statement, index, bytes.constData(), sqlite3_uint64(length), SQLITE_STATIC, SQLITE_UTF8));
 }
 
 void Parameters::blob(int index, const QByteArray& value)
