@@ -144,6 +144,15 @@ Connection& Database::open()
     if (sqlite3_db_readonly(handle, "main") == 1)
         throw SqlError(QStringLiteral("The database %1 can only be read").arg(path), SQLITE_READONLY);
 
+    // A changed page is written once, to the write-ahead log, rather than copied to the rollback
+    // journal and then written to the file: every copy of a page is encrypted, so a write of many
+    // rows costs a good part less, and its commit syncs one file rather than three. (Where the
+    // file system cannot give the log its shared memory the engine keeps the rollback journal,
+    // and so does a file another process holds open while it is asked to change.)
+    try {
+        connection->executeScript(QStringLiteral("PRAGMA journal_mode = WAL;"));
+    } catch (const SqlError&) {
+    }
     try {
         migrate(*connection);
     } catch (...) {
