@@ -7,10 +7,9 @@
 #include "app/database/models/table_access.h"
 #include "app/database/sync_state.h"
 #include "app/domain/log_categories.h"
+#include "platform/sql/json_list.h"
 
 #include <QDebug>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QSet>
 
 using Row = inventory_status_info;
@@ -91,9 +90,7 @@ bool InventoryStatusDB::redateCrossesHistory(sql::Connection& c, const QString& 
                        " AND other.\"id\" NOT IN (SELECT value FROM json_each(?))"
                        " AND (%1 < %2) <> (%1 < (?, moved.rowid)))")
             .arg(other, StatusRowOrder::keys(QStringLiteral("moved")));
-    const QString movingIds =
-        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(moving)).toJson(QJsonDocument::Compact));
-    return c.queryValue(sql, {statusId, movingIds, sql::ValueTraits<QDateTime>::toSql(date)}).toBool();
+    return c.queryValue(sql, {statusId, sql::jsonList(moving), sql::ValueTraits<QDateTime>::toSql(date)}).toBool();
 }
 
 void InventoryStatusDB::addInventoryStatus(sql::Connection& c, const QList<Row>& rows)

@@ -5,10 +5,9 @@
 #include "app/database/models/taken_give_backs.h"
 #include "app/domain/constants.h"
 #include "platform/sql/connection.h"
+#include "platform/sql/json_list.h"
 
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
 
 namespace KeptDeletions {
 
@@ -225,7 +224,7 @@ QStringList deletingAmong(sql::Connection& c, const QString& collection, const Q
          c.query(QStringLiteral("SELECT id FROM %1 WHERE action = ? AND id IN (SELECT value FROM json_each(?))")
                      .arg(sql::quoted(collection)),
                  {enumIndex(ActionTypes::delete_),
-                  QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact))}))
+                  sql::jsonList(ids)}))
         deleting << row.value(0).toString();
     return deleting;
 }

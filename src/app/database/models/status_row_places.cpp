@@ -2,6 +2,7 @@
 
 #include "app/database/models/server_record.h"
 #include "platform/sql/connection.h"
+#include "platform/sql/json_list.h"
 
 #include <QSet>
 
@@ -55,8 +56,7 @@ void spread(sql::Connection& c, qint64 first)
     if (count + 1 >= perMillisecond)
         throw std::runtime_error("More status rows than one millisecond of the server has places for");
     const qint64 spacing = perMillisecond / (count + 1);
-    c.execute(
-        QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS status_row_spread (old INTEGER PRIMARY KEY, new INTEGER)"));
+    c.execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS status_row_spread (old INTEGER PRIMARY KEY, new INTEGER)"));
     c.execute(QStringLiteral("DELETE FROM temp.status_row_spread"));
     c.execute(QStringLiteral("INSERT INTO temp.status_row_spread SELECT rowid, ?1 + ?2 * (row_number() OVER (ORDER BY "
                              "rowid) - 1) FROM inventory_status_info WHERE rowid >= ?1 AND rowid < ?3"),
@@ -133,13 +133,12 @@ void createBookkeeping(sql::Connection& c)
 QStringList orderTiesByWholeId(sql::Connection& c)
 {
     // Rows of one millisecond stood by the first three letters of their ids, then as they came.
-    c.execute(
-        QStringLiteral("CREATE TEMP TABLE status_row_ranks AS SELECT rowid AS old, "
-                       "((rowid >> %1) << %1) + row_number() OVER (PARTITION BY rowid >> %1 ORDER BY id) - 1 "
-                       "AS new, inventory_id AS batch FROM inventory_status_info WHERE rowid >= %2 AND rowid < %3")
-            .arg(tieBits)
-            .arg(perMillisecond)
-            .arg(madeHereFrom));
+    c.execute(QStringLiteral("CREATE TEMP TABLE status_row_ranks AS SELECT rowid AS old, "
+                             "((rowid >> %1) << %1) + row_number() OVER (PARTITION BY rowid >> %1 ORDER BY id) - 1 "
+                             "AS new, inventory_id AS batch FROM inventory_status_info WHERE rowid >= %2 AND rowid < %3")
+                  .arg(tieBits)
+                  .arg(perMillisecond)
+                  .arg(madeHereFrom));
     c.execute(QStringLiteral("DELETE FROM temp.status_row_ranks WHERE old = new"));
     QStringList batches;
     for (const sql::SqlRow& row : c.query(QStringLiteral("SELECT DISTINCT batch FROM temp.status_row_ranks")))
@@ -182,42 +181,6 @@ struct StoredRow {
     qint64 rowid = 0;
 };
 
-// A JSON array of texts, for json_each: the ids of a page, asked for in one statement. (Written
-// out here: a page's ids are plain letters and digits, which Qt's writer takes ten times longer to
-// put in quotes; any other character is escaped.)
-QString jsonTexts(const QStringList& texts)
-{
-    QString json;
-    json.reserve(texts.size() * 18 + 2);
-    json += QLatin1Char('[');
-    for (const QString& text : texts) {
-        if (json.size() > 1)
-            json += QLatin1Char(',');
-        json += QLatin1Char('"');
-        for (const QChar ch : text) {
-            if (ch == u'"' || ch == u'\\' || ch.unicode() < 0x20)
-                json += QStringLiteral("\\u%1").arg(ch.unicode(), 4, 16, QLatin1Char('0'));
-            else
-                json += ch;
-        }
-        json += QLatin1Char('"');
-    }
-    return json + QLatin1Char(']');
-}
-
-// The same of numbers (written out here: a JSON number read by Qt is a double, which would round
-// row numbers of this size).
-QString jsonNumbers(const QList<qint64>& numbers)
-{
-    QString text = QStringLiteral("[");
-    for (qsizetype i = 0; i < numbers.size(); ++i) {
-        if (i)
-            text += QLatin1Char(',');
-        text += QString::number(numbers.at(i));
-    }
-    return text + QLatin1Char(']');
-}
-
 // The stored rows among `ids`: whether each waits for upload, and where it stands.
 QHash<QString, StoredRow> storedAmong(sql::Connection& c, const QStringList& ids)
 {
@@ -225,7 +188,7 @@ QHash<QString, StoredRow> storedAmong(sql::Connection& c, const QStringList& ids
         QStringLiteral("SELECT s.id, s.action, s.rowid FROM json_each(?) AS j CROSS JOIN inventory_status_info AS s "
                        "ON s.id = j.value");
     QHash<QString, StoredRow> found;
-    c.readEach(stored, {jsonTexts(ids)}, [&](const sql::ResultRow& row) {
+    c.readEach(stored, {sql::jsonList(ids)}, [&](const sql::ResultRow& row) {
         found.insert(row.text(0), {int(row.integer(1)), row.integer(2)});
     });
     return found;
@@ -238,7 +201,7 @@ QSet<qint64> emptyAmong(sql::Connection& c, const QList<qint64>& firsts)
         QStringLiteral("SELECT j.value FROM json_each(?1) AS j WHERE EXISTS (SELECT 1 FROM inventory_status_info "
                        "WHERE rowid >= j.value AND rowid < j.value + ?2)");
     QSet<qint64> empty(firsts.cbegin(), firsts.cend());
-    c.readEach(taken, {jsonNumbers(firsts), perMillisecond},
+    c.readEach(taken, {sql::jsonList(firsts), perMillisecond},
                [&](const sql::ResultRow& row) { empty.remove(row.integer(0)); });
     return empty;
 }

@@ -2,11 +2,10 @@
 
 #include "app/database/models/status_row_order.h"
 #include "app/domain/inventory_records/piece_arrays.h"
+#include "platform/sql/json_list.h"
 #include "platform/sql/result_row.h"
 
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
 
 #include <algorithm>
 #include <stdexcept>
@@ -101,12 +100,6 @@ bool operator==(const ProductStockHistory& a, const ProductStockHistory& b)
 }
 
 namespace {
-
-// The products as one bound JSON array, so any number of them costs one parameter.
-QString idArray(const QStringList& ids)
-{
-    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
-}
 
 // What a report reads of a status row, after the product's place in the list and the row number
 // and id of its batch.
@@ -263,7 +256,7 @@ void StockHistory::forEach(sql::Connection& c, const QStringList& productIds, co
                            const QDateTime& end,
                            const std::function<void(qsizetype product, const ProductStockHistory& history)>& take)
 {
-    const QString products = idArray(productIds);
+    const QString products = sql::jsonList(productIds);
     Reading reading(productIds.size(), take);
     // Each batch's newest live row before the start, looked up in the batch's rows newest first.
     reading.readOpenings(
