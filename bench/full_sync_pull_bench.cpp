@@ -12,8 +12,8 @@
 //
 // Sizes: full_sync_pull_bench [own rows [other company's rows]], or TARN_BENCH_ROWS and
 // TARN_BENCH_OTHER_ROWS; by default 200,000 and 50,000 (the 1,000,000-row run:
-// full_sync_pull_bench 1000000 250000). Each side runs TARN_BENCH_ROUNDS times (3 by default),
-// taking turns, and its fastest round counts.
+// full_sync_pull_bench 1000000 250000). The full sync runs TARN_BENCH_ROUNDS times (3 by
+// default), each time between two runs of the SDK, and each side's fastest run counts.
 #include "app/connection/sync_service.h"
 #include "app/database/inventory_app_database.h"
 #include "app/database/on_db_listener.h"
@@ -288,7 +288,9 @@ void runCase(const Sizes& sizes, bool distinct)
     seed(server, sizes, distinct, users, companies);
 
     // Both sides take turns, and each keeps its fastest round: a build or a cron job on the
-    // machine then slows a round of one side rather than deciding the ratio.
+    // machine then slows a round of one side rather than deciding the ratio. Each round of the
+    // full sync stands between two rounds of the SDK and is weighed against their mean, so that a
+    // machine whose speed drifts over the minutes moves both sides of a round's ratio alike.
     std::optional<PullTimes> sdk;
     std::optional<PullTimes> tarn;
     // The same timer while the thread only waits, beside it: on a busy machine the scheduler alone
@@ -301,39 +303,57 @@ void runCase(const Sizes& sizes, bool distinct)
         BenchTiming::spinUntil([&] { return idle.elapsed() >= 2000; }, "2 s to pass");
         idleGapMs = ticks.longestGapMs();
     }
-    QStringList roundRatios;
+    QList<double> ratios; // of each round of the full sync against the SDK's rounds beside it
+    QStringList sdkSeconds;
     double longestGapMs = 0;
     double peakMb = 0;
     double leastCpuSeconds = 0;
     std::optional<PullTimes> leastStore; // the round whose store thread took least
+    const auto sdkRound = [&] {
+        const PullTimes round = sdkPull(server, sizes.own, companies[0]);
+        if (!sdk || round.seconds < sdk->seconds)
+            sdk = round;
+        sdkSeconds << QString::number(round.seconds, 'f', 2);
+        return round;
+    };
+    PullTimes sdkBefore = sdkRound();
     for (int round = 0; round < sizes.rounds; ++round) {
-        const PullTimes sdkRound = sdkPull(server, sizes.own, companies[0]);
         const PullTimes tarnRound = tarnPull(server, sizes.own);
+        const PullTimes sdkAfter = sdkRound();
         longestGapMs = std::max(longestGapMs, tarnRound.longestGapMs);
         peakMb = std::max(peakMb, tarnRound.peakMemoryMb);
         if (round == 0 || tarnRound.cpuSeconds < leastCpuSeconds)
             leastCpuSeconds = tarnRound.cpuSeconds;
         if (!leastStore || tarnRound.storeCpuSeconds < leastStore->storeCpuSeconds)
             leastStore = tarnRound;
-        if (!sdk || sdkRound.seconds < sdk->seconds)
-            sdk = sdkRound;
         if (!tarn || tarnRound.seconds < tarn->seconds)
             tarn = tarnRound;
-        roundRatios << QString::number(sdkRound.seconds / tarnRound.seconds, 'f', 2);
+        ratios << (sdkBefore.seconds + sdkAfter.seconds) / 2 / tarnRound.seconds;
+        sdkBefore = sdkAfter;
     }
+    QStringList roundRatios;
+    for (const double ratio : std::as_const(ratios))
+        roundRatios << QString::number(ratio, 'f', 2);
+    // The SDK runs once more than the full sync, so the fastest of each would lean its way: the
+    // ratio is the rounds' median.
+    std::sort(ratios.begin(), ratios.end());
+    const double medianRatio = ratios.size() % 2 ? ratios.at(ratios.size() / 2)
+                                                 : (ratios.at(ratios.size() / 2 - 1) + ratios.at(ratios.size() / 2)) / 2;
     const double sdkRate = sizes.own / sdk->seconds;
     const double tarnRate = sizes.own / tarn->seconds;
     std::printf("\n%d status rows of one company (%d of another beside them), `updated` %s, page size %d, %d "
-                "slices side by side, the fastest of %d rounds each (ratios by round: %s)\n",
+                "slices side by side, the fastest of %d rounds each (ratios by round: %s; the SDK's rounds %s s)\n",
                 sizes.own, sizes.other, distinct ? "all distinct" : "all equal", SyncService::pullPageSize,
-                SyncService::slicesAtOnce, sizes.rounds, qPrintable(roundRatios.join(QStringLiteral(", "))));
+                SyncService::slicesAtOnce, sizes.rounds, qPrintable(roundRatios.join(QStringLiteral(", "))),
+                qPrintable(sdkSeconds.join(QStringLiteral(", "))));
     std::printf("  full sync into the encrypted store: %9.0f records/s  (%.2f s, first tenth of %d pages %.0f ms, last "
                 "tenth %.0f ms)\n",
                 tarnRate, tarn->seconds, tarn->pages, tarn->firstTenthMs, tarn->lastTenthMs);
     std::printf("  JavaScript SDK fetch-only:          %9.0f records/s  (%.2f s, first tenth of %d pages %.0f ms, last "
                 "tenth %.0f ms)\n",
                 sdkRate, sdk->seconds, sdk->pages, sdk->firstTenthMs, sdk->lastTenthMs);
-    std::printf("  ratio full sync / SDK:              %9.2f  (goal at least %.2f)\n", tarnRate / sdkRate, goalRatio);
+    std::printf("  ratio full sync / SDK:              %9.2f  (the rounds' median; goal at least %.2f in every round)\n",
+                medianRatio, goalRatio);
     std::printf("  1,000,000 records at this rate:     %9.1f s  (goal under %.0f s, %.0f records/s)\n", 1e6 / tarnRate,
                 goalSecondsPerMillion, 1e6 / goalSecondsPerMillion);
     std::printf("  last / first tenth of pages:        %9.2f (full sync), %.2f (SDK)\n",
