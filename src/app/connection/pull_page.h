@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/connection/pull_bookmark.h"
+#include "platform/pocketbase/page_records.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -25,7 +26,7 @@ using PageWrite = std::function<QCoro::Task<int>(PageEnd)>;
 using PageStore = std::function<QCoro::Task<int>(QList<QJsonObject>, PageEnd)>;
 // Readies a pulled page (flat records) for its write. The pull readies a page while the one
 // before it is written, so what converts runs off the UI thread and touches no stored row.
-using PagePrepare = std::function<QCoro::Task<PageWrite>(QList<QJsonObject>)>;
+using PagePrepare = std::function<QCoro::Task<PageWrite>(pb::PageRecords)>;
 // The preparation of a page that is stored as it comes.
 PagePrepare storedAsIs(PageStore store);
 

@@ -313,7 +313,7 @@ QCoro::Task<pb::PageAhead> fetchPageAhead(QString collection, QString filter, QS
     qCWarning(lcSync).noquote() << "The record" << id << "of" << collection << "is over"
                                 << PocketBaseService::instance().pb().maxAnswerBytes()
                                 << "bytes, more than this device takes, and was skipped";
-    keys.passedOver = std::exchange(keys.items, {});
+    keys.passedOver = std::exchange(keys.items, {}).objects();
     co_return pb::PageAhead::of(std::move(keys));
 }
 

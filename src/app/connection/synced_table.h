@@ -93,6 +93,10 @@ namespace SyncLoops {
 
 // The server's flag of a soft-deleted record.
 bool isDeleted(const QJsonObject& record);
+bool isDeleted(const pb::RecordText& record);
+// A record's text under `key`; "" when it holds none.
+QString textOf(const QJsonObject& record, QLatin1StringView key);
+QString textOf(const pb::RecordText& record, QLatin1StringView key);
 // A store failure that belongs to the record (a constraint, a refused value) rather than to
 // the store itself.
 bool isRecordRefusal(std::exception_ptr error);
@@ -310,10 +314,10 @@ QCoro::Task<bool> hasPendingRows(TableOps<R> ops)
     co_return !rows.isEmpty();
 }
 
-// The row of a server record, checked against the stored formats of its columns; fails with
-// ServerRecord::TypeError.
-template <sql::Record R>
-R rowOf(const QJsonObject& record)
+// The row of a server record (an object, or its text as written), checked against the stored
+// formats of its columns; fails with ServerRecord::TypeError.
+template <sql::Record R, class Source>
+R rowOf(const Source& record)
 {
     const R row = ServerRecord::fromRecord<R>(record);
     IncomingRecordCheck::check(row);
@@ -321,13 +325,13 @@ R rowOf(const QJsonObject& record)
 }
 
 // The row of a pulled record; none (logged) when it does not convert.
-template <sql::Record R>
-std::optional<R> convert(const QString& collection, const QJsonObject& record)
+template <sql::Record R, class Source>
+std::optional<R> convert(const QString& collection, const Source& record)
 {
     try {
         return rowOf<R>(record);
     } catch (const ServerRecord::TypeError&) {
-        logSkipped(collection, record.value(QStringLiteral("id")).toString(), "it does not convert");
+        logSkipped(collection, textOf(record, QLatin1StringView("id")), "it does not convert");
     }
     return std::nullopt;
 }
@@ -399,27 +403,37 @@ struct DecodedPage {
     int skipped = 0;
 };
 
+// One pulled record into `page`: a deleted record's id, or the record's row and its times.
+template <sql::Record R, class Source>
+void decodeRecord(DecodedPage<R>& page, const QString& collection, const Source& record, bool withCreated)
+{
+    if (isDeleted(record)) {
+        const QString id = textOf(record, QLatin1StringView("id"));
+        page.removed << id;
+        page.removedAt.insert(id, textOf(record, QLatin1StringView("updated")));
+        return;
+    }
+    if (std::optional<R> row = convert<R>(collection, record)) {
+        page.stamps.insert(row->id, textOf(record, QLatin1StringView("updated")));
+        if (withCreated)
+            page.created.insert(row->id, textOf(record, QLatin1StringView("created")));
+        page.rows << std::move(*row);
+    } else
+        ++page.skipped;
+}
+
 // Touches nothing but its arguments and the tables' fixed descriptions, so it may run on any
-// thread.
+// thread. Records kept as written are read from their text; the others from their objects.
 template <sql::Record R>
-DecodedPage<R> decodePage(const QString& collection, const QList<QJsonObject>& records, bool withCreated)
+DecodedPage<R> decodePage(const QString& collection, const pb::PageRecords& records, bool withCreated)
 {
     DecodedPage<R> page;
     page.rows.reserve(records.size());
-    for (const QJsonObject& record : records) {
-        if (isDeleted(record)) {
-            const QString id = record.value(QStringLiteral("id")).toString();
-            page.removed << id;
-            page.removedAt.insert(id, record.value(QStringLiteral("updated")).toString());
-            continue;
-        }
-        if (std::optional<R> row = convert<R>(collection, record)) {
-            page.stamps.insert(row->id, record.value(QStringLiteral("updated")).toString());
-            if (withCreated)
-                page.created.insert(row->id, record.value(QStringLiteral("created")).toString());
-            page.rows << std::move(*row);
-        } else
-            ++page.skipped;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (const std::optional<pb::RecordText> text = records.textAt(i))
+            decodeRecord<R>(page, collection, *text, withCreated);
+        else
+            decodeRecord<R>(page, collection, records.at(i), withCreated);
     }
     return page;
 }
@@ -427,7 +441,7 @@ DecodedPage<R> decodePage(const QString& collection, const QList<QJsonObject>& r
 // A page's conversion takes about as long as its write; off the UI thread it runs while the page
 // before it is written and the UI thread takes the next page from the network.
 template <sql::Record R>
-QCoro::Task<DecodedPage<R>> decodeApart(QString collection, QList<QJsonObject> records, bool withCreated)
+QCoro::Task<DecodedPage<R>> decodeApart(QString collection, pb::PageRecords records, bool withCreated)
 {
     QFuture<DecodedPage<R>> decoding = QtConcurrent::run(
         [collection, records, withCreated] { return decodePage<R>(collection, records, withCreated); });
@@ -493,13 +507,13 @@ QCoro::Task<int> writeDecoded(TableOps<R> ops, QString collection, DecodedPage<R
 template <sql::Record R>
 QCoro::Task<void> applyRecord(TableOps<R> ops, QString collection, QJsonObject record)
 {
-    DecodedPage<R> decoded = decodePage<R>(collection, {record}, bool(ops.upsertCreated));
+    DecodedPage<R> decoded = decodePage<R>(collection, pb::PageRecords({record}), bool(ops.upsertCreated));
     QCoro::Task<int> writing = writeDecoded<R>(ops, collection, std::move(decoded), PageEnd());
     co_await std::move(writing);
 }
 
 template <sql::Record R>
-QCoro::Task<PageWrite> prepareRecords(TableOps<R> ops, QString collection, QList<QJsonObject> records)
+QCoro::Task<PageWrite> prepareRecords(TableOps<R> ops, QString collection, pb::PageRecords records)
 {
     DecodedPage<R> decoded = co_await decodeApart<R>(collection, std::move(records), bool(ops.upsertCreated));
     PageWrite write = [ops, collection, decoded](PageEnd end) {
@@ -541,7 +555,7 @@ SyncedTable describeTable(std::optional<Preferences> timeKey, std::optional<Pref
     table.refersTo = PullOrder::referencedTables(constraints);
     table.push = [ops, collection] { return SyncLoops::pushRows<R>(ops, collection); };
     table.hasPending = [ops] { return SyncLoops::hasPendingRows<R>(ops); };
-    table.preparePage = [ops, collection](QList<QJsonObject> records) {
+    table.preparePage = [ops, collection](pb::PageRecords records) {
         return SyncLoops::prepareRecords<R>(ops, collection, records);
     };
     table.apply = [ops, collection](QJsonObject record) {

@@ -238,6 +238,21 @@ bool isDeleted(const QJsonObject& record)
     return record.value(QStringLiteral("isdeleted")).toBool(false);
 }
 
+bool isDeleted(const pb::RecordText& record)
+{
+    return record.value(QLatin1StringView("isdeleted")).kind == pb::ValueText::Kind::True;
+}
+
+QString textOf(const QJsonObject& record, QLatin1StringView key)
+{
+    return record.value(key).toString();
+}
+
+QString textOf(const pb::RecordText& record, QLatin1StringView key)
+{
+    return record.value(key).toString();
+}
+
 bool isRecordRefusal(std::exception_ptr error)
 {
     try {
@@ -296,7 +311,7 @@ QCoro::Task<PageWrite> asIs(PageStore store, QList<QJsonObject> records)
 
 PagePrepare storedAsIs(PageStore store)
 {
-    return [store](QList<QJsonObject> records) { return asIs(store, records); };
+    return [store](pb::PageRecords records) { return asIs(store, records.objects()); };
 }
 
 QCoro::Task<void> endApart(PageEnd end)

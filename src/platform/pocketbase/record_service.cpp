@@ -60,7 +60,8 @@ RecordPage RecordPage::fromAnswer(const QUrl& url, const Answer& answer, const Q
         throw notAPage("no list of records");
     const QJsonArray records = items.toArray();
     RecordPage result;
-    result.items.reserve(records.size());
+    QList<QJsonObject> objects;
+    objects.reserve(records.size());
     result.perPage = perPage.toInt();
     result.serverTime = answer.date;
     for (const QJsonValue& item : records) {
@@ -69,9 +70,22 @@ RecordPage RecordPage::fromAnswer(const QUrl& url, const Answer& answer, const Q
                 return record.value(field).isString();
             }))
             throw notAPage("a record without its id and time");
-        result.items << record;
+        objects << record;
     }
+    result.items = std::move(objects);
     return result;
+}
+
+RecordPage RecordPage::fromText(const QUrl& url, const RawAnswer& answer, const QStringList& textFields)
+{
+    std::optional<PageRecords::Read> read = PageRecords::readPage(answer.body, textFields);
+    if (!read)
+        return fromAnswer(url, Answer{PocketBaseClient::decodeBody(answer.body), answer.date}, textFields);
+    RecordPage page;
+    page.items = std::move(read->records);
+    page.perPage = read->perPage;
+    page.serverTime = answer.date;
+    return page;
 }
 
 namespace {
@@ -87,8 +101,7 @@ struct ReadPage {
 ReadPage readPage(const QUrl& url, const RawAnswer& answer)
 {
     try {
-        return {RecordPage::fromAnswer(url, Answer{PocketBaseClient::decodeBody(answer.body), answer.date}, pageKeys),
-                {}};
+        return {RecordPage::fromText(url, answer, pageKeys), {}};
     } catch (...) {
         return {{}, std::current_exception()};
     }
@@ -184,7 +197,7 @@ QCoro::Task<QList<RecordModel>> RecordService::getFullList(QString filter, QStri
         const RecordPage result = RecordPage::fromAnswer(
             m_client.request(recordsPath(), query).url(), answer,
             fields.isEmpty() ? QStringList{QStringLiteral("id"), QStringLiteral("updated")} : QStringList{QStringLiteral("id")});
-        for (const QJsonObject& item : result.items)
+        for (const QJsonObject& item : result.items.objects())
             all << RecordModel::fromJson(item);
         if (result.items.size() < fullListPageSize)
             break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "page_outline.h"
+#include "page_records.h"
 #include "pocketbase_client.h"
 
 namespace pb {
@@ -15,9 +16,10 @@ using RealtimeCallback = std::function<void(const RealtimeEvent&)>;
 // applied (it caps what was asked) and the server's clock when it answered. The records stay in
 // the flat form the server sends (system fields beside the data fields, as RecordModel::toJson
 // gives them): a pull reads a few fields of each, and splitting every record into a model only
-// to join it again cost more than the rest of a page's handling.
+// to join it again cost more than the rest of a page's handling. A page read from its answer's
+// text keeps the records as written (PageRecords).
 struct RecordPage {
-    QList<QJsonObject> items;
+    PageRecords items;
     int perPage = 0;
     QDateTime serverTime;
     // The records a pull passed over for their size, in the server's order before `items`: only
@@ -29,6 +31,10 @@ struct RecordPage {
     // captive portal's HTML, fails with UnexpectedAnswer.
     static RecordPage fromAnswer(const QUrl& url, const Answer& answer,
                                  const QStringList& textFields = {QStringLiteral("id"), QStringLiteral("updated")});
+    // The same from the answer's text, its records kept as written when they are plain JSON
+    // (PageRecords::readPage), else read by Qt's reader; fails as fromAnswer fails.
+    static RecordPage fromText(const QUrl& url, const RawAnswer& answer,
+                               const QStringList& textFields = {QStringLiteral("id"), QStringLiteral("updated")});
 };
 
 // A first page whose outline is known as soon as its answer has come, before its records have

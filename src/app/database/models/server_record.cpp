@@ -314,6 +314,115 @@ QJsonObject toRecordValues(const sql::TableInfo& table, const sql::ColumnValues&
     return record;
 }
 
+namespace {
+
+// An array of small whole numbers written as the JSON writer writes them ("[1,1,3]"): the
+// text is then its own compact form (wholeNumbersText).
+bool isWholeNumbersText(QByteArrayView json)
+{
+    if (json.size() < 2 || json.front() != '[' || json.back() != ']')
+        return false;
+    if (json.size() == 2)
+        return true;
+    qsizetype i = 1;
+    for (;;) {
+        const bool negative = json.at(i) == '-';
+        if (negative)
+            ++i;
+        const qsizetype first = i;
+        qint64 value = 0;
+        while (json.at(i) >= '0' && json.at(i) <= '9' && i - first < 8)
+            value = value * 10 + (json.at(i++) - '0');
+        const qsizetype digits = i - first;
+        if (digits == 0 || (digits > 1 && json.at(first) == '0') || value > 1000000 || (negative && value == 0))
+            return false;
+        if (json.at(i) == ']')
+            return i == json.size() - 1;
+        if (json.at(i++) != ',')
+            return false;
+    }
+}
+
+QVariant incoming(const Mapping& mapping, const Field& field, const pb::ValueText& value)
+{
+    using Kind = pb::ValueText::Kind;
+    switch (field.wire) {
+    case Wire::TextOrEmpty:
+        if (value.isAbsent())
+            return QString();
+        [[fallthrough]];
+    case Wire::Text:
+    case Wire::UnitValueText:
+        if (value.kind == Kind::String)
+            return value.toString();
+        break;
+    case Wire::OptionalText:
+        if (value.isAbsent())
+            return {};
+        [[fallthrough]];
+    case Wire::ClientText:
+        if (value.kind == Kind::String) {
+            const QString text = value.toString();
+            return text.isEmpty() ? QVariant() : QVariant(text);
+        }
+        break;
+    case Wire::OrderOrZero:
+        if (value.isAbsent())
+            return {};
+        [[fallthrough]];
+    case Wire::Integer:
+        if (value.kind == Kind::Number) {
+            const double number = value.toDouble();
+            if (number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max()
+                && number == std::trunc(number))
+                return qint64(number);
+        }
+        break;
+    case Wire::Number:
+    case Wire::NumericText:
+        if (value.kind == Kind::Number)
+            return value.toDouble();
+        break;
+    case Wire::Boolean:
+        if (value.kind == Kind::True || value.kind == Kind::False)
+            return qint64(value.kind == Kind::True ? 1 : 0);
+        break;
+    case Wire::Date:
+        if (value.kind == Kind::String) {
+            const QDateTime date = fromWireDate(value.toString());
+            if (date.isValid())
+                return qint64(date.toMSecsSinceEpoch() / 1000);
+        }
+        break;
+    case Wire::JsonText:
+        if (value.kind == Kind::String)
+            return value.toString();
+        if (value.kind == Kind::Array && isWholeNumbersText(value.json))
+            return QString::fromLatin1(value.json);
+        break;
+    case Wire::OptionalJsonText:
+    case Wire::SentOnly:
+        break;
+    }
+    // Anything else (another kind, a refused value, a rarer carriage) as Qt reads it.
+    return incoming(mapping, field, value.toJsonValue());
+}
+
+} // namespace
+
+QVariant columnValue(const pb::RecordText& record, const Mapping& mapping, const ColumnRead& read)
+{
+    switch (read.from) {
+    case ColumnRead::From::Key:
+        return incoming(mapping, read.field, record.value(QByteArrayView(read.field.key)));
+    case ColumnRead::From::SyncState:
+        return qint64(0);
+    case ColumnRead::From::Nothing:
+        break;
+    }
+    return {};
+}
+
 QVariant columnValue(const QJsonObject& record, const Mapping& mapping, const ColumnRead& read)
 {
     switch (read.from) {

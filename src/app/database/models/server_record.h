@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/database/schema/tables.h"
+#include "platform/pocketbase/record_text.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -95,6 +96,9 @@ QJsonObject toRecordValues(const sql::TableInfo& table, const sql::ColumnValues&
                            bool deleting, const QString& userId);
 // The value of the row's column at `read` (one of mapping.reads) from the record, as stored.
 QVariant columnValue(const QJsonObject& record, const Mapping& mapping, const ColumnRead& read);
+// The same from the record's text as written: the common values are read straight from it,
+// any other as Qt's reader reads it, so that both give the same value or the same TypeError.
+QVariant columnValue(const pb::RecordText& record, const Mapping& mapping, const ColumnRead& read);
 
 // Row -> the record a push sends for the user `userId`; `deleting` marks it `isdeleted`.
 template <sql::Record R>
@@ -103,10 +107,10 @@ QJsonObject toRecord(const R& row, const QString& userId, bool deleting = false)
     return toRecordValues(sql::tableInfo<R>(), sql::toValues(row), mappingOf<R>(), deleting, userId);
 }
 
-// A server record (its flat JSON form) -> the row, with sync state none; each field is set from
-// its column's value by the table's plan (Mapping::reads).
-template <sql::Record R>
-R fromRecord(const QJsonObject& record)
+// A server record (its flat JSON form, or its text) -> the row, with sync state none; each field
+// is set from its column's value by the table's plan (Mapping::reads).
+template <sql::Record R, class Source>
+R fromRecord(const Source& record)
 {
     const Mapping& mapping = mappingOf<R>();
     R row{};
