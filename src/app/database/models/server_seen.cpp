@@ -50,6 +50,9 @@ void record(sql::Connection& c, const QString& collection, const Stamps& stamps)
     for (auto it = stamps.begin(); it != stamps.end(); ++it)
         if (!it.value().isEmpty())
             seen.append({it.key(), it.value()});
+    // In key order: the engine then fills the table's pages one after the other, rather than
+    // reaching into them in the hash's order.
+    std::sort(seen.begin(), seen.end());
     QVariantList binds;
     for (qsizetype done = 0; done < seen.size();) {
         const auto& [rows, statement] =
