@@ -58,16 +58,24 @@ QString compact(const QJsonValue& value)
 }
 
 // A whole number as the record fields hold them: every whole-number field of the synced records
-// is an `int`, so a number beyond it would be stored as another one. The range is checked
-// before any cast: casting a double beyond the target type (1e308, 2^63) is undefined.
-qint64 wholeNumber(const Mapping& mapping, const Field& field, const QJsonValue& value)
+// is an `int`, so a number beyond it would be stored as another one; none for any other number.
+// The range is checked before any cast: casting a double beyond the target type (1e308, 2^63)
+// is undefined.
+std::optional<qint64> fieldWholeNumber(double number)
 {
-    const double number = value.toDouble();
     constexpr double low = std::numeric_limits<int>::min();
     constexpr double high = std::numeric_limits<int>::max();
-    if (!value.isDouble() || !(number >= low && number <= high) || number != std::trunc(number))
-        typeError(mapping, field, value);
+    if (!(number >= low && number <= high) || number != std::trunc(number))
+        return std::nullopt;
     return qint64(number);
+}
+
+qint64 wholeNumber(const Mapping& mapping, const Field& field, const QJsonValue& value)
+{
+    const std::optional<qint64> number = value.isDouble() ? fieldWholeNumber(value.toDouble()) : std::nullopt;
+    if (!number)
+        typeError(mapping, field, value);
+    return *number;
 }
 
 QVariant incoming(const Mapping& mapping, const Field& field, const QJsonValue& value)
@@ -371,12 +379,9 @@ QVariant incoming(const Mapping& mapping, const Field& field, const pb::ValueTex
             return {};
         [[fallthrough]];
     case Wire::Integer:
-        if (value.kind == Kind::Number) {
-            const double number = value.toDouble();
-            if (number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max()
-                && number == std::trunc(number))
-                return qint64(number);
-        }
+        if (value.kind == Kind::Number)
+            if (const std::optional<qint64> number = fieldWholeNumber(value.toDouble()))
+                return *number;
         break;
     case Wire::Number:
     case Wire::NumericText:
@@ -408,13 +413,22 @@ QVariant incoming(const Mapping& mapping, const Field& field, const pb::ValueTex
     return incoming(mapping, field, value.toJsonValue());
 }
 
-} // namespace
+QJsonValue valueAt(const QJsonObject& record, const ColumnRead& read)
+{
+    return record.value(read.key);
+}
 
-QVariant columnValue(const pb::RecordText& record, const Mapping& mapping, const ColumnRead& read)
+pb::ValueText valueAt(const pb::RecordText& record, const ColumnRead& read)
+{
+    return record.value(QByteArrayView(read.field.key));
+}
+
+template <class Record>
+QVariant readColumn(const Record& record, const Mapping& mapping, const ColumnRead& read)
 {
     switch (read.from) {
     case ColumnRead::From::Key:
-        return incoming(mapping, read.field, record.value(QByteArrayView(read.field.key)));
+        return incoming(mapping, read.field, valueAt(record, read));
     case ColumnRead::From::SyncState:
         return qint64(0);
     case ColumnRead::From::Nothing:
@@ -423,17 +437,16 @@ QVariant columnValue(const pb::RecordText& record, const Mapping& mapping, const
     return {};
 }
 
+} // namespace
+
+QVariant columnValue(const pb::RecordText& record, const Mapping& mapping, const ColumnRead& read)
+{
+    return readColumn(record, mapping, read);
+}
+
 QVariant columnValue(const QJsonObject& record, const Mapping& mapping, const ColumnRead& read)
 {
-    switch (read.from) {
-    case ColumnRead::From::Key:
-        return incoming(mapping, read.field, record.value(read.key));
-    case ColumnRead::From::SyncState:
-        return qint64(0);
-    case ColumnRead::From::Nothing:
-        break;
-    }
-    return {};
+    return readColumn(record, mapping, read);
 }
 
 } // namespace ServerRecord
