@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -89,7 +90,7 @@ public:
     {
         if (depth > maxDepth || !take('{'))
             return false;
-        if (taking('}'))
+        if (take('}'))
             return true;
         do {
             skipSpace();
@@ -100,7 +101,7 @@ public:
             const QByteArrayView key(reinterpret_cast<const char*>(keyStart), m_at - 1 - keyStart);
             if (!take(':') || !member(key, depth))
                 return false;
-        } while (taking(','));
+        } while (take(','));
         return take('}');
     }
     // The elements of an array, `element` taking each.
@@ -109,12 +110,12 @@ public:
     {
         if (depth > maxDepth || !take('['))
             return false;
-        if (taking(']'))
+        if (take(']'))
             return true;
         do {
             if (!element(depth))
                 return false;
-        } while (taking(','));
+        } while (take(','));
         return take(']');
     }
 
@@ -137,8 +138,6 @@ private:
         ++m_at;
         return true;
     }
-    bool taking(char c) { return take(c); }
-
     bool word(const char* text)
     {
         for (; *text; ++text, ++m_at)
@@ -336,7 +335,8 @@ std::optional<PageRecords::Read> PageRecords::readPage(const QByteArray& text, c
     page.m_members.reserve(page.m_text.size() / 25);
     ValueText perPage;
     bool itemsSeen = false;
-    bool recordsPlain = true; // every record an object with a text in each of `textFields`
+    // Anything but a list of records that each hold a text in every one of `textFields` gives
+    // the page up to Qt's reader, which then says what is wrong with it.
     const bool scanned = scan.members(1, [&](QByteArrayView key, int depth) {
         if (key == "perPage")
             return scan.value(perPage, depth);
@@ -348,23 +348,12 @@ std::optional<PageRecords::Read> PageRecords::readPage(const QByteArray& text, c
         itemsSeen = true;
         page.m_members.clear();
         page.m_records.clear();
-        recordsPlain = true;
-        if (!scan.nextIs('[')) {
-            ValueText other;
-            recordsPlain = false;
-            return scan.value(other, depth);
-        }
-        return scan.elements(depth + 1, [&](int inner) {
-            if (!scan.nextIs('{')) {
-                ValueText other;
-                recordsPlain = false;
-                return scan.value(other, inner);
-            }
+        return scan.nextIs('[') && scan.elements(depth + 1, [&](int inner) {
+            if (!scan.nextIs('{'))
+                return false;
+            const char* brace = reinterpret_cast<const char*>(scan.at());
             const qsizetype firstMember = page.m_members.size();
-            const char* start = nullptr;
             const bool object = scan.members(inner + 1, [&](QByteArrayView member, int memberDepth) {
-                if (!start)
-                    start = member.data();
                 RecordText::Member m{member, {}};
                 if (!scan.value(m.value, memberDepth))
                     return false;
@@ -374,19 +363,14 @@ std::optional<PageRecords::Read> PageRecords::readPage(const QByteArray& text, c
             if (!object)
                 return false;
             const char* end = reinterpret_cast<const char*>(scan.at());
-            // The record's text runs from its brace, found back from its first key or its end.
-            const char* brace = start ? start : end - 1;
-            while (*brace != '{')
-                --brace;
             page.m_records.append({firstMember, page.m_members.size(), QByteArrayView(brace, end - brace)});
             const RecordText record = *page.textAt(page.m_records.size() - 1);
-            for (const QByteArray& field : std::as_const(wanted))
-                if (record.value(QByteArrayView(field)).kind != ValueText::Kind::String)
-                    recordsPlain = false;
-            return true;
+            return std::all_of(wanted.begin(), wanted.end(), [&](const QByteArray& field) {
+                return record.value(QByteArrayView(field)).kind == ValueText::Kind::String;
+            });
         });
     });
-    if (!scanned || !scan.atEnd() || !itemsSeen || !recordsPlain || perPage.kind != ValueText::Kind::Number)
+    if (!scanned || !scan.atEnd() || !itemsSeen || perPage.kind != ValueText::Kind::Number)
         return std::nullopt;
     const double size = perPage.toDouble();
     if (!(size >= 1 && size <= std::numeric_limits<int>::max()) || size != double(int(size)))
