@@ -5,6 +5,23 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
+# Runs the tests with a timeout of $1 seconds each. The printer tests share the machine's one
+# print scheduler, which starts failing and forgetting their jobs when many print at once beside
+# the rest of the suite; so they run after the others, three at a time. Arguments after the
+# timeout choose the tests instead, all at once.
+run_tests() {
+  local timeout="$1"
+  shift
+  if [ $# -gt 0 ]; then
+    ctest --output-on-failure --timeout "$timeout" -j "$(nproc)" "$@"
+    return
+  fi
+  local printing='Print|Label|print|label' status=0
+  ctest --output-on-failure --timeout "$timeout" -j "$(nproc)" -E "$printing" || status=$?
+  ctest --output-on-failure --timeout "$timeout" -j 3 -R "$printing" || status=$?
+  return "$status"
+}
+
 if [ "${1:-}" = --sanitize ]; then
   shift
   "$root/scripts/setup.sh"
@@ -17,10 +34,10 @@ if [ "${1:-}" = --sanitize ]; then
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
   cd "$build"
   # Instrumented code runs a few times slower, so each test gets longer.
-  ctest --output-on-failure --timeout 900 -j "$(nproc)" "$@"
+  run_tests 900 "$@"
   exit
 fi
 
 "$root/scripts/build.sh"
 cd "$root/build"
-ctest --output-on-failure --timeout 300 -j "$(nproc)" "$@"
+run_tests 300 "$@"
