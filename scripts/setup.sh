@@ -72,9 +72,8 @@ done
 
 # A running print service with a PDF queue; without it the printer tests are skipped.
 if "$root/scripts/cups_queue.sh"; then
-  # The scheduler keeps every finished job until it holds 500 (its MaxJobs) and then drops jobs
-  # to make room, while the tests still ask after theirs: the test queue's jobs of earlier runs
-  # go before this run prints.
+  # The scheduler keeps every finished job, up to its limit of 500 (MaxJobs): the test queue's
+  # jobs of earlier runs go, so that each run starts clear of them.
   cancel -a -x TarnPDF >/dev/null 2>&1 || true
 else
   echo "setup: printing is not available; the printer tests will be skipped" >&2
